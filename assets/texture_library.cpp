@@ -1,0 +1,3 @@
+#include "assets/texture_library.h"
+
+u8 TextureLibrary[TextureCount * TextureSize * TextureSize];

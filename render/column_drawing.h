@@ -1,0 +1,16 @@
+// The off-screen frame, the per-column depth buffer and the textured column
+// primitive that writes every wall pixel.
+#pragma once
+
+#include "platform/arith.h"
+#include "render/ray_table.h"
+
+inline constexpr i32 FrameSize = ScreenWidth * ScreenHeight;
+
+// Palette indices, row by row from the top: pixel (x, y) is at y*640 + x.
+alignas(4) extern u8 BackBuffer[FrameSize];
+// Depth of the wall column last drawn in each screen column; 32767 is empty.
+extern i16 ColumnDepth[ScreenWidth];
+
+void ClearColumnDepth();
+void DrawWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture);

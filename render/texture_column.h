@@ -1,0 +1,9 @@
+// Which texture column of a wall a screen column shows, by intersecting the
+// column's ray with the wall's line.
+#pragma once
+
+#include "platform/arith.h"
+
+// The texture column, returned in full (the caller limits it to 0..127);
+// 255 when the ray runs parallel to the wall.
+i64 WallTextureColumn(i16 x, i16 w);

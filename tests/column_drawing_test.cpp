@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "assets/texture_library.h"
+#include "render/column_drawing.h"
+
+namespace {
+
+constexpr u8 Untouched = 0xEE;
+
+// Texture 0 shows its row number, texture 1 its column number, and the
+// others a constant of their own, so a pixel tells where it came from.
+class ColumnDrawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int t = 0; t < TextureCount; ++t)
+            for (int r = 0; r < TextureSize; ++r)
+                for (int u = 0; u < TextureSize; ++u)
+                    TextureLibrary[t * 16384 + r * 128 + u] =
+                        static_cast<u8>(t == 0 ? r : t == 1 ? u : 200 + t);
+        std::memset(BackBuffer, Untouched, sizeof BackBuffer);
+        ClearColumnDepth();
+    }
+    static u8 Pixel(int x, int y) { return BackBuffer[y * 640 + x]; }
+    static bool ColumnUntouched(int x) {
+        for (int y = 0; y < 480; ++y)
+            if (Pixel(x, y) != Untouched) return false;
+        return true;
+    }
+};
+
+TEST_F(ColumnDrawing, ClearColumnDepthEmptiesEveryColumn) {
+    ColumnDepth[0] = 5;
+    ColumnDepth[639] = -3;
+    ClearColumnDepth();
+    for (int x = 0; x < 640; ++x) EXPECT_EQ(ColumnDepth[x], 32767) << x;
+}
+
+// The span ends on the screen's last row, so that row shows the texture row
+// that the span's last row reaches.
+TEST_F(ColumnDrawing, TextureRowAtTheSpansLastRow) {
+    struct Row {
+        int n, lastTextureRow;
+    };
+    const Row rows[] = {{1, 0},     {2, 64},     {64, 126},   {100, 126},  {128, 127},
+                        {480, 127}, {600, 126},  {32768, 127}, {32769, 0}, {33000, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.n);
+        SetUp();
+        i32 top = 479 - (r.n - 1);
+        DrawWallColumn(9, Low16(top), 479, 100, 0, 0);
+        EXPECT_EQ(Pixel(9, 479), r.lastTextureRow);
+        if (top >= 0) {
+            EXPECT_EQ(Pixel(9, top), 0);
+        }
+        if (top > 0) {
+            EXPECT_EQ(Pixel(9, top - 1), Untouched);
+        }
+        EXPECT_EQ(ColumnDepth[9], 100);
+    }
+}
+
+TEST_F(ColumnDrawing, SpanClippedAtBothEdges) {
+    // 600 rows: step 54, the 60 rows above the screen advance to 3240.
+    DrawWallColumn(17, -60, 539, 500, 0, 0);
+    EXPECT_EQ(Pixel(17, 0), 12);
+    EXPECT_EQ(Pixel(17, 479), 113);
+    for (int y = 0; y < 480; ++y) ASSERT_EQ(Pixel(17, y), ((60 + y) * 54) >> 8) << y;
+    EXPECT_TRUE(ColumnUntouched(16));
+    EXPECT_TRUE(ColumnUntouched(18));
+}
+
+TEST_F(ColumnDrawing, OneTextureRowPerScreenRow) {
+    DrawWallColumn(300, 100, 227, 42, 0, 0);
+    for (int y = 0; y < 480; ++y) {
+        if (y < 100 || y > 227) ASSERT_EQ(Pixel(300, y), Untouched) << y;
+        else ASSERT_EQ(Pixel(300, y), y - 100) << y;
+    }
+}
+
+TEST_F(ColumnDrawing, TextureColumnAndNumber) {
+    DrawWallColumn(0, 10, 20, 7, 93, 1);
+    DrawWallColumn(639, 10, 20, 7, 5, 4);
+    for (int y = 10; y <= 20; ++y) {
+        EXPECT_EQ(Pixel(0, y), 93);
+        EXPECT_EQ(Pixel(639, y), 204);
+    }
+}
+
+TEST_F(ColumnDrawing, OneRowSpan) {
+    DrawWallColumn(50, 200, 200, 3, 0, 0);
+    EXPECT_EQ(Pixel(50, 200), 0);
+    EXPECT_EQ(Pixel(50, 199), Untouched);
+    EXPECT_EQ(Pixel(50, 201), Untouched);
+    EXPECT_EQ(ColumnDepth[50], 3);
+}
+
+TEST_F(ColumnDrawing, EarlyReturnsChangeNothing) {
+    struct Row {
+        const char* what;
+        i16 top, bottom, depth, before;
+    };
+    const Row rows[] = {
+        {"wholly above", -100, -1, 10, 32767},
+        {"wholly below", 480, 900, 10, 32767},
+        {"empty span", 300, 299, -50, 1000},
+        {"equal depth", 0, 479, 1000, 1000},
+        {"farther", 0, 479, 1001, 1000},
+        {"depth 32767 on an empty column", 0, 479, 32767, 32767},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        SetUp();
+        ColumnDepth[33] = r.before;
+        DrawWallColumn(33, r.top, r.bottom, r.depth, 0, 0);
+        EXPECT_EQ(ColumnDepth[33], r.before);
+        EXPECT_TRUE(ColumnUntouched(33));
+    }
+}
+
+TEST_F(ColumnDrawing, NearerColumnDrawsOverFartherOne) {
+    DrawWallColumn(538, 155, 323, 1387, 127, 1);
+    DrawWallColumn(538, 160, 318, 1386, 3, 1);
+    EXPECT_EQ(ColumnDepth[538], 1386);
+    EXPECT_EQ(Pixel(538, 155), 127);  // outside the second span: kept
+    EXPECT_EQ(Pixel(538, 323), 127);
+    for (int y = 160; y <= 318; ++y) ASSERT_EQ(Pixel(538, y), 3) << y;
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include "app/program.h"
+
+#include "app/camera.h"
+#include "assets/palette.h"
+#include "assets/texture_library.h"
+#include "display/vesa.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "render/column_drawing.h"
+#include "render/ray_table.h"
+#include "render/wall_pass.h"
+#include "world/level.h"
+#include "world/rotation.h"
+#include "world/view_transform.h"
+
+u8 LastKey;
+
+void StartProgram() {
+    InitDisplayModule();
+    InitRotationModule();
+    RunProgram();
+}
+
+void RunProgram() {
+    BuildRayTable();
+    LoadTextureLibrary("texlib3.raw");
+    InitVesaDisplay();
+    LoadPalette("3.pal");
+    CameraAngle = 0;
+    CameraX = 0.0f;
+    CameraY = 0.0f;
+    BuildLevel();
+
+    for (;;) {
+        TransformWalls();
+        ClearFrame(BackBuffer, 0);
+        ClearColumnDepth();
+        DrawAllWalls();
+        PresentFrame(BackBuffer);
+
+        LastKey = pc::ReadKey();
+        if (LastKey == 0) {
+            LastKey = pc::ReadKey();
+            ApplyExtendedKey(LastKey);
+        }
+        // An extended key whose second code is 27 ends the loop too.
+        if (LastKey == 27) break;
+    }
+
+    RestoreTextMode();
+    pc::ExitProgram(0);
+}

@@ -1,0 +1,21 @@
+// Pictures and checksums of the PC's screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace frontend {
+
+// The screen as 640x480 RGB, each 6-bit DAC value widened to 8 bits.
+std::vector<std::uint8_t> ScreenToRgb(const pc::Screen& screen);
+
+// CRC-32 (as zlib computes it) of the 307200 palette indices on the screen.
+std::uint32_t ScreenCrc(const pc::Screen& screen);
+
+// Writes the screen as a 640x480 RGB PNG; on failure says why in error.
+bool WriteScreenPng(const std::string& path, const pc::Screen& screen, std::string& error);
+
+}  // namespace frontend

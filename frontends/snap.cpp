@@ -1,0 +1,150 @@
+// pillars-snap: runs the program headless, with scripted keys, and records
+// every presented frame as a picture and/or a checksum.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "app/program.h"
+#include "frontends/capture.h"
+#include "frontends/snap_options.h"
+#include "platform/host.h"
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: pillars-snap [--keys KEYS] [--png DIR] [--sums FILE] [--adapter SPEC]\n"
+    "\n"
+    "Runs the walk-through headless in the current directory (which must hold\n"
+    "texlib3.raw and 3.pal), exactly as pillars does: the same console lines on\n"
+    "standard output and the same exit code, with scripted keys instead of a\n"
+    "keyboard and a virtual display adapter instead of a window.\n"
+    "\n"
+    "  --keys KEYS     key presses, separated by blanks:\n"
+    "                    up down left right   the arrow keys (0, then 72 80 75 77)\n"
+    "                    esc enter space      27, 13, 32\n"
+    "                    code:N               the single code N (0-255)\n"
+    "                    ext:N                an extended key: 0, then N\n"
+    "                    C                    a printable character, its code\n"
+    "                  any token may end in *N to repeat it N times (up*30).\n"
+    "                  When the keys run out the keyboard gives Escape.\n"
+    "  --png DIR       write every presented frame as DIR/frame-NNNN.png\n"
+    "                  (640x480 RGB; frame 0000 is the first)\n"
+    "  --sums FILE     write one line per presented frame: the frame number and\n"
+    "                  the CRC-32 of its 307200 palette indices in hex\n"
+    "  --adapter SPEC  virtual adapter settings, comma-separated:\n"
+    "                    vbe=none|1.2|2.0|3.0   VBE version (default 3.0)\n"
+    "                    gran=N                 window granularity in KB (default 64)\n"
+    "                    lfb=no                 refuse to map the linear frame buffer\n"
+    "                    refuse=dosmem|window|modeset\n"
+    "                                           refuse conventional memory, the bank\n"
+    "                                           window mapping, or the mode set\n"
+    "  --help          show this text\n"
+    "\n"
+    "A frame is recorded when the program waits for the key after presenting it.\n"
+    "Exit code: the program's own; 2 for a bad command line or an unwritable output.\n";
+
+struct OutputError {
+    std::string message;
+};
+
+class SnapHost : public pc::Host {
+public:
+    SnapHost(frontend::KeyFeed keys, std::string pngDir, std::FILE* sums)
+        : keys_(std::move(keys)), pngDir_(std::move(pngDir)), sums_(sums) {}
+
+    pc::KeyPress WaitKey(const pc::Screen& screen) override {
+        if (screen.graphics && screen.fresh) Capture(screen);
+        return keys_.Next();
+    }
+
+private:
+    void Capture(const pc::Screen& screen) {
+        if (!pngDir_.empty()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame-%04llu.png", static_cast<unsigned long long>(frame_));
+            std::string error;
+            if (!frontend::WriteScreenPng(pngDir_ + name, screen, error)) throw OutputError{error};
+        }
+        if (sums_) {
+            std::fprintf(sums_, "%llu %08x\n", static_cast<unsigned long long>(frame_), frontend::ScreenCrc(screen));
+            if (std::ferror(sums_)) throw OutputError{std::string("cannot write the sums: ") + std::strerror(errno)};
+        }
+        ++frame_;
+    }
+
+    frontend::KeyFeed keys_;
+    std::string pngDir_;
+    std::FILE* sums_;
+    unsigned long long frame_ = 0;
+};
+
+int Fail(const std::string& message) {
+    std::cerr << "pillars-snap: " << message << "\n";
+    return 2;
+}
+
+bool MakeDirectories(const std::string& path) {
+    std::string partial;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || (path[i] == '/' && i > 0)) {
+            partial = path.substr(0, i);
+            struct stat st;
+            if (stat(partial.c_str(), &st) == 0) {
+                if (!S_ISDIR(st.st_mode)) return false;
+            } else if (mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string keysText, pngDir, sumsPath, adapterText;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << Usage;
+            return 0;
+        }
+        std::string* target = arg == "--keys" ? &keysText
+                              : arg == "--png" ? &pngDir
+                              : arg == "--sums" ? &sumsPath
+                              : arg == "--adapter" ? &adapterText
+                                                   : nullptr;
+        if (!target) return Fail("unknown argument \"" + arg + "\" (see --help)");
+        if (i + 1 >= argc) return Fail(arg + " needs a value (see --help)");
+        *target = argv[++i];
+    }
+
+    std::string error;
+    auto keys = frontend::ParseKeys(keysText, error);
+    if (!keys) return Fail(error);
+    auto adapter = frontend::ParseAdapter(adapterText, error);
+    if (!adapter) return Fail(error);
+    if (!pngDir.empty() && !MakeDirectories(pngDir)) return Fail("cannot make the folder " + pngDir);
+
+    std::FILE* sums = nullptr;
+    if (!sumsPath.empty()) {
+        sums = std::fopen(sumsPath.c_str(), "w");
+        if (!sums) return Fail(sumsPath + ": " + std::strerror(errno));
+    }
+
+    SnapHost host(frontend::KeyFeed(std::move(*keys)), pngDir, sums);
+    int code;
+    try {
+        code = pc::RunPc(host, *adapter, &StartProgram);
+    } catch (const OutputError& e) {
+        if (sums) std::fclose(sums);
+        return Fail(e.message);
+    }
+    if (sums && std::fclose(sums) != 0) return Fail(sumsPath + ": " + std::strerror(errno));
+    return code;
+}

@@ -1,0 +1,21 @@
+#include "platform/keyboard.h"
+
+#include "platform/machine.h"
+
+namespace pc {
+
+std::uint8_t ReadKey() {
+    Machine& m = CurrentMachine();
+    if (m.pendingScanCode >= 0) {
+        auto code = static_cast<std::uint8_t>(m.pendingScanCode);
+        m.pendingScanCode = -1;
+        return code;
+    }
+    KeyPress key = m.host->WaitKey(m.CurrentScreen());
+    m.videoWritten = false;
+    ++m.keyReads;
+    if (key.count >= 2) m.pendingScanCode = key.codes[1];
+    return key.codes[0];
+}
+
+}  // namespace pc

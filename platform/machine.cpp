@@ -1,0 +1,138 @@
+#include "platform/machine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace pc {
+
+namespace {
+Machine g_machine;
+}
+
+Machine& CurrentMachine() { return g_machine; }
+
+void Host::Output(std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+}
+
+Screen Machine::CurrentScreen() const {
+    // Mode 0101h scans 640-byte lines out of video memory from offset 0.
+    return Screen{graphics, video.data(), dac, videoWritten};
+}
+
+void Machine::SetGraphics(bool on) {
+    if (graphics == on) return;
+    graphics = on;
+    host->ScreenModeChanged(CurrentScreen());
+}
+
+namespace {
+
+// Where a physical address lands in the machine's memories, and how many
+// bytes from there on stay in the same memory.
+std::uint8_t* Resolve(const Machine& m, std::uint32_t address, std::uint32_t& run) {
+    auto& mm = const_cast<Machine&>(m);
+    if (address >= BankWindowBase && address < BankWindowBase + BankWindowSize) {
+        std::uint32_t inWindow = address - BankWindowBase;
+        std::uint64_t offset = std::uint64_t{m.windowPosition} * m.config.granularityKb * 1024 + inWindow;
+        if (offset >= VideoMemorySize) {
+            run = BankWindowSize - inWindow;
+            return nullptr;
+        }
+        run = static_cast<std::uint32_t>(std::min<std::uint64_t>(BankWindowSize - inWindow, VideoMemorySize - offset));
+        return mm.video.data() + offset;
+    }
+    if (address < BankWindowBase) {
+        run = BankWindowBase - address;
+        return mm.conventional.data() + address;
+    }
+    if (address < ConventionalSize) {
+        run = ConventionalSize - address;
+        return mm.conventional.data() + address;
+    }
+    if (address >= LinearBufferBase && address - LinearBufferBase < VideoMemorySize) {
+        run = VideoMemorySize - (address - LinearBufferBase);
+        return mm.video.data() + (address - LinearBufferBase);
+    }
+    run = 0x1000 - (address & 0xFFF);
+    return nullptr;
+}
+
+bool IsVideo(const Machine& m, const std::uint8_t* p) {
+    return p >= m.video.data() && p < m.video.data() + m.video.size();
+}
+
+}  // namespace
+
+void Machine::WritePhysical(std::uint32_t address, const std::uint8_t* data, std::uint32_t size) {
+    while (size > 0) {
+        std::uint32_t run;
+        std::uint8_t* p = Resolve(*this, address, run);
+        run = std::min(run, size);
+        if (p) {
+            std::memcpy(p, data, run);
+            if (IsVideo(*this, p)) videoWritten = true;
+        }
+        address += run;
+        data += run;
+        size -= run;
+    }
+}
+
+void Machine::ReadPhysical(std::uint32_t address, std::uint8_t* data, std::uint32_t size) const {
+    while (size > 0) {
+        std::uint32_t run;
+        const std::uint8_t* p = Resolve(*this, address, run);
+        run = std::min(run, size);
+        if (p) std::memcpy(data, p, run);
+        else std::memset(data, 0xFF, run);  // an open bus reads as all ones
+        address += run;
+        data += run;
+        size -= run;
+    }
+}
+
+bool Machine::LinearToPhysical(std::uint32_t linear, std::uint32_t& physical, std::uint32_t& runLength) const {
+    // The first megabyte is mapped one to one, as DPMI hosts do.
+    if (linear < ConventionalSize) {
+        physical = linear;
+        runLength = ConventionalSize - linear;
+        return true;
+    }
+    for (const Mapping& m : mappings) {
+        if (linear >= m.linear && linear - m.linear < m.size) {
+            physical = m.physical + (linear - m.linear);
+            runLength = m.size - (linear - m.linear);
+            return true;
+        }
+    }
+    return false;
+}
+
+int RunPc(Host& host, const AdapterConfig& config, void (*program)()) {
+    g_machine = Machine{};
+    g_machine.host = &host;
+    g_machine.config = config;
+    // Files the program left open are closed with it, as DOS does.
+    auto closeFiles = [] {
+        for (int fd : g_machine.openFiles) close(fd);
+        g_machine.openFiles.clear();
+    };
+    int code = 0;
+    try {
+        program();
+    } catch (const ProgramExit& e) {
+        code = e.code;
+    } catch (...) {
+        closeFiles();  // the front end gave up; let it say why
+        throw;
+    }
+    closeFiles();
+    return code;
+}
+
+}  // namespace pc

@@ -1,0 +1,89 @@
+// The state of the virtual PC while a program runs on it. Only the platform's
+// own files and the tests look in here; the program uses the DOS-style
+// services of dpmi.h, video_bios.h, vga.h, keyboard.h, console.h and files.h.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace pc {
+
+// Physical address map.
+inline constexpr std::uint32_t ConventionalSize = 0x100000;  // first megabyte
+inline constexpr std::uint32_t BankWindowBase = 0xA0000;     // window A, 64 KB
+inline constexpr std::uint32_t BankWindowSize = 0x10000;
+inline constexpr std::uint32_t LinearBufferBase = 0xE0000000;  // the frame buffer
+inline constexpr std::uint32_t VideoMemorySize = 0x100000;     // 1 MB
+
+struct Descriptor {
+    bool used = false;
+    std::uint32_t base = 0;
+    std::uint32_t limit = 0;
+};
+
+struct DosBlock {
+    std::uint16_t segment;
+    std::uint16_t paragraphs;
+    std::uint16_t selector;
+};
+
+// A region of physical memory that the DPMI host made reachable at a linear
+// address of its choosing.
+struct Mapping {
+    std::uint32_t linear, physical, size;
+};
+
+struct MappingRequest {
+    std::uint32_t physical, size;
+    bool granted;
+};
+
+struct Machine {
+    Host* host = nullptr;
+    AdapterConfig config;
+
+    std::vector<std::uint8_t> conventional = std::vector<std::uint8_t>(ConventionalSize);
+    std::vector<std::uint8_t> video = std::vector<std::uint8_t>(VideoMemorySize);
+    bool graphics = false;       // mode 0101h is set
+    std::uint16_t windowPosition = 0;
+    bool videoWritten = false;   // since the last key read
+
+    std::uint8_t dac[768] = {};
+    std::uint8_t dacIndex = 0;
+    std::uint8_t dacComponent = 0;
+
+    std::vector<Descriptor> descriptors;  // selector = index * 8 + 7
+    std::vector<DosBlock> dosBlocks;
+    std::vector<Mapping> mappings;
+    std::uint32_t nextLinear = 0x10000000;
+
+    int pendingScanCode = -1;     // the second code of an extended key
+    std::vector<int> openFiles;   // host descriptors of files the program holds open
+
+    // A record of what the program asked for, for the tests.
+    std::vector<MappingRequest> mappingRequests;
+    std::vector<std::uint16_t> windowPositions;  // every window A position set
+    std::vector<std::pair<std::uint16_t, std::uint8_t>> portWrites;
+    int keyReads = 0;             // key presses taken from the host
+
+    Screen CurrentScreen() const;
+    void SetGraphics(bool on);
+
+    // Physical memory: a write to an address nothing answers is dropped.
+    void WritePhysical(std::uint32_t address, const std::uint8_t* data, std::uint32_t size);
+    void ReadPhysical(std::uint32_t address, std::uint8_t* data, std::uint32_t size) const;
+    // Linear to physical; false where nothing is mapped.
+    bool LinearToPhysical(std::uint32_t linear, std::uint32_t& physical, std::uint32_t& runLength) const;
+};
+
+// The machine the current program runs on.
+Machine& CurrentMachine();
+
+// Thrown to end the program; RunPc catches it.
+struct ProgramExit {
+    int code;
+};
+
+}  // namespace pc

@@ -77,7 +77,7 @@ bool DpmiMapPhysicalAddress(std::uint32_t physical, std::uint32_t size, std::uin
     bool refused = size == 0 ||
                    (m.config.refuseWindow && physical == BankWindowBase) ||
                    (m.config.refuseLinearBuffer && physical == LinearBufferBase);
-    m.mappingRequests.push_back(MappingRequest{physical, size, !refused});
+    Machine::Record(m.mappingRequests, MappingRequest{physical, size, !refused});
     if (refused) return false;
     // Mapped regions go to fresh linear addresses, page by page, so that a
     // linear address is never mistaken for the physical one.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/host.h"
@@ -62,9 +63,16 @@ struct Machine {
     int pendingScanCode = -1;     // the second code of an extended key
     std::vector<int> openFiles;   // host descriptors of files the program holds open
 
-    // A record of what the program asked for, for the tests.
+    // A record of what the program asked for, for the tests: the first
+    // RecordLimit requests of each kind, so a long run stays small.
+    static constexpr std::size_t RecordLimit = 4096;
+    template <typename T, typename V>
+    static void Record(std::vector<T>& log, V&& value) {
+        if (log.size() < RecordLimit) log.push_back(std::forward<V>(value));
+    }
     std::vector<MappingRequest> mappingRequests;
     std::vector<std::uint16_t> windowPositions;  // every window A position set
+    std::vector<std::uint16_t> biosCalls;        // AX of every interrupt 10h
     std::vector<std::pair<std::uint16_t, std::uint8_t>> portWrites;
     int keyReads = 0;             // key presses taken from the host
 

@@ -6,7 +6,7 @@ namespace pc {
 
 void PortWrite(std::uint16_t port, std::uint8_t value) {
     Machine& m = CurrentMachine();
-    m.portWrites.emplace_back(port, value);
+    Machine::Record(m.portWrites, std::make_pair(port, value));
     if (port == DacWriteIndexPort) {
         m.dacIndex = value;
         m.dacComponent = 0;

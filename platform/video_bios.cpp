@@ -70,6 +70,7 @@ void WriteBlock(Machine& m, std::uint16_t segment, std::uint16_t offset, const s
 void VideoBiosInterrupt(RealModeRegisters& r) {
     Machine& m = CurrentMachine();
     std::uint16_t ax = Low(r.EAX);
+    Machine::Record(m.biosCalls, ax);
     std::uint8_t ah = static_cast<std::uint8_t>(ax >> 8);
 
     if (ah == 0x00) {  // set video mode
@@ -118,7 +119,7 @@ void VideoBiosInterrupt(RealModeRegisters& r) {
             }
             if (bh == 0) {
                 m.windowPosition = Low(r.EDX);
-                m.windowPositions.push_back(m.windowPosition);
+                Machine::Record(m.windowPositions, m.windowPosition);
             } else {
                 SetLow(r.EDX, m.windowPosition);
             }

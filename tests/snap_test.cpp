@@ -1,0 +1,221 @@
+// pillars-snap, run as a user runs it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/program.h"
+#include "frontends/snap_options.h"
+#include "pc_test_support.h"
+
+using namespace testing_pc;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int code;
+    std::string out, err;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Result Snap(std::vector<std::string> args) {
+    pid_t child = fork();
+    if (child == 0) {
+        int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(PILLARS_SNAP)};
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(PILLARS_SNAP, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll("stdout.txt"), ReadAll("stderr.txt")};
+}
+
+std::vector<std::uint8_t> ReadPng(const fs::path& path, int& width, int& height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<std::uint8_t> pixels;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
+    image.format = PNG_FORMAT_RGB;
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
+    return pixels;
+}
+
+// The frames of an in-process run with the same keys.
+std::vector<std::vector<std::uint8_t>> FramesInProcess(std::vector<pc::KeyPress> keys) {
+    RecordingHost host;
+    host.keys = std::move(keys);
+    pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
+    return host.frames;
+}
+
+TEST(Snap, PicturesAndSums) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    Result r = Snap({"--keys", "up*2 left", "--png", "shots/a", "--sums", "sums.txt"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+
+    auto up = pc::KeyPress::Extended(72);
+    auto frames = FramesInProcess({up, up, pc::KeyPress::Extended(75)});
+    ASSERT_EQ(frames.size(), 4u);
+
+    std::string expectedSums;
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%zu %08lx\n", n, crc32(0, frames[n].data(), 307200));
+        expectedSums += line;
+    }
+    EXPECT_EQ(ReadAll("sums.txt"), expectedSums);
+
+    // Palette entry i of the test palette is (i, 255 - i, 2i mod 256), cut
+    // to 6 bits by the reader and widened back by the picture.
+    auto widen = [](int v8) { return ((v8 >> 2) * 255 + 31) / 63; };
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        SCOPED_TRACE(n);
+        char name[64];
+        std::snprintf(name, sizeof name, "shots/a/frame-%04zu.png", n);
+        int w = 0, h = 0;
+        auto rgb = ReadPng(name, w, h);
+        ASSERT_EQ(w, 640);
+        ASSERT_EQ(h, 480);
+        ASSERT_EQ(rgb.size(), 640u * 480 * 3);
+        for (int i = 0; i < 640 * 480; ++i) {
+            int index = frames[n][i];
+            ASSERT_EQ(rgb[i * 3 + 0], widen(index)) << i;
+            ASSERT_EQ(rgb[i * 3 + 1], widen(255 - index)) << i;
+            ASSERT_EQ(rgb[i * 3 + 2], widen(index * 2 % 256)) << i;
+        }
+    }
+    EXPECT_FALSE(fs::exists("shots/a/frame-0004.png"));
+}
+
+TEST(Snap, KeySpellingsAgree) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    const std::vector<std::string> same[] = {
+        {"up right*3 down", "ext:72 ext:77*3 ext:80", "code:0 code:72 right right right code:0 code:80"},
+        {"a 7 * enter space", "code:97 code:55 code:42 code:13 code:32", "a*1 7 **1 enter space*1"},
+        {"up esc up", "up", "up ext:27"},
+    };
+    for (const auto& group : same) {
+        std::string first;
+        for (const std::string& keys : group) {
+            SCOPED_TRACE(keys);
+            Result r = Snap({"--keys", keys, "--sums", "s.txt"});
+            EXPECT_EQ(r.code, 0);
+            std::string sums = ReadAll("s.txt");
+            if (first.empty()) first = sums;
+            EXPECT_EQ(sums, first);
+        }
+    }
+}
+
+TEST(Snap, AdaptersGiveTheSameFramesOrTheirFailure) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    Snap({"--keys", "up*3 left*4 down", "--sums", "linear.txt"});
+    std::string linear = ReadAll("linear.txt");
+    ASSERT_EQ(std::count(linear.begin(), linear.end(), '\n'), 9);
+    for (std::string adapter : {"lfb=no", "vbe=1.2", "vbe=2.0,lfb=no,gran=16", "lfb=no,gran=4", "gran=1,lfb=no"}) {
+        SCOPED_TRACE(adapter);
+        Result r = Snap({"--keys", "up*3 left*4 down", "--sums", "banked.txt", "--adapter", adapter});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(ReadAll("banked.txt"), linear);
+    }
+    struct Failure {
+        std::string adapter, out;
+    };
+    const Failure failures[] = {
+        {"vbe=none", ""},
+        {"refuse=dosmem", "Error while allocating real mode memory, halting\r\n"},
+        {"vbe=1.2,refuse=window", "FATAL ERROR : Nem latom a kepernyomemoriat\r\n"},
+        {"refuse=modeset", "FATAL ERROR : Hiba a VESA mod beallitasa kozben\r\n"},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.adapter);
+        Result r = Snap({"--adapter", f.adapter, "--sums", "fail.txt"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, f.out);
+        EXPECT_EQ(ReadAll("fail.txt"), "");
+    }
+}
+
+TEST(Snap, BadCommandLines) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    const std::vector<std::string> bad[] = {
+        {"--keys", "up foo"}, {"--keys", "up*x"},     {"--keys", "code:256"},   {"--keys", "ext:-1"},
+        {"--keys", "up*"},    {"--keys", "ab"},       {"--keys", "\xc3\xa9"},   {"--adapter", "vbe=4.0"},
+        {"--adapter", "gran=x"}, {"--adapter", "lfb=yes"}, {"--frobnicate"},   {"--keys"},
+    };
+    for (const auto& args : bad) {
+        SCOPED_TRACE(args.back());
+        Result r = Snap(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("pillars-snap: "), std::string::npos);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    }
+    Result help = Snap({"--help"});
+    EXPECT_EQ(help.code, 0);
+    for (const char* word : {"--keys", "--png", "--sums", "--adapter", "code:N", "ext:N", "*N", "vbe="})
+        EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
+TEST(Snap, ProgramFailuresPassThrough) {
+    WorkFolder folder;
+    Result missing = Snap({"--sums", "s.txt"});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_EQ(missing.out.rfind("Runtime error 2 at 0x", 0), 0u);
+    WriteFile("texlib3.raw", "short");
+    Result shortFile = Snap({});
+    EXPECT_EQ(shortFile.code, 1);
+    EXPECT_EQ(shortFile.out,
+              "Hiba a texturabeolvasas kozben!!!\r\ntexlib3.raw hibas, vagy nem talalhato\r\n"
+              "AAAAAAAAAAAA!!!!!!!!!!!!!!!!!!!!!\r\n");
+}
+
+TEST(SnapOptions, ParseKeys) {
+    std::string error;
+    auto keys = frontend::ParseKeys("  up\tdown*3\nx code:0 ext:255*2 ", error);
+    ASSERT_TRUE(keys);
+    ASSERT_EQ(keys->size(), 5u);
+    EXPECT_EQ((*keys)[1].count, 3u);
+    EXPECT_EQ((*keys)[2].key.codes[0], 'x');
+    EXPECT_EQ((*keys)[3].key.count, 1);
+    EXPECT_EQ((*keys)[3].key.codes[0], 0);
+    EXPECT_EQ((*keys)[4].key.codes[1], 255);
+
+    frontend::KeyFeed feed(*keys);
+    std::vector<int> seen;
+    for (int i = 0; i < 9; ++i) {
+        pc::KeyPress k = feed.Next();
+        seen.push_back(k.count == 2 ? 1000 + k.codes[1] : k.codes[0]);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1072, 1080, 1080, 1080, 'x', 0, 1255, 1255, 27}));
+}
+
+}  // namespace

@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 
 #include <cstring>
-#include <regex>
 
 #include "app/program.h"
 #include "assets/palette.h"
@@ -25,12 +24,37 @@ const std::string BadPaletteLines =
     "3.pal hibas, vagy nem talalhato\r\n"
     "AAAAAAAAAA!!!!!!!!!!!!!!!!!!!!!!\r\n";
 
-// The runtime error report for the given code.
-bool IsRuntimeErrorReport(const std::string& output, int code) {
-    std::regex report("Runtime error " + std::to_string(code) +
-                      " at 0x[0-9A-F]{8}\r\n(  0x[0-9A-F]{8}\r\n)+\r\n");
-    return std::regex_match(output, report);
+// The runtime error report, split into its addresses: the one after "at",
+// then one per listed call. Empty when the output is not such a report.
+std::vector<std::uintptr_t> ReportAddresses(const std::string& output, int code) {
+    auto hex8 = [](std::string_view s, std::uintptr_t& v) {
+        if (s.size() != 10 || s.substr(0, 2) != "0x") return false;
+        v = 0;
+        for (char c : s.substr(2)) {
+            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+            v = v * 16 + static_cast<std::uintptr_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+        }
+        return true;
+    };
+    std::vector<std::uintptr_t> addresses;
+    std::string head = "Runtime error " + std::to_string(code) + " at ";
+    std::string_view rest = output;
+    if (rest.substr(0, head.size()) != head) return {};
+    rest.remove_prefix(head.size());
+    std::uintptr_t v;
+    if (!hex8(rest.substr(0, 10), v) || rest.substr(10, 2) != "\r\n") return {};
+    addresses.push_back(v);
+    rest.remove_prefix(12);
+    while (rest.substr(0, 2) == "  ") {
+        if (!hex8(rest.substr(2, 10), v) || rest.substr(12, 2) != "\r\n") return {};
+        addresses.push_back(v);
+        rest.remove_prefix(14);
+    }
+    if (rest != "\r\n" || addresses.size() < 2) return {};
+    return addresses;
 }
+
+bool IsRuntimeErrorReport(const std::string& output, int code) { return !ReportAddresses(output, code).empty(); }
 
 struct Outcome {
     int code;
@@ -137,10 +161,10 @@ TEST(TextureLibrary, MissingFileStopsTheProgramInTextMode) {
 TEST(TextureLibrary, ReportShowsCodeAddresses) {
     WorkFolder folder;
     Outcome r = RunProgramHere();
-    std::smatch m;
     std::string out = r.host.output;
-    ASSERT_TRUE(std::regex_search(out, m, std::regex("at 0x([0-9A-F]{8})")));
-    std::uintptr_t at = std::stoul(m[1], nullptr, 16);
+    std::vector<std::uintptr_t> addresses = ReportAddresses(out, 2);
+    ASSERT_FALSE(addresses.empty()) << out;
+    std::uintptr_t at = addresses[0];
     Dl_info info{};
     ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&LoadTextureLibrary), &info));
     auto base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
@@ -149,12 +173,8 @@ TEST(TextureLibrary, ReportShowsCodeAddresses) {
     EXPECT_LT(at, loader + 4096);
     std::uintptr_t body = reinterpret_cast<std::uintptr_t>(&RunProgram) - base;
     bool callerListed = false;
-    const std::regex line("\n  0x([0-9A-F]{8})");
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), line);
-         it != std::sregex_iterator(); ++it) {
-        std::uintptr_t a = std::stoul((*it)[1], nullptr, 16);
-        callerListed = callerListed || (a > body && a < body + 4096);
-    }
+    for (std::size_t i = 1; i < addresses.size(); ++i)
+        callerListed = callerListed || (addresses[i] > body && addresses[i] < body + 4096);
     EXPECT_TRUE(callerListed) << out;
 }
 

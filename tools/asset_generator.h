@@ -60,7 +60,7 @@ std::string FormatJascPalette(const Palette& palette);
 
 // The five textures, 128x128 each, row by row (rows run down the wall).
 //   0: the room wall: ashlar under a meander frieze, on a slate skirting
-//   1: a fluted white marble column (pillars 1)
+//   1: a fluted white marble column (pillar 1)
 //   2: a green marble column wound with a gold ribbon (pillar 2)
 //   3: a sandstone column carved with zigzags (pillars 3 and 4)
 //   4: a test card with numbered columns

@@ -1,0 +1,478 @@
+// The browser test of the web page: runs the page in headless Chromium and
+// holds what it shows against pillars-snap, the native headless front end,
+// run on the same data files with the same keys.
+//
+//   node web/test/web_test.mjs --page BUILD-WEB/web --snap BUILD/pillars-snap
+//
+// --page is the built page (index.html, pillars.js, pillars.wasm and, if it
+// has them, texlib3.raw and 3.pal; without them the test draws its own).
+// The browser is --chromium PATH, else $PILLARS_CHROMIUM, else chromium on
+// PATH. Prints one line per check and "N passed, N failed"; exits 1 on any
+// failure, and gives up (exit 1) after --timeout seconds (default 240).
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { decodePng } from './png.mjs';
+
+const Width = 640;
+const Height = 480;
+const WaitMs = 30000;  // the longest any one step may take
+
+// ---------------------------------------------------------------- options
+
+function parseArguments(argv) {
+  const options = { page: null, snap: null, chromium: process.env.PILLARS_CHROMIUM || null, timeout: 240 };
+  for (let i = 0; i < argv.length; ++i) {
+    const name = argv[i].replace(/^--/, '');
+    if (!(name in options) || i + 1 >= argv.length) {
+      console.error(`usage: node web_test.mjs --page DIR --snap PATH [--chromium PATH] [--timeout SECONDS]`);
+      process.exit(2);
+    }
+    options[name] = argv[++i];
+  }
+  if (!options.page || !options.snap) {
+    console.error('web_test: --page and --snap are needed');
+    process.exit(2);
+  }
+  options.timeout = Number(options.timeout);
+  return options;
+}
+
+function findOnPath(names) {
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of names) {
+      const candidate = path.join(dir, name);
+      try {
+        fs.accessSync(candidate, fs.constants.X_OK);
+        return candidate;
+      } catch {}
+    }
+  }
+  return null;
+}
+
+// -------------------------------------------------------------- the data
+
+// Stand-in data files for a page built without any: a texture library of
+// 81920 bytes and a 256-colour JASC palette, both with enough variety that
+// every wall column shows.
+function makeStandInData() {
+  const library = Buffer.alloc(81920);
+  let seed = 12345;
+  for (let i = 0; i < library.length; ++i) {
+    seed = (seed * 1103515245 + 12345) >>> 0;
+    library[i] = (seed >>> 16) & 0xFF;
+  }
+  const lines = ['JASC-PAL', '0100', '256'];
+  for (let i = 0; i < 256; ++i) lines.push(`${i} ${(i * 7) & 255} ${255 - i}`);
+  return { 'texlib3.raw': library, '3.pal': Buffer.from(lines.join('\r\n') + '\r\n', 'latin1') };
+}
+
+function writeFiles(dir, files) {
+  fs.mkdirSync(dir, { recursive: true });
+  for (const [name, data] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), data);
+}
+
+// ----------------------------------------------------------- pillars-snap
+
+function runSnap(snap, dir, keys, pngDir) {
+  const args = ['--keys', keys];
+  if (pngDir) args.push('--png', pngDir);
+  const result = spawnSync(snap, args, { cwd: dir, encoding: 'latin1', timeout: WaitMs * 2 });
+  if (result.error) throw new Error(`pillars-snap: ${result.error.message}`);
+  if (result.status === null) throw new Error(`pillars-snap ended on signal ${result.signal}`);
+  return { code: result.status, stdout: result.stdout.replace(/\r\n?/g, '\n') };
+}
+
+function snapFrame(pngDir, n) {
+  const png = decodePng(fs.readFileSync(path.join(pngDir, `frame-${String(n).padStart(4, '0')}.png`)));
+  if (png.width !== Width || png.height !== Height) throw new Error(`frame ${n} is ${png.width}x${png.height}`);
+  return png.rgba;
+}
+
+// ----------------------------------------------------------- the server
+
+const ContentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+};
+
+function serve(root) {
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, 'http://127.0.0.1');
+    let file = path.normalize(path.join(root, decodeURIComponent(url.pathname)));
+    if (!file.startsWith(root + path.sep)) {
+      response.writeHead(403).end();
+      return;
+    }
+    if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
+        return;
+      }
+      const type = ContentTypes[path.extname(file)] || 'application/octet-stream';
+      response.writeHead(200, { 'Content-Type': type, 'Content-Length': data.length }).end(data);
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => resolve(server));
+  });
+}
+
+// ------------------------------------------------------------ the checks
+
+let passed = 0;
+let failed = 0;
+
+async function check(name, body) {
+  try {
+    await body();
+    ++passed;
+    console.log(`ok - ${name}`);
+  } catch (error) {
+    ++failed;
+    console.log(`FAILED - ${name}\n    ${String(error && error.stack || error).split('\n').join('\n    ')}`);
+  }
+}
+
+function expect(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+// Where two RGBA pictures differ: null, or a description.
+function difference(actual, expected) {
+  if (actual.length !== expected.length) return `sizes differ: ${actual.length} and ${expected.length} bytes`;
+  let count = 0, first = -1;
+  for (let i = 0; i < actual.length; i += 4) {
+    if (actual[i] !== expected[i] || actual[i + 1] !== expected[i + 1] || actual[i + 2] !== expected[i + 2] ||
+        actual[i + 3] !== expected[i + 3]) {
+      if (first < 0) first = i;
+      ++count;
+    }
+  }
+  if (count === 0) return null;
+  const p = first / 4;
+  const show = (a) => `(${a[first]}, ${a[first + 1]}, ${a[first + 2]}, ${a[first + 3]})`;
+  return `${count} pixels differ; the first at x=${p % Width} y=${Math.floor(p / Width)}: ` +
+         `page ${show(actual)}, pillars-snap ${show(expected)}`;
+}
+
+// The page's canvas as RGBA bytes.
+async function readCanvas(page) {
+  const text = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let binary = '';
+    for (let i = 0; i < data.length; i += 8192) binary += String.fromCharCode.apply(null, data.subarray(i, i + 8192));
+    return btoa(binary);
+  });
+  return Buffer.from(text, 'base64');
+}
+
+// Waits until the program has read `taken` keys and waits for the next one
+// with nothing queued: the frame after those keys is then on the canvas.
+async function waitForFrameAfter(page, taken) {
+  await page.waitForFunction(
+      (n) => window.pillars && window.pillars.state === 'running' && window.pillars.keysTaken === n &&
+             window.pillars.waiting,
+      taken, { timeout: WaitMs });
+}
+
+async function waitForEnd(page) {
+  await page.waitForFunction(() => window.pillars && ['ended', 'failed'].includes(window.pillars.state), null,
+                             { timeout: WaitMs });
+  return page.evaluate(() => ({
+    state: window.pillars.state,
+    exitCode: window.pillars.exitCode,
+    status: document.getElementById('status').textContent,
+    console: window.pillars.consoleText(),
+    restartShown: !document.getElementById('restart').hidden,
+  }));
+}
+
+// A page that notes every script error and every failed request, but for
+// the requests for the data files named in `absent`.
+async function openPage(context, url, errors, absent = []) {
+  const page = await context.newPage();
+  page.setDefaultTimeout(WaitMs);
+  page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    const from = message.location().url || '';
+    if (message.type() === 'error' && !absent.some((name) => from.endsWith(`/${name}`)))
+      errors.push(`console error: ${message.text()} (${from})`);
+  });
+  await page.goto(url, { timeout: WaitMs });
+  return page;
+}
+
+// --------------------------------------------------------------- the run
+
+const SnapKeyToBrowser = { up: 'ArrowUp', down: 'ArrowDown', left: 'ArrowLeft', right: 'ArrowRight', esc: 'Escape' };
+
+let work = null;  // the test's scratch folder
+
+async function main() {
+  const options = parseArguments(process.argv.slice(2));
+  const watchdog = setTimeout(() => {
+    console.log(`FAILED - the test did not finish within ${options.timeout} s`);
+    if (work) fs.rmSync(work, { recursive: true, force: true });
+    process.exit(1);  // the browser goes with this process
+  }, options.timeout * 1000);  // kept referenced: a step that never settles still ends here
+
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  const { chromium } = await import(path.join(here, '..', 'node_modules', 'playwright-core', 'index.mjs'));
+  const browserPath = options.chromium || findOnPath(['chromium', 'chromium-browser', 'google-chrome']);
+  if (!browserPath) throw new Error('no chromium on PATH (give --chromium PATH or PILLARS_CHROMIUM)');
+  const snap = path.resolve(options.snap);
+  const pageDir = path.resolve(options.page);
+
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'pillars-web-test-'));
+  let server = null, browser = null;
+  try {
+    // The data, as the page has it or drawn here.
+    let data = {};
+    for (const name of ['texlib3.raw', '3.pal']) {
+      const file = path.join(pageDir, name);
+      if (fs.existsSync(file)) data[name] = fs.readFileSync(file);
+    }
+    if (Object.keys(data).length !== 2) {
+      console.log('# the page has no data files of its own: using stand-in data');
+      data = makeStandInData();
+    }
+
+    // The site: the page once with all its data and once for each way the
+    // data can be wrong.
+    const site = path.join(work, 'site');
+    const variants = {
+      full: data,
+      'no-texlib': { '3.pal': data['3.pal'] },
+      'no-pal': { 'texlib3.raw': data['texlib3.raw'] },
+      'short-texlib': { 'texlib3.raw': data['texlib3.raw'].subarray(0, 50000), '3.pal': data['3.pal'] },
+    };
+    const pageFiles = {};
+    for (const name of ['index.html', 'pillars-page.js', 'pillars.css', 'pillars.js', 'pillars.wasm'])
+      pageFiles[name] = fs.readFileSync(path.join(pageDir, name));
+    for (const [name, files] of Object.entries(variants)) {
+      writeFiles(path.join(site, name), pageFiles);
+      writeFiles(path.join(work, 'snap', name), files);
+      writeFiles(path.join(site, name), files);
+    }
+
+    // What pillars-snap shows for the same keys.
+    const stepKeys = ['up', 'up', 'up', 'left', 'left', 'up', 'right', 'right', 'right', 'down', 'up'];
+    const burstKeys = ['right', 'right', 'up', 'up', 'up', 'up', 'left', 'up', 'up', 'down'];
+    const overflowKeys = Array(20).fill('left');
+    const snapDir = (name) => path.join(work, 'snap', name);
+    const stepPng = path.join(work, 'png', 'steps');
+    const burstPng = path.join(work, 'png', 'burst');
+    const overflowPng = path.join(work, 'png', 'overflow');
+    const stepRun = runSnap(snap, snapDir('full'), [...stepKeys, 'esc'].join(' '), stepPng);
+    expect(stepRun.code === 0, `pillars-snap ended with ${stepRun.code}: ${stepRun.stdout}`);
+    runSnap(snap, snapDir('full'), [...burstKeys, 'esc'].join(' '), burstPng);
+    runSnap(snap, snapDir('full'), 'left*15 esc', overflowPng);
+    const expectedSteps = stepKeys.map((_, i) => snapFrame(stepPng, i + 1));
+    expectedSteps.unshift(snapFrame(stepPng, 0));
+
+    server = await serve(site);
+    const base = `http://127.0.0.1:${server.address().port}`;
+    const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+    browser = await chromium.launch({
+      executablePath: browserPath,
+      headless: true,
+      chromiumSandbox: !isRoot,  // Chromium will not start as root with its sandbox
+      timeout: WaitMs,
+      args: ['--headless', '--disable-gpu', '--disable-quic', '--disable-background-networking',
+             '--disable-component-update', '--disable-sync', '--no-first-run'],
+    });
+    const context = await browser.newContext({ viewport: { width: 1000, height: 760 } });
+
+    await check('pillars-snap frames differ from key to key (the keys move the view)', () => {
+      for (let i = 1; i < expectedSteps.length; ++i)
+        expect(difference(expectedSteps[i], expectedSteps[i - 1]) !== null, `frames ${i - 1} and ${i} are the same`);
+    });
+
+    // One page for the run with keys, Escape and the new start.
+    const errors = [];
+    const page = await openPage(context, `${base}/full/`, errors);
+    await page.evaluate(() => {
+      window.seenKeys = [];
+      window.addEventListener('keydown', (e) => window.seenKeys.push([e.key, e.defaultPrevented]));
+    });
+
+    await check('the first frame is pillars-snap\'s first frame', async () => {
+      await waitForFrameAfter(page, 0);
+      const why = difference(await readCanvas(page), expectedSteps[0]);
+      expect(why === null, why);
+    });
+
+    await check('the canvas is 640x480, scaled to fit with nearest-neighbour pixels', async () => {
+      const look = await page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const style = getComputedStyle(canvas);
+        const box = canvas.getBoundingClientRect();
+        return { width: canvas.width, height: canvas.height, rendering: style.imageRendering, fit: style.objectFit,
+                 boxWidth: box.width, boxHeight: box.height, right: box.right, bottom: box.bottom,
+                 viewWidth: innerWidth, viewHeight: innerHeight };
+      });
+      expect(look.width === Width && look.height === Height, `the canvas is ${look.width}x${look.height}`);
+      expect(look.rendering === 'pixelated', `image-rendering is ${look.rendering}`);
+      expect(look.fit === 'contain', `object-fit is ${look.fit}`);
+      expect(look.right <= look.viewWidth && look.bottom <= look.viewHeight, 'the canvas reaches past the window');
+      expect(look.boxWidth > Width || look.boxHeight > Height, 'the screen is not scaled up to the window');
+    });
+
+    for (let i = 0; i < stepKeys.length; ++i) {
+      await check(`frame ${i + 1}, after "${stepKeys.slice(0, i + 1).join(' ')}", is pillars-snap's`, async () => {
+        await page.keyboard.press(SnapKeyToBrowser[stepKeys[i]]);
+        await waitForFrameAfter(page, i + 1);
+        const why = difference(await readCanvas(page), expectedSteps[i + 1]);
+        expect(why === null, why);
+      });
+    }
+
+    await check('other keys reach the program as the desktop program sends them', async () => {
+      // Each is one key press for the program, with the codes pillars-snap's
+      // token gives; the view after them is pillars-snap's.
+      const keys = [['a', 'a'], ['Enter', 'enter'], ['Home', 'ext:71'], [' ', 'space'], ['Shift+Tab', 'ext:15'],
+                    ['PageDown', 'ext:81'], ['Z', 'Z'], ['ArrowLeft', 'left']];
+      const before = stepKeys.length;
+      for (const [key] of keys) await page.keyboard.press(key);
+      await waitForFrameAfter(page, before + keys.length);
+      const png = path.join(work, 'png', 'other');
+      runSnap(snap, snapDir('full'), [...stepKeys, ...keys.map(([, token]) => token), 'esc'].join(' '), png);
+      const why = difference(await readCanvas(page), snapFrame(png, before + keys.length));
+      expect(why === null, why);
+    });
+
+    await check('the arrow keys do not reach the page (no scrolling)', async () => {
+      const seen = await page.evaluate(() => window.seenKeys);
+      const arrows = seen.filter(([key]) => key.startsWith('Arrow'));
+      expect(arrows.length === stepKeys.length + 1, `the page saw ${arrows.length} arrow keys`);
+      expect(arrows.every(([, prevented]) => prevented), 'an arrow key kept its default action');
+    });
+
+    await check('Escape ends the program; the page says so and offers a new start', async () => {
+      await page.keyboard.press('Escape');
+      const end = await waitForEnd(page);
+      expect(end.state === 'ended' && end.exitCode === 0, `state ${end.state}, exit code ${end.exitCode}`);
+      expect(/exit code 0\b/.test(end.status), `the status says "${end.status}"`);
+      expect(end.restartShown, 'there is no button to start again');
+      const screen = await readCanvas(page);
+      let lit = 0;
+      for (let i = 0; i < screen.length; i += 4) if (screen[i] || screen[i + 1] || screen[i + 2]) ++lit;
+      expect(lit === 0, `the text-mode screen has ${lit} lit pixels`);
+    });
+
+    await check('starting again gives a fresh program and its first frame', async () => {
+      await page.click('#restart');
+      await waitForFrameAfter(page, 0);
+      const runs = await page.evaluate(() => window.pillars.runs);
+      expect(runs === 2, `${runs} runs`);
+      let why = difference(await readCanvas(page), expectedSteps[0]);
+      expect(why === null, why);
+      await page.keyboard.press('ArrowUp');
+      await waitForFrameAfter(page, 1);
+      why = difference(await readCanvas(page), expectedSteps[1]);
+      expect(why === null, `after up: ${why}`);
+    });
+
+    // Keys faster than the program: all queued in one go, before it can
+    // read any of them.
+    const burst = async (keys) => {
+      await page.evaluate((names) => {
+        for (const key of names) window.dispatchEvent(new KeyboardEvent('keydown', { key, cancelable: true }));
+      }, keys.map((k) => SnapKeyToBrowser[k]));
+    };
+
+    await check('a burst of keys is queued, none lost', async () => {
+      await page.keyboard.press('Escape');
+      await waitForEnd(page);
+      await page.click('#restart');
+      await waitForFrameAfter(page, 0);
+      await burst(burstKeys);
+      await waitForFrameAfter(page, burstKeys.length);
+      const why = difference(await readCanvas(page), snapFrame(burstPng, burstKeys.length));
+      expect(why === null, why);
+    });
+
+    await check('the queue holds 15 keys, as the BIOS keyboard buffer does', async () => {
+      await page.keyboard.press('Escape');
+      await waitForEnd(page);
+      await page.click('#restart');
+      await waitForFrameAfter(page, 0);
+      await burst(overflowKeys);
+      await waitForFrameAfter(page, 15);
+      await page.waitForTimeout(200);  // nothing more comes
+      const taken = await page.evaluate(() => window.pillars.keysTaken);
+      expect(taken === 15, `the program read ${taken} keys`);
+      const why = difference(await readCanvas(page), snapFrame(overflowPng, 15));
+      expect(why === null, why);
+    });
+
+    await check('no script errors on the page', () => expect(errors.length === 0, errors.join('\n')));
+    await page.close();
+
+    // A missing data file: the program's own report, as pillars-snap prints it.
+    const ReportLine = /^Runtime error (\d+) at 0x([0-9A-F]{8})$/;
+    const addresses = {};
+    for (const name of ['no-texlib', 'no-pal']) {
+      await check(`${name}: the page shows the program's runtime error and its exit code`, async () => {
+        const native = runSnap(snap, snapDir(name), 'esc');
+        const nativeFirst = native.stdout.split('\n')[0];
+        expect(ReportLine.test(nativeFirst), `pillars-snap printed "${native.stdout}"`);
+        const pageErrors = [];
+        const p = await openPage(context, `${base}/${name}/`, pageErrors, [name === 'no-pal' ? '3.pal' : 'texlib3.raw']);
+        const end = await waitForEnd(p);
+        await p.close();
+        expect(end.state === 'ended' && end.exitCode === native.code,
+               `state ${end.state}, exit code ${end.exitCode}; pillars-snap's is ${native.code}`);
+        expect(new RegExp(`exit code ${native.code}\\b`).test(end.status), `the status says "${end.status}"`);
+        const lines = end.console.split('\n');
+        const match = ReportLine.exec(lines[0]);
+        expect(match, `the console shows "${end.console}"`);
+        expect(match[1] === ReportLine.exec(nativeFirst)[1],
+               `runtime error ${match[1]}; pillars-snap reports "${nativeFirst}"`);
+        expect(Number.parseInt(match[2], 16) !== 0, 'the report names no code address');
+        expect(end.restartShown, 'there is no button to start again');
+        expect(pageErrors.length === 0, pageErrors.join('\n'));
+        addresses[name] = match[2];
+      });
+    }
+    await check('the two reports name two different places in the code', () => {
+      expect(addresses['no-texlib'] && addresses['no-pal'], 'a report is missing');
+      expect(addresses['no-texlib'] !== addresses['no-pal'], `both name 0x${addresses['no-pal']}`);
+    });
+
+    await check('short-texlib: the page shows the program\'s own lines, exactly as pillars-snap prints them',
+                async () => {
+      const native = runSnap(snap, snapDir('short-texlib'), 'esc');
+      expect(native.code !== 0 && native.stdout.length > 0, `pillars-snap: ${native.code}, "${native.stdout}"`);
+      const p = await openPage(context, `${base}/short-texlib/`, []);
+      const end = await waitForEnd(p);
+      await p.close();
+      expect(end.exitCode === native.code, `exit code ${end.exitCode}; pillars-snap's is ${native.code}`);
+      expect(end.console === native.stdout, `the console shows\n${end.console}\npillars-snap printed\n${native.stdout}`);
+    });
+  } finally {
+    if (browser) await browser.close().catch(() => {});
+    if (server) server.close();
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+  clearTimeout(watchdog);
+  console.log(`${passed} passed, ${failed} failed`);
+  return failed === 0 && passed > 0 ? 0 : 1;
+}
+
+main().then((code) => process.exit(code), (error) => {
+  console.log(`FAILED - ${error && error.stack || error}`);
+  console.log(`${passed} passed, ${failed + 1} failed`);
+  process.exit(1);
+});

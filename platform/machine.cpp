@@ -34,8 +34,7 @@ namespace {
 
 // Where a physical address lands in the machine's memories, and how many
 // bytes from there on stay in the same memory.
-std::uint8_t* Resolve(const Machine& m, std::uint32_t address, std::uint32_t& run) {
-    auto& mm = const_cast<Machine&>(m);
+std::uint8_t* Resolve(Machine& m, std::uint32_t address, std::uint32_t& run) {
     if (address >= BankWindowBase && address < BankWindowBase + BankWindowSize) {
         std::uint32_t inWindow = address - BankWindowBase;
         std::uint64_t offset = std::uint64_t{m.windowPosition} * m.config.granularityKb * 1024 + inWindow;
@@ -44,19 +43,19 @@ std::uint8_t* Resolve(const Machine& m, std::uint32_t address, std::uint32_t& ru
             return nullptr;
         }
         run = static_cast<std::uint32_t>(std::min<std::uint64_t>(BankWindowSize - inWindow, VideoMemorySize - offset));
-        return mm.video.data() + offset;
+        return m.video.data() + offset;
     }
     if (address < BankWindowBase) {
         run = BankWindowBase - address;
-        return mm.conventional.data() + address;
+        return m.conventional.data() + address;
     }
     if (address < ConventionalSize) {
         run = ConventionalSize - address;
-        return mm.conventional.data() + address;
+        return m.conventional.data() + address;
     }
     if (address >= LinearBufferBase && address - LinearBufferBase < VideoMemorySize) {
         run = VideoMemorySize - (address - LinearBufferBase);
-        return mm.video.data() + (address - LinearBufferBase);
+        return m.video.data() + (address - LinearBufferBase);
     }
     run = 0x1000 - (address & 0xFFF);
     return nullptr;
@@ -86,7 +85,7 @@ void Machine::WritePhysical(std::uint32_t address, const std::uint8_t* data, std
 void Machine::ReadPhysical(std::uint32_t address, std::uint8_t* data, std::uint32_t size) const {
     while (size > 0) {
         std::uint32_t run;
-        const std::uint8_t* p = Resolve(*this, address, run);
+        const std::uint8_t* p = Resolve(const_cast<Machine&>(*this), address, run);
         run = std::min(run, size);
         if (p) std::memcpy(data, p, run);
         else std::memset(data, 0xFF, run);  // an open bus reads as all ones

@@ -14,3 +14,9 @@ extern i16 ColumnDepth[ScreenWidth];
 
 void ClearColumnDepth();
 void DrawWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture);
+
+// DrawWallColumn in two halves: the tests and the depth update at once, the
+// pixels when DrawQueuedColumns runs. The frame comes out the same as with
+// DrawWallColumn for each column in turn, faster for columns side by side.
+void QueueWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture);
+void DrawQueuedColumns();

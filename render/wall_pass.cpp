@@ -50,13 +50,14 @@ void DrawWall(i16 w) {
         // The near test compares depth*128 with the eye offset itself, so the
         // wall is cut about 4.33 units on the eye's side of the plane.
         if (depthAcc > EyeOffset) {
-            DrawWallColumn(static_cast<i16>(x), Low16(Sar32(topAcc, 7)), Low16(Sar32(bottomAcc, 7)),
-                           Low16(Div32(depthAcc, 128)), static_cast<i16>(u), texture);
+            QueueWallColumn(static_cast<i16>(x), Low16(Sar32(topAcc, 7)), Low16(Sar32(bottomAcc, 7)),
+                            Low16(Div32(depthAcc, 128)), static_cast<i16>(u), texture);
         }
         topAcc = Add32(topAcc, topInc);
         bottomAcc = Add32(bottomAcc, bottomInc);
         depthAcc = Add32(depthAcc, depthInc);
     }
+    DrawQueuedColumns();
 }
 
 void DrawAllWalls() {

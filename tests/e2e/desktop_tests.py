@@ -1,0 +1,741 @@
+#!/usr/bin/env python3
+"""End-to-end tests of pillars as people run it: the window on an X display
+(Xvfb), the view in a terminal (tmux), and the run with neither.
+
+Usage: desktop_tests.py BUILD-DIR
+
+The build folder holds pillars and pillars-snap. The window's pixels and the
+terminal's cells are compared with the frames pillars-snap records for the
+same keys. Prints PASS or FAIL for each case and exits non-zero if any failed.
+"""
+
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WIDTH, HEIGHT = 640, 480
+HALF_BLOCK = "\u2580"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, probe, timeout, step=0.1):
+    """Calls probe() until it returns (True, detail) or the time is up; on
+    time-out fails with the last detail."""
+    deadline = time.monotonic() + timeout
+    detail = ""
+    while True:
+        ok, detail = probe()
+        if ok:
+            return detail
+        if time.monotonic() > deadline:
+            raise Failure(f"{what}: {detail}")
+        time.sleep(step)
+
+
+# ---- Processes ------------------------------------------------------------
+
+class Processes:
+    """Every process a case starts, ended when the run ends."""
+
+    def __init__(self):
+        self.started = []
+        self.tmux_sockets = []
+
+    def start(self, args, **kwargs):
+        proc = subprocess.Popen(args, **kwargs)
+        self.started.append(proc)
+        return proc
+
+    def end_all(self):
+        for proc in reversed(self.started):
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait(timeout=5)
+        self.started.clear()
+        for sock in self.tmux_sockets:
+            subprocess.run(["tmux", "-L", sock, "kill-server"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=10)
+        self.tmux_sockets.clear()
+
+
+PROCESSES = Processes()
+
+
+def run(args, timeout=20, **kwargs):
+    return subprocess.run(args, timeout=timeout, **kwargs)
+
+
+def clean_env(**extra):
+    """The environment without any display or a chosen video driver."""
+    env = dict(os.environ)
+    for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "TMUX", "TMUX_PANE"):
+        env.pop(name, None)
+    env.update(extra)
+    return env
+
+
+def check_idle(pid, seconds=1.0):
+    """A process waiting for a key uses (next to) no CPU time."""
+    ticks = os.sysconf("SC_CLK_TCK")
+
+    def cpu():
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime + stime
+    before = cpu()
+    time.sleep(seconds)
+    used = (cpu() - before) / ticks
+    check(used < 0.05 * seconds, f"it used {used:.2f} s of CPU in {seconds:.1f} s while waiting for a key")
+
+
+# ---- Pictures -------------------------------------------------------------
+
+def parse_ppm(data):
+    """Width, height and RGB bytes of a binary PPM."""
+    fields = []
+    i = 0
+    while len(fields) < 4:
+        while data[i:i + 1].isspace():
+            i += 1
+        if data[i:i + 1] == b"#":
+            while data[i:i + 1] not in (b"\n", b""):
+                i += 1
+            continue
+        j = i
+        while not data[j:j + 1].isspace():
+            j += 1
+        fields.append(data[i:j])
+        i = j
+    check(fields[0] == b"P6" and fields[3] == b"255", "not an 8-bit PPM picture")
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[i + 1:i + 1 + width * height * 3]
+    check(len(pixels) == width * height * 3, "a cut-off PPM picture")
+    return width, height, pixels
+
+
+def to_rgb(source_args, env=None):
+    """Runs a picture through ImageMagick into RGB bytes."""
+    result = run(["/usr/bin/convert", *source_args, "ppm:-"], capture_output=True, env=env)
+    check(result.returncode == 0, "convert: " + result.stderr.decode(errors="replace").strip())
+    return parse_ppm(result.stdout)
+
+
+def read_png(path):
+    width, height, pixels = to_rgb([path])
+    check((width, height) == (WIDTH, HEIGHT), f"{path} is {width}x{height}")
+    return pixels
+
+
+def window_pixels(wid, env):
+    """What the window shows, as (width, height, RGB), or None while it
+    cannot be read."""
+    shot = run(["xwd", "-id", wid, "-silent"], capture_output=True, env=env)
+    if shot.returncode != 0 or not shot.stdout:
+        return None
+    result = run(["/usr/bin/convert", "xwd:-", "ppm:-"], input=shot.stdout, capture_output=True, env=env)
+    if result.returncode != 0:
+        return None
+    return parse_ppm(result.stdout)
+
+
+def scaled_view(frame, width, height, border):
+    """The window's expected pixels: the frame at the largest integer scale
+    that fits, each pixel a k x k block, centred, the rest in the border
+    colour. Returns (k, pixels)."""
+    k = min(width // WIDTH, height // HEIGHT)
+    check(k >= 1, f"a {width}x{height} window holds no whole-pixel picture")
+    left = (width - WIDTH * k) // 2
+    top = (height - HEIGHT * k) // 2
+    right = width - left - WIDTH * k
+    border_line = border * width
+    lines = []
+    for y in range(HEIGHT):
+        row = frame[y * WIDTH * 3:(y + 1) * WIDTH * 3]
+        if k > 1:
+            row = b"".join(row[x * 3:x * 3 + 3] * k for x in range(WIDTH))
+        lines.extend([border * left + row + border * right] * k)
+    return k, border_line * top + b"".join(lines) + border_line * (height - top - HEIGHT * k)
+
+
+def first_difference(actual, expected, width):
+    for i in range(0, min(len(actual), len(expected)), 3):
+        if actual[i:i + 3] != expected[i:i + 3]:
+            n = i // 3
+            return f"pixel ({n % width}, {n // width}) is {actual[i:i + 3].hex()}, expected {expected[i:i + 3].hex()}"
+    return "sizes differ"
+
+
+def wait_for_window_view(what, wid, env, frame, border, scale, size=None, timeout=8):
+    """Waits until the window shows frame at integer scale `scale` (and
+    has the given size)."""
+    def probe():
+        shot = window_pixels(wid, env)
+        if shot is None:
+            return False, "the window cannot be read"
+        width, height, pixels = shot
+        if size and (width, height) != size:
+            return False, f"the window is {width}x{height}, not {size[0]}x{size[1]}"
+        k = min(width // WIDTH, height // HEIGHT)
+        if k != scale:
+            return False, f"the {width}x{height} window holds scale {k}, not {scale}"
+        _, expected = scaled_view(frame, width, height, border)
+        if pixels != expected:
+            return False, first_difference(pixels, expected, width)
+        return True, ""
+    wait_for(what, probe, timeout)
+
+
+# ---- The data files and pillars-snap's frames -----------------------------
+
+def make_data(build, folder):
+    os.makedirs(folder)
+    textures, palette = os.path.join(build, "texlib3.raw"), os.path.join(build, "3.pal")
+    if os.path.isfile(textures) and os.path.isfile(palette):
+        shutil.copy(textures, folder)
+        shutil.copy(palette, folder)
+        return
+    # Five 128x128 textures whose texels differ by texture, row and column;
+    # a palette whose entry i is (i, 255 - i, 2i mod 256).
+    data = bytes((t * 37 + r * 3 + u * 5) % 256 for t in range(5) for r in range(128) for u in range(128))
+    with open(os.path.join(folder, "texlib3.raw"), "wb") as f:
+        f.write(data)
+    lines = ["JASC-PAL", "0100", "256"] + [f"{i} {255 - i} {i * 2 % 256}" for i in range(256)]
+    with open(os.path.join(folder, "3.pal"), "wb") as f:
+        f.write(("\r\n".join(lines) + "\r\n").encode())
+
+
+def palette_zero(folder):
+    """Palette entry 0 as the screen shows it: the file's 8-bit values cut to
+    the DAC's 6 bits, then widened back to 8."""
+    with open(os.path.join(folder, "3.pal"), "rb") as f:
+        entry = f.read().decode("latin-1").splitlines()[3].split()
+    return bytes(((int(v) >> 2) * 255 + 31) // 63 for v in entry[:3])
+
+
+def snap_frames(snap, data, folder, keys, count):
+    result = run([snap, "--keys", keys, "--png", folder], cwd=data, capture_output=True, stdin=subprocess.DEVNULL)
+    check(result.returncode == 0, f"pillars-snap failed: {result.stderr.decode(errors='replace')}")
+    return [read_png(os.path.join(folder, f"frame-{n:04d}.png")) for n in range(count)]
+
+
+# ---- The window -----------------------------------------------------------
+
+class Xvfb:
+    def __init__(self, width, height):
+        read_end, write_end = os.pipe()
+        self.proc = PROCESSES.start(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            ready, _, _ = select.select([read_end], [], [], 1)
+            if ready:
+                chunk = os.read(read_end, 64)
+                if not chunk:
+                    break
+                number += chunk
+        os.close(read_end)
+        check(number.strip().isdigit(), "Xvfb did not start")
+        self.env = clean_env(DISPLAY=":" + number.decode().strip(), SDL_RENDER_DRIVER="software")
+        # In a sanitizer build: the X and D-Bus libraries SDL loads for a
+        # display keep memory to the end, which LeakSanitizer would report
+        # as pillars' failure. (The window's own code is leak-checked by the
+        # unit tests on SDL's dummy driver.)
+        options = [o for o in self.env.get("ASAN_OPTIONS", "").split(":") if o]
+        self.env["ASAN_OPTIONS"] = ":".join(options + ["detect_leaks=0"])
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+class WindowRun:
+    """pillars started on the X display, and its window."""
+
+    def __init__(self, pillars, data, work, name, env):
+        self.out_path = os.path.join(work, name + ".out")
+        self.err_path = os.path.join(work, name + ".err")
+        self.env = env
+        with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
+            self.proc = PROCESSES.start([pillars], cwd=data, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        found = run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.proc.pid)],
+                    capture_output=True, text=True, env=env, timeout=20)
+        check(found.returncode == 0 and found.stdout.split(), "no window appeared")
+        self.wid = found.stdout.split()[0]
+
+    def keys(self, *names):
+        run(["xdotool", "key", "--delay", "50", *names], env=self.env, check=True)
+
+    def size(self):
+        shot = window_pixels(self.wid, self.env)
+        return shot[:2] if shot else None
+
+    def wait_exit(self, timeout=10):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"pillars still runs {timeout} s later")
+
+    def stdout(self):
+        with open(self.out_path, "rb") as f:
+            return f.read()
+
+
+def window_cases(ctx):
+    frames = ctx.frames
+    border = ctx.border
+    display = Xvfb(1024, 768)
+    try:
+        win = None
+
+        def opens():
+            nonlocal win
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window", display.env)
+            # 640x480 is the largest integer multiple that fits on a 1024x768 desktop.
+            check(win.size() == (640, 480), f"the window is {win.size()}, expected 640x480")
+        ctx.case("window opens at 1x on a 1024x768 desktop", opens)
+
+        def first_frame():
+            check(win, "no window")
+            wait_for_window_view("the first frame", win.wid, display.env, frames[0], border, 1)
+        ctx.case("window shows the first frame exactly", first_frame)
+
+        def idles():
+            check(win, "no window")
+            check_idle(win.proc.pid)
+        ctx.case("window waits for a key without using the CPU", idles)
+
+        def arrow_keys():
+            check(win, "no window")
+            win.keys("Left")
+            wait_for_window_view("after Left", win.wid, display.env, frames[1], border, 1)
+            win.keys("KP_Left")  # the keypad with NumLock off
+            wait_for_window_view("after keypad Left", win.wid, display.env, frames[2], border, 1)
+            win.keys("Up")
+            wait_for_window_view("after Up", win.wid, display.env, frames[3], border, 1)
+        ctx.case("window arrow keys (cursor and keypad) give pillars-snap's frames", arrow_keys)
+
+        def escape_ends():
+            check(win, "no window")
+            win.keys("Escape")
+            code = win.wait_exit()
+            check(code == 0, f"exit code {code}, expected 0")
+            check(win.stdout() == b"", f"standard output: {win.stdout()!r}")
+        ctx.case("window Escape ends with exit code 0", escape_ends)
+
+        def close_ends():
+            tool = os.path.join(ctx.work, "close_window")
+            built = run(["cc", "-o", tool, os.path.join(HERE, "close_window.c"), "-lX11"], capture_output=True)
+            check(built.returncode == 0, "cannot build close_window: " + built.stderr.decode(errors="replace"))
+            closing = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-close", display.env)
+            wait_for_window_view("the first frame", closing.wid, display.env, frames[0], border, 1)
+            sent = run([tool, closing.wid], env=display.env, capture_output=True)
+            check(sent.returncode == 0, "close_window failed: " + sent.stderr.decode(errors="replace"))
+            code = closing.wait_exit()
+            check(code == 0, f"exit code {code}, expected 0")
+        ctx.case("window close button ends with exit code 0", close_ends)
+    finally:
+        display.close()
+
+    display = Xvfb(1600, 1200)
+    try:
+        win = None
+
+        def starts_scaled():
+            nonlocal win
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-big", display.env)
+            wait_for_window_view("the first frame at 2x", win.wid, display.env, frames[0], border, 2, (1280, 960))
+        ctx.case("window starts at 2x on a 1600x1200 desktop, pixels as 2x2 blocks", starts_scaled)
+
+        def resizes():
+            check(win, "no window")
+            for width, height, scale in ((1000, 800, 1), (1300, 1000, 2)):
+                run(["xdotool", "windowsize", win.wid, str(width), str(height)], env=display.env, check=True)
+                wait_for_window_view(f"at {width}x{height}", win.wid, display.env, frames[0], border, scale,
+                                     (width, height))
+            win.keys("Left")
+            wait_for_window_view("after Left at 1300x1000", win.wid, display.env, frames[1], border, 2)
+            win.keys("Escape")
+            code = win.wait_exit()
+            check(code == 0, f"exit code {code}, expected 0")
+        ctx.case("window resized shows the same frame scaled and letterboxed", resizes)
+    finally:
+        display.close()
+
+
+# ---- The terminal ---------------------------------------------------------
+
+PANE_SCRIPT = """#!/bin/sh
+# Runs pillars in the pane with the pane as its terminal, records its process
+# id and exit code, then keeps the pane open.
+cd "$1" || exit 1
+sh -c 'echo $$ > "$0.pid"; exec "$1"' "$3" "$2"
+echo $? > "$3.rc.part" && mv "$3.rc.part" "$3.rc"
+echo pillars-ended
+exec sleep 600
+"""
+
+
+def parse_cells(text):
+    """The cells of a capture-pane -e text: rows of (character, fg, bg)."""
+    rows = []
+    fg = bg = None
+    for line in text.split("\n"):
+        cells = []
+        i = 0
+        while i < len(line):
+            if line[i] == "\x1b" and line[i + 1:i + 2] == "[":
+                j = i + 2
+                while j < len(line) and not ("@" <= line[j] <= "~"):
+                    j += 1
+                if j < len(line) and line[j] == "m":
+                    fg, bg = apply_sgr(line[i + 2:j], fg, bg)
+                i = j + 1
+                continue
+            if line[i] == "\x1b":  # other escapes: charset selections and the like
+                i += 2
+                continue
+            cells.append((line[i], fg, bg))
+            i += 1
+        rows.append(cells)
+    while rows and not rows[-1]:
+        rows.pop()
+    return rows
+
+
+def apply_sgr(params, fg, bg):
+    values = [int(p) if p.isdigit() else 0 for p in params.split(";")] if params else [0]
+    i = 0
+    while i < len(values):
+        v = values[i]
+        if v == 0:
+            fg = bg = None
+        elif v in (38, 48) and i + 4 < len(values) and values[i + 1] == 2:
+            colour = bytes(values[i + 2:i + 5])
+            if v == 38:
+                fg = colour
+            else:
+                bg = colour
+            i += 4
+        elif v in (38, 48) and i + 2 < len(values) and values[i + 1] == 5:
+            colour = ("indexed", values[i + 2])
+            if v == 38:
+                fg = colour
+            else:
+                bg = colour
+            i += 2
+        elif v == 39:
+            fg = None
+        elif v == 49:
+            bg = None
+        i += 1
+    return fg, bg
+
+
+def cell_colours(rows):
+    """Every colour the cells show, as upper and lower halves."""
+    colours = set()
+    for row in rows:
+        for ch, fg, bg in row:
+            if ch == HALF_BLOCK:
+                colours.update((fg, bg))
+            elif ch == " ":
+                colours.add(bg)
+    return colours
+
+
+class TmuxRun:
+    def __init__(self, ctx, name, cols=160, rows=50):
+        self.sock = f"pillars-e2e-{os.getpid()}-{name}"
+        PROCESSES.tmux_sockets.append(self.sock)
+        self.state = os.path.join(ctx.work, name)
+        env = clean_env(LANG="C.UTF-8")
+        env.setdefault("TERM", "xterm-256color")
+        self.env = env
+        script = os.path.join(ctx.work, "pane.sh")
+        with open(script, "w") as f:
+            f.write(PANE_SCRIPT)
+        os.chmod(script, 0o755)
+        result = self.tmux("new-session", "-d", "-s", "t", "-x", str(cols), "-y", str(rows),
+                           f"{script} '{ctx.data}' '{ctx.pillars}' '{self.state}'")
+        check(result.returncode == 0, "tmux did not start: " + result.stderr)
+
+    def tmux(self, *args):
+        return run(["tmux", "-u", "-f", "/dev/null", "-L", self.sock, *args], capture_output=True, text=True,
+                   env=self.env, timeout=10)
+
+    def capture(self):
+        return self.tmux("capture-pane", "-p", "-e", "-N", "-t", "t").stdout
+
+    def cells(self):
+        return parse_cells(self.capture())
+
+    def flag(self, name):
+        return self.tmux("display-message", "-p", "-t", "t", "#{" + name + "}").stdout.strip()
+
+    def keys(self, *keys):
+        self.tmux("send-keys", "-t", "t", *keys)
+
+    def bytes(self, *hex_bytes):
+        self.tmux("send-keys", "-t", "t", "-H", *hex_bytes)
+
+    def wait_picture(self):
+        def probe():
+            rows = self.cells()
+            drawn = any(ch == HALF_BLOCK for row in rows for ch, _, _ in row)
+            return drawn, "no half blocks in the pane"
+        wait_for("the terminal view", probe, 15)
+        # The frame is written in one go; let it all arrive.
+        return self.wait_steady()
+
+    def wait_steady(self):
+        last = [None]
+
+        def probe():
+            rows = self.cells()
+            steady = rows == last[0]
+            last[0] = rows
+            return steady, "the pane keeps changing"
+        wait_for("a steady pane", probe, 10, step=0.2)
+        return last[0]
+
+    def wait_cells(self, what, predicate):
+        def probe():
+            rows = self.cells()
+            return predicate(rows), "not seen"
+        wait_for(what, probe, 8)
+        return self.wait_steady()
+
+    def exit_code(self, timeout=10):
+        path = self.state + ".rc"
+
+        def probe():
+            return os.path.exists(path), "pillars did not end"
+        wait_for("the end", probe, timeout)
+        with open(path) as f:
+            return int(f.read().strip())
+
+    def pid(self):
+        def probe():
+            return os.path.exists(self.state + ".pid"), "no process id"
+        wait_for("the process id", probe, 10)
+        with open(self.state + ".pid") as f:
+            return int(f.read().strip())
+
+    def check_restored(self):
+        def probe():
+            text = self.capture()
+            return "pillars-ended" in text, "the pane shows no line from after pillars ended"
+        wait_for("the normal screen", probe, 5)
+        check(self.flag("alternate_on") == "0", "the alternate screen is still on")
+        check(self.flag("cursor_flag") == "1", "the cursor is still hidden")
+        check(self.flag("wrap_flag") == "1", "line wrapping is still off")
+        check(HALF_BLOCK not in self.capture(), "the picture is still on the normal screen")
+        # Echo and line editing are back: typed text shows up.
+        self.keys("-l", "echo-check")
+        wait_for("echo", lambda: ("echo-check" in self.capture(), "typed text does not show"), 5)
+
+    def close(self):
+        self.tmux("kill-server")
+
+
+def terminal_cases(ctx):
+    frame_colours = {bytes(ctx.frames[0][i:i + 3]) for i in range(0, len(ctx.frames[0]), 3)} | {ctx.border}
+    pane = TmuxRun(ctx, "term")
+    start = None
+    try:
+        def starts():
+            nonlocal start
+            start = pane.wait_picture()
+            raw = pane.capture()
+            check("\x1b[38;2;" in raw or ";38;2;" in raw, "no 24-bit foreground colours")
+            check("48;2;" in raw, "no 24-bit background colours")
+            check(pane.flag("alternate_on") == "1", "not on the alternate screen")
+            check(pane.flag("cursor_flag") == "0", "the cursor is not hidden")
+            check(len(start) == 50 and all(len(row) == 160 for row in start), "the view does not fill the pane")
+        ctx.case("terminal view starts: half blocks in 24-bit colour on the alternate screen", starts)
+
+        def colours():
+            check(start, "no view")
+            shown = cell_colours(start)
+            strange = shown - frame_colours
+            check(not strange, f"colours that are not in the frame: {sorted(map(str, strange))[:5]}")
+            check(len(shown) > 8, f"only {len(shown)} colours shown")
+        ctx.case("terminal view shows the frame's colours", colours)
+
+        def idles():
+            check(start, "no view")
+            check_idle(pane.pid())
+        ctx.case("terminal view waits for a key without using the CPU", idles)
+
+        def arrows():
+            check(start, "no view")
+            pane.bytes("1b", "4f", "44")  # ESC O D: Left
+            turned = pane.wait_cells("a new view after Left", lambda rows: rows != start)
+            check(any(ch == HALF_BLOCK for row in turned for ch, _, _ in row), "no picture after Left")
+            pane.bytes("1b", "5b", "43")  # ESC [ C: Right
+            pane.wait_cells("the first view again after Right", lambda rows: rows == start)
+        ctx.case("terminal arrow keys (ESC O and ESC [ forms) turn the view", arrows)
+
+        def resize():
+            check(start, "no view")
+            pane.tmux("resize-window", "-t", "t", "-x", "100", "-y", "40")
+            small = pane.wait_cells("a view redrawn for 100x40",
+                                    lambda rows: len(rows) == 40 and all(len(r) == 100 for r in rows)
+                                    and any(ch == HALF_BLOCK for r in rows for ch, _, _ in r))
+            check(cell_colours(small) <= frame_colours, "colours that are not in the frame")
+            pane.tmux("resize-window", "-t", "t", "-x", "160", "-y", "50")
+            pane.wait_cells("the first view again at 160x50", lambda rows: rows == start)
+        ctx.case("terminal resize redraws the last frame to fit", resize)
+
+        def escape_ends():
+            check(start, "no view")
+            pane.keys("Escape")
+            code = pane.exit_code()
+            check(code == 0, f"exit code {code}, expected 0")
+            pane.check_restored()
+        ctx.case("terminal Escape ends with exit code 0 and restores the terminal", escape_ends)
+    finally:
+        pane.close()
+
+    def ctrl_c():
+        other = TmuxRun(ctx, "term-ctrl-c")
+        try:
+            other.wait_picture()
+            other.keys("C-c")
+            code = other.exit_code()
+            check(code == 0, f"exit code {code}, expected 0")
+            other.check_restored()
+        finally:
+            other.close()
+    ctx.case("terminal Ctrl-C ends like Escape and restores the terminal", ctrl_c)
+
+    def sigterm():
+        other = TmuxRun(ctx, "term-sigterm")
+        try:
+            other.wait_picture()
+            os.kill(other.pid(), signal.SIGTERM)
+            code = other.exit_code()
+            check(code == 128 + signal.SIGTERM, f"exit code {code}, expected {128 + signal.SIGTERM} (SIGTERM)")
+            other.check_restored()
+        finally:
+            other.close()
+    ctx.case("terminal SIGTERM restores the terminal, then ends by the signal", sigterm)
+
+
+# ---- Neither --------------------------------------------------------------
+
+def no_screen_case(ctx):
+    def no_screen():
+        out_path = os.path.join(ctx.work, "noscreen.out")
+        err_path = os.path.join(ctx.work, "noscreen.err")
+        env = clean_env()
+        env.pop("XDG_RUNTIME_DIR", None)
+        with open(out_path, "wb") as out, open(err_path, "wb") as err:
+            code = run([ctx.pillars], cwd=ctx.data, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err).returncode
+        with open(out_path, "rb") as f:
+            out = f.read()
+        with open(err_path, "rb") as f:
+            err = f.read().decode(errors="replace")
+        check(code == 1, f"exit code {code}, expected 1")
+        check(out == b"", f"standard output: {out!r}")
+        check(err.count("\n") == 1 and err.endswith("\n") and err.startswith("pillars: "),
+              f"standard error is not one line from pillars: {err!r}")
+    ctx.case("no display and no terminal: exit code 1, one line on standard error", no_screen)
+
+
+# ---- Running --------------------------------------------------------------
+
+class Context:
+    def __init__(self, build, work):
+        self.pillars = os.path.join(build, "pillars")
+        self.snap = os.path.join(build, "pillars-snap")
+        self.work = work
+        self.data = os.path.join(work, "data")
+        self.failed = []
+        self.passed = 0
+
+    def case(self, name, body):
+        try:
+            body()
+        except Failure as e:
+            print(f"FAIL  {name}: {e}", flush=True)
+            self.failed.append(name)
+        except (subprocess.SubprocessError, OSError) as e:
+            print(f"FAIL  {name}: {type(e).__name__}: {e}", flush=True)
+            self.failed.append(name)
+        else:
+            print(f"PASS  {name}", flush=True)
+            self.passed += 1
+
+
+def missing_tools():
+    tools = {"Xvfb": "xvfb", "xdotool": "xdotool", "xwd": "x11-apps", "tmux": "tmux", "cc": "gcc"}
+    missing = [f"{tool} ({package})" for tool, package in tools.items() if not shutil.which(tool)]
+    if not os.access("/usr/bin/convert", os.X_OK):
+        missing.append("/usr/bin/convert (imagemagick)")
+    if not os.path.exists("/usr/include/X11/Xlib.h"):
+        missing.append("X11/Xlib.h (libx11-dev)")
+    return missing
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    # A time-out or Ctrl-C still ends every process this started.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    signal.signal(signal.SIGHUP, lambda *_: sys.exit(129))
+    work = tempfile.mkdtemp(prefix="pillars-e2e-")
+    ctx = Context(build, work)
+    try:
+        for program in (ctx.pillars, ctx.snap):
+            if not os.access(program, os.X_OK):
+                print(f"FAIL  setup: {program} is not built")
+                return 1
+        missing = missing_tools()
+        if missing:
+            print("FAIL  setup: missing " + ", ".join(missing))
+            return 1
+        make_data(build, ctx.data)
+        ctx.border = palette_zero(ctx.data)
+        ctx.frames = snap_frames(ctx.snap, ctx.data, os.path.join(work, "snap"), "left left up", 4)
+
+        for group, cases in (("no screen", no_screen_case), ("window", window_cases), ("terminal", terminal_cases)):
+            try:
+                cases(ctx)
+            except (Failure, subprocess.SubprocessError, OSError) as e:
+                print(f"FAIL  {group} setup: {e}", flush=True)
+                ctx.failed.append(group + " setup")
+    finally:
+        PROCESSES.end_all()
+        if not ctx.failed:
+            shutil.rmtree(work, ignore_errors=True)
+    total = ctx.passed + len(ctx.failed)
+    if ctx.failed:
+        print(f"{len(ctx.failed)} of {total} cases FAILED (files kept in {work})")
+        return 1
+    print(f"All {total} cases passed.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -21,6 +21,7 @@ constexpr int PathNotFound = 3;
 constexpr int TooManyOpenFiles = 4;
 constexpr int AccessDenied = 5;
 constexpr int InvalidHandle = 6;
+constexpr int InsufficientMemory = 8;
 constexpr int ReadFault = 30;
 
 bool DirectoryExists(const std::string& path) {
@@ -76,6 +77,8 @@ int DosErrorCode(int osError, const char* name) {
             return TooManyOpenFiles;
         case EBADF:
             return InvalidHandle;
+        case ENOMEM:
+            return InsufficientMemory;
         case EIO:
             return ReadFault;
         default:  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY and the like
@@ -90,10 +93,12 @@ int DosErrorCode(int osError, const char* name) {
     int flags = (access == FileAccess::ReadOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC;
     int fd = open(name, flags);
     if (fd < 0) RunErrorAt(DosErrorCode(errno, name), caller);
+    // A data file is a file or a pipe. DOS cannot open a directory as a
+    // file, and a device such as /dev/zero could feed a line that never ends.
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
         close(fd);
-        RunErrorAt(AccessDenied, caller);  // DOS cannot open a directory as a file
+        RunErrorAt(AccessDenied, caller);
     }
     if (S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     CurrentMachine().openFiles.push_back(fd);
@@ -111,21 +116,17 @@ int DosErrorCode(int osError, const char* name) {
 
 namespace {
 
-// The next byte of a text file, or -1 at its end; 0 on success of refill.
-int NextByte(DosFile& file, void* caller, bool consume) {
-    if (file.bufferPos == file.bufferEnd) {
-        if (file.atEnd) return -1;
-        std::uint32_t got;
-        if (!ReadFully(file.handle, file.buffer, sizeof file.buffer, got))
-            RunErrorAt(ReadErrorCode(errno), caller);
-        file.bufferPos = 0;
-        file.bufferEnd = got;
-        if (got < sizeof file.buffer) file.atEnd = true;
-        if (got == 0) return -1;
-    }
-    int c = file.buffer[file.bufferPos];
-    if (consume) ++file.bufferPos;
-    return c;
+// Makes sure the text buffer holds unread bytes; false at the end of the
+// file.
+bool FillBuffer(DosFile& file, void* caller) {
+    if (file.bufferPos < file.bufferEnd) return true;
+    if (file.atEnd) return false;
+    std::uint32_t got;
+    if (!ReadFully(file.handle, file.buffer, sizeof file.buffer, got)) RunErrorAt(ReadErrorCode(errno), caller);
+    file.bufferPos = 0;
+    file.bufferEnd = got;
+    if (got < sizeof file.buffer) file.atEnd = true;
+    return got > 0;
 }
 
 }  // namespace
@@ -134,14 +135,22 @@ int NextByte(DosFile& file, void* caller, bool consume) {
     void* caller = __builtin_return_address(0);
     if (file.handle < 0) RunErrorAt(InvalidHandle, caller);
     line.Length = 0;
-    for (;;) {
-        int c = NextByte(file, caller, true);
-        if (c < 0 || c == '\n') return;
-        if (c == '\r') {
-            if (NextByte(file, caller, false) == '\n') NextByte(file, caller, true);
-            return;
-        }
-        if (line.Length < sizeof line.Chars) line.Chars[line.Length++] = static_cast<char>(c);
+    while (FillBuffer(file, caller)) {
+        // The line runs to the next CR or LF; past 255 characters it is
+        // skipped a buffer at a time.
+        const std::uint8_t* start = file.buffer + file.bufferPos;
+        std::size_t available = file.bufferEnd - file.bufferPos;
+        auto* lf = static_cast<const std::uint8_t*>(std::memchr(start, '\n', available));
+        auto* cr = static_cast<const std::uint8_t*>(std::memchr(start, '\r', lf ? lf - start : available));
+        const std::uint8_t* end = cr ? cr : lf ? lf : start + available;
+        std::size_t take = std::min<std::size_t>(end - start, sizeof line.Chars - line.Length);
+        std::memcpy(line.Chars + line.Length, start, take);
+        line.Length = static_cast<std::uint8_t>(line.Length + take);
+        file.bufferPos = static_cast<std::uint32_t>(end - file.buffer);
+        if (end == start + available) continue;
+        ++file.bufferPos;  // the line end itself
+        if (*end == '\r' && FillBuffer(file, caller) && file.buffer[file.bufferPos] == '\n') ++file.bufferPos;
+        return;
     }
 }
 

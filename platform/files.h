@@ -22,7 +22,7 @@ enum class FileAccess { ReadOnly, ReadWrite };
 struct DosFile {
     int handle = -1;
     // Text files read through a buffer.
-    std::uint8_t buffer[4096];
+    std::uint8_t buffer[16384];
     std::uint32_t bufferPos = 0, bufferEnd = 0;
     bool atEnd = false;
 };

@@ -133,6 +133,8 @@ TEST(TextureLibrary, RefusedOpens) {
         {"missing folder", "nowhere/texlib3.raw", 3},
         {"a file where a folder should be", "plain/texlib3.raw", 3},
         {"a folder in the file's place", "folder", 5},
+        // A device could feed a line without end; only files and pipes open.
+        {"a device", "/dev/zero", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -224,6 +226,9 @@ TEST(Palette, EntryLines) {
         std::vector<Entry> expected;
     };
     const std::string longLine = "40 80 120 " + std::string(290, '9');
+    // The header takes 21 bytes: this line's CR is the last byte of the
+    // reader's first 16384-byte buffer and its LF the first of the next.
+    const std::string straddling = "40 80 120 " + std::string(16362 - 10, '9');
     const Case cases[] = {
         {"CR LF", PaletteFile({"255 255 255", "4 8 12", "1 2 3"}),
          {{0, 63, 63, 63}, {1, 1, 2, 3}, {2, 0, 0, 0}, {255, 63, 0, 63}}},
@@ -233,6 +238,9 @@ TEST(Palette, EntryLines) {
         {"256 and 300", PaletteFile({"256 300 0"}), {{0, 0, 11, 0}}},
         {"stray character", PaletteFile({"12a 8 4", "8 4x 4"}), {{0, 0, 2, 1}, {1, 2, 0, 1}}},
         {"a 300-character line", PaletteFile({longLine, "4 8 12"}), {{0, 10, 20, 30}, {1, 1, 2, 3}}},
+        {"CR LF across a buffer's end", PaletteFile({straddling, "4 8 12"}), {{0, 10, 20, 30}, {1, 1, 2, 3}, {2, 0, 0, 63}}},
+        {"a line of 100000 characters", PaletteFile({"4 8 12 " + std::string(100000, '7'), "8 4 4"}),
+         {{0, 1, 2, 3}, {1, 2, 1, 1}, {255, 63, 0, 63}}},
         {"two blanks", PaletteFile({"16  32 64"}), {{0, 4, 8, 16}}},
         {"leading blank", PaletteFile({" 16 32 64"}), {{0, 4, 8, 16}}},
         {"a tab inside a token", PaletteFile({"16\t32 64 128"}), {{0, 0, 16, 32}}},

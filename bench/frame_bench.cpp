@@ -1,0 +1,324 @@
+// The frame loop's cost: a whole frame as the loop draws it, on the linear
+// and on the banked path, each stage of it alone, at the start view and at
+// views chosen for being expensive; the start-up to the first frame; and the
+// floor every figure is read against, a clear and a copy of one frame.
+//
+//   pillars-bench [benchmark flags]   runs the benchmarks
+//   pillars-bench --find-views        searches camera states for the
+//                                     costliest frames and lists the worst
+//   pillars-bench --write-data DIR    writes pattern data files into DIR
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/camera.h"
+#include "app/program.h"
+#include "assets/texture_library.h"
+#include "display/vesa.h"
+#include "platform/host.h"
+#include "render/column_drawing.h"
+#include "render/ray_table.h"
+#include "render/wall_pass.h"
+#include "world/level.h"
+#include "world/rotation.h"
+#include "world/view_transform.h"
+
+namespace {
+
+struct View {
+    const char* name;
+    i32 angle;
+    float x, y;
+};
+
+// The start view; walked up to the room wall until it fills the screen;
+// between pillars 1 and 2, at the costliest heading there; and the
+// costliest states --find-views has turned up: looking south past the
+// pillars from the middle of the room (the worst while every column was
+// filled on its own), and along the room wall to the north-east, close to
+// it (the worst since neighbouring columns are filled together).
+const View Views[] = {
+    {"start", 0, 0.0f, 0.0f},
+    {"wall", 0, 0.0f, 1380.0f},
+    {"pillars", 832, 750.0f, 300.0f},
+    {"south", 1080, -620.0f, -160.0f},
+    {"oblique_wall", 320, 1320.0f, 180.0f},
+};
+
+// Texels that differ by texture, row and column.
+void FillPatternTextures() {
+    for (std::size_t i = 0; i < sizeof TextureLibrary; ++i) {
+        std::size_t t = i / 16384, r = (i / 128) % 128, u = i % 128;
+        TextureLibrary[i] = static_cast<u8>((t * 37 + r * 3 + u * 5) % 256);
+    }
+}
+
+void SetCamera(const View& v) {
+    CameraAngle = v.angle;
+    CameraX = v.x;
+    CameraY = v.y;
+}
+
+void DrawFrame() {
+    TransformWalls();
+    ClearFrame(BackBuffer, 0);
+    ClearColumnDepth();
+    DrawAllWalls();
+    PresentFrame(BackBuffer);
+}
+
+class QuietHost : public pc::Host {
+public:
+    pc::KeyPress WaitKey(const pc::Screen&) override { return pc::EscapeKey; }
+    void Output(std::string_view) override {}
+};
+
+// Runs body on a freshly started PC whose display is set up as the program
+// sets it up: mode 0101h through the linear frame buffer, or through the
+// 64 KB bank window when the host refuses the frame buffer.
+struct PcRun {
+    benchmark::State* state;
+    const View* view;
+    void (*body)(benchmark::State&);
+};
+PcRun g_run;
+
+void RunOnPc(benchmark::State& state, bool linear, const View& view, void (*body)(benchmark::State&)) {
+    g_run = PcRun{&state, &view, body};
+    pc::AdapterConfig config;
+    config.refuseLinearBuffer = !linear;
+    QuietHost host;
+    int code = pc::RunPc(host, config, [] {
+        InitDisplayModule();
+        InitRotationModule();
+        BuildRayTable();
+        FillPatternTextures();
+        InitVesaDisplay();
+        BuildLevel();
+        SetCamera(*g_run.view);
+        g_run.body(*g_run.state);
+        RestoreTextMode();
+    });
+    if (code != 0) state.SkipWithError("the display set-up failed");
+    if (UseLinearBuffer != (linear ? 1 : 0)) state.SkipWithError("the display took the other path");
+}
+
+void WholeFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        DrawFrame();
+        benchmark::ClobberMemory();
+    }
+}
+
+void TransformStage(benchmark::State& state) {
+    for (auto _ : state) {
+        TransformWalls();
+        benchmark::ClobberMemory();
+    }
+}
+
+void ClearFrameStage(benchmark::State& state) {
+    for (auto _ : state) {
+        ClearFrame(BackBuffer, 0);
+        benchmark::ClobberMemory();
+    }
+}
+
+void ClearDepthStage(benchmark::State& state) {
+    for (auto _ : state) {
+        ClearColumnDepth();
+        benchmark::ClobberMemory();
+    }
+}
+
+// The depth buffer must be empty for the walls to draw as in a frame, so
+// this one includes ClearColumnDepth (measured alone above).
+void DrawWallsStage(benchmark::State& state) {
+    TransformWalls();
+    for (auto _ : state) {
+        ClearColumnDepth();
+        DrawAllWalls();
+        benchmark::ClobberMemory();
+    }
+}
+
+void PresentStage(benchmark::State& state) {
+    TransformWalls();
+    ClearFrame(BackBuffer, 0);
+    ClearColumnDepth();
+    DrawAllWalls();
+    for (auto _ : state) {
+        PresentFrame(BackBuffer);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The floor: every frame at least clears 307200 bytes and copies them out.
+void Floor(benchmark::State& state) {
+    static std::vector<u8> frame(FrameSize), screen(FrameSize);
+    for (auto _ : state) {
+        std::memset(frame.data(), 0, frame.size());
+        benchmark::ClobberMemory();
+        std::memcpy(screen.data(), frame.data(), frame.size());
+        benchmark::ClobberMemory();
+    }
+}
+
+// Data files of the patterns above, for a run of the program where no
+// others are at hand.
+bool WriteDataFiles(const std::filesystem::path& folder) {
+    FillPatternTextures();
+    std::ofstream textures(folder / "texlib3.raw", std::ios::binary);
+    textures.write(reinterpret_cast<const char*>(TextureLibrary), sizeof TextureLibrary);
+    std::ofstream palette(folder / "3.pal", std::ios::binary);
+    palette << "JASC-PAL\r\n0100\r\n256\r\n";
+    for (int i = 0; i < 256; ++i) palette << i << ' ' << 255 - i << ' ' << i * 2 % 256 << "\r\n";
+    textures.close();
+    palette.close();
+    return textures && palette;
+}
+
+// From the start of the PC to the first frame on its screen, in this
+// process: the ray table, both files read, the display set up, the level
+// built and one frame drawn and presented.
+void StartUp(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "pillars-bench-XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) {
+        state.SkipWithError("cannot make a folder for the data files");
+        return;
+    }
+    fs::path folder = name.data();
+    if (!WriteDataFiles(folder)) state.SkipWithError("cannot write the data files");
+    fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    for (auto _ : state) {
+        QuietHost host;
+        if (pc::RunPc(host, pc::AdapterConfig{}, &StartProgram) != 0) state.SkipWithError("the program failed");
+    }
+    fs::current_path(previous);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+// --find-views: times the drawing of a frame (without the copy out, which
+// costs the same everywhere) over a grid of camera states inside the room
+// and close around each pillar, then again around the worst of them.
+struct Sample {
+    double seconds;
+    View view;
+};
+
+double TimeFrame(const View& v, int repeats) {
+    SetCamera(v);
+    double best = 1e9;
+    for (int i = 0; i < repeats; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        TransformWalls();
+        ClearFrame(BackBuffer, 0);
+        ClearColumnDepth();
+        DrawAllWalls();
+        benchmark::ClobberMemory();
+        std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
+        best = std::min(best, d.count());
+    }
+    return best;
+}
+
+int FindViews() {
+    InitRotationModule();
+    BuildRayTable();
+    FillPatternTextures();
+    BuildLevel();
+    std::vector<View> candidates;
+    for (int y = -1400; y <= 1400; y += 100)
+        for (int x = -1900; x <= 1900; x += 100) {
+            double ex = x / 2000.0, ey = y / 1500.0;
+            if (ex * ex + ey * ey > 0.95) continue;
+            for (int a = 0; a < 2048; a += 32) candidates.push_back({"", a, float(x), float(y)});
+        }
+    const int pillars[4][3] = {{500, 500, 60}, {1000, 500, 60}, {1000, -1000, 60}, {-500, -1000, 80}};
+    for (const auto& p : pillars)
+        for (int r = p[2] + 10; r <= p[2] + 300; r += 40)
+            for (int k = 0; k < 32; ++k) {
+                double t = 2 * Pi * k / 32;
+                float x = float(p[0] + r * std::cos(t)), y = float(p[1] + r * std::sin(t));
+                for (int a = 0; a < 2048; a += 32) candidates.push_back({"", a, x, y});
+            }
+    std::vector<Sample> samples;
+    for (const View& v : candidates) samples.push_back({TimeFrame(v, 3), v});
+    auto worst = [&](std::size_t n) {
+        std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.seconds > b.seconds; });
+        samples.resize(std::min(n, samples.size()));
+    };
+    worst(20);
+    std::vector<Sample> refined = samples;
+    for (const Sample& s : samples)
+        for (int dy = -40; dy <= 40; dy += 20)
+            for (int dx = -40; dx <= 40; dx += 20)
+                for (int da = -24; da <= 24; da += 8) {
+                    View v{"", (s.view.angle + da) & 2047, s.view.x + dx, s.view.y + dy};
+                    refined.push_back({TimeFrame(v, 5), v});
+                }
+    samples = refined;
+    for (Sample& s : samples) s.seconds = TimeFrame(s.view, 20);
+    worst(15);
+    std::printf("%10s %6s %8s %8s\n", "us/frame", "angle", "x", "y");
+    for (const Sample& s : samples)
+        std::printf("%10.1f %6d %8.0f %8.0f\n", s.seconds * 1e6, s.view.angle, s.view.x, s.view.y);
+    return 0;
+}
+
+void Register(const std::string& name, void (*fn)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name.c_str(), fn)->Unit(benchmark::kMicrosecond);
+}
+
+template <void (*Body)(benchmark::State&), bool Linear, std::size_t ViewIndex>
+void OnPc(benchmark::State& state) {
+    RunOnPc(state, Linear, Views[ViewIndex], Body);
+}
+
+template <std::size_t... I>
+void RegisterViews(std::index_sequence<I...>) {
+    (Register(std::string("frame/linear/") + Views[I].name, &OnPc<WholeFrame, true, I>), ...);
+    (Register(std::string("frame/banked/") + Views[I].name, &OnPc<WholeFrame, false, I>), ...);
+    (Register(std::string("stage/transform/") + Views[I].name, &OnPc<TransformStage, true, I>), ...);
+    (Register(std::string("stage/walls/") + Views[I].name, &OnPc<DrawWallsStage, true, I>), ...);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--find-views") == 0) return FindViews();
+        if (std::strcmp(argv[i], "--write-data") == 0 && i + 1 < argc) return WriteDataFiles(argv[i + 1]) ? 0 : 1;
+    }
+
+    Register("floor/memset+memcpy", &Floor);
+    RegisterViews(std::make_index_sequence<std::size(Views)>{});
+    Register("stage/clear_frame", &OnPc<ClearFrameStage, true, 0>);
+    Register("stage/clear_depth", &OnPc<ClearDepthStage, true, 0>);
+    Register("stage/present/linear", &OnPc<PresentStage, true, 0>);
+    Register("stage/present/banked", &OnPc<PresentStage, false, 0>);
+    Register("startup/in_process", &StartUp);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* Usage =
-    "Usage: pillars-snap [--keys KEYS] [--png DIR] [--sums FILE] [--adapter SPEC]\n"
+    "Usage: pillars-snap [--keys KEYS] [--png DIR] [--sums FILE] [--adapter SETTINGS]\n"
     "\n"
     "Runs the walk-through headless in the current directory (which must hold\n"
     "texlib3.raw and 3.pal), exactly as pillars does: the same console lines on\n"
@@ -36,7 +36,8 @@ constexpr const char* Usage =
     "                  (640x480 RGB; frame 0000 is the first)\n"
     "  --sums FILE     write one line per presented frame: the frame number and\n"
     "                  the CRC-32 of its 307200 palette indices in hex\n"
-    "  --adapter SPEC  virtual adapter settings, comma-separated:\n"
+    "  --adapter SETTINGS\n"
+    "                  virtual adapter settings, comma-separated:\n"
     "                    vbe=none|1.2|2.0|3.0   VBE version (default 3.0)\n"
     "                    gran=N                 window granularity in KB (default 64)\n"
     "                    lfb=no                 refuse to map the linear frame buffer\n"

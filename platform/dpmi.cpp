@@ -115,36 +115,41 @@ bool DpmiSetSegmentLimit(std::uint16_t selector, std::uint32_t limit) {
     return true;
 }
 
-void CopyFromLinear(std::uint32_t linear, void* destination, std::uint32_t size) {
+namespace {
+
+// Calls access(physical, done, run) for each run of a linear range that
+// lies in one piece of physical memory; done counts the bytes before it. An
+// unmapped address is a page fault, which the program does not survive.
+template <typename Access>
+void ForEachPhysicalRun(std::uint32_t linear, std::uint32_t size, Access access) {
     Machine& m = CurrentMachine();
-    auto* out = static_cast<std::uint8_t*>(destination);
-    while (size > 0) {
+    std::uint32_t done = 0;
+    while (done < size) {
         std::uint32_t physical, run;
-        if (!m.LinearToPhysical(linear, physical, run)) RunError(216);
-        run = std::min(run, size);
-        m.ReadPhysical(physical, out, run);
-        linear += run;
-        out += run;
-        size -= run;
+        if (!m.LinearToPhysical(linear + done, physical, run)) RunError(216);
+        run = std::min(run, size - done);
+        access(physical, done, run);
+        done += run;
     }
+}
+
+}  // namespace
+
+void CopyFromLinear(std::uint32_t linear, void* destination, std::uint32_t size) {
+    auto* out = static_cast<std::uint8_t*>(destination);
+    ForEachPhysicalRun(linear, size, [&](std::uint32_t physical, std::uint32_t done, std::uint32_t run) {
+        CurrentMachine().ReadPhysical(physical, out + done, run);
+    });
 }
 
 void WriteSelector(std::uint16_t selector, std::uint32_t offset, const void* source, std::uint32_t size) {
     if (size == 0) return;
-    Machine& m = CurrentMachine();
     Descriptor* d = Find(selector);
     if (!d || offset > d->limit || size - 1 > d->limit - offset) RunError(216);
-    std::uint32_t linear = d->base + offset;
     auto* in = static_cast<const std::uint8_t*>(source);
-    while (size > 0) {
-        std::uint32_t physical, run;
-        if (!m.LinearToPhysical(linear, physical, run)) RunError(216);
-        run = std::min(run, size);
-        m.WritePhysical(physical, in, run);
-        linear += run;
-        in += run;
-        size -= run;
-    }
+    ForEachPhysicalRun(d->base + offset, size, [&](std::uint32_t physical, std::uint32_t done, std::uint32_t run) {
+        CurrentMachine().WritePhysical(physical, in + done, run);
+    });
 }
 
 }  // namespace pc

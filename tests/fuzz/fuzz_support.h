@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../pc_test_support.h"
 #include "platform/host.h"
 
 namespace fuzzing {
@@ -48,21 +49,9 @@ inline void WriteBytes(const char* name, const void* data, std::size_t size) {
     close(fd);
 }
 
-// A texture library whose texels differ by texture, row and column, and a
-// palette whose entry i is (i, 255 - i, i * 2 mod 256).
-inline std::string PatternTextures() {
-    std::string bytes(81920, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>((i / 16384 * 37 + (i / 128) % 128 * 3 + i % 128 * 5) % 256);
-    return bytes;
-}
-
-inline std::string PatternPalette() {
-    std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
-    for (int i = 0; i < 256; ++i)
-        text += std::to_string(i) + " " + std::to_string(255 - i) + " " + std::to_string(i * 2 % 256) + "\r\n";
-    return text;
-}
+// The tests' pattern data files.
+using testing_pc::PatternPalette;
+using testing_pc::PatternTextures;
 
 // Escape at every key read; console output kept.
 class QuietHost : public pc::Host {

@@ -36,8 +36,9 @@ constexpr int EscapeWaitMs = 50;
 
 pc::KeyPress Extended(std::uint8_t scan) { return pc::KeyPress::Extended(scan); }
 
-// The key of a control sequence ESC [ params final.
-std::optional<pc::KeyPress> CsiKey(std::string_view params, char final) {
+// The cursor keys, Home, End and keypad 5 end both ESC [ and ESC O
+// sequences with the same letter.
+std::optional<pc::KeyPress> CursorKey(char final) {
     switch (final) {
         case 'A': return Extended(72);
         case 'B': return Extended(80);
@@ -46,6 +47,14 @@ std::optional<pc::KeyPress> CsiKey(std::string_view params, char final) {
         case 'H': return Extended(71);
         case 'F': return Extended(79);
         case 'E': return Extended(76);  // keypad 5
+        default: return std::nullopt;
+    }
+}
+
+// The key of a control sequence ESC [ params final.
+std::optional<pc::KeyPress> CsiKey(std::string_view params, char final) {
+    if (auto key = CursorKey(final)) return key;
+    switch (final) {
         case 'Z': return Extended(15);  // Shift+Tab
         case '~': break;
         default: return std::nullopt;
@@ -73,14 +82,8 @@ std::optional<pc::KeyPress> CsiKey(std::string_view params, char final) {
 // The key of ESC O final: cursor keys and the keypad in application mode,
 // F1-F4.
 std::optional<pc::KeyPress> Ss3Key(char final) {
+    if (auto key = CursorKey(final)) return key;
     switch (final) {
-        case 'A': return Extended(72);
-        case 'B': return Extended(80);
-        case 'C': return Extended(77);
-        case 'D': return Extended(75);
-        case 'H': return Extended(71);
-        case 'F': return Extended(79);
-        case 'E': return Extended(76);
         case 'P': case 'Q': case 'R': case 'S': return Extended(static_cast<std::uint8_t>(59 + final - 'P'));
         case 'M': return pc::KeyPress::Char(13);
         case 'j': return pc::KeyPress::Char('*');

@@ -5,7 +5,7 @@
 // functions shifts it onto the wrong frame. This one counts wasm frames
 // only: the first is the function that asks, the one after it its caller,
 // and so on. An address is an offset into pillars.wasm.
-mergeInto(LibraryManager.library, {
+mergeInto(LibraryManager["library"], {
   emscripten_return_address__deps: [],
   emscripten_return_address: function(level) {
     var frames = new Error().stack.split('\n').filter(function(line) {

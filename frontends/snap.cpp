@@ -46,7 +46,12 @@ constexpr const char* Usage =
     "                                           window mapping, or the mode set\n"
     "  --help          show this text\n"
     "\n"
-    "A frame is recorded when the program waits for the key after presenting it.\n"
+    "Every frame the program presents is recorded, numbered in the order it is\n"
+    "drawn: one at start and one after each key code the program takes that does\n"
+    "not end the loop, an extended key (0, then its scan code) counting as one.\n"
+    "A lone code:0 makes the program take the next key's 0 as its scan code, so\n"
+    "that key's own scan code then counts as a key of its own: \"code:0 up\" gives\n"
+    "three frames.\n"
     "Exit code: the program's own; 2 for a bad command line or an unwritable output.\n";
 
 struct OutputError {
@@ -58,10 +63,8 @@ public:
     SnapHost(frontend::KeyFeed keys, std::string pngDir, std::FILE* sums)
         : keys_(std::move(keys)), pngDir_(std::move(pngDir)), sums_(sums) {}
 
-    pc::KeyPress WaitKey(const pc::Screen& screen) override {
-        if (screen.graphics && screen.fresh) Capture(screen);
-        return keys_.Next();
-    }
+    void FramePresented(const pc::Screen& screen) override { Capture(screen); }
+    pc::KeyPress WaitKey(const pc::Screen&) override { return keys_.Next(); }
 
 private:
     void Capture(const pc::Screen& screen) {

@@ -42,6 +42,11 @@ public:
     virtual ~Host() = default;
     // The adapter switched between text mode and graphics mode.
     virtual void ScreenModeChanged(const Screen& screen) { (void)screen; }
+    // The program presented a frame and now reads a key code. Called once for
+    // every presented frame, before WaitKey; also when the keyboard answers
+    // that read itself, from the scan code it holds back of an extended key,
+    // and WaitKey is not called at all. Must not wait for a key.
+    virtual void FramePresented(const Screen& screen) { (void)screen; }
     // The program waits for a key: show the screen as it stands, then block
     // until a key arrives.
     virtual KeyPress WaitKey(const Screen& screen) = 0;

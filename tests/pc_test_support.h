@@ -21,16 +21,17 @@ class RecordingHost : public pc::Host {
 public:
     std::vector<pc::KeyPress> keys;  // then Escape for ever
     std::string output;
-    std::vector<std::vector<std::uint8_t>> frames;  // each fresh screen at a key read
+    std::vector<std::vector<std::uint8_t>> frames;  // every presented frame
     std::vector<bool> modeChanges;                 // true: into graphics
     int keyWaits = 0;
     // The BIOS calls made before each output, to see what came first.
     std::vector<std::size_t> biosCallsAtOutput;
 
     void ScreenModeChanged(const pc::Screen& screen) override { modeChanges.push_back(screen.graphics); }
-    pc::KeyPress WaitKey(const pc::Screen& screen) override {
-        if (screen.graphics && screen.fresh)
-            frames.emplace_back(screen.pixels, screen.pixels + pc::ScreenWidth * pc::ScreenHeight);
+    void FramePresented(const pc::Screen& screen) override {
+        frames.emplace_back(screen.pixels, screen.pixels + pc::ScreenWidth * pc::ScreenHeight);
+    }
+    pc::KeyPress WaitKey(const pc::Screen&) override {
         std::size_t i = static_cast<std::size_t>(keyWaits++);
         return i < keys.size() ? keys[i] : pc::EscapeKey;
     }

@@ -54,6 +54,30 @@ TEST(Program, WaysToEndTheLoop) {
     }
 }
 
+// The host hears of every presented frame, also of one whose key read the
+// keyboard answers from the scan code it holds back, without a wait.
+TEST(Program, EveryPresentedFrameReachesTheHost) {
+    const pc::KeyPress lone0{1, {0, 0}};
+    struct Case {
+        const char* what;
+        std::vector<pc::KeyPress> keys;
+        std::size_t frames;
+        int waits;
+    };
+    const Case cases[] = {
+        {"a lone 0, then an arrow", {lone0, Up}, 3, 3},
+        {"a lone 0, then an extended 27", {lone0, pc::KeyPress::Extended(27)}, 2, 2},
+        {"two arrows", {Up, Left}, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Outcome r = RunKeys(c.keys);
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.host.frames.size(), c.frames);
+        EXPECT_EQ(r.host.keyWaits, c.waits);
+    }
+}
+
 TEST(Program, OtherKeysDrawTheSameFrameAgain) {
     Outcome r = RunKeys({pc::KeyPress::Char('a'), pc::KeyPress::Char('7'), pc::KeyPress::Char(13),
                      pc::KeyPress::Extended(59), pc::KeyPress::Extended(71)});

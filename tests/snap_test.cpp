@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/program.h"
@@ -131,6 +132,69 @@ TEST(Snap, KeySpellingsAgree) {
             EXPECT_EQ(sums, first);
         }
     }
+}
+
+// The sums of a run, one CRC per line, in order; each line checked to carry
+// its own frame number.
+std::vector<std::string> SumsOf(const std::string& keys) {
+    Result r = Snap({"--keys", keys, "--sums", "order.txt"});
+    EXPECT_EQ(r.code, 0) << keys;
+    std::vector<std::string> crcs;
+    std::istringstream lines(ReadAll("order.txt"));
+    std::string number, crc;
+    while (lines >> number >> crc) {
+        EXPECT_EQ(number, std::to_string(crcs.size())) << keys;
+        crcs.push_back(crc);
+    }
+    return crcs;
+}
+
+// One line per presented frame. The loop presents a frame at start and one
+// after each pass that does not end it; a pass reads one code, and a second
+// one when the first is 0. A lone code:0 therefore takes the next key's 0 as
+// its scan code, and that key's own scan code is then read, from the
+// keyboard's held-back code, as the first code of the next pass. Each frame
+// is given here by the plain walk whose last frame it must equal.
+TEST(Snap, EveryPresentedFrameIsRecorded) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    struct Case {
+        std::string keys;
+        std::vector<std::string> sameAs;
+    };
+    const Case cases[] = {
+        {"code:0 up", {"", "", ""}},
+        {"code:0 code:0 code:72", {"", "", ""}},
+        {"code:0 ext:27", {"", ""}},
+        {"a enter ext:59 code:0 up Q space code:255 ext:1", std::vector<std::string>(10, "")},
+        {"code:0 up up", {"", "", "", "up"}},
+        {"up code:0 down left", {"", "up", "up", "up", "up left"}},
+        {"up*2 left", {"", "up", "up*2", "up*2 left"}},
+        {"right*2 down up", {"", "right", "right*2", "right*2 down", "right*2 down up"}},
+    };
+    std::map<std::string, std::string> lastFrame;
+    auto reference = [&](const std::string& walk) {
+        if (!lastFrame.count(walk)) {
+            std::vector<std::string> sums = SumsOf(walk);
+            lastFrame[walk] = sums.empty() ? "none" : sums.back();
+        }
+        return lastFrame[walk];
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::vector<std::string> sums = SumsOf(c.keys);
+        ASSERT_EQ(sums.size(), c.sameAs.size());
+        for (std::size_t i = 0; i < sums.size(); ++i) EXPECT_EQ(sums[i], reference(c.sameAs[i])) << "frame " << i;
+    }
+    // The plain walks keep one frame per key, and they differ.
+    EXPECT_NE(reference("up"), reference(""));
+    EXPECT_NE(reference("up left"), reference("up"));
+
+    // The pictures are numbered as the sums are.
+    fs::remove_all("lone");
+    ASSERT_EQ(Snap({"--keys", "code:0 up", "--png", "lone"}).code, 0);
+    EXPECT_TRUE(fs::exists("lone/frame-0002.png"));
+    EXPECT_FALSE(fs::exists("lone/frame-0003.png"));
 }
 
 TEST(Snap, AdaptersGiveTheSameFramesOrTheirFailure) {

@@ -1,5 +1,6 @@
 // Fuzzes the frame loop: the input picks an adapter and the key presses the
-// program gets, walks of any length included.
+// program gets. An input stands for a few hundred keys at most, so that the
+// fuzzer runs many inputs a second; long walks are scripts/random-walk's.
 //
 // Input: the first byte picks one of the adapters below; each further byte
 // is a key:
@@ -7,16 +8,19 @@
 //   40-5F  the single code 0-31 (0 starts an extended key, 27 is Escape)
 //   60-7F  the single code 96-127
 //   80-EF  an extended key: 0, then the scan code 0-111
-//   F0-FF  the previous key again 2^(byte-F0) times (up to 32768)
+//   F0-FF  the previous key again 2^(byte-F0) times
 // at most MaxKeys keys in all; then Escape for ever.
 //
 // Checks: the program ends with code 0 on a working adapter and 1 on a
-// failing one; on a working one it prints nothing, every key it waits for
-// after drawing finds a fresh frame on the screen (and one it waits for
-// without drawing finds none), it waits exactly as often as the keys say,
-// and it leaves the screen in text mode. A banked adapter whose granularity
-// divides 64 KB shows the same frames as the linear frame buffer.
+// failing one; on a working one it prints nothing, the host hears of every
+// presented frame before the key read that follows it (also where the
+// keyboard answers that read with a held-back scan code), every wait after a
+// frame finds it fresh on the screen and a wait without one finds none, it
+// waits exactly as often as the keys say, and it leaves the screen in text
+// mode. A banked adapter whose granularity divides 64 KB shows the same
+// frames as the linear frame buffer.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/program.h"
@@ -25,7 +29,7 @@
 
 namespace {
 
-constexpr std::size_t MaxKeys = 1 << 15;
+constexpr std::size_t MaxKeys = 200;
 
 struct Adapter {
     pc::AdapterConfig config;
@@ -87,21 +91,26 @@ pc::KeyPress KeyAt(const std::vector<pc::KeyPress>& keys, std::size_t i) {
     return i < keys.size() ? keys[i] : pc::EscapeKey;
 }
 
-// What the loop does with the keys, worked out from the BIOS keyboard's
-// rules: whether each wait for a key comes after a frame was drawn.
-std::vector<bool> ExpectedWaits(const std::vector<pc::KeyPress>& keys) {
-    std::vector<bool> fresh;
+// What the host sees, in order: F for a presented frame, W for a wait for a
+// key with a fresh frame on the screen, w for one without.
+using Events = std::string;
+
+// The events, worked out from the frame loop's and the BIOS keyboard's rules.
+Events ExpectedEvents(const std::vector<pc::KeyPress>& keys) {
+    Events events;
     std::size_t next = 0;
     int pending = -1;
     bool drawn = false;
     auto read = [&]() -> std::uint8_t {
+        bool fresh = drawn;
+        if (drawn) events += 'F';
+        drawn = false;
         if (pending >= 0) {
             auto c = static_cast<std::uint8_t>(pending);
             pending = -1;
             return c;
         }
-        fresh.push_back(drawn);
-        drawn = false;
+        events += fresh ? 'W' : 'w';
         pc::KeyPress k = KeyAt(keys, next++);
         if (k.count >= 2) pending = k.codes[1];
         return k.codes[0];
@@ -112,33 +121,34 @@ std::vector<bool> ExpectedWaits(const std::vector<pc::KeyPress>& keys) {
         if (c == 0) c = read();
         if (c == 27) break;
     }
-    return fresh;
+    return events;
 }
 
 class KeyHost : public pc::Host {
 public:
-    explicit KeyHost(const std::vector<pc::KeyPress>& keys, bool hash) : keys_(keys), hash_(hash) {}
+    explicit KeyHost(const std::vector<pc::KeyPress>& keys, bool keep) : keys_(keys), keep_(keep) {}
 
-    std::vector<bool> waits;           // screen fresh at each wait
-    std::vector<bool> graphicsAtWait;  // in graphics mode at each wait
-    std::vector<std::uint64_t> frames;  // hashes of the fresh frames, when asked for
+    Events events;
+    std::vector<bool> graphicsAtWait;   // in graphics mode at each wait
+    std::vector<std::string> frames;  // the presented frames, when asked for
     std::string output;
 
+    void FramePresented(const pc::Screen& screen) override {
+        events += 'F';
+        // Copied whole: a byte loop here would run under the fuzzer's
+        // instrumentation and cost more than drawing the frame.
+        if (keep_) frames.emplace_back(reinterpret_cast<const char*>(screen.pixels), pc::ScreenWidth * pc::ScreenHeight);
+    }
     pc::KeyPress WaitKey(const pc::Screen& screen) override {
-        waits.push_back(screen.fresh);
+        events += screen.fresh ? 'W' : 'w';
         graphicsAtWait.push_back(screen.graphics);
-        if (hash_ && screen.graphics && screen.fresh) {
-            std::uint64_t h = 1469598103934665603u;
-            for (int i = 0; i < pc::ScreenWidth * pc::ScreenHeight; ++i) h = (h ^ screen.pixels[i]) * 1099511628211u;
-            frames.push_back(h);
-        }
         return KeyAt(keys_, next_++);
     }
     void Output(std::string_view bytes) override { output += bytes; }
 
 private:
     const std::vector<pc::KeyPress>& keys_;
-    bool hash_;
+    bool keep_;
     std::size_t next_ = 0;
 };
 
@@ -169,8 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::Check(code == 0, "the walk ends with code 0");
     fuzzing::Check(host.output.empty(), "the walk prints nothing");
     fuzzing::Check(!pc::CurrentMachine().graphics, "the walk ends in text mode");
-    std::vector<bool> expected = ExpectedWaits(keys);
-    fuzzing::Check(host.waits == expected, "each wait for a key finds a frame exactly when one was drawn");
+    fuzzing::Check(host.events == ExpectedEvents(keys),
+                   "every presented frame reaches the host, and each wait finds a frame exactly when one was drawn");
     for (bool graphics : host.graphicsAtWait) fuzzing::Check(graphics, "the loop waits in graphics mode");
 
     if (compare) {

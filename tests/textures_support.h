@@ -62,14 +62,14 @@ inline std::string ReadText(const fs::path& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-struct Run {
+struct ToolRun {
     int code = -1;
     std::string out, err;
 };
 
 // Runs program with args in folder cwd, no standard input; standard output
 // and error are collected through files in scratch.
-inline Run RunTool(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
                    const fs::path& scratch) {
     const std::string outPath = (scratch / "stdout.txt").string(), errPath = (scratch / "stderr.txt").string();
     pid_t child = fork();
@@ -90,7 +90,7 @@ inline Run RunTool(const std::string& program, const std::vector<std::string>& a
     }
     int status = 0;
     waitpid(child, &status, 0);
-    Run r;
+    ToolRun r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = ReadText(outPath);
     r.err = ReadText(errPath);

@@ -19,9 +19,13 @@ namespace textures {
 
 namespace {
 
-// The quantizer's effort: 1 is its most thorough. The histogram holds at
-// most five 128x128 textures, so even that is quick.
-constexpr int Speed = 1;
+// The quantizer's effort in choosing the palette: 1 is its most thorough,
+// and below 3 the colours come out no closer to the pictures.
+constexpr int Speed = 3;
+// In mapping a texture onto the fixed palette there is nothing left to
+// choose: the fastest setting that still dithers only where it helps (its
+// "dither map", which needs 5 or less when it runs on one thread).
+constexpr int RemapSpeed = 5;
 
 void Check(liq_error status, const char* what) {
     if (status == LIQ_OK) return;
@@ -143,7 +147,7 @@ TextureIndices Remap(const TextureRgb& texture, const DacPalette& palette, bool 
     // it (a result's own palette would be refined for each picture).
     std::unique_ptr<liq_attr, AttrDeleter> attr(Made(liq_attr_create()));
     Check(liq_set_max_colors(attr.get(), 255), "colours");
-    Check(liq_set_speed(attr.get(), Speed), "speed");
+    Check(liq_set_speed(attr.get(), RemapSpeed), "speed");
     std::vector<std::uint8_t> rgba = ToRgba(texture);
     std::unique_ptr<liq_image, ImageDeleter> image(
         Made(liq_image_create_rgba(attr.get(), rgba.data(), TextureSide, TextureSide, 0)));

@@ -1,12 +1,6 @@
 // pillars-textures: your own pictures on the walls, and any texture library
 // and palette as pictures.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>
@@ -14,10 +8,7 @@
 #include <vector>
 
 #include "pillars_version.h"
-#include "tools/textures/output.h"
-#include "tools/textures/program_io.h"
-#include "tools/textures/sheets.h"
-#include "tools/textures/texture_set.h"
+#include "tools/textures/commands.h"
 
 using namespace textures;
 
@@ -68,48 +59,6 @@ int Fail(const std::string& message, int code) {
     return code;
 }
 
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno == ENOENT ? "no such file" : std::strerror(errno);
-        return false;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        error = std::strerror(errno);
-        close(fd);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? "a folder, not a picture" : "not a regular file";
-        close(fd);
-        return false;
-    }
-    // No picture within the size limits comes near this.
-    constexpr off_t MaxFile = off_t{1} << 30;
-    if (st.st_size > MaxFile) {
-        error = "too large a file for a picture (over 1 GiB)";
-        close(fd);
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-    close(fd);
-    return true;
-}
-
 bool ParseColour(const std::string& text, Rgb& colour) {
     std::string hex = text[0] == '#' ? text.substr(1) : text;
     if (hex.size() != 3 && hex.size() != 6) return false;
@@ -126,10 +75,6 @@ bool ParseColour(const std::string& text, Rgb& colour) {
     };
     colour = Rgb{component(0), component(1), component(2)};
     return true;
-}
-
-std::string Join(const std::string& dir, const std::string& name) {
-    return dir == "." ? name : dir + (dir.back() == '/' ? "" : "/") + name;
 }
 
 // The command line after the command word: options (with their values,
@@ -178,8 +123,10 @@ Arguments Parse(const std::vector<std::string>& args, bool pack) {
             a.force = true;
         } else if (pack && arg == "--background") {
             a.background = takeValue();
+            if (a.background.empty()) throw UsageError{"--background needs a colour"};
         } else if (pack && arg == "--fit") {
             a.fit = takeValue();
+            if (a.fit.empty()) throw UsageError{"--fit takes crop or stretch"};
         } else if (pack && arg == "--no-dither") {
             noValue();
             a.noDither = true;
@@ -196,71 +143,36 @@ Arguments Parse(const std::vector<std::string>& args, bool pack) {
 int Unpack(const std::vector<std::string>& args) {
     Arguments a = Parse(args, false);
     if (a.positional.size() > 1) throw UsageError{"unpack takes one folder, not " + std::to_string(a.positional.size())};
-    std::string dir = a.positional.empty() ? "." : a.positional[0];
-
-    std::vector<std::string> names;
-    for (int t = 0; t < TextureCount; ++t) names.push_back(Join(a.outDir, "texture-" + std::to_string(t) + ".png"));
-    names.push_back(Join(a.outDir, "palette.png"));
-    names.push_back(Join(a.outDir, "sheet.png"));
+    UnpackJob job;
+    if (!a.positional.empty()) job.dir = a.positional[0];
+    job.outDir = a.outDir;
+    job.force = a.force;
     std::string error;
-    if (!StagedOutput::CheckDestinations(names, a.force, error)) return Fail(error, 1);
-
-    std::optional<TextureSet> set = ReadWithProgram(dir, error);
-    if (!set) return Fail(error, 1);
-
-    std::vector<OutputFile> files;
-    for (int t = 0; t < TextureCount; ++t) files.push_back(OutputFile{names[t], TexturePng(*set, t)});
-    files.push_back(OutputFile{names[5], PalettePng(*set)});
-    files.push_back(OutputFile{names[6], SheetPng(*set)});
-    StagedOutput output;
-    if (!output.Stage(files, error) || !output.Commit(a.force, error)) return Fail(error, 1);
-    return 0;
+    return textures::Unpack(job, error) ? 0 : Fail(error, 1);
 }
 
 int Pack(const std::vector<std::string>& args) {
     Arguments a = Parse(args, true);
-    PackOptions options;
+    PackJob job;
     if (!a.fit.empty()) {
-        if (a.fit == "crop") options.fit = Fit::Crop;
-        else if (a.fit == "stretch") options.fit = Fit::Stretch;
+        if (a.fit == "crop") job.options.fit = Fit::Crop;
+        else if (a.fit == "stretch") job.options.fit = Fit::Stretch;
         else throw UsageError{"--fit takes crop or stretch, not \"" + a.fit + "\""};
     }
     if (!a.background.empty()) {
-        if (!ParseColour(a.background, options.background))
+        if (!ParseColour(a.background, job.options.background))
             throw UsageError{"--background takes a colour as #RRGGBB or #RGB, not \"" + a.background + "\""};
-        options.backgroundGiven = true;
+        job.options.backgroundGiven = true;
     }
-    options.dither = !a.noDither;
+    job.options.dither = !a.noDither;
     if (a.positional.size() != 4 && a.positional.size() != 5)
         throw UsageError{"pack takes four or five pictures, not " + std::to_string(a.positional.size())};
-
-    const std::string library = Join(a.outDir, "texlib3.raw"), palette = Join(a.outDir, "3.pal");
-    std::vector<std::string> destinations = {library, palette};
-    if (!a.preview.empty()) destinations.push_back(a.preview);
+    job.pictures = a.positional;
+    job.outDir = a.outDir;
+    job.preview = a.preview;
+    job.force = a.force;
     std::string error;
-    if (!StagedOutput::CheckDestinations(destinations, a.force, error)) return Fail(error, 1);
-
-    const std::vector<std::string>& pictures = a.positional;
-    PictureReader read = [&](std::size_t i, std::vector<std::uint8_t>& bytes, std::string& why) {
-        return ReadFile(pictures[i], bytes, why);
-    };
-    std::optional<PackResult> packed = PackPictures(pictures, read, options, error);
-    if (!packed) return Fail(error, 1);
-
-    std::string pal = EncodeJascPalette(packed->set.palette);
-    StagedOutput output;
-    if (!output.Stage({OutputFile{library, packed->set.library}, OutputFile{palette, {pal.begin(), pal.end()}}},
-                      error))
-        return Fail(error, 1);
-    if (!a.preview.empty()) {
-        // The program's first frame, from the very files about to be put in
-        // place.
-        auto frame = FirstFramePng(output.StagingFolder(DirName(library)), error);
-        if (!frame) return Fail(error, 1);
-        if (!output.Stage({OutputFile{a.preview, std::move(*frame)}}, error)) return Fail(error, 1);
-    }
-    if (!output.Commit(a.force, error)) return Fail(error, 1);
-    return 0;
+    return textures::Pack(job, error) ? 0 : Fail(error, 1);
 }
 
 }  // namespace

@@ -286,6 +286,44 @@ TEST(Scaling, SameSizeIsACopyAndEnlargingIsSmooth) {
     EXPECT_GE(levels.size(), 20u);
 }
 
+TEST(Scaling, APhotoIsTurnedAsItsExifOrientationSays) {
+    // Quadrants: red top left, green top right, blue bottom left, white
+    // bottom right, as stored.
+    samples::Rgba quadrants{200, 160, std::vector<std::uint8_t>(200 * 160 * 4, 255)};
+    const Rgb colours[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const Rgb& c = colours[(y >= 80) * 2 + (x >= 100)];
+            std::uint8_t* px = &quadrants.pixels[(y * 200 + x) * 4];
+            px[0] = c.r;
+            px[1] = c.g;
+            px[2] = c.b;
+        }
+    enum { TL, TR, BL, BR };
+    // What shows in each corner (top left, top right, bottom left, bottom
+    // right) under each orientation.
+    const int shown[9][4] = {{},
+                             {TL, TR, BL, BR}, {TR, TL, BR, BL}, {BR, BL, TR, TL}, {BL, BR, TL, TR},
+                             {TL, BL, TR, BR}, {BL, TL, BR, TR}, {BR, TR, BL, TL}, {TR, BR, TL, BL}};
+    for (int orientation = 0; orientation <= 8; ++orientation) {
+        SCOPED_TRACE(orientation);
+        std::string error;
+        auto picture = Load(EncodeJpeg(quadrants, samples::JpegKind::Baseline, 95, orientation), error);
+        ASSERT_TRUE(picture) << error;
+        EXPECT_EQ(picture->orientation, orientation == 0 ? 1 : orientation);
+        for (Fit fit : {Fit::Crop, Fit::Stretch}) {
+            TextureRgb texture = ScalePicture(*picture, fit, NightBlue);
+            const int corners[4] = {10 * 128 + 10, 10 * 128 + 117, 117 * 128 + 10, 117 * 128 + 117};
+            for (int k = 0; k < 4; ++k) {
+                const Rgb& want = colours[shown[orientation == 0 ? 1 : orientation][k]];
+                EXPECT_NEAR(texture[corners[k]].r, want.r, 12) << k;
+                EXPECT_NEAR(texture[corners[k]].g, want.g, 12) << k;
+                EXPECT_NEAR(texture[corners[k]].b, want.b, 12) << k;
+            }
+        }
+    }
+}
+
 TEST(Scaling, TransparencyLiesOverTheBackground) {
     // Transparent from two thirds of the way across.
     samples::Rgba p = samples::AlphaRamp(256, 256);

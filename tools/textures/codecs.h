@@ -28,6 +28,8 @@ typedef struct tex_picture {
     int palette_count;           /* 0 unless palette PNG */
     unsigned char palette[256 * 3];
     int palette_has_alpha;       /* a tRNS chunk gave some entry alpha < 255 */
+    int orientation;             /* how to turn the pixels for showing them: the Exif
+                                    orientation, 1 (as stored) to 8; 0 if none given */
     int size_refused;            /* the header gave a size over the limits or zero;
                                     width and height then hold it */
     char error[tex_error_size];  /* why decoding failed */

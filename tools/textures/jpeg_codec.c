@@ -5,6 +5,7 @@
 /* jpeglib.h needs stdio.h first */
 #include <jerror.h>
 #include <jpeglib.h>
+#include <libexif/exif-data.h>
 #include <setjmp.h>
 #include <stdlib.h>
 #include <string.h>
@@ -47,6 +48,24 @@ static void on_progress(j_common_ptr cinfo) {
     }
 }
 
+/* The Exif orientation in an APP1 marker's data, or 0. A camera that was
+ * held upright stores its picture lying on its side and says so here. */
+static int exif_orientation(const unsigned char* data, unsigned length) {
+    ExifData* exif;
+    ExifEntry* entry;
+    int orientation = 0;
+    if (length < 6 || memcmp(data, "Exif\0\0", 6) != 0) return 0;
+    exif = exif_data_new_from_data(data, length);
+    if (!exif) return 0;
+    entry = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION);
+    if (entry && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 && entry->size >= 2) {
+        orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif));
+        if (orientation < 1 || orientation > 8) orientation = 0;
+    }
+    exif_data_unref(exif);
+    return orientation;
+}
+
 /* The only function that calls setjmp. */
 static int read_jpeg(jpeg_state* s, const unsigned char* data, size_t size, const tex_limits* limits,
                      tex_picture* p) {
@@ -59,7 +78,13 @@ static int read_jpeg(jpeg_state* s, const unsigned char* data, size_t size, cons
     s->progress.progress_monitor = on_progress;
     s->cinfo.progress = &s->progress;
     jpeg_mem_src(&s->cinfo, data, (unsigned long)size);
+    jpeg_save_markers(&s->cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&s->cinfo, TRUE);
+    {
+        jpeg_saved_marker_ptr marker;
+        for (marker = s->cinfo.marker_list; marker && !p->orientation; marker = marker->next)
+            if (marker->marker == JPEG_APP0 + 1) p->orientation = exif_orientation(marker->data, marker->data_length);
+    }
 
     width = s->cinfo.image_width;
     height = s->cinfo.image_height;

@@ -40,6 +40,7 @@ std::optional<Picture> FromCodec(tex_picture& decoded, const char* format) {
     for (int i = 0; i < decoded.palette_count; ++i)
         picture.palette.push_back(Rgb{decoded.palette[i * 3], decoded.palette[i * 3 + 1], decoded.palette[i * 3 + 2]});
     picture.paletteHasAlpha = decoded.palette_has_alpha != 0;
+    if (decoded.orientation >= 1 && decoded.orientation <= 8) picture.orientation = decoded.orientation;
     return picture;
 }
 
@@ -136,11 +137,25 @@ TextureRgb ScalePicture(const Picture& picture, Fit fit, Rgb background) {
                              static_cast<float>(x1 / w), static_cast<float>(y1 / h)))
         throw std::bad_alloc();
 
+    // Shown pixel (x, y) of the texture is stored pixel (sx, sy).
+    auto stored = [&](int x, int y) {
+        const int n = TextureSide - 1;
+        switch (picture.orientation) {
+            case 2: return (n - x) + y * TextureSide;
+            case 3: return (n - x) + (n - y) * TextureSide;
+            case 4: return x + (n - y) * TextureSide;
+            case 5: return y + x * TextureSide;
+            case 6: return y + (n - x) * TextureSide;
+            case 7: return (n - y) + (n - x) * TextureSide;
+            case 8: return (n - y) + x * TextureSide;
+            default: return x + y * TextureSide;
+        }
+    };
     const float back[3] = {SrgbToLinear(background.r / 255.0f), SrgbToLinear(background.g / 255.0f),
                            SrgbToLinear(background.b / 255.0f)};
     TextureRgb texture;
     for (int i = 0; i < TexturePixels; ++i) {
-        const std::uint8_t* px = &scaled[i * 4];
+        const std::uint8_t* px = &scaled[stored(i % TextureSide, i / TextureSide) * 4];
         std::uint8_t out[3] = {px[0], px[1], px[2]};
         if (px[3] != 255) {
             float a = px[3] / 255.0f;

@@ -38,6 +38,12 @@ struct Picture {
     Buffer indices;   // width * height, palette PNGs only
     std::vector<Rgb> palette;
     bool paletteHasAlpha = false;
+    // How the stored pixels are turned for showing, as Exif numbers it: 1
+    // as stored, 2 mirrored, 3 half a turn, 4 mirrored upside down, 5
+    // mirrored along the diagonal, 6 a quarter turn clockwise, 7 mirrored
+    // along the other diagonal, 8 a quarter turn anticlockwise. JPEGs from
+    // cameras say it; other pictures are shown as stored.
+    int orientation = 1;
 };
 
 // Decodes a picture, recognised by its content. On failure returns nothing
@@ -56,7 +62,9 @@ using TextureRgb = std::array<Rgb, TexturePixels>;
 // Stretch the whole picture. The filtering is done in linear light with
 // premultiplied alpha: area averaging along an axis that shrinks, a
 // Mitchell-Netravali cubic along one that grows. Transparent parts are
-// then laid over the background colour (in linear light too).
+// then laid over the background colour (in linear light too), and the
+// texture is turned as the picture's orientation says (a centred square,
+// or the whole picture stretched to a square, turns along with it).
 TextureRgb ScalePicture(const Picture& picture, Fit fit, Rgb background);
 
 }  // namespace textures

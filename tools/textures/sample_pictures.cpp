@@ -224,7 +224,7 @@ std::vector<std::uint8_t> EncodePng(const Rgba& p, PngKind kind, bool interlaced
     return WritePng(p.width, p.height, bitDepth, colourType, interlaced, rows, palette);
 }
 
-std::vector<std::uint8_t> EncodeJpeg(const Rgba& p, JpegKind kind, int quality) {
+std::vector<std::uint8_t> EncodeJpeg(const Rgba& p, JpegKind kind, int quality, int orientation) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr errors;
     cinfo.err = jpeg_std_error(&errors);
@@ -240,6 +240,13 @@ std::vector<std::uint8_t> EncodeJpeg(const Rgba& p, JpegKind kind, int quality) 
     jpeg_set_quality(&cinfo, quality, TRUE);
     if (kind == JpegKind::Progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
+    if (orientation) {
+        // Exif: a little-endian TIFF header and one directory entry, the
+        // orientation (tag 0112h, one SHORT).
+        const std::uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0,
+                                     1, 0, 0, 0, static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0};
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, exif, sizeof exif);
+    }
     std::vector<std::uint8_t> row(static_cast<std::size_t>(p.width) * 4);
     while (cinfo.next_scanline < cinfo.image_height) {
         const std::uint8_t* src = &p.pixels[static_cast<std::size_t>(cinfo.next_scanline) * p.width * 4];

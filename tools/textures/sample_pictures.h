@@ -42,7 +42,9 @@ std::vector<std::uint8_t> EncodeIndexedPng(int width, int height, const std::vec
                                            const std::vector<std::uint8_t>& paletteRgb);
 
 enum class JpegKind { Baseline, Progressive, Grey, AdobeCmyk };
-std::vector<std::uint8_t> EncodeJpeg(const Rgba& picture, JpegKind kind, int quality = 90);
+// orientation: an Exif orientation (1 to 8) to record in an APP1 marker,
+// or 0 for none.
+std::vector<std::uint8_t> EncodeJpeg(const Rgba& picture, JpegKind kind, int quality = 90, int orientation = 0);
 
 std::vector<std::uint8_t> EncodeWebp(const Rgba& picture, bool lossless, float quality = 90);
 

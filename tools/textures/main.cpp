@@ -31,6 +31,7 @@ constexpr const char* Usage =
     "pack makes texlib3.raw and 3.pal in OUTDIR from four or five pictures (PNG,\n"
     "JPEG or WebP, any size): PICTURE0 for the room, 1 and 2 for the first two\n"
     "pillars, 3 for the other two, 4 (a copy of 0 when not given) unused.\n"
+    "Photos are turned the way their camera recorded (Exif orientation).\n"
     "Each picture is scaled to 128x128 in linear light, and one palette of 255\n"
     "colours the 6-bit display can show is chosen for all of them; entry 0 is\n"
     "the background. When every picture is a 128x128 indexed PNG and all share\n"

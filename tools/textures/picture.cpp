@@ -129,12 +129,20 @@ TextureRgb ScalePicture(const Picture& picture, Fit fit, Rgb background) {
                : from < TextureSide ? STBIR_FILTER_MITCHELL               // growing: a smooth cubic
                                     : STBIR_FILTER_BOX;                   // same size: a copy
     };
+    // The resizer reads whole rows of what it is given: give it only the
+    // columns of the part (with the pixel or two that the filter reaches
+    // past its edges), the part itself as fractions of that.
+    const int margin = 2;
+    const int left = std::max(0, static_cast<int>(std::floor(x0)) - margin);
+    const int right = std::min(picture.width, static_cast<int>(std::ceil(x1)) + margin);
+    const double sub = right - left;
     std::vector<std::uint8_t> scaled(TexturePixels * 4);
-    if (!stbir_resize_region(picture.rgba.get(), picture.width, picture.height, picture.width * 4, scaled.data(),
-                             TextureSide, TextureSide, TextureSide * 4, STBIR_TYPE_UINT8, 4, 3, 0, STBIR_EDGE_CLAMP,
-                             STBIR_EDGE_CLAMP, filterFor(x1 - x0), filterFor(y1 - y0), STBIR_COLORSPACE_SRGB,
-                             nullptr, static_cast<float>(x0 / w), static_cast<float>(y0 / h),
-                             static_cast<float>(x1 / w), static_cast<float>(y1 / h)))
+    if (!stbir_resize_region(picture.rgba.get() + static_cast<std::size_t>(left) * 4, right - left, picture.height,
+                             picture.width * 4, scaled.data(), TextureSide, TextureSide, TextureSide * 4,
+                             STBIR_TYPE_UINT8, 4, 3, 0, STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, filterFor(x1 - x0),
+                             filterFor(y1 - y0), STBIR_COLORSPACE_SRGB, nullptr,
+                             static_cast<float>((x0 - left) / sub), static_cast<float>(y0 / h),
+                             static_cast<float>((x1 - left) / sub), static_cast<float>(y1 / h)))
         throw std::bad_alloc();
 
     // Shown pixel (x, y) of the texture is stored pixel (sx, sy).

@@ -433,7 +433,7 @@ TEST(TexturesBadInput, IsRefusedAndChangesNothing) {
         {{"unpack", "full", "-o", "unpacked"}, 1, "unpacked/texture-0.png: exists already"},
         {{"unpack", "short", "bom"}, 2, "one folder"},
         {{"unpack", "--fit", "crop"}, 2, "unknown option \"--fit\""},
-        {{}, 2, "unpack or pack"},
+        {{}, 2, "a command is needed: unpack or pack"},
         {{"squash"}, 2, "unknown command \"squash\""},
     };
     // The folder holds everything the commands read and write; the

@@ -181,7 +181,7 @@ int Pack(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if (args.empty()) throw UsageError{"say unpack or pack"};
+        if (args.empty()) throw UsageError{"a command is needed: unpack or pack"};
         const std::string command = args[0];
         if (command == "--help" || command == "-h" || command == "help") {
             std::cout << Usage;

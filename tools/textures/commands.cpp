@@ -1,0 +1,111 @@
+#include "tools/textures/commands.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tools/textures/output.h"
+#include "tools/textures/program_io.h"
+#include "tools/textures/sheets.h"
+
+namespace textures {
+
+namespace {
+
+std::string Join(const std::string& dir, const std::string& name) {
+    return dir == "." ? name : dir + (dir.back() == '/' ? "" : "/") + name;
+}
+
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno == ENOENT ? "no such file" : std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? "a folder, not a picture" : "not a regular file";
+        close(fd);
+        return false;
+    }
+    // No picture within the size limits comes near this.
+    constexpr off_t MaxFile = off_t{1} << 30;
+    if (st.st_size > MaxFile) {
+        error = "too large a file for a picture (over 1 GiB)";
+        close(fd);
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    close(fd);
+    return true;
+}
+
+}  // namespace
+
+bool Pack(const PackJob& job, std::string& error) {
+    const std::string library = Join(job.outDir, "texlib3.raw"), palette = Join(job.outDir, "3.pal");
+    std::vector<std::string> destinations = {library, palette};
+    if (!job.preview.empty()) destinations.push_back(job.preview);
+    if (!StagedOutput::CheckDestinations(destinations, job.force, error)) return false;
+
+    PictureReader read = [&](std::size_t i, std::vector<std::uint8_t>& bytes, std::string& why) {
+        return ReadFile(job.pictures[i], bytes, why);
+    };
+    std::optional<PackResult> packed = PackPictures(job.pictures, read, job.options, error);
+    if (!packed) return false;
+
+    std::string pal = EncodeJascPalette(packed->set.palette);
+    StagedOutput output;
+    if (!output.Stage({OutputFile{library, packed->set.library}, OutputFile{palette, {pal.begin(), pal.end()}}},
+                      error))
+        return false;
+    if (!job.preview.empty()) {
+        // The program's first frame, from the very files about to be put in
+        // place.
+        auto frame = FirstFramePng(output.StagingFolder(DirName(library)), error);
+        if (!frame) return false;
+        if (!output.Stage({OutputFile{job.preview, std::move(*frame)}}, error)) return false;
+    }
+    return output.Commit(job.force, error);
+}
+
+bool Unpack(const UnpackJob& job, std::string& error) {
+    std::vector<std::string> names;
+    for (int t = 0; t < TextureCount; ++t) names.push_back(Join(job.outDir, "texture-" + std::to_string(t) + ".png"));
+    names.push_back(Join(job.outDir, "palette.png"));
+    names.push_back(Join(job.outDir, "sheet.png"));
+    if (!StagedOutput::CheckDestinations(names, job.force, error)) return false;
+
+    std::optional<TextureSet> set = ReadWithProgram(job.dir, error);
+    if (!set) return false;
+
+    std::vector<OutputFile> files;
+    for (int t = 0; t < TextureCount; ++t) files.push_back(OutputFile{names[t], TexturePng(*set, t)});
+    files.push_back(OutputFile{names[5], PalettePng(*set)});
+    files.push_back(OutputFile{names[6], SheetPng(*set)});
+    StagedOutput output;
+    return output.Stage(files, error) && output.Commit(job.force, error);
+}
+
+}  // namespace textures

@@ -1,0 +1,210 @@
+// pillars-textures: your own pictures on the walls, and any texture library
+// and palette as pictures.
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "pillars_version.h"
+#include "tools/textures/commands.h"
+
+using namespace textures;
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: pillars-textures unpack [DIR] [-o OUTDIR] [--force]\n"
+    "       pillars-textures pack [-o OUTDIR] [--force] [--background COLOUR] [--fit crop|stretch]\n"
+    "                             [--no-dither] [--preview FILE.png] PICTURE0 PICTURE1 PICTURE2 PICTURE3 [PICTURE4]\n"
+    "\n"
+    "unpack reads texlib3.raw and 3.pal from DIR (default: the current folder)\n"
+    "exactly as the program reads them, and writes into OUTDIR (default: the\n"
+    "current folder):\n"
+    "  texture-0.png ... texture-4.png  each texture, 128x128 indexed, in the palette's colours\n"
+    "  palette.png                      the 256 colours as a 16x16 grid, entry 0 top left\n"
+    "  sheet.png                        the five textures side by side, labelled with where\n"
+    "                                   they show: 0 the room, 1 and 2 the first two pillars,\n"
+    "                                   3 the other two, 4 is unused\n"
+    "\n"
+    "pack makes texlib3.raw and 3.pal in OUTDIR from four or five pictures (PNG,\n"
+    "JPEG or WebP, any size): PICTURE0 for the room, 1 and 2 for the first two\n"
+    "pillars, 3 for the other two, 4 (a copy of 0 when not given) unused.\n"
+    "Photos are turned the way their camera recorded (Exif orientation).\n"
+    "Each picture is scaled to 128x128 in linear light, and one palette of 255\n"
+    "colours the 6-bit display can show is chosen for all of them; entry 0 is\n"
+    "the background. When every picture is a 128x128 indexed PNG and all share\n"
+    "one palette (unpack's own texture-N.png), indices and colours are kept.\n"
+    "  --fit crop|stretch   crop: the largest centred square (default); stretch: all of it\n"
+    "  --background COLOUR  the colour between the walls, also under transparent parts,\n"
+    "                       as #RRGGBB or #RGB (default #101428, night blue)\n"
+    "  --no-dither          map each pixel to its nearest colour, without dithering\n"
+    "  --preview FILE.png   also write the program's first frame with the new files\n"
+    "\n"
+    "Both commands:\n"
+    "  -o OUTDIR            the folder to write into (it must exist)\n"
+    "  --force              replace output files that exist already\n"
+    "  --help, --version\n"
+    "\n"
+    "Files are written in full under temporary names and put in place together;\n"
+    "nothing is changed when anything fails. Exit code: 0 done, 1 a file could\n"
+    "not be read, used or written, 2 a bad command line.\n";
+
+struct UsageError {
+    std::string message;
+};
+
+int Fail(const std::string& message, int code) {
+    std::cerr << "pillars-textures: " << message << "\n";
+    return code;
+}
+
+bool ParseColour(const std::string& text, Rgb& colour) {
+    std::string hex = text[0] == '#' ? text.substr(1) : text;
+    if (hex.size() != 3 && hex.size() != 6) return false;
+    int v[6];
+    for (std::size_t i = 0; i < hex.size(); ++i) {
+        char c = hex[i];
+        if (c >= '0' && c <= '9') v[i] = c - '0';
+        else if (c >= 'a' && c <= 'f') v[i] = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') v[i] = c - 'A' + 10;
+        else return false;
+    }
+    auto component = [&](int i) {
+        return static_cast<std::uint8_t>(hex.size() == 3 ? v[i] * 17 : v[i * 2] * 16 + v[i * 2 + 1]);
+    };
+    colour = Rgb{component(0), component(1), component(2)};
+    return true;
+}
+
+// The command line after the command word: options (with their values,
+// "--opt value" or "--opt=value") and the other arguments in order.
+struct Arguments {
+    std::vector<std::string> positional;
+    std::string outDir = ".";
+    bool force = false;
+    std::string background, fit, preview;
+    bool noDither = false;
+};
+
+Arguments Parse(const std::vector<std::string>& args, bool pack) {
+    Arguments a;
+    bool options = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (!options || arg.empty() || arg[0] != '-' || arg == "-") {
+            a.positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options = false;
+            continue;
+        }
+        std::string value;
+        bool inlineValue = false;
+        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
+            value = arg.substr(arg.find('=') + 1);
+            arg = arg.substr(0, arg.find('='));
+            inlineValue = true;
+        }
+        auto takeValue = [&]() {
+            if (inlineValue) return value;
+            if (i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
+            return args[++i];
+        };
+        auto noValue = [&]() {
+            if (inlineValue) throw UsageError{arg + " takes no value"};
+        };
+        if (arg == "-o" || arg == "--output") {
+            a.outDir = takeValue();
+            if (a.outDir.empty()) throw UsageError{"-o needs a folder"};
+        } else if (arg == "--force") {
+            noValue();
+            a.force = true;
+        } else if (pack && arg == "--background") {
+            a.background = takeValue();
+            if (a.background.empty()) throw UsageError{"--background needs a colour"};
+        } else if (pack && arg == "--fit") {
+            a.fit = takeValue();
+            if (a.fit.empty()) throw UsageError{"--fit takes crop or stretch"};
+        } else if (pack && arg == "--no-dither") {
+            noValue();
+            a.noDither = true;
+        } else if (pack && arg == "--preview") {
+            a.preview = takeValue();
+            if (a.preview.empty()) throw UsageError{"--preview needs a file name"};
+        } else {
+            throw UsageError{"unknown option \"" + arg + "\""};
+        }
+    }
+    return a;
+}
+
+int Unpack(const std::vector<std::string>& args) {
+    Arguments a = Parse(args, false);
+    if (a.positional.size() > 1) throw UsageError{"unpack takes one folder, not " + std::to_string(a.positional.size())};
+    UnpackJob job;
+    if (!a.positional.empty()) job.dir = a.positional[0];
+    job.outDir = a.outDir;
+    job.force = a.force;
+    std::string error;
+    return textures::Unpack(job, error) ? 0 : Fail(error, 1);
+}
+
+int Pack(const std::vector<std::string>& args) {
+    Arguments a = Parse(args, true);
+    PackJob job;
+    if (!a.fit.empty()) {
+        if (a.fit == "crop") job.options.fit = Fit::Crop;
+        else if (a.fit == "stretch") job.options.fit = Fit::Stretch;
+        else throw UsageError{"--fit takes crop or stretch, not \"" + a.fit + "\""};
+    }
+    if (!a.background.empty()) {
+        if (!ParseColour(a.background, job.options.background))
+            throw UsageError{"--background takes a colour as #RRGGBB or #RGB, not \"" + a.background + "\""};
+        job.options.backgroundGiven = true;
+    }
+    job.options.dither = !a.noDither;
+    if (a.positional.size() != 4 && a.positional.size() != 5)
+        throw UsageError{"pack takes four or five pictures, not " + std::to_string(a.positional.size())};
+    job.pictures = a.positional;
+    job.outDir = a.outDir;
+    job.preview = a.preview;
+    job.force = a.force;
+    std::string error;
+    return textures::Pack(job, error) ? 0 : Fail(error, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (args.empty()) throw UsageError{"a command is needed: unpack or pack"};
+        const std::string command = args[0];
+        if (command == "--help" || command == "-h" || command == "help") {
+            std::cout << Usage;
+            return 0;
+        }
+        if (command == "--version") {
+            std::cout << "pillars-textures " << PILLARS_VERSION << "\n";
+            return 0;
+        }
+        std::vector<std::string> rest(args.begin() + 1, args.end());
+        for (const std::string& arg : rest)
+            if (arg == "--help" || arg == "-h") {
+                std::cout << Usage;
+                return 0;
+            }
+        if (command == "unpack") return Unpack(rest);
+        if (command == "pack") return Pack(rest);
+        throw UsageError{"unknown command \"" + command + "\""};
+    } catch (const UsageError& e) {
+        return Fail(e.message + " (see pillars-textures --help)", 2);
+    } catch (const std::bad_alloc&) {
+        return Fail("out of memory", 1);
+    } catch (const std::exception& e) {
+        return Fail(e.what(), 1);
+    }
+}

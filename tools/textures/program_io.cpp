@@ -1,0 +1,120 @@
+#include "tools/textures/program_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/program.h"
+#include "assets/palette.h"
+#include "assets/texture_library.h"
+#include "frontends/capture.h"
+#include "platform/host.h"
+#include "tools/textures/codecs.h"
+
+namespace textures {
+
+namespace {
+
+// Takes what the program prints; answers any key read with Escape.
+class QuietHost : public pc::Host {
+public:
+    std::string output;
+    std::vector<std::uint8_t> firstFrame;  // RGB
+
+    pc::KeyPress WaitKey(const pc::Screen& screen) override {
+        if (screen.graphics && screen.fresh && firstFrame.empty()) firstFrame = frontend::ScreenToRgb(screen);
+        return pc::EscapeKey;
+    }
+    void Output(std::string_view bytes) override { output += bytes; }
+};
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
+// What the program's console output says went wrong.
+std::string ProgramReason(const std::string& output, int code, const std::string& refusal) {
+    std::string line = FirstLine(output);
+    if (line.rfind("Runtime error ", 0) == 0) {
+        const char* meaning = code == 2   ? "file not found"
+                              : code == 3 ? "path not found"
+                              : code == 5 ? "access denied"
+                                          : "DOS error";
+        return std::string("cannot be read (") + meaning + "); the program reports \"" + line + "\"";
+    }
+    if (!line.empty()) return refusal + "; the program says \"" + line + "\"";
+    return "the program ends with exit code " + std::to_string(code);
+}
+
+std::string g_fileName;
+void ReadLibrary() { LoadTextureLibrary(g_fileName.c_str()); }
+void ReadPalette() { LoadPalette(g_fileName.c_str()); }
+
+bool RunReader(void (*reader)(), const std::string& file, const std::string& refusal, std::string& error) {
+    g_fileName = file;
+    QuietHost host;
+    int code = pc::RunPc(host, pc::AdapterConfig{}, reader);
+    if (code == 0 && host.output.empty()) return true;
+    error = file + ": " + ProgramReason(host.output, code, refusal);
+    return false;
+}
+
+std::string Join(const std::string& dir, const char* name) {
+    return dir.empty() || dir == "." ? std::string(name) : dir + (dir.back() == '/' ? "" : "/") + name;
+}
+
+}  // namespace
+
+std::optional<TextureSet> ReadWithProgram(const std::string& dir, std::string& error) {
+    if (!RunReader(&ReadLibrary, Join(dir, "texlib3.raw"),
+                   "too short for five 128x128 textures (81920 bytes)", error))
+        return std::nullopt;
+    TextureSet set;
+    std::memcpy(set.library.data(), TextureLibrary, LibraryBytes);
+    if (!RunReader(&ReadPalette, Join(dir, "3.pal"), "not a JASC palette: its first line is not \"JASC-PAL\"",
+                   error))
+        return std::nullopt;
+    for (int i = 0; i < 256; ++i) set.palette[i] = Rgb{Palette[i][0], Palette[i][1], Palette[i][2]};
+    return set;
+}
+
+std::optional<std::vector<std::uint8_t>> FirstFramePng(const std::string& dir, std::string& error) {
+    // The program reads its files from the current folder.
+    int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (here < 0 || chdir(dir.c_str()) != 0) {
+        error = dir + ": " + std::strerror(errno);
+        if (here >= 0) close(here);
+        return std::nullopt;
+    }
+    QuietHost host;
+    int code;
+    try {
+        code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
+    } catch (...) {
+        if (fchdir(here) != 0) std::abort();
+        close(here);
+        throw;
+    }
+    // Without the folder it started in, no relative path means what the
+    // user meant: stop rather than write anywhere else.
+    if (fchdir(here) != 0) std::abort();
+    close(here);
+    if (code != 0 || !host.output.empty() || host.firstFrame.empty()) {
+        error = "the program did not show the new files: " +
+                ProgramReason(host.output, code, "it refuses them");
+        return std::nullopt;
+    }
+    unsigned char* png = nullptr;
+    std::size_t size = 0;
+    char why[tex_error_size];
+    if (!tex_encode_png(pc::ScreenWidth, pc::ScreenHeight, host.firstFrame.data(), nullptr, 0, &png, &size, why)) {
+        error = std::string("cannot encode the preview: ") + why;
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(png, png + size);
+    std::free(png);
+    return bytes;
+}
+
+}  // namespace textures

@@ -96,7 +96,7 @@ TEST(TexturesRoundTrip, OurGeneratorsFiles) {
         ASSERT_EQ(texture.width, 128);
         ASSERT_EQ(texture.height, 128);
         ASSERT_TRUE(texture.indices);
-        EXPECT_EQ(0, std::memcmp(texture.indices.get(), made.library.data() + t * TexturePixels, TexturePixels));
+        EXPECT_EQ(0, std::memcmp(texture.indices.get(), made.texels.data() + t * TexturePixels, TexturePixels));
         ASSERT_EQ(texture.palette.size(), 256u);
         for (int i = 0; i < 256; ++i) EXPECT_EQ(texture.palette[i], Widen(made.palette[i])) << i;
     }
@@ -119,12 +119,12 @@ TEST(TexturesRoundTrip, OurGeneratorsFiles) {
 TEST(TexturesRoundTrip, ARandomLibraryAndPalette) {
     std::mt19937 random(20240611);
     TextureSet set;
-    for (auto& texel : set.library) texel = static_cast<std::uint8_t>(random());
+    for (auto& texel : set.texels) texel = static_cast<std::uint8_t>(random());
     for (auto& entry : set.palette)
         entry = Rgb{static_cast<std::uint8_t>(random() % 64), static_cast<std::uint8_t>(random() % 64),
                     static_cast<std::uint8_t>(random() % 64)};
     TempDir dir;
-    WriteBytes(dir / "texlib3.raw", set.library);
+    WriteBytes(dir / "texlib3.raw", set.texels);
     WriteText(dir / "3.pal", EncodeJascPalette(set.palette));
     fs::create_directories(dir.path() / "pictures");
     fs::create_directories(dir.path() / "packed");
@@ -132,7 +132,7 @@ TEST(TexturesRoundTrip, ARandomLibraryAndPalette) {
     // Four pictures: texture 4 becomes a copy of texture 0.
     ToolRun pack = Tool(Concat({"pack", "-o", "packed"}, TextureNames("pictures", 5)), dir.path(), dir);
     ASSERT_EQ(pack.code, 0) << pack.err;
-    EXPECT_EQ(ReadBytes(dir.path() / "packed/texlib3.raw"), set.library);
+    EXPECT_EQ(ReadBytes(dir.path() / "packed/texlib3.raw"), set.texels);
     EXPECT_EQ(ReadBytes(dir.path() / "packed/3.pal"), ReadBytes(dir / "3.pal"));
 }
 
@@ -272,7 +272,7 @@ TEST(TexturesPack, PicturesOfEveryKindReachTheWalls) {
         };
         for (auto& s : shown) s = std::set<Rgb, bool (*)(const Rgb&, const Rgb&)>(less);
         for (int t = 0; t < 4; ++t)
-            for (int i = 0; i < TexturePixels; ++i) shown[t].insert(Widen(set.palette[set.library[t * TexturePixels + i]]));
+            for (int i = 0; i < TexturePixels; ++i) shown[t].insert(Widen(set.palette[set.texels[t * TexturePixels + i]]));
         std::array<int, 4> pixels{}, strays{};
         for (std::size_t f = 0; f < maps.size(); ++f)
             for (std::size_t p = 0; p < maps[f].size(); ++p) {
@@ -293,7 +293,7 @@ TEST(TexturesPack, PicturesOfEveryKindReachTheWalls) {
             TextureRgb scaled = ScalePicture(picture, c.fit, Widen(set.palette[0]));
             double sum = 0;
             for (int i = 0; i < TexturePixels; ++i) {
-                Rgb got = Widen(set.palette[set.library[t * TexturePixels + i]]);
+                Rgb got = Widen(set.palette[set.texels[t * TexturePixels + i]]);
                 sum += std::sqrt(std::pow(got.r - scaled[i].r, 2) + std::pow(got.g - scaled[i].g, 2) +
                                  std::pow(got.b - scaled[i].b, 2));
             }
@@ -304,8 +304,8 @@ TEST(TexturesPack, PicturesOfEveryKindReachTheWalls) {
             EXPECT_LE(mean, noise ? NoiseColourErrorBound : MeanColourErrorBound) << c.pictures[t].name;
         }
         if (c.pictures.size() == 4) {
-            EXPECT_TRUE(std::equal(set.library.begin(), set.library.begin() + TexturePixels,
-                                   set.library.begin() + 4 * TexturePixels));
+            EXPECT_TRUE(std::equal(set.texels.begin(), set.texels.begin() + TexturePixels,
+                                   set.texels.begin() + 4 * TexturePixels));
         }
     }
     std::cout << "largest mean colour error: " << worst << " (bound " << MeanColourErrorBound << ")\n";

@@ -344,14 +344,14 @@ TEST(Palette, EveryDacValueSurvivesTheJascFileAndTheProgram) {
     for (int i = 0; i < 256; ++i)
         set.palette[i] = Rgb{static_cast<std::uint8_t>(i % 64), static_cast<std::uint8_t>((i * 5 + 1) % 64),
                              static_cast<std::uint8_t>(63 - i % 64)};
-    for (std::size_t i = 0; i < set.library.size(); ++i) set.library[i] = static_cast<std::uint8_t>(i * 31 / 7);
+    for (std::size_t i = 0; i < set.texels.size(); ++i) set.texels[i] = static_cast<std::uint8_t>(i * 31 / 7);
     TempDir dir;
-    WriteBytes(dir / "texlib3.raw", set.library);
+    WriteBytes(dir / "texlib3.raw", set.texels);
     WriteText(dir / "3.pal", EncodeJascPalette(set.palette));
     std::string error;
     auto read = ReadWithProgram(dir.path().string(), error);
     ASSERT_TRUE(read) << error;
-    EXPECT_EQ(read->library, set.library);
+    EXPECT_EQ(read->texels, set.texels);
     EXPECT_EQ(read->palette, set.palette);
     // And each value in the file is the one the DAC entry shows.
     std::string text = ReadText(dir / "3.pal");
@@ -405,11 +405,11 @@ TEST(Palette, TheSamePicturesGiveTheSameFiles) {
     auto second = PackPictures(names, read, PackOptions{}, error);
     ASSERT_TRUE(first && second) << error;
     EXPECT_FALSE(first->kept);
-    EXPECT_EQ(first->set.library, second->set.library);
+    EXPECT_EQ(first->set.texels, second->set.texels);
     EXPECT_EQ(first->set.palette, second->set.palette);
     // Texture 4, not given, is texture 0.
-    EXPECT_TRUE(std::equal(first->set.library.begin(), first->set.library.begin() + TexturePixels,
-                           first->set.library.begin() + 4 * TexturePixels));
+    EXPECT_TRUE(std::equal(first->set.texels.begin(), first->set.texels.begin() + TexturePixels,
+                           first->set.texels.begin() + 4 * TexturePixels));
 }
 
 // Files all or nothing.

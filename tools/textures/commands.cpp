@@ -77,7 +77,7 @@ bool Pack(const PackJob& job, std::string& error) {
 
     std::string pal = EncodeJascPalette(packed->set.palette);
     StagedOutput output;
-    if (!output.Stage({OutputFile{library, packed->set.library}, OutputFile{palette, {pal.begin(), pal.end()}}},
+    if (!output.Stage({OutputFile{library, packed->set.texels}, OutputFile{palette, {pal.begin(), pal.end()}}},
                       error))
         return false;
     if (!job.preview.empty()) {

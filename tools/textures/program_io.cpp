@@ -71,7 +71,7 @@ std::optional<TextureSet> ReadWithProgram(const std::string& dir, std::string& e
                    "too short for five 128x128 textures (81920 bytes)", error))
         return std::nullopt;
     TextureSet set;
-    std::memcpy(set.library.data(), TextureLibrary, LibraryBytes);
+    std::memcpy(set.texels.data(), TextureLibrary, LibraryBytes);
     if (!RunReader(&ReadPalette, Join(dir, "3.pal"), "not a JASC palette: its first line is not \"JASC-PAL\"",
                    error))
         return std::nullopt;

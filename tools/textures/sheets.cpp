@@ -85,7 +85,7 @@ std::vector<std::uint8_t> TexturePng(const TextureSet& set, int t) {
         plte[i * 3 + 1] = shown[i].g;
         plte[i * 3 + 2] = shown[i].b;
     }
-    return Encode(TextureSide, TextureSide, set.library.data() + t * TexturePixels, plte, 256);
+    return Encode(TextureSide, TextureSide, set.texels.data() + t * TexturePixels, plte, 256);
 }
 
 std::vector<std::uint8_t> PalettePng(const TextureSet& set) {
@@ -107,7 +107,7 @@ std::vector<std::uint8_t> SheetPng(const TextureSet& set) {
         int x0 = margin + t * (side + margin);
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x)
-                canvas.Put(x0 + x, margin + y, shown[set.library[t * TexturePixels + (y / scale) * TextureSide + x / scale]]);
+                canvas.Put(x0 + x, margin + y, shown[set.texels[t * TexturePixels + (y / scale) * TextureSide + x / scale]]);
         canvas.Text(x0, margin + side + margin / 2, labels[t], textScale, Rgb{220, 220, 220});
     }
     return Encode(canvas.width, canvas.height, canvas.rgb.data(), nullptr, 0);

@@ -76,7 +76,7 @@ std::optional<PackResult> PackPictures(const std::vector<std::string>& names, co
         if (options.backgroundGiven) result.set.palette[0] = backgroundDac;
         for (int t = 0; t < TextureCount; ++t) {
             const KeptPicture& from = *kept[static_cast<std::size_t>(t) < kept.size() ? t : 0];
-            std::copy(from.indices.begin(), from.indices.end(), result.set.library.begin() + t * TexturePixels);
+            std::copy(from.indices.begin(), from.indices.end(), result.set.texels.begin() + t * TexturePixels);
         }
         return result;
     }
@@ -86,10 +86,10 @@ std::optional<PackResult> PackPictures(const std::vector<std::string>& names, co
     result.set.palette = builder.Choose(backgroundDac);
     for (std::size_t t = 0; t < result.scaled.size(); ++t) {
         TextureIndices indices = Remap(result.scaled[t], result.set.palette, options.dither);
-        std::copy(indices.begin(), indices.end(), result.set.library.begin() + t * TexturePixels);
+        std::copy(indices.begin(), indices.end(), result.set.texels.begin() + t * TexturePixels);
     }
     if (result.scaled.size() < TextureCount)
-        std::copy_n(result.set.library.begin(), TexturePixels, result.set.library.begin() + 4 * TexturePixels);
+        std::copy_n(result.set.texels.begin(), TexturePixels, result.set.texels.begin() + 4 * TexturePixels);
     return result;
 }
 

@@ -21,7 +21,7 @@ inline constexpr Rgb NightBlue{0x10, 0x14, 0x28};
 // (row v, column u) of texture t is byte t*16384 + v*128 + u) and 256
 // 6-bit DAC colours.
 struct TextureSet {
-    std::vector<std::uint8_t> library = std::vector<std::uint8_t>(LibraryBytes);
+    std::vector<std::uint8_t> texels = std::vector<std::uint8_t>(LibraryBytes);
     DacPalette palette{};
 };
 

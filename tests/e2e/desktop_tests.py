@@ -397,9 +397,11 @@ exec sleep 600
 
 
 def parse_cells(text):
-    """The cells of a capture-pane -e text: rows of (character, fg, bg)."""
+    """The cells of a capture-pane -e text: rows of (character, fg, bg), the
+    colours as RGB bytes (None: the terminal's default), reverse video
+    applied."""
     rows = []
-    fg = bg = None
+    state = SgrState()
     for line in text.split("\n"):
         cells = []
         i = 0
@@ -409,12 +411,13 @@ def parse_cells(text):
                 while j < len(line) and not ("@" <= line[j] <= "~"):
                     j += 1
                 if j < len(line) and line[j] == "m":
-                    fg, bg = apply_sgr(line[i + 2:j], fg, bg)
+                    state.apply(line[i + 2:j])
                 i = j + 1
                 continue
             if line[i] == "\x1b":  # other escapes: charset selections and the like
                 i += 2
                 continue
+            fg, bg = (state.bg, state.fg) if state.reverse else (state.fg, state.bg)
             cells.append((line[i], fg, bg))
             i += 1
         rows.append(cells)
@@ -423,33 +426,103 @@ def parse_cells(text):
     return rows
 
 
+def xterm_colour(n):
+    """Colour n of the xterm 256-colour palette, as RGB bytes."""
+    base = [(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (205, 0, 205), (0, 205, 205),
+            (229, 229, 229), (127, 127, 127), (255, 0, 0), (0, 255, 0), (255, 255, 0), (92, 92, 255),
+            (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+    if n < 16:
+        return bytes(base[n])
+    if n < 232:
+        n -= 16
+        level = [0, 95, 135, 175, 215, 255]
+        return bytes((level[n // 36], level[n // 6 % 6], level[n % 6]))
+    return bytes([8 + 10 * (n - 232)] * 3)
+
+
+class SgrState:
+    def __init__(self):
+        self.fg = self.bg = None
+        self.reverse = False
+
+    def apply(self, params):
+        values = [int(p) if p.isdigit() else 0 for p in params.split(";")] if params else [0]
+        i = 0
+        while i < len(values):
+            v = values[i]
+            if v == 0:
+                self.fg = self.bg = None
+                self.reverse = False
+            elif v == 7:
+                self.reverse = True
+            elif v == 27:
+                self.reverse = False
+            elif v in (38, 48) and i + 4 < len(values) and values[i + 1] == 2:
+                self.set(v, bytes(values[i + 2:i + 5]))
+                i += 4
+            elif v in (38, 48) and i + 2 < len(values) and values[i + 1] == 5:
+                self.set(v, xterm_colour(values[i + 2]))
+                i += 2
+            elif 30 <= v <= 37 or 90 <= v <= 97:
+                self.fg = xterm_colour(v - 30 if v < 90 else v - 90 + 8)
+            elif 40 <= v <= 47 or 100 <= v <= 107:
+                self.bg = xterm_colour(v - 40 if v < 100 else v - 100 + 8)
+            elif v == 39:
+                self.fg = None
+            elif v == 49:
+                self.bg = None
+            i += 1
+
+    def set(self, which, colour):
+        if which == 38:
+            self.fg = colour
+        else:
+            self.bg = colour
+
+
 def apply_sgr(params, fg, bg):
-    values = [int(p) if p.isdigit() else 0 for p in params.split(";")] if params else [0]
-    i = 0
-    while i < len(values):
-        v = values[i]
-        if v == 0:
-            fg = bg = None
-        elif v in (38, 48) and i + 4 < len(values) and values[i + 1] == 2:
-            colour = bytes(values[i + 2:i + 5])
-            if v == 38:
-                fg = colour
-            else:
-                bg = colour
-            i += 4
-        elif v in (38, 48) and i + 2 < len(values) and values[i + 1] == 5:
-            colour = ("indexed", values[i + 2])
-            if v == 38:
-                fg = colour
-            else:
-                bg = colour
-            i += 2
-        elif v == 39:
-            fg = None
-        elif v == 49:
-            bg = None
-        i += 1
-    return fg, bg
+    """The colours after an SGR sequence (reverse video left aside)."""
+    state = SgrState()
+    state.fg, state.bg = fg, bg
+    state.apply(params)
+    return state.fg, state.bg
+
+
+# Where block elements are inked, as a test of a point (u, v) of the cell,
+# 0 <= u, v < 1, v downward.
+BLOCK_SHAPES = {
+    " ": lambda u, v: False,
+    "\u2588": lambda u, v: True,
+    "\u2580": lambda u, v: v < 0.5,
+    "\u2584": lambda u, v: v >= 0.5,
+    "\u258c": lambda u, v: u < 0.5,
+    "\u2590": lambda u, v: u >= 0.5,
+    "\u2594": lambda u, v: v < 1 / 8,
+    "\u2595": lambda u, v: u >= 7 / 8,
+    "\u2596": lambda u, v: u < 0.5 and v >= 0.5,
+    "\u2597": lambda u, v: u >= 0.5 and v >= 0.5,
+    "\u2598": lambda u, v: u < 0.5 and v < 0.5,
+    "\u2599": lambda u, v: not (u >= 0.5 and v < 0.5),
+    "\u259a": lambda u, v: (u < 0.5) == (v < 0.5),
+    "\u259b": lambda u, v: not (u >= 0.5 and v >= 0.5),
+    "\u259c": lambda u, v: not (u < 0.5 and v >= 0.5),
+    "\u259d": lambda u, v: u >= 0.5 and v < 0.5,
+    "\u259e": lambda u, v: (u < 0.5) != (v < 0.5),
+    "\u259f": lambda u, v: not (u < 0.5 and v < 0.5),
+}
+for _n in range(1, 8):
+    BLOCK_SHAPES[chr(0x2580 + _n)] = (lambda n: lambda u, v: v >= 1 - n / 8)(_n)  # lower eighths
+    BLOCK_SHAPES[chr(0x2590 - _n)] = (lambda n: lambda u, v: u < n / 8)(_n)      # left eighths
+
+
+def cell_pixel(cell, u, v):
+    """The colour a cell shows at (u, v), or None for a character that is no
+    block element or a colour left to the terminal's default."""
+    ch, fg, bg = cell
+    shape = BLOCK_SHAPES.get(ch)
+    if shape is None:
+        return None
+    return fg if shape(u, v) else bg
 
 
 def cell_colours(rows):

@@ -382,20 +382,24 @@ void TerminalHost::ChoosePainter() {
     TerminalTraits traits = TraitsFromEnvironment(environ);
     TerminalReplies replies;
     std::optional<TerminalMode> asked = options_.mode;
-    if ((!asked || IsPixelMode(*asked)) && options_.replyWaitMs > 0) {
+    bool askPixels = !asked || IsPixelMode(*asked);
+    // Chafa's database is careful with 24-bit colour; the terminal may have it all the same.
+    bool askColour = (!asked || *asked == TerminalMode::Symbols) && traits.colours != ColourDepth::Direct;
+    if ((askPixels || askColour) && options_.replyWaitMs > 0) {
         winsize size{};
         bool knowPixels = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
         startCols_ = size.ws_col;
         startRows_ = size.ws_row;
         bool sixel = !asked || *asked == TerminalMode::Sixel;
-        bool kitty = (!asked && traits.maybeKitty);
-        if (Write(TerminalQueries(!knowPixels, sixel, kitty))) AwaitReplies(replies);
+        bool kitty = !asked && traits.maybeKitty;
+        if (Write(TerminalQueries(askPixels && !knowPixels, sixel, kitty, askColour))) AwaitReplies(replies);
     }
     replies_ = replies;
+    ColourDepth colours = replies.directColour ? ColourDepth::Direct : traits.colours;
     TerminalMode mode = ChooseTerminalMode(asked, traits, replies);
-    painter_ = MakeTerminalPainter(mode, traits.colours, replies);
-    if (!painter_) painter_ = MakeTerminalPainter(TerminalMode::Symbols, traits.colours, replies);
-    if (!painter_) painter_ = MakeTerminalPainter(TerminalMode::HalfBlocks, traits.colours, replies);
+    painter_ = MakeTerminalPainter(mode, colours, replies);
+    if (!painter_) painter_ = MakeTerminalPainter(TerminalMode::Symbols, colours, replies);
+    if (!painter_) painter_ = MakeTerminalPainter(TerminalMode::HalfBlocks, colours, replies);
 }
 
 // Reads the terminal's replies until the device attributes come (the last

@@ -567,6 +567,17 @@ void TerminalReplies::Take(const TerminalReply& reply) {
             kitty = body.substr(semicolon + 1) == "OK";
         return;
     }
+    if (reply.introducer == 'P') {
+        // DECRQSS's answer for the attributes: "1$r" and the attributes in
+        // force, which hold our 24-bit background if the terminal has such
+        // colours.
+        std::string_view body(reply.body);
+        if (body.starts_with("1$r") &&
+            (body.find("48:2::1:2:3") != std::string_view::npos || body.find("48:2:1:2:3") != std::string_view::npos ||
+             body.find("48;2;1;2;3") != std::string_view::npos))
+            directColour = true;
+        return;
+    }
     if (reply.introducer != '[') return;
     std::string_view body(reply.body);
     if (reply.final == 'c' && body.starts_with('?')) {
@@ -598,8 +609,9 @@ void TerminalReplies::Take(const TerminalReply& reply) {
     }
 }
 
-std::string TerminalQueries(bool askPixelSize, bool askSixel, bool askKitty) {
+std::string TerminalQueries(bool askPixelSize, bool askSixel, bool askKitty, bool askColour) {
     std::string out;
+    if (askColour) out += "\x1b[0;48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
     // A 1x1 image that is only checked, not kept.
     if (askKitty) out += "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     if (askPixelSize) out += "\x1b[16t\x1b[14t";

@@ -60,14 +60,16 @@ struct TerminalReplies {
     int areaWidth = 0, areaHeight = 0;  // the text area in pixels (CSI 14 t)
     int sixelRegisters = 0;             // sixel colour registers (XTSMGRAPHICS)
     int sixelWidth = 0, sixelHeight = 0;  // the largest sixel image (XTSMGRAPHICS)
+    bool directColour = false;          // it keeps a 24-bit colour as such (DECRQSS)
 
     // Takes in one reply; those of no query of ours change nothing.
     void Take(const TerminalReply& reply);
 };
 
 // The queries sent at start, ending with DA1, which every terminal answers:
-// its answer tells that all the others have been answered too.
-std::string TerminalQueries(bool askPixelSize, bool askSixel, bool askKitty);
+// its answer tells that all the others have been answered too. askColour
+// sets a 24-bit background and asks what the terminal made of it.
+std::string TerminalQueries(bool askPixelSize, bool askSixel, bool askKitty, bool askColour);
 
 // The mode to draw in: the one asked for, else the best the terminal
 // confirms (kitty, then iTerm2, then sixel), else Chafa's symbols. A

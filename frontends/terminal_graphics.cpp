@@ -105,6 +105,24 @@ TermInfo OurTermInfo() {
     return info;
 }
 
+// The frame a painter showed last, to tell whether a new one differs.
+class ShownFrame {
+public:
+    bool Same(const pc::Screen& screen) const {
+        return !pixels_.empty() && std::equal(pixels_.begin(), pixels_.end(), screen.pixels) &&
+               std::equal(dac_.begin(), dac_.end(), screen.dac);
+    }
+    void Keep(const pc::Screen& screen) {
+        pixels_.assign(screen.pixels, screen.pixels + Width * Height);
+        std::copy(screen.dac, screen.dac + dac_.size(), dac_.begin());
+    }
+    void Forget() { pixels_.clear(); }
+
+private:
+    std::vector<std::uint8_t> pixels_;
+    std::array<std::uint8_t, 768> dac_{};
+};
+
 std::string Take(GString* text) {
     std::string out(text->str, text->len);
     g_string_free(text, TRUE);
@@ -223,6 +241,9 @@ public:
             whole = true;
             MakeLetterbox();
         }
+        // The frame the terminal shows already: nothing to send.
+        if (!whole && shown_.Same(screen)) return out;
+        shown_.Keep(screen);
 
         rgb_.resize(std::size_t{Width} * Height * 3);
         std::uint8_t* p = rgb_.data();
@@ -340,6 +361,7 @@ private:
     std::vector<std::string> rows_;
     std::string letterboxAttributes_, letterboxCell_;
     std::vector<std::uint8_t> rgb_;
+    ShownFrame shown_;
 };
 
 // ---- Pixel graphics -----------------------------------------------------------
@@ -399,7 +421,11 @@ public:
             placement_ = placement;
             border_ = border;
             painted_ = true;
+            shown_.Forget();
         }
+        // The frame the terminal shows already: nothing to send.
+        if (shown_.Same(screen)) return out;
+        shown_.Keep(screen);
         MoveTo(out, placement.row, placement.col);
         switch (mode_) {
             case TerminalMode::Sixel:
@@ -486,6 +512,7 @@ private:
     PixelPlacement placement_;
     std::uint32_t border_ = 0;
     std::vector<Bytef> packed_;
+    ShownFrame shown_;
     Canvas canvas_;
     int canvasCols_ = 0, canvasRows_ = 0, canvasCellWidth_ = 0, canvasCellHeight_ = 0;
 };

@@ -519,7 +519,8 @@ TEST(KittyPainter, CompressedRgbInChunksThatDecodeToThePlacedImage) {
     EXPECT_EQ(size, rgb.size());
     EXPECT_TRUE(rgb == PlacedImage(busy.Screen(), p, 3)) << "the image differs";
     // The next frame goes over it without clearing.
-    std::string next = painter->Paint(busy.Screen(), g, false);
+    const TestScreen all(AllColours);
+    std::string next = painter->Paint(all.Screen(), g, false);
     EXPECT_EQ(next.find("\x1b[2J"), std::string::npos);
     EXPECT_TRUE(next.starts_with("\x1b[6;11H")) << "not at the picture's cell";
 }
@@ -560,6 +561,9 @@ TEST(SixelPainter, ClearsOnceThenDrawsEachFrameAtThePicturesCell) {
     EXPECT_EQ(second.find("\x1b[2J"), std::string::npos) << "cleared again for a new frame";
     EXPECT_TRUE(second.starts_with(move));
     EXPECT_EQ(second.substr(move.size()), EncodeSixel(all.Screen(), p));
+    // The same frame again: the terminal shows it already.
+    EXPECT_EQ(painter->Paint(all.Screen(), g, false), "");
+    EXPECT_NE(painter->Paint(all.Screen(), g, true), "") << "nothing drawn on a terminal that shows nothing";
     // A new size of the terminal, or a new colour 0: cleared again.
     EXPECT_NE(painter->Paint(all.Screen(), TerminalGeometry{120, 40, 8, 16}, false).find("\x1b[2J"), std::string::npos);
     TestScreen other(Busy);
@@ -774,17 +778,23 @@ TEST_F(SymbolPainterTest, OnlyChangedRowsAreSentAndTheyLeaveTheSameCellsAsAWhole
     CellTerminal t(g.cols, g.rows);
     t.Run(painter->Paint(before.Screen(), g, true));
     ASSERT_TRUE(t.errors.empty());
+    CellBox box = FitCells(g);
 
     // The same frame again: nothing to send.
-    std::string same = painter->Paint(before.Screen(), g, false);
-    t.Run(same);
-    EXPECT_EQ(t.Writes(), 0) << same.size() << " bytes for an unchanged frame";
+    EXPECT_EQ(painter->Paint(before.Screen(), g, false), "");
+    // A frame that differs from it and is then put back: the rows are the
+    // same as the terminal shows, and none is sent.
+    TestScreen dot(Busy);
+    dot.pixels[0] ^= 1;
+    t.Run(painter->Paint(dot.Screen(), g, false));
+    std::string back = painter->Paint(before.Screen(), g, false);
+    t.Run(back);
+    EXPECT_LE(t.Writes(), box.cols) << "more than the row with the changed pixel";
 
     // A band of rows changed: only the rows of cells over it.
     std::string changed = painter->Paint(after.Screen(), g, false);
     t.Run(changed);
     ASSERT_TRUE(t.errors.empty());
-    CellBox box = FitCells(g);
     std::set<int> rowsWritten;
     for (int y = 0; y < g.rows; ++y)
         for (int x = 0; x < g.cols; ++x)

@@ -433,6 +433,8 @@ void TerminalHost::Leave() {
     if (!showing_) return;
     showing_ = false;
     if (g_alternate) {
+        // Kitty keeps images apart from the text: they go with the picture.
+        if (Mode() == TerminalMode::Kitty) Write("\x1b_Ga=d,d=A,q=2\x1b\\");
         Write(LeaveSequence);
         g_alternate = 0;
     }

@@ -265,7 +265,8 @@ public:
             std::string& last = rows_[static_cast<std::size_t>(r)];
             if (!whole && row == last) continue;
             last.assign(row);
-            // Every row starts from plain attributes, as Chafa's rows do.
+            // Each row ends in plain attributes (Chafa's do), so that any
+            // row can be sent on its own.
             if (last.size() < 4 || last.compare(last.size() - 4, 4, "\x1b[0m") != 0) last += "\x1b[0m";
             MoveTo(out, box.top + r, box.left);
             out += last;

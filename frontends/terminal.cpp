@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -19,18 +22,16 @@ namespace frontend {
 
 namespace {
 
-constexpr int Width = pc::ScreenWidth;
-constexpr int Height = pc::ScreenHeight;
-
 // Alternate screen, cursor hidden, no wrapping at the right edge (so that
 // the last cell of a row can be written), and back.
 constexpr char EnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l";
 constexpr char LeaveSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-constexpr char UpperHalfBlock[] = "\xe2\x96\x80";  // U+2580
-
 // A lone escape byte is the Escape key when nothing follows it this soon.
 constexpr int EscapeWaitMs = 50;
+
+// The longest control string from the terminal that is waited for.
+constexpr std::size_t MaxStringLength = 1 << 16;
 
 // ---- Key decoding -------------------------------------------------------
 
@@ -225,139 +226,9 @@ void LeaveRawMode() {
     }
 }
 
-void TerminalSize(int& cols, int& rows) {
-    winsize size{};
-    if ((ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 || ioctl(STDIN_FILENO, TIOCGWINSZ, &size) == 0) &&
-        size.ws_col > 0 && size.ws_row > 0) {
-        cols = size.ws_col;
-        rows = size.ws_row;
-    } else {
-        cols = 80;
-        rows = 24;
-    }
-}
-
-// ---- Drawing ------------------------------------------------------------
-
-struct Digits {
-    char text[4];
-    std::uint8_t length;
-};
-
-constexpr auto MakeDigits() {
-    std::array<Digits, 256> table{};
-    for (int v = 0; v < 256; ++v) {
-        Digits& d = table[v];
-        if (v >= 100) d.text[d.length++] = static_cast<char>('0' + v / 100);
-        if (v >= 10) d.text[d.length++] = static_cast<char>('0' + v / 10 % 10);
-        d.text[d.length++] = static_cast<char>('0' + v % 10);
-    }
-    return table;
-}
-constexpr auto DecimalDigits = MakeDigits();
-
-class FrameWriter {
-public:
-    explicit FrameWriter(std::string& out) : out_(out) {}
-
-    void MoveTo(int row) {
-        out_ += "\x1b[";
-        out_ += std::to_string(row + 1);
-        out_ += ";1H";
-    }
-    // One cell: colour upper over colour lower.
-    void Cell(std::uint32_t upper, std::uint32_t lower) {
-        if (upper == lower) {
-            // A blank shows only its background.
-            if (bg_ != lower) {
-                Sgr(nullptr, &lower);
-            }
-            out_ += ' ';
-            return;
-        }
-        bool fg = fg_ != upper, bg = bg_ != lower;
-        if (fg || bg) Sgr(fg ? &upper : nullptr, bg ? &lower : nullptr);
-        out_ += UpperHalfBlock;
-    }
-
-private:
-    static constexpr std::uint64_t Unknown = ~std::uint64_t{0};
-
-    void Colour(std::uint32_t rgb) {
-        for (int shift : {16, 8, 0}) {
-            out_ += ';';
-            const Digits& d = DecimalDigits[(rgb >> shift) & 0xFF];
-            out_.append(d.text, d.length);
-        }
-    }
-    void Sgr(const std::uint32_t* fg, const std::uint32_t* bg) {
-        out_ += "\x1b[";
-        if (fg) {
-            out_ += "38;2";
-            Colour(*fg);
-            fg_ = *fg;
-        }
-        if (bg) {
-            out_ += fg ? ";48;2" : "48;2";
-            Colour(*bg);
-            bg_ = *bg;
-        }
-        out_ += 'm';
-    }
-
-    std::string& out_;
-    std::uint64_t fg_ = Unknown, bg_ = Unknown;
-};
-
 }  // namespace
 
-TerminalPicture FitTerminal(int cols, int rows) {
-    if (cols <= 0 || rows <= 0) return TerminalPicture{0, 0, 0, 0};
-    int width = static_cast<int>(std::min<long long>(cols, 8LL * rows / 3));
-    int height = static_cast<int>(std::min<long long>(2LL * rows, (3LL * width + 2) / 4));
-    int cellRows = (height + 1) / 2;
-    return TerminalPicture{(cols - width) / 2, (rows - cellRows) / 2, width, height};
-}
-
-std::string DrawTerminalFrame(const pc::Screen& screen, int cols, int rows) {
-    std::string out;
-    if (cols <= 0 || rows <= 0) return out;
-    out.reserve(static_cast<std::size_t>(cols) * rows * 8);
-    std::uint32_t colour[256];
-    for (int i = 0; i < 256; ++i)
-        colour[i] = std::uint32_t{pc::DacTo8Bit(screen.dac[i * 3])} << 16 |
-                    std::uint32_t{pc::DacTo8Bit(screen.dac[i * 3 + 1])} << 8 | pc::DacTo8Bit(screen.dac[i * 3 + 2]);
-    const std::uint32_t border = colour[0];
-
-    TerminalPicture p = FitTerminal(cols, rows);
-    // The screen pixel nearest the middle of each picture pixel.
-    std::vector<int> sourceX(static_cast<std::size_t>(p.width)), sourceY(static_cast<std::size_t>(p.height));
-    for (int x = 0; x < p.width; ++x) sourceX[x] = static_cast<int>((2LL * x + 1) * Width / (2LL * p.width));
-    for (int y = 0; y < p.height; ++y) sourceY[y] = static_cast<int>((2LL * y + 1) * Height / (2LL * p.height));
-    const int pictureRows = (p.height + 1) / 2;
-
-    FrameWriter writer(out);
-    for (int row = 0; row < rows; ++row) {
-        writer.MoveTo(row);
-        const int py = 2 * (row - p.top);
-        const bool inPicture = row >= p.top && row < p.top + pictureRows;
-        const std::uint8_t* upperLine = inPicture ? screen.pixels + sourceY[py] * Width : nullptr;
-        const std::uint8_t* lowerLine = inPicture && py + 1 < p.height ? screen.pixels + sourceY[py + 1] * Width : nullptr;
-        for (int col = 0; col < cols; ++col) {
-            std::uint32_t upper = border, lower = border;
-            if (upperLine && col >= p.left && col < p.left + p.width) {
-                int sx = sourceX[col - p.left];
-                upper = colour[upperLine[sx]];
-                if (lowerLine) lower = colour[lowerLine[sx]];
-            }
-            writer.Cell(upper, lower);
-        }
-    }
-    out += "\x1b[0m";
-    return out;
-}
-
-std::optional<pc::KeyPress> KeyDecoder::Next(bool idle) {
+std::optional<TerminalInput> KeyDecoder::NextInput(bool idle) {
     while (!bytes_.empty()) {
         auto b = static_cast<unsigned char>(bytes_[0]);
         if (b != 27) {
@@ -391,15 +262,43 @@ std::optional<pc::KeyPress> KeyDecoder::Next(bool idle) {
                 continue;
             }
             std::optional<pc::KeyPress> key;
+            std::optional<TerminalReply> reply;
             if (linuxFunctionKey) {
                 if (final >= 'A' && final <= 'E') key = Extended(static_cast<std::uint8_t>(59 + final - 'A'));
             } else if (second == '[') {
-                key = CsiKey(std::string_view(bytes_).substr(2, i - 2), final);
+                std::string_view params = std::string_view(bytes_).substr(2, i - 2);
+                key = CsiKey(params, final);
+                // A control sequence that is no key is the terminal's reply.
+                if (!key) reply = TerminalReply{'[', std::string(params), final};
             } else {
                 key = Ss3Key(final);
             }
             bytes_.erase(0, i + 1);
-            if (key) return key;
+            if (key) return *key;
+            if (reply) return *reply;
+            continue;
+        }
+        if (second == '_' || second == 'P' || second == ']' || second == '^' || second == 'X') {
+            // A control string, ended by ST (ESC \) or BEL: a reply. An
+            // escape byte inside it that starts no ST cuts it off; an
+            // unfinished one is Alt with a key once no more comes.
+            std::size_t end = bytes_.find_first_of("\x1b\a", 2);
+            if (end != std::string::npos && bytes_[end] == '\a') {
+                TerminalReply reply{second, bytes_.substr(2, end - 2), 0};
+                bytes_.erase(0, end + 1);
+                return reply;
+            }
+            if (end != std::string::npos && end + 1 < bytes_.size()) {
+                if (bytes_[end + 1] == '\\') {
+                    TerminalReply reply{second, bytes_.substr(2, end - 2), 0};
+                    bytes_.erase(0, end + 2);
+                    return reply;
+                }
+                bytes_.erase(0, end);
+                continue;
+            }
+            if (!idle && bytes_.size() < MaxStringLength) return std::nullopt;
+            bytes_.erase(0, 2);
             continue;
         }
         if (second == 27) {  // Escape, then whatever the second escape byte starts
@@ -412,11 +311,35 @@ std::optional<pc::KeyPress> KeyDecoder::Next(bool idle) {
     return std::nullopt;
 }
 
+std::optional<pc::KeyPress> KeyDecoder::Next(bool idle) {
+    while (auto input = NextInput(idle))
+        if (auto* key = std::get_if<pc::KeyPress>(&*input)) return *key;
+    return std::nullopt;
+}
+
 // ---- The host -----------------------------------------------------------
 
-TerminalHost::TerminalHost() = default;
+TerminalOptions TerminalOptionsFromEnvironment() {
+    TerminalOptions options;
+    const char* asked = std::getenv("PILLARS_TERMINAL");
+    if (!asked || !*asked) return options;
+    options.mode = ParseTerminalMode(asked);
+    if (!options.mode)
+        std::fprintf(stderr,
+                     "pillars: PILLARS_TERMINAL=%s is none of sixel, kitty, iterm, symbols, halfblocks; "
+                     "the terminal's own best is used\n",
+                     asked);
+    return options;
+}
+
+TerminalHost::TerminalHost(TerminalOptions options) : options_(options) {}
 
 TerminalHost::~TerminalHost() { Finish(); }
+
+std::optional<TerminalMode> TerminalHost::Mode() const {
+    if (!painter_) return std::nullopt;
+    return painter_->Mode();
+}
 
 bool TerminalHost::Write(std::string_view bytes) {
     const char* data = bytes.data();
@@ -449,12 +372,69 @@ void TerminalHost::Enter() {
     showing_ = true;
     drawn_ = false;
     Write(EnterSequence);
+    if (!painter_) ChoosePainter();
+}
+
+// Asks the terminal what it can show (unless the mode asked for needs no
+// answer), picks the mode, and makes its painter; where Chafa cannot make
+// one, Chafa's symbols, then half blocks.
+void TerminalHost::ChoosePainter() {
+    TerminalTraits traits = TraitsFromEnvironment(environ);
+    TerminalReplies replies;
+    std::optional<TerminalMode> asked = options_.mode;
+    bool askPixels = !asked || IsPixelMode(*asked);
+    // Chafa's database is careful with 24-bit colour; the terminal may have it all the same.
+    bool askColour = (!asked || *asked == TerminalMode::Symbols) && traits.colours != ColourDepth::Direct;
+    if ((askPixels || askColour) && options_.replyWaitMs > 0) {
+        winsize size{};
+        bool knowPixels = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_xpixel > 0 && size.ws_ypixel > 0;
+        startCols_ = size.ws_col;
+        startRows_ = size.ws_row;
+        bool sixel = !asked || *asked == TerminalMode::Sixel;
+        bool kitty = !asked && traits.maybeKitty;
+        if (Write(TerminalQueries(askPixels && !knowPixels, sixel, kitty, askColour))) AwaitReplies(replies);
+    }
+    replies_ = replies;
+    ColourDepth colours = replies.directColour ? ColourDepth::Direct : traits.colours;
+    TerminalMode mode = ChooseTerminalMode(asked, traits, replies);
+    painter_ = MakeTerminalPainter(mode, colours, replies);
+    if (!painter_) painter_ = MakeTerminalPainter(TerminalMode::Symbols, colours, replies);
+    if (!painter_) painter_ = MakeTerminalPainter(TerminalMode::HalfBlocks, colours, replies);
+}
+
+// Reads the terminal's replies until the device attributes come (the last
+// of them) or the time is up. Keys typed meanwhile are kept for the program.
+void TerminalHost::AwaitReplies(TerminalReplies& replies) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.replyWaitMs);
+    for (;;) {
+        while (auto input = decoder_.NextInput(false)) {
+            if (auto* key = std::get_if<pc::KeyPress>(&*input)) {
+                earlyKeys_.push_back(*key);
+                continue;
+            }
+            replies.Take(std::get<TerminalReply>(*input));
+            if (replies.attributes) return;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        int ready = poll(&in, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        char buffer[512];
+        ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return;  // the terminal is gone: the key read finds out
+        decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    }
 }
 
 void TerminalHost::Leave() {
     if (!showing_) return;
     showing_ = false;
     if (g_alternate) {
+        // Kitty keeps images apart from the text: they go with the picture.
+        if (Mode() == TerminalMode::Kitty) Write("\x1b_Ga=d,d=A,q=2\x1b\\");
         Write(LeaveSequence);
         g_alternate = 0;
     }
@@ -488,14 +468,47 @@ void TerminalHost::ScreenModeChanged(const pc::Screen& screen) {
     }
 }
 
+// The terminal's size in cells, and of a cell in pixels where it tells.
+TerminalGeometry TerminalHost::Measure() const {
+    TerminalGeometry g;
+    winsize size{};
+    if ((ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 || ioctl(STDIN_FILENO, TIOCGWINSZ, &size) == 0) &&
+        size.ws_col > 0 && size.ws_row > 0) {
+        g.cols = size.ws_col;
+        g.rows = size.ws_row;
+    } else {
+        g.cols = 80;
+        g.rows = 24;
+        size = winsize{};
+    }
+    if (size.ws_xpixel >= g.cols && size.ws_ypixel >= g.rows) {
+        g.cellWidth = size.ws_xpixel / g.cols;
+        g.cellHeight = size.ws_ypixel / g.rows;
+    } else if (replies_.cellWidth > 0 && replies_.cellHeight > 0) {
+        g.cellWidth = replies_.cellWidth;
+        g.cellHeight = replies_.cellHeight;
+    } else if (replies_.areaWidth > 0 && replies_.areaHeight > 0 && startCols_ > 0 && startRows_ > 0) {
+        // The text area's size at start, over the cells it had then.
+        g.cellWidth = replies_.areaWidth / startCols_;
+        g.cellHeight = replies_.areaHeight / startRows_;
+    }
+    return g;
+}
+
 void TerminalHost::Draw(const pc::Screen& screen) {
-    TerminalSize(cols_, rows_);
     std::memcpy(dac_, screen.dac, sizeof dac_);
-    Write(DrawTerminalFrame(screen, cols_, rows_));
+    if (!painter_) return;
+    // The whole frame goes out in one write.
+    Write(painter_->Paint(screen, Measure(), !drawn_));
     drawn_ = true;
 }
 
 std::optional<pc::KeyPress> TerminalHost::ReadKey(const pc::Screen* screen) {
+    if (!earlyKeys_.empty()) {
+        pc::KeyPress key = earlyKeys_.front();
+        earlyKeys_.pop_front();
+        return key;
+    }
     for (;;) {
         if (auto key = decoder_.Next(false)) return key;
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {screen ? g_winchPipe[0] : -1, POLLIN, 0}};
@@ -552,7 +565,7 @@ pc::KeyPress TerminalHost::WaitKey(const pc::Screen& screen) {
 }
 
 int RunInTerminal() {
-    TerminalHost host;
+    TerminalHost host(TerminalOptionsFromEnvironment());
     int code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
     host.Finish();
     return code;

@@ -1,42 +1,37 @@
-// The walk-through in a text terminal: the PC's screen drawn with half-block
-// characters in 24-bit colour, the keys read from the terminal in raw mode.
+// The walk-through in a text terminal: the PC's screen drawn in pixel
+// graphics or character cells (frontends/terminal_graphics.h), the keys read
+// from the terminal in raw mode.
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
+#include "frontends/terminal_graphics.h"
 #include "platform/host.h"
 
 namespace frontend {
 
-// Where the picture goes in a terminal of cols x rows character cells. Each
-// cell shows two pixels, one above the other, so the picture has width
-// pixels across and height pixels down, and takes (height + 1) / 2 rows,
-// starting at cell (left, top) (0-based).
-struct TerminalPicture {
-    int left, top, width, height;
-    bool operator==(const TerminalPicture&) const = default;
-};
+// What the terminal sends: a key press, or a reply to a query.
+using TerminalInput = std::variant<pc::KeyPress, TerminalReply>;
 
-// The largest picture that keeps 4:3 (a cell being twice as tall as it is
-// wide) in the terminal, centred. Nothing fits in a terminal without cells.
-TerminalPicture FitTerminal(int cols, int rows);
-
-// The bytes that draw the screen (graphics mode) over the whole terminal:
-// every cell written once, row by row, the letterbox in palette colour 0,
-// each colour sent only when it differs from the cell before.
-std::string DrawTerminalFrame(const pc::Screen& screen, int cols, int rows);
-
-// Turns the bytes a terminal sends for key presses into the BIOS's keys.
+// Turns the bytes a terminal sends into the BIOS's keys and the terminal's
+// replies. All that comes from the terminal passes through here, so this is
+// where a key can be told apart from the rest.
 class KeyDecoder {
 public:
     void Feed(std::string_view bytes) { bytes_ += bytes; }
 
-    // The next key in the bytes fed so far. Bytes that may be the start of a
-    // longer sequence wait for more, unless idle says no more came in time:
-    // then an escape byte on its own is the Escape key.
+    // The next key or reply in the bytes fed so far. Bytes that may be the
+    // start of a longer sequence wait for more, unless idle says no more
+    // came in time: then an escape byte on its own is the Escape key.
+    std::optional<TerminalInput> NextInput(bool idle);
+
+    // The next key, passing over replies.
     std::optional<pc::KeyPress> Next(bool idle);
 
     // Bytes are waiting for the rest of a sequence.
@@ -46,14 +41,28 @@ private:
     std::string bytes_;
 };
 
+// How the terminal view is to draw.
+struct TerminalOptions {
+    std::optional<TerminalMode> mode;  // the mode asked for; otherwise the terminal's best
+    int replyWaitMs = 300;             // how long the terminal has to answer the queries at start
+};
+
+// The options PILLARS_TERMINAL sets (sixel, kitty, iterm, symbols or
+// halfblocks). Any other value is reported in one line on standard error,
+// and the mode is detected.
+TerminalOptions TerminalOptionsFromEnvironment();
+
 // Shows the PC's screen in the terminal on standard output while the PC is
 // in graphics mode (on the alternate screen, cursor hidden), reads keys from
 // standard input in raw mode, and gives the terminal back as it found it
 // whichever way the program ends. The terminal is the process's own: one
 // TerminalHost at a time.
+//
+// The first time it shows the screen it asks the terminal what it can do,
+// unless the options name a mode that needs no answers.
 class TerminalHost : public pc::Host {
 public:
-    TerminalHost();
+    explicit TerminalHost(TerminalOptions options = {});
     ~TerminalHost() override;
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;
@@ -67,17 +76,28 @@ public:
     // Gives the terminal back if the picture still covers it.
     void Finish();
 
+    // The mode the frames are drawn in, once the first has been.
+    std::optional<TerminalMode> Mode() const;
+
 private:
     void Enter();
     void Leave();
+    void ChoosePainter();
+    void AwaitReplies(TerminalReplies& replies);
+    TerminalGeometry Measure() const;
     void Draw(const pc::Screen& screen);
     std::optional<pc::KeyPress> ReadKey(const pc::Screen* screen);
     bool Write(std::string_view bytes);
 
+    TerminalOptions options_;
+    std::unique_ptr<TerminalPainter> painter_;
+    TerminalReplies replies_;
+    int startCols_ = 0, startRows_ = 0;   // the terminal's size in cells when it answered
+    std::deque<pc::KeyPress> earlyKeys_;  // typed while the terminal was answering
+
     bool showing_ = false;          // the alternate screen is up
     bool ending_ = false;           // the program is to end: Ctrl-C, or the terminal went away
     bool drawn_ = false;            // the terminal shows the last frame
-    int cols_ = 0, rows_ = 0;
     std::uint8_t dac_[768] = {};
     std::string heldOutput_;
     KeyDecoder decoder_;

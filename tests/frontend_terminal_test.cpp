@@ -10,12 +10,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "frontends/terminal.h"
@@ -347,6 +350,65 @@ TEST(KeyDecoder, TurnsTerminalBytesIntoBiosKeys) {
     }
 }
 
+// Every key and reply in the bytes, replies written as "reply:" and their
+// introducer, body and final.
+std::vector<std::string> DecodeInputs(const std::string& bytes) {
+    frontend::KeyDecoder decoder;
+    decoder.Feed(bytes);
+    std::vector<std::string> inputs;
+    while (auto input = decoder.NextInput(true)) {
+        if (auto* key = std::get_if<pc::KeyPress>(&*input)) {
+            inputs.push_back(key->count == 1 ? std::string("key ") + std::to_string(key->codes[0])
+                                             : "key 0," + std::to_string(key->codes[1]));
+        } else {
+            const auto& reply = std::get<frontend::TerminalReply>(*input);
+            inputs.push_back(std::string("reply ") + reply.introducer + reply.body + (reply.final ? std::string(1, reply.final) : ""));
+        }
+    }
+    return inputs;
+}
+
+TEST(KeyDecoder, TellsTheTerminalsRepliesFromKeys) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> inputs;
+    };
+    const Case cases[] = {
+        {"device attributes", "\x1b[?62;4;22c", {"reply [?62;4;22c"}},
+        {"cell size", "\x1b[6;16;8t", {"reply [6;16;8t"}},
+        {"a kitty answer (APC, ST)", "\x1b_Gi=31;OK\x1b\\", {"reply _Gi=31;OK"}},
+        {"DECRQSS (DCS, ST)", "\x1bP1$r0;48:2::1:2:3m\x1b\\", {"reply P1$r0;48:2::1:2:3m"}},
+        {"an OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\a", {"reply ]11;rgb:0000/0000/0000"}},
+        {"keys around replies", "a\x1b[?1;2c\x1b[Ab\x1b_Gi=31;OK\x1b\\\x1b",
+         {"key 97", "reply [?1;2c", "key 0,72", "key 98", "reply _Gi=31;OK", "key 27"}},
+        {"a string cut off by another escape", "\x1b_Gabc\x1b[A", {"key 0,72"}},
+        {"Alt+P, then keys, nothing ending it: Alt+P is nothing", "\x1bPxy", {"key 120", "key 121"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodeInputs(c.bytes), c.inputs);
+    }
+}
+
+TEST(KeyDecoder, AReplySplitAcrossReadsWaitsForItsEnd) {
+    for (std::string reply : {"\x1b_Gi=31;OK\x1b\\", "\x1bP1$r0m\x1b\\", "\x1b[?63;4c"}) {
+        for (std::size_t split = 1; split < reply.size(); ++split) {
+            SCOPED_TRACE(testing::Message() << "split at " << split);
+            frontend::KeyDecoder decoder;
+            decoder.Feed(reply.substr(0, split));
+            EXPECT_FALSE(decoder.NextInput(false).has_value());
+            decoder.Feed(reply.substr(split) + "q");
+            auto first = decoder.NextInput(false);
+            ASSERT_TRUE(first.has_value());
+            EXPECT_TRUE(std::holds_alternative<frontend::TerminalReply>(*first));
+            auto key = decoder.Next(false);
+            ASSERT_TRUE(key.has_value());
+            EXPECT_EQ(key->codes[0], 'q');
+        }
+    }
+}
+
 TEST(KeyDecoder, ASequenceSplitAcrossReadsIsOneKey) {
     for (std::string sequence : {"\x1b[A", "\x1bOD", "\x1b[15~", "\x1b[1;5C", "\x1b[[B"}) {
         std::vector<std::vector<int>> whole = DecodeAll(sequence);
@@ -476,6 +538,9 @@ private:
     bool waited_ = false;
 };
 
+// The half-block view asks the terminal nothing: these tests need no answers.
+const frontend::TerminalOptions HalfBlocks{frontend::TerminalMode::HalfBlocks, 300};
+
 const std::string EnterAlternate = "\x1b[?1049h";
 const std::string LeaveAlternate = "\x1b[?1049l";
 const std::string ShowCursor = "\x1b[?25h";
@@ -483,7 +548,7 @@ const std::string ShowCursor = "\x1b[?25h";
 TEST(TerminalHost, HoldsConsoleLinesUntilTheTerminalIsGivenBack) {
     PtyChild child([] {
         static const TestScreen screen(BlockIndex);
-        frontend::TerminalHost host;
+        frontend::TerminalHost host(HalfBlocks);
         host.Output("before\r\n");
         host.ScreenModeChanged(screen.Screen());
         host.Output("Runtime error 200 at 0x00001234\r\n");
@@ -514,7 +579,7 @@ TEST(TerminalHost, KeysCtrlCAndTheEndOfInput) {
     ASSERT_EQ(pipe(results), 0);
     PtyChild child([&] {
         static const TestScreen screen(BlockIndex);
-        frontend::TerminalHost host;
+        frontend::TerminalHost host(HalfBlocks);
         host.ScreenModeChanged(screen.Screen());
         std::string keys;
         for (int i = 0; i < 5; ++i) {
@@ -560,7 +625,7 @@ TEST(TerminalHost, AnEndingSignalGivesTheTerminalBackThenEndsTheProcess) {
         SCOPED_TRACE(strsignal(sig));
         PtyChild child([]() -> int {
             static const TestScreen screen(BlockIndex);
-            frontend::TerminalHost host;
+            frontend::TerminalHost host(HalfBlocks);
             host.ScreenModeChanged(screen.Screen());
             for (;;) host.WaitKey(screen.Screen());
         });
@@ -585,7 +650,7 @@ TEST(TerminalHost, InTextModeAKeyIsReadWithoutThePicture) {
         static const TestScreen screen(BlockIndex);
         pc::Screen text = screen.Screen();
         text.graphics = false;
-        frontend::TerminalHost host;
+        frontend::TerminalHost host(HalfBlocks);
         host.Output("FATAL ERROR\r\n");
         pc::KeyPress key = host.WaitKey(text);
         host.Finish();
@@ -609,7 +674,7 @@ TEST(TerminalHost, InTextModeAKeyIsReadWithoutThePicture) {
 
 TEST(TerminalHost, NothingIsDrawnBeforeTheGraphicsMode) {
     PtyChild child([] {
-        frontend::TerminalHost host;
+        frontend::TerminalHost host(HalfBlocks);
         host.Output("Hiba\r\n");
         host.Finish();
         return 0;
@@ -618,6 +683,124 @@ TEST(TerminalHost, NothingIsDrawnBeforeTheGraphicsMode) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(child.output.find("Hiba"), std::string::npos);
     EXPECT_EQ(child.output.find('\x1b'), std::string::npos) << "the terminal was drawn on";
+}
+
+// ---- Asking the terminal ------------------------------------------------------
+
+// The terminal as the environment tells of it, the same in every run.
+void PlainXterm() {
+    setenv("TERM", "xterm", 1);
+    for (const char* name : {"TMUX", "STY", "TERM_PROGRAM", "KITTY_WINDOW_ID", "COLORTERM", "VTE_VERSION"}) unsetenv(name);
+}
+
+TEST(TerminalHost, TheTerminalsAnswerPicksTheModeAndKeysTypedMeanwhileAreKept) {
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    PtyChild child([&] {
+        PlainXterm();
+        static const TestScreen screen(BlockIndex);
+        frontend::TerminalHost host(frontend::TerminalOptions{std::nullopt, 10000});
+        host.ScreenModeChanged(screen.Screen());
+        pc::KeyPress key = host.WaitKey(screen.Screen());
+        char report[2] = {static_cast<char>(host.Mode().value_or(frontend::TerminalMode::HalfBlocks)),
+                          static_cast<char>(key.codes[0])};
+        host.Finish();
+        return write(results[1], report, 2) == 2 ? 0 : 1;
+    });
+    close(results[1]);
+    ASSERT_TRUE(child.ReadUntil("\x1b[c")) << "no device attributes query";
+    for (const char* query : {"\x1b[16t", "\x1b[?1;1;0S", "\x1bP$qm\x1b\\"})
+        EXPECT_NE(child.output.find(query), std::string::npos) << query;
+    child.Type("x");  // typed before the answer
+    child.Type("\x1b[?63;1;2;4;6;9;15;22c");
+    ASSERT_TRUE(child.ReadUntil("\x1bP0;1;0q")) << "no sixel image";
+    int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    char report[2] = {};
+    ASSERT_EQ(read(results[0], report, 2), 2);
+    close(results[0]);
+    EXPECT_EQ(report[0], static_cast<char>(frontend::TerminalMode::Sixel));
+    EXPECT_EQ(report[1], 'x') << "the key typed while the terminal answered is lost";
+    EXPECT_EQ(child.Settings(), child.before_);
+}
+
+TEST(TerminalHost, ASilentTerminalGetsSymbolsInTheColoursItsNameTells) {
+    // TERM=xterm tells of 256 colours; a terminal that says it keeps 24-bit
+    // ones gets those.
+    for (bool answersColour : {false, true}) {
+        SCOPED_TRACE(answersColour ? "24-bit colour answered" : "no answer");
+        PtyChild child([] {
+            PlainXterm();
+            static const TestScreen screen(BlockIndex);
+            frontend::TerminalHost host(frontend::TerminalOptions{std::nullopt, 300});
+            host.ScreenModeChanged(screen.Screen());
+            bool symbols = host.Mode() == frontend::TerminalMode::Symbols;
+            host.Finish();
+            return symbols ? 0 : 1;
+        });
+        ASSERT_TRUE(child.ReadUntil("\x1b[c"));
+        if (answersColour) child.Type("\x1bP1$r0;48:2::1:2:3m\x1b\\");
+        int status = child.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "not drawn in symbols";
+        std::size_t picture = child.output.find("\x1b[?1049h");
+        std::string drawn = child.output.substr(child.output.find("\x1b[c", picture));
+        EXPECT_EQ(drawn.find("38;2;") != std::string::npos, answersColour);
+        EXPECT_EQ(drawn.find("38;5;") != std::string::npos, !answersColour);
+    }
+}
+
+// What a call writes on standard error.
+std::string StandardErrorOf(const std::function<void()>& call) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "no pipe";
+    std::fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    dup2(pipeFds[1], STDERR_FILENO);
+    call();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(pipeFds[1]);
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    return text;
+}
+
+TEST(TerminalOptionsFromEnvironment, PillarsTerminalNamesTheModeAnythingElseIsOneLine) {
+    struct Case {
+        const char* value;  // nullptr: unset
+        std::optional<frontend::TerminalMode> mode;
+        bool warns;
+    };
+    const Case cases[] = {
+        {nullptr, std::nullopt, false},
+        {"", std::nullopt, false},
+        {"kitty", frontend::TerminalMode::Kitty, false},
+        {"halfblocks", frontend::TerminalMode::HalfBlocks, false},
+        {"sixels", std::nullopt, true},
+        {"Symbols", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value) setenv("PILLARS_TERMINAL", c.value, 1);
+        else unsetenv("PILLARS_TERMINAL");
+        frontend::TerminalOptions options;
+        std::string err = StandardErrorOf([&] { options = frontend::TerminalOptionsFromEnvironment(); });
+        EXPECT_EQ(options.mode, c.mode);
+        if (c.warns) {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_TRUE(err.starts_with("pillars: PILLARS_TERMINAL=" + std::string(c.value) + " ")) << err;
+            EXPECT_TRUE(err.ends_with("\n"));
+        } else {
+            EXPECT_EQ(err, "");
+        }
+    }
+    unsetenv("PILLARS_TERMINAL");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ same keys. Prints PASS or FAIL for each case and exits non-zero if any failed.
 """
 
 import os
+import re
 import select
 import shutil
 import signal
@@ -397,9 +398,11 @@ exec sleep 600
 
 
 def parse_cells(text):
-    """The cells of a capture-pane -e text: rows of (character, fg, bg)."""
+    """The cells of a capture-pane -e text: rows of (character, fg, bg), the
+    colours as RGB bytes (None: the terminal's default), reverse video
+    applied."""
     rows = []
-    fg = bg = None
+    state = SgrState()
     for line in text.split("\n"):
         cells = []
         i = 0
@@ -409,12 +412,13 @@ def parse_cells(text):
                 while j < len(line) and not ("@" <= line[j] <= "~"):
                     j += 1
                 if j < len(line) and line[j] == "m":
-                    fg, bg = apply_sgr(line[i + 2:j], fg, bg)
+                    state.apply(line[i + 2:j])
                 i = j + 1
                 continue
             if line[i] == "\x1b":  # other escapes: charset selections and the like
                 i += 2
                 continue
+            fg, bg = (state.bg, state.fg) if state.reverse else (state.fg, state.bg)
             cells.append((line[i], fg, bg))
             i += 1
         rows.append(cells)
@@ -423,53 +427,187 @@ def parse_cells(text):
     return rows
 
 
+def xterm_colour(n):
+    """Colour n of the xterm 256-colour palette, as RGB bytes."""
+    base = [(0, 0, 0), (205, 0, 0), (0, 205, 0), (205, 205, 0), (0, 0, 238), (205, 0, 205), (0, 205, 205),
+            (229, 229, 229), (127, 127, 127), (255, 0, 0), (0, 255, 0), (255, 255, 0), (92, 92, 255),
+            (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+    if n < 16:
+        return bytes(base[n])
+    if n < 232:
+        n -= 16
+        level = [0, 95, 135, 175, 215, 255]
+        return bytes((level[n // 36], level[n // 6 % 6], level[n % 6]))
+    return bytes([8 + 10 * (n - 232)] * 3)
+
+
+class SgrState:
+    def __init__(self):
+        self.fg = self.bg = None
+        self.reverse = False
+
+    def apply(self, params):
+        values = [int(p) if p.isdigit() else 0 for p in params.split(";")] if params else [0]
+        i = 0
+        while i < len(values):
+            v = values[i]
+            if v == 0:
+                self.fg = self.bg = None
+                self.reverse = False
+            elif v == 7:
+                self.reverse = True
+            elif v == 27:
+                self.reverse = False
+            elif v in (38, 48) and i + 4 < len(values) and values[i + 1] == 2:
+                self.set(v, bytes(values[i + 2:i + 5]))
+                i += 4
+            elif v in (38, 48) and i + 2 < len(values) and values[i + 1] == 5:
+                self.set(v, xterm_colour(values[i + 2]))
+                i += 2
+            elif 30 <= v <= 37 or 90 <= v <= 97:
+                self.fg = xterm_colour(v - 30 if v < 90 else v - 90 + 8)
+            elif 40 <= v <= 47 or 100 <= v <= 107:
+                self.bg = xterm_colour(v - 40 if v < 100 else v - 100 + 8)
+            elif v == 39:
+                self.fg = None
+            elif v == 49:
+                self.bg = None
+            i += 1
+
+    def set(self, which, colour):
+        if which == 38:
+            self.fg = colour
+        else:
+            self.bg = colour
+
+
 def apply_sgr(params, fg, bg):
-    values = [int(p) if p.isdigit() else 0 for p in params.split(";")] if params else [0]
-    i = 0
-    while i < len(values):
-        v = values[i]
-        if v == 0:
-            fg = bg = None
-        elif v in (38, 48) and i + 4 < len(values) and values[i + 1] == 2:
-            colour = bytes(values[i + 2:i + 5])
-            if v == 38:
-                fg = colour
-            else:
-                bg = colour
-            i += 4
-        elif v in (38, 48) and i + 2 < len(values) and values[i + 1] == 5:
-            colour = ("indexed", values[i + 2])
-            if v == 38:
-                fg = colour
-            else:
-                bg = colour
-            i += 2
-        elif v == 39:
-            fg = None
-        elif v == 49:
-            bg = None
-        i += 1
-    return fg, bg
+    """The colours after an SGR sequence (reverse video left aside)."""
+    state = SgrState()
+    state.fg, state.bg = fg, bg
+    state.apply(params)
+    return state.fg, state.bg
+
+
+# Where block elements are inked, as a test of a point (u, v) of the cell,
+# 0 <= u, v < 1, v downward.
+BLOCK_SHAPES = {
+    " ": lambda u, v: False,
+    "\u2588": lambda u, v: True,
+    "\u2580": lambda u, v: v < 0.5,
+    "\u2584": lambda u, v: v >= 0.5,
+    "\u258c": lambda u, v: u < 0.5,
+    "\u2590": lambda u, v: u >= 0.5,
+    "\u2594": lambda u, v: v < 1 / 8,
+    "\u2595": lambda u, v: u >= 7 / 8,
+    "\u2596": lambda u, v: u < 0.5 and v >= 0.5,
+    "\u2597": lambda u, v: u >= 0.5 and v >= 0.5,
+    "\u2598": lambda u, v: u < 0.5 and v < 0.5,
+    "\u2599": lambda u, v: not (u >= 0.5 and v < 0.5),
+    "\u259a": lambda u, v: (u < 0.5) == (v < 0.5),
+    "\u259b": lambda u, v: not (u >= 0.5 and v >= 0.5),
+    "\u259c": lambda u, v: not (u < 0.5 and v >= 0.5),
+    "\u259d": lambda u, v: u >= 0.5 and v < 0.5,
+    "\u259e": lambda u, v: (u < 0.5) != (v < 0.5),
+    "\u259f": lambda u, v: not (u < 0.5 and v < 0.5),
+}
+for _n in range(1, 8):
+    BLOCK_SHAPES[chr(0x2580 + _n)] = (lambda n: lambda u, v: v >= 1 - n / 8)(_n)  # lower eighths
+    BLOCK_SHAPES[chr(0x2590 - _n)] = (lambda n: lambda u, v: u < n / 8)(_n)      # left eighths
+
+
+def cell_pixel(cell, u, v):
+    """The colour a cell shows at (u, v), or None for a character that is no
+    block element or a colour left to the terminal's default."""
+    ch, fg, bg = cell
+    shape = BLOCK_SHAPES.get(ch)
+    if shape is None:
+        return None
+    return fg if shape(u, v) else bg
+
+
+# The share of each block element's cell that is inked (exact for halves,
+# quadrants and eighths on an 8x8 grid of sample points).
+BLOCK_COVERAGE = {ch: sum(shape((i + 0.5) / 8, (j + 0.5) / 8) for i in range(8) for j in range(8)) / 64
+                  for ch, shape in BLOCK_SHAPES.items()}
+
+
+def cell_mean(cell):
+    """The mean colour a cell shows, as three floats, or None for a cell that
+    is no block element or leaves a colour to the terminal's default."""
+    ch, fg, bg = cell
+    share = BLOCK_COVERAGE.get(ch)
+    if share is None or (share > 0 and fg is None) or (share < 1 and bg is None):
+        return None
+    fg = fg or bg
+    bg = bg or fg
+    return tuple(share * f + (1 - share) * b for f, b in zip(fg, bg))
+
+
+def fit_cells(cols, rows):
+    """The largest centred 4:3 box of cells twice as tall as wide:
+    (left, top, width, height)."""
+    width = min(cols, 4 * rows * 2 // 3)
+    height = max(1, min(rows, (3 * width + 4) // 8))
+    return (cols - width) // 2, (rows - height) // 2, width, height
+
+
+def region_deviation(rows, frame, box, grid=(8, 6)):
+    """How far the cells' picture is from the frame: the largest difference,
+    over a grid of regions of the box and the three channels, between the
+    mean colour of the region's cells and the mean colour of the frame
+    pixels it covers. Fails on a cell that is no block element."""
+    left, top, width, height = box
+    worst = 0.0
+    for gy in range(grid[1]):
+        y0, y1 = top + gy * height // grid[1], top + (gy + 1) * height // grid[1]
+        for gx in range(grid[0]):
+            x0, x1 = left + gx * width // grid[0], left + (gx + 1) * width // grid[0]
+            shown = [0.0, 0.0, 0.0]
+            for y in range(y0, y1):
+                for x in range(x0, x1):
+                    mean = cell_mean(rows[y][x])
+                    check(mean is not None, f"cell {x},{y} shows {rows[y][x]!r}: not a block element in colour")
+                    for c in range(3):
+                        shown[c] += mean[c]
+            count = (y1 - y0) * (x1 - x0)
+            fx0, fx1 = (x0 - left) * WIDTH // width, (x1 - left) * WIDTH // width
+            fy0, fy1 = (y0 - top) * HEIGHT // height, (y1 - top) * HEIGHT // height
+            wanted = [0, 0, 0]
+            for fy in range(fy0, fy1):
+                line = frame[(fy * WIDTH + fx0) * 3:(fy * WIDTH + fx1) * 3]
+                for c in range(3):
+                    wanted[c] += sum(line[c::3])
+            pixels = (fx1 - fx0) * (fy1 - fy0)
+            for c in range(3):
+                worst = max(worst, abs(shown[c] / count - wanted[c] / pixels))
+    return worst
 
 
 def cell_colours(rows):
-    """Every colour the cells show, as upper and lower halves."""
+    """Every colour the cells show: both of a block element's, the
+    background of a blank."""
     colours = set()
     for row in rows:
         for ch, fg, bg in row:
-            if ch == HALF_BLOCK:
-                colours.update((fg, bg))
-            elif ch == " ":
+            if ch == " ":
                 colours.add(bg)
+            elif ch in BLOCK_SHAPES:
+                colours.update((fg, bg))
     return colours
 
 
 class TmuxRun:
-    def __init__(self, ctx, name, cols=160, rows=50):
+    def __init__(self, ctx, name, cols=160, rows=50, mode=None):
+        """mode: what PILLARS_TERMINAL is set to (None: unset, the terminal
+        view picks its mode itself)."""
         self.sock = f"pillars-e2e-{os.getpid()}-{name}"
         PROCESSES.tmux_sockets.append(self.sock)
         self.state = os.path.join(ctx.work, name)
         env = clean_env(LANG="C.UTF-8")
+        env.pop("PILLARS_TERMINAL", None)
+        if mode:
+            env["PILLARS_TERMINAL"] = mode
         env.setdefault("TERM", "xterm-256color")
         self.env = env
         script = os.path.join(ctx.work, "pane.sh")
@@ -502,8 +640,7 @@ class TmuxRun:
     def wait_picture(self):
         def probe():
             rows = self.cells()
-            drawn = any(ch == HALF_BLOCK for row in rows for ch, _, _ in row)
-            return drawn, "no half blocks in the pane"
+            return len(cell_colours(rows)) > 8, "no picture in the pane"
         wait_for("the terminal view", probe, 15)
         # The frame is written in one go; let it all arrive.
         return self.wait_steady()
@@ -550,7 +687,8 @@ class TmuxRun:
         check(self.flag("alternate_on") == "0", "the alternate screen is still on")
         check(self.flag("cursor_flag") == "1", "the cursor is still hidden")
         check(self.flag("wrap_flag") == "1", "line wrapping is still off")
-        check(HALF_BLOCK not in self.capture(), "the picture is still on the normal screen")
+        shown = self.capture()
+        check(not any(ch in shown for ch in BLOCK_SHAPES if ch != " "), "the picture is still on the normal screen")
         # Echo and line editing are back: typed text shows up.
         self.keys("-l", "echo-check")
         wait_for("echo", lambda: ("echo-check" in self.capture(), "typed text does not show"), 5)
@@ -561,7 +699,7 @@ class TmuxRun:
 
 def terminal_cases(ctx):
     frame_colours = {bytes(ctx.frames[0][i:i + 3]) for i in range(0, len(ctx.frames[0]), 3)} | {ctx.border}
-    pane = TmuxRun(ctx, "term")
+    pane = TmuxRun(ctx, "term", mode="halfblocks")
     start = None
     try:
         def starts():
@@ -573,7 +711,8 @@ def terminal_cases(ctx):
             check(pane.flag("alternate_on") == "1", "not on the alternate screen")
             check(pane.flag("cursor_flag") == "0", "the cursor is not hidden")
             check(len(start) == 50 and all(len(row) == 160 for row in start), "the view does not fill the pane")
-        ctx.case("terminal view starts: half blocks in 24-bit colour on the alternate screen", starts)
+            check({ch for row in start for ch, _, _ in row} <= {" ", HALF_BLOCK}, "characters other than half blocks")
+        ctx.case("terminal halfblocks view starts: half blocks in 24-bit colour on the alternate screen", starts)
 
         def colours():
             check(start, "no view")
@@ -581,12 +720,12 @@ def terminal_cases(ctx):
             strange = shown - frame_colours
             check(not strange, f"colours that are not in the frame: {sorted(map(str, strange))[:5]}")
             check(len(shown) > 8, f"only {len(shown)} colours shown")
-        ctx.case("terminal view shows the frame's colours", colours)
+        ctx.case("terminal halfblocks view shows the frame's colours", colours)
 
         def idles():
             check(start, "no view")
             check_idle(pane.pid())
-        ctx.case("terminal view waits for a key without using the CPU", idles)
+        ctx.case("terminal halfblocks view waits for a key without using the CPU", idles)
 
         def arrows():
             check(start, "no view")
@@ -595,7 +734,7 @@ def terminal_cases(ctx):
             check(any(ch == HALF_BLOCK for row in turned for ch, _, _ in row), "no picture after Left")
             pane.bytes("1b", "5b", "43")  # ESC [ C: Right
             pane.wait_cells("the first view again after Right", lambda rows: rows == start)
-        ctx.case("terminal arrow keys (ESC O and ESC [ forms) turn the view", arrows)
+        ctx.case("terminal halfblocks arrow keys (ESC O and ESC [ forms) turn the view", arrows)
 
         def resize():
             check(start, "no view")
@@ -606,7 +745,7 @@ def terminal_cases(ctx):
             check(cell_colours(small) <= frame_colours, "colours that are not in the frame")
             pane.tmux("resize-window", "-t", "t", "-x", "160", "-y", "50")
             pane.wait_cells("the first view again at 160x50", lambda rows: rows == start)
-        ctx.case("terminal resize redraws the last frame to fit", resize)
+        ctx.case("terminal halfblocks resize redraws the last frame to fit", resize)
 
         def escape_ends():
             check(start, "no view")
@@ -614,7 +753,7 @@ def terminal_cases(ctx):
             code = pane.exit_code()
             check(code == 0, f"exit code {code}, expected 0")
             pane.check_restored()
-        ctx.case("terminal Escape ends with exit code 0 and restores the terminal", escape_ends)
+        ctx.case("terminal halfblocks Escape ends with exit code 0 and restores the terminal", escape_ends)
     finally:
         pane.close()
 
@@ -641,6 +780,380 @@ def terminal_cases(ctx):
         finally:
             other.close()
     ctx.case("terminal SIGTERM restores the terminal, then ends by the signal", sigterm)
+
+
+# Chafa's symbols in tmux: how far a region's mean colour may be from the
+# frame's, in 8-bit units per channel, over an 8x6 grid of the picture.
+# Measured at 80x24, 100x40, 160x50 and 200x60 cells for the four frames:
+# 0.7 to 2.3 from the frame shown, 6.7 or more from any of the other three
+# (the step forward changes least); the half-block view, which shows the
+# nearest pixels rather than means, comes to 6 to 22.
+SYMBOL_TOLERANCE = 4
+
+
+def symbol_cases(ctx):
+    pane = TmuxRun(ctx, "symbols")
+    start = None
+    try:
+        def starts():
+            nonlocal start
+            start = pane.wait_picture()
+            raw = pane.capture()
+            check("38;2;" in raw and "48;2;" in raw, "no 24-bit colours (tmux passes them on)")
+            check(pane.flag("alternate_on") == "1", "not on the alternate screen")
+            check(pane.flag("cursor_flag") == "0", "the cursor is not hidden")
+            check(len(start) == 50 and all(len(row) == 160 for row in start), "the view does not fill the pane")
+            glyphs = {ch for row in start for ch, _, _ in row}
+            check(glyphs <= set(BLOCK_SHAPES), f"characters that are no block elements: {glyphs - set(BLOCK_SHAPES)}")
+            check(len(glyphs - {" ", HALF_BLOCK}) > 2, f"only {sorted(glyphs)}: not Chafa's symbols")
+        ctx.case("terminal symbols (tmux, detected): block elements in 24-bit colour on the alternate screen", starts)
+
+        def colours():
+            check(start, "no view")
+            box = fit_cells(160, 50)
+            deviation = region_deviation(start, ctx.frames[0], box)
+            check(deviation <= SYMBOL_TOLERANCE,
+                  f"a region's mean colour is {deviation:.1f} from the frame's (tolerance {SYMBOL_TOLERANCE})")
+            left, top, width, height = box
+            outside = [cell_mean(cell) for y, row in enumerate(start) for x, cell in enumerate(row)
+                       if not (left <= x < left + width and top <= y < top + height)]
+            check(outside and all(m == tuple(float(c) for c in ctx.border) for m in outside),
+                  "the letterbox is not palette colour 0")
+            print(f"      (measured: regions within {deviation:.1f} of the frame)", flush=True)
+        ctx.case(f"terminal symbols match the frame (region means within {SYMBOL_TOLERANCE}), letterbox colour 0",
+                 colours)
+
+        def idles():
+            check(start, "no view")
+            check_idle(pane.pid())
+        ctx.case("terminal symbols view waits for a key without using the CPU", idles)
+
+        def arrows():
+            check(start, "no view")
+            box = fit_cells(160, 50)
+            for keys, frame, what in ((("1b", "4f", "44"), 1, "Left (ESC O D)"), (("1b", "5b", "44"), 2, "Left (ESC [ D)"),
+                                      (("1b", "5b", "41"), 3, "Up (ESC [ A)")):
+                before = pane.cells()
+                pane.bytes(*keys)
+                after = pane.wait_cells(f"a new view after {what}", lambda rows: rows != before)
+                deviation = region_deviation(after, ctx.frames[frame], box)
+                check(deviation <= SYMBOL_TOLERANCE, f"after {what}: regions {deviation:.1f} from pillars-snap's frame")
+        ctx.case("terminal symbols arrow keys give pillars-snap's frames", arrows)
+
+        def resize():
+            check(start, "no view")
+            pane.tmux("resize-window", "-t", "t", "-x", "100", "-y", "40")
+            small = pane.wait_cells("a view redrawn for 100x40",
+                                    lambda rows: len(rows) == 40 and all(len(r) == 100 for r in rows))
+            deviation = region_deviation(small, ctx.frames[3], fit_cells(100, 40))
+            check(deviation <= SYMBOL_TOLERANCE, f"at 100x40: regions {deviation:.1f} from the frame")
+        ctx.case("terminal symbols resize redraws the last frame to fit", resize)
+
+        def escape_ends():
+            check(start, "no view")
+            pane.keys("Escape")
+            code = pane.exit_code()
+            check(code == 0, f"exit code {code}, expected 0")
+            pane.check_restored()
+        ctx.case("terminal symbols Escape ends with exit code 0 and restores the terminal", escape_ends)
+    finally:
+        pane.close()
+
+
+# ---- The modes, in a pseudo-terminal that answers as a terminal would -----
+
+class PtyRun:
+    """pillars on a pseudo-terminal of the given size (cells and pixels),
+    with standard error apart. answer: what the terminal says to the queries
+    (sent once the device attributes are asked for)."""
+
+    def __init__(self, ctx, env, answer=b"", size=(100, 40, 800, 640)):
+        import pty
+        import termios
+        import fcntl
+        import struct
+        self.master, slave = pty.openpty()
+        cols, rows, xpixel, ypixel = size
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, xpixel, ypixel))
+        full = clean_env(LANG="C.UTF-8")
+        for name in ("PILLARS_TERMINAL", "TERM_PROGRAM", "KITTY_WINDOW_ID", "COLORTERM", "STY", "VTE_VERSION"):
+            full.pop(name, None)
+        full.update(env)
+        self.proc = PROCESSES.start([ctx.pillars], cwd=ctx.data, env=full, stdin=slave, stdout=slave,
+                                    stderr=subprocess.PIPE, start_new_session=True)
+        os.close(slave)
+        self.answer = answer
+        self.output = b""
+
+    def read_for(self, seconds, until=None):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([self.master], [], [], 0.05)
+            if ready:
+                try:
+                    chunk = os.read(self.master, 1 << 16)
+                except OSError:
+                    return
+                if not chunk:
+                    return
+                self.output += chunk
+                if self.answer and b"\x1b[c" in self.output:
+                    os.write(self.master, self.answer)
+                    self.answer = b""
+            if until is not None and until(self.output):
+                return
+
+    def finish(self):
+        """Escape, then the exit code and standard error."""
+        os.write(self.master, b"\x1b")
+        deadline = time.monotonic() + 10
+        while self.proc.poll() is None and time.monotonic() < deadline:
+            self.read_for(0.1)
+        self.read_for(0.2)
+        os.close(self.master)
+        try:
+            code = self.proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            raise Failure("pillars did not end after Escape")
+        return code, self.proc.stderr.read().decode(errors="replace")
+
+
+MODE_SIGNS = {
+    "sixel": b"\x1bP0;1;0q\"1;1;",
+    "kitty": b"\x1b_Ga=T,f=24,o=z,",
+    "iterm": b"\x1b]1337;File=inline=1;",
+}
+
+
+def shown_mode(output):
+    """The mode the output draws in."""
+    for mode, sign in MODE_SIGNS.items():
+        if sign in output:
+            return mode
+    glyphs = set(re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", output.decode(errors="replace")))
+    if glyphs & (set(BLOCK_SHAPES) - {" ", HALF_BLOCK}):
+        return "symbols"
+    if HALF_BLOCK in glyphs:
+        return "halfblocks"
+    return "nothing"
+
+
+def mode_cases(ctx):
+    def picks(env, answer, expected, warning=False, queries=None):
+        def body():
+            run_ = PtyRun(ctx, env, answer)
+            run_.read_for(10, lambda out: shown_mode(out) != "nothing")
+            run_.read_for(0.5)  # the rest of the frame
+            code, err = run_.finish()
+            mode = shown_mode(run_.output)
+            check(mode == expected, f"drawn as {mode}, expected {expected}")
+            check(code == 0, f"exit code {code}, expected 0")
+            if warning:
+                check(err.count("\n") == 1 and err.startswith("pillars: ") and "PILLARS_TERMINAL" in err,
+                      f"standard error is not one line about PILLARS_TERMINAL: {err!r}")
+            else:
+                check(err == "", f"standard error: {err!r}")
+            if queries is not None:
+                asked = b"\x1b[c" in run_.output
+                check(asked == queries, "the terminal was asked" if asked else "the terminal was not asked")
+        return body
+
+    da1_sixel = b"\x1b[?63;1;2;4;6;9;15;22c"
+    da1_plain = b"\x1b[?62;22c"
+    kitty_ok = b"\x1b_Gi=31;OK\x1b\\"
+    cases = [
+        ("PILLARS_TERMINAL=sixel draws sixels", {"TERM": "xterm-256color", "PILLARS_TERMINAL": "sixel"}, b"", "sixel"),
+        ("PILLARS_TERMINAL=kitty draws kitty images", {"TERM": "xterm-256color", "PILLARS_TERMINAL": "kitty"}, b"",
+         "kitty"),
+        ("PILLARS_TERMINAL=iterm draws iTerm2 images", {"TERM": "xterm-256color", "PILLARS_TERMINAL": "iterm"}, b"",
+         "iterm"),
+        ("PILLARS_TERMINAL=symbols draws Chafa's symbols without asking the terminal",
+         {"TERM": "xterm-256color", "PILLARS_TERMINAL": "symbols"}, da1_sixel, "symbols", False, False),
+        ("PILLARS_TERMINAL=halfblocks draws half blocks without asking the terminal",
+         {"TERM": "xterm-256color", "PILLARS_TERMINAL": "halfblocks"}, da1_sixel, "halfblocks", False, False),
+        ("a terminal that lists sixels (DA1 attribute 4) gets sixels", {"TERM": "xterm"}, da1_sixel, "sixel", False, True),
+        ("a terminal without sixels gets symbols", {"TERM": "xterm-256color"}, da1_plain, "symbols", False, True),
+        ("a terminal that answers nothing gets symbols", {"TERM": "xterm-256color"}, b"", "symbols", False, True),
+        ("kitty (TERM=xterm-kitty) that acknowledges the graphics query gets kitty images", {"TERM": "xterm-kitty"},
+         kitty_ok + da1_plain, "kitty"),
+        ("TERM=xterm-kitty without the graphics answer (say, through a relay) gets symbols", {"TERM": "xterm-kitty"},
+         da1_plain, "symbols"),
+        ("iTerm2 (TERM_PROGRAM=iTerm.app) gets its inline images",
+         {"TERM": "xterm-256color", "TERM_PROGRAM": "iTerm.app"}, da1_plain, "iterm"),
+        ("an unknown PILLARS_TERMINAL gives one line on standard error, then detection (sixel here)",
+         {"TERM": "xterm", "PILLARS_TERMINAL": "pixels"}, da1_sixel, "sixel", True, True),
+        ("an unknown PILLARS_TERMINAL gives one line on standard error, then detection (symbols here)",
+         {"TERM": "xterm-256color", "PILLARS_TERMINAL": "SIXEL"}, da1_plain, "symbols", True, True),
+    ]
+    for name, env, answer, expected, *rest in cases:
+        ctx.case("terminal mode: " + name, picks(env, answer, expected, *rest))
+
+
+# ---- Sixels in xterm --------------------------------------------------------
+
+XTERM_SCRIPT = """#!/bin/sh
+# Runs pillars in xterm without the X display (so that it draws in the
+# terminal), records its process id and exit code, then keeps the window.
+cd "$1" || exit 1
+unset DISPLAY
+sh -c 'echo $$ > "$0.pid"; exec "$1"' "$3" "$2"
+echo $? > "$3.rc.part" && mv "$3.rc.part" "$3.rc"
+exec sleep 600
+"""
+
+
+def to_percent(pixels):
+    """RGB bytes as sixel colours carry them: each channel in percent."""
+    table = bytes((v * 100 + 127) // 255 for v in range(256))
+    return pixels.translate(table)
+
+
+def find_frame(shot, frame, scale):
+    """Where the frame (RGB bytes, 640x480) shows at the given integer scale
+    in a screenshot (width, height, RGB), compared in sixel precision:
+    (x, y) or None."""
+    width, height, pixels = shot
+    shown = to_percent(pixels)
+    wanted = to_percent(frame)
+    # A row of the frame with many colours, as the scaled picture shows it.
+    y0 = max(range(0, HEIGHT, 8), key=lambda y: len({wanted[(y * WIDTH + x) * 3:(y * WIDTH + x) * 3 + 3]
+                                                     for x in range(WIDTH)}))
+    row = wanted[y0 * WIDTH * 3:(y0 + 1) * WIDTH * 3]
+    if scale > 1:
+        row = b"".join(row[x * 3:x * 3 + 3] * scale for x in range(WIDTH))
+    for y in range(height):
+        line = shown[y * width * 3:(y + 1) * width * 3]
+        at = line.find(row)
+        while at >= 0 and at % 3:
+            at = line.find(row, at + 1)
+        if at >= 0:
+            return at // 3, y - y0 * scale
+    return None
+
+
+def compare_placed(shot, frame, origin, scale):
+    """Every pixel of the scaled frame at origin against the screenshot:
+    (pixels differing in sixel precision, largest 8-bit difference, the
+    first difference)."""
+    width, height, pixels = shot
+    ox, oy = origin
+    check(ox >= 0 and oy >= 0 and ox + WIDTH * scale <= width and oy + HEIGHT * scale <= height,
+          f"the picture at {origin} does not fit the {width}x{height} window")
+    pct = bytes((v * 100 + 127) // 255 for v in range(256))
+    wrong, largest, first = 0, 0, None
+    for y in range(HEIGHT * scale):
+        src = frame[(y // scale) * WIDTH * 3:(y // scale + 1) * WIDTH * 3]
+        if scale > 1:
+            src = b"".join(src[x * 3:x * 3 + 3] * scale for x in range(WIDTH))
+        at = ((oy + y) * width + ox) * 3
+        got = pixels[at:at + WIDTH * scale * 3]
+        if got == src:
+            continue
+        for i in range(0, len(src)):
+            if got[i] != src[i]:
+                largest = max(largest, abs(got[i] - src[i]))
+                if pct[got[i]] != pct[src[i]]:
+                    wrong += 1
+                    if first is None:
+                        first = f"pixel ({(i // 3) // scale}, {y // scale}): {got[i // 3 * 3:i // 3 * 3 + 3].hex()}" \
+                                f" for {src[i // 3 * 3:i // 3 * 3 + 3].hex()}"
+    return wrong, largest, first
+
+
+class XtermRun:
+    """pillars in xterm with 256 sixel colour registers, on an X display."""
+
+    def __init__(self, ctx, display, name, geometry, font_size=8, env=None):
+        self.state = os.path.join(ctx.work, name)
+        script = os.path.join(ctx.work, "xterm.sh")
+        with open(script, "w") as f:
+            f.write(XTERM_SCRIPT)
+        os.chmod(script, 0o755)
+        self.env = dict(display.env)
+        self.env.pop("PILLARS_TERMINAL", None)
+        self.env.update(env or {})
+        self.proc = PROCESSES.start(
+            ["xterm", "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-xrm", "XTerm*maxGraphicSize: 4096x4096",
+             "-fa", "DejaVu Sans Mono", "-fs", str(font_size), "-geometry", geometry,
+             "-e", script, ctx.data, ctx.pillars, self.state],
+            env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        found = run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.proc.pid)],
+                    capture_output=True, text=True, env=self.env, timeout=20)
+        check(found.returncode == 0 and found.stdout.split(), "no xterm window appeared")
+        self.wid = found.stdout.split()[-1]
+        # xterm takes no synthetic key events: the keys go to the focused window.
+        run(["xdotool", "windowfocus", "--sync", self.wid], env=self.env, timeout=10)
+
+    def keys(self, *names):
+        run(["xdotool", "key", "--delay", "80", *names], env=self.env, check=True)
+
+    def wait_frame(self, what, frame, scale, timeout=15):
+        """Waits until the window shows the frame at the scale; returns where."""
+        def probe():
+            shot = window_pixels(self.wid, self.env)
+            if shot is None:
+                return False, "the window cannot be read"
+            origin = find_frame(shot, frame, scale)
+            if origin is None:
+                return False, "the frame is not in the window"
+            wrong, largest, first = compare_placed(shot, frame, origin, scale)
+            if wrong:
+                return False, f"{wrong} pixels differ beyond sixel precision (first: {first})"
+            return True, (origin, largest, shot)
+        return wait_for(what, probe, timeout, step=0.3)
+
+    def exit_code(self, timeout=10):
+        path = self.state + ".rc"
+        wait_for("the end", lambda: (os.path.exists(path), "pillars did not end"), timeout)
+        with open(path) as f:
+            return int(f.read().strip())
+
+
+def sixel_cases(ctx):
+    display = Xvfb(1600, 1200)
+    try:
+        term = None
+        where = None
+
+        def shows_frame():
+            nonlocal term, where
+            term = XtermRun(ctx, display, "xterm", "110x44")
+            origin, largest, shot = term.wait_frame("the first frame in sixels", ctx.frames[0], 1)
+            width, height, _ = shot
+            # Centred: the margins differ by the window's border and a cell at most.
+            check(abs((width - WIDTH - origin[0]) - origin[0]) <= 20, f"the picture at x {origin[0]} is not centred")
+            check(abs((height - HEIGHT - origin[1]) - origin[1]) <= 40, f"the picture at y {origin[1]} is not centred")
+            where = origin
+            print(f"      (measured: picture at {origin} in the {width}x{height} window, "
+                  f"largest 8-bit difference {largest})", flush=True)
+        ctx.case("sixel in xterm (detected): the first frame at 1:1, every pixel within sixel precision", shows_frame)
+
+        def arrows():
+            check(term, "no xterm")
+            for key, frame in (("Left", 1), ("KP_Left", 2), ("Up", 3)):
+                term.keys(key)
+                origin, _, _ = term.wait_frame(f"after {key}", ctx.frames[frame], 1)
+                check(origin == where, f"the picture moved from {where} to {origin}")
+        ctx.case("sixel in xterm: cursor and keypad arrows give pillars-snap's frames, pixel for pixel", arrows)
+
+        def escape_ends():
+            check(term, "no xterm")
+            term.keys("Escape")
+            code = term.exit_code()
+            check(code == 0, f"exit code {code}, expected 0")
+        ctx.case("sixel in xterm: Escape ends with exit code 0", escape_ends)
+
+        def scaled():
+            big = XtermRun(ctx, display, "xterm-big", "190x72", env={"PILLARS_TERMINAL": "sixel"})
+            big.wait_frame("the first frame at 2:1", ctx.frames[0], 2)
+            big.keys("Left")
+            big.wait_frame("after Left at 2:1", ctx.frames[1], 2)
+            big.keys("Escape")
+            code = big.exit_code()
+            check(code == 0, f"exit code {code}, expected 0")
+        ctx.case("sixel in a large xterm (PILLARS_TERMINAL=sixel): the frame at 2:1, each pixel a 2x2 block", scaled)
+    finally:
+        display.close()
 
 
 # ---- Neither --------------------------------------------------------------
@@ -690,7 +1203,7 @@ class Context:
 
 
 def missing_tools():
-    tools = {"Xvfb": "xvfb", "xdotool": "xdotool", "xwd": "x11-apps", "tmux": "tmux", "cc": "gcc"}
+    tools = {"Xvfb": "xvfb", "xdotool": "xdotool", "xwd": "x11-apps", "tmux": "tmux", "cc": "gcc", "xterm": "xterm"}
     missing = [f"{tool} ({package})" for tool, package in tools.items() if not shutil.which(tool)]
     if not os.access("/usr/bin/convert", os.X_OK):
         missing.append("/usr/bin/convert (imagemagick)")
@@ -719,7 +1232,9 @@ def main():
         ctx.border = palette_zero(ctx.data)
         ctx.frames = snap_frames(ctx.snap, ctx.data, os.path.join(work, "snap"), "left left up", 4)
 
-        for group, cases in (("no screen", no_screen_case), ("window", window_cases), ("terminal", terminal_cases)):
+        for group, cases in (("no screen", no_screen_case), ("window", window_cases), ("terminal", terminal_cases),
+                             ("terminal symbols", symbol_cases), ("terminal modes", mode_cases),
+                             ("sixel", sixel_cases)):
             try:
                 cases(ctx)
             except (Failure, subprocess.SubprocessError, OSError) as e:

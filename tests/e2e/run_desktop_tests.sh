@@ -5,7 +5,8 @@
 # Usage: tests/e2e/run_desktop_tests.sh [BUILD-DIR]   (default: build)
 #
 # Builds nothing: BUILD-DIR must hold pillars and pillars-snap. Needs the
-# packages xvfb xdotool x11-apps imagemagick libx11-dev tmux python3 gcc.
+# packages xvfb xdotool x11-apps imagemagick libx11-dev tmux xterm
+# fonts-dejavu-core python3 gcc.
 # Prints PASS or FAIL for each case; exits non-zero if any failed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -46,7 +46,7 @@ void FindColumnOwners(std::array<std::int16_t, MapColumns>& owner) {
         // no column is drawn: a column passing them all at the depth the
         // column ended with is one this wall drew last.
         if (v.Y1 == EyeOffset || v.Y2 == EyeOffset) continue;
-        i16 screenX1, top1, screenX2, top2, bottom2, bottom1;
+        i16 screenX1 = 0, top1 = 0, screenX2 = 0, top2 = 0, bottom2 = 0, bottom1 = 0;
         ProjectWall(w, screenX1, top1, screenX2, top2, bottom2, bottom1);
         i16 y1 = Low16(v.Y1);
         i16 y2 = Low16(v.Y2);

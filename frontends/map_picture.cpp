@@ -321,15 +321,17 @@ MapPicture DrawMap(const MapGeometry& map, const MapStyle& style, int width, int
 
     // Seen from far away the level is small: it is named.
     {
-        double left = 1e18, right = -1e18, bottom = -1e18;
+        double left = 1e18, right = -1e18, top = 1e18, bottom = -1e18;
         for (const MapWall& w : map.walls)
             for (MapPoint p : {px(w.from), px(w.to)}) {
                 left = std::min(left, p.x);
                 right = std::max(right, p.x);
+                top = std::min(top, p.y);
                 bottom = std::max(bottom, p.y);
             }
+        double y = bottom + 14 <= pic.areaBottom - 2 ? bottom + 14 : top - 5;
         if (right - left < 120)
-            out.push_back(HaloLabel({(left + right) / 2, bottom + 14}, "the room", style.text, dark, 11, MapShape::Centre));
+            out.push_back(HaloLabel({(left + right) / 2, y}, "the room", style.text, dark, 11, MapShape::Centre));
     }
 
     // North, and a scale bar of a round length.

@@ -1,9 +1,12 @@
 #include "frontends/map_cairo.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 
 #include "frontends/capture.h"
 
@@ -61,6 +64,13 @@ void DrawText(cairo_t* cr, const MapShape& s) {
     cairo_new_path(cr);
 }
 
+// Cairo's font caches and fontconfig's state, given back when the process
+// ends, so that leak checkers see every allocation freed.
+void ReleaseFonts() {
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> RenderMapRgb(const MapPicture& picture, std::string& error) {
@@ -69,6 +79,8 @@ std::vector<std::uint8_t> RenderMapRgb(const MapPicture& picture, std::string& e
         error = "cannot draw a map of " + std::to_string(w) + "x" + std::to_string(h) + " pixels";
         return {};
     }
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(&ReleaseFonts); });
     std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h), &cairo_surface_destroy);
     std::unique_ptr<cairo_t, void (*)(cairo_t*)> context(cairo_create(surface.get()), &cairo_destroy);

@@ -85,15 +85,71 @@ void Arrow(std::vector<MapShape>& out, MapPoint a, MapPoint b, MapColour colour,
                        colour));
 }
 
-// The glow on the side a wall is seen from: a strong band along the wall
-// and a fainter one beyond it. na and nb are the unit world normals at the
-// ends a and b (pixels, y downward).
-void FrontGlow(std::vector<MapShape>& out, MapPoint a, MapPoint b, MapPoint na, MapPoint nb, MapColour c) {
-    auto at = [](MapPoint p, MapPoint n, double d) { return MapPoint{p.x + n.x * d, p.y - n.y * d}; };
-    double inner = FrontBand * 0.45;
-    out.push_back(Area({a, b, at(b, nb, inner), at(a, na, inner)}, WithAlpha(c, 150)));
-    out.push_back(Area({at(a, na, inner), at(b, nb, inner), at(b, nb, FrontBand), at(a, na, FrontBand)},
-                       WithAlpha(c, 55)));
+// Walls joined end to start, as the level's rings are: a chain of wall
+// numbers, closed when the last one ends where the first begins.
+struct Chain {
+    std::vector<int> walls;
+    bool closed = false;
+};
+
+bool Same(MapPoint a, MapPoint b) { return a.x == b.x && a.y == b.y; }
+
+std::vector<Chain> Chains(const MapGeometry& map) {
+    const auto& walls = map.walls;
+    std::vector<bool> taken(walls.size(), false);
+    auto next = [&](std::size_t i) -> int {
+        for (std::size_t j = 0; j < walls.size(); ++j)
+            if (!taken[j] && Same(walls[j].from, walls[i].to)) return static_cast<int>(j);
+        return -1;
+    };
+    auto previous = [&](std::size_t i) -> int {
+        for (std::size_t j = 0; j < walls.size(); ++j)
+            if (!taken[j] && j != i && Same(walls[j].to, walls[i].from)) return static_cast<int>(j);
+        return -1;
+    };
+    std::vector<Chain> chains;
+    for (std::size_t first = 0; first < walls.size(); ++first) {
+        if (taken[first]) continue;
+        // Back to where an open chain starts, then forward to its end.
+        std::size_t start = first;
+        std::vector<bool> seen(walls.size(), false);
+        seen[start] = true;
+        for (int p = previous(start); p >= 0 && !seen[p]; p = previous(start)) {
+            start = static_cast<std::size_t>(p);
+            seen[start] = true;
+        }
+        Chain chain;
+        std::size_t at = start;
+        taken[at] = true;
+        chain.walls.push_back(static_cast<int>(at));
+        for (int n = next(at); n >= 0; n = next(at)) {
+            at = static_cast<std::size_t>(n);
+            taken[at] = true;
+            chain.walls.push_back(n);
+        }
+        chain.closed = chain.walls.size() > 1 && Same(walls[at].to, walls[start].from);
+        chains.push_back(std::move(chain));
+    }
+    return chains;
+}
+
+// The glow on the side a chain of walls is seen from: a strong band along
+// the walls and a fainter one beyond. Where two walls meet, the band's edge
+// turns by the average of their normals, so that it runs on without gaps.
+// points are the chain's corners in pixels, normals the unit world normals
+// there; a closed chain's last corner is its first.
+void FrontGlow(std::vector<MapShape>& out, const std::vector<MapPoint>& points, const std::vector<MapPoint>& normals,
+               MapColour c) {
+    auto strip = [&](double from, double to, std::uint8_t alpha) {
+        std::vector<MapPoint> area;
+        for (std::size_t i = 0; i < points.size(); ++i)
+            area.push_back({points[i].x + normals[i].x * from, points[i].y - normals[i].y * from});
+        for (std::size_t i = points.size(); i-- > 0;)
+            area.push_back({points[i].x + normals[i].x * to, points[i].y - normals[i].y * to});
+        out.push_back(Area(std::move(area), WithAlpha(c, alpha)));
+    };
+    strip(0, FrontBand * 0.45, 150);
+    strip(FrontBand * 0.45, FrontBand, 55);
 }
 
 // The 16 points of the compass for a heading (0 north, 512 east).
@@ -173,6 +229,7 @@ MapStyle DefaultMapStyle() {
     MapStyle s;
     s.background = {16, 20, 28};
     s.panel = {30, 35, 46};
+    s.floor = {28, 34, 46};
     s.text = {226, 230, 238};
     s.mutedText = {150, 158, 174};
     s.warning = {255, 170, 90};
@@ -226,15 +283,21 @@ MapPicture DrawMap(const MapGeometry& map, const MapStyle& style, int width, int
     MapPoint eye = px(map.eye);
     MapPoint camera = px(map.camera);
 
-    // The floor of the room, and the pillars as solid ground.
-    std::vector<MapPoint> room;
-    for (int w = 1; w <= 32; ++w) room.push_back(px(map.walls[w - 1].from));
-    out.push_back(Area(room, {28, 34, 46}));
-    for (int first : {33, 49, 65, 81}) {
-        int last = first == 81 ? 99 : first + 15;
+    // The walls' rings: seen from inside (clockwise on the map, as the
+    // room) they enclose floor; seen from outside (as the pillars) they are
+    // solid, filled with their texture's colour.
+    std::vector<Chain> chains = Chains(map);
+    for (const Chain& chain : chains) {
+        if (!chain.closed || chain.walls.size() < 3) continue;
         std::vector<MapPoint> ring;
-        for (int w = first; w <= last; ++w) ring.push_back(px(map.walls[w - 1].from));
-        out.push_back(Area(ring, WithAlpha(style.texture[map.walls[first - 1].texture % 5], 140)));
+        double area = 0;
+        for (int i : chain.walls) {
+            const MapWall& w = map.walls[i];
+            ring.push_back(px(w.from));
+            area += w.from.x * w.to.y - w.to.x * w.from.y;
+        }
+        MapColour solid = WithAlpha(style.texture[map.walls[chain.walls[0]].texture % 5], 140);
+        out.push_back(Area(std::move(ring), area < 0 ? style.floor : solid));
     }
 
     // What the eye sees: fans from the eye to the seen points, one per run
@@ -266,26 +329,44 @@ MapPicture DrawMap(const MapGeometry& map, const MapStyle& style, int width, int
             MapShape halo = Line({px(w.from), px(w.to)}, style.highlight, 8);
             out.push_back(halo);
         }
-    // Every wall: its seen side as a pale band, then the wall itself. Where
-    // walls meet, the band's edge turns by the average of their normals, so
-    // that a ring's band runs on without gaps or spikes.
-    auto cornerNormal = [&](MapPoint p, MapPoint own) {
-        MapPoint sum{0, 0};
-        for (const MapWall& o : map.walls)
-            if ((o.from.x == p.x && o.from.y == p.y) || (o.to.x == p.x && o.to.y == p.y)) {
-                sum.x += o.front.x;
-                sum.y += o.front.y;
+    // Every chain of walls of one texture: its seen side as a glow, then
+    // the walls themselves; those in view a little wider.
+    for (const Chain& chain : chains) {
+        // Split where the texture changes.
+        for (std::size_t begin = 0; begin < chain.walls.size();) {
+            int texture = map.walls[chain.walls[begin]].texture;
+            std::size_t end = begin;
+            while (end < chain.walls.size() && map.walls[chain.walls[end]].texture == texture) ++end;
+            bool closed = chain.closed && begin == 0 && end == chain.walls.size();
+            std::vector<MapPoint> points, normals;
+            for (std::size_t k = begin; k <= end; ++k) {
+                if (k == end && closed) {
+                    points.push_back(points.front());
+                    normals.push_back(normals.front());
+                    break;
+                }
+                const MapWall& here = map.walls[chain.walls[std::min(k, end - 1)]];
+                MapPoint corner = k == end ? here.to : here.from;
+                // The normals of the walls on either side of the corner.
+                MapPoint n = here.front;
+                bool hasBefore = k > begin || closed;
+                if (hasBefore && k < end) {
+                    const MapWall& before = map.walls[chain.walls[k > begin ? k - 1 : end - 1]];
+                    double x = before.front.x + here.front.x, y = before.front.y + here.front.y, l = std::hypot(x, y);
+                    if (l > 1e-6) n = {x / l, y / l};
+                }
+                points.push_back(px(corner));
+                normals.push_back(n);
             }
-        double l = std::hypot(sum.x, sum.y);
-        return l > 1e-6 ? MapPoint{sum.x / l, sum.y / l} : own;
-    };
-    for (const MapWall& w : map.walls)
-        FrontGlow(out, px(w.from), px(w.to), cornerNormal(w.from, w.front), cornerNormal(w.to, w.front),
-                  style.texture[w.texture % 5]);
-    for (const MapWall& w : map.walls) {
-        MapShape line = Line({px(w.from), px(w.to)}, style.texture[w.texture % 5], w.columns > 0 ? 2.6 : 1.8);
-        out.push_back(line);
+            MapColour c = style.texture[texture % 5];
+            FrontGlow(out, points, normals, c);
+            MapShape line = Line(std::move(points), c, 1.8);
+            out.push_back(std::move(line));
+            begin = end;
+        }
     }
+    for (const MapWall& w : map.walls)
+        if (w.columns > 0) out.push_back(Line({px(w.from), px(w.to)}, style.texture[w.texture % 5], 2.6));
 
     // The seen points, joined along each wall.
     for (int x = 0; x < MapColumns;) {
@@ -367,7 +448,23 @@ MapPicture DrawMap(const MapGeometry& map, const MapStyle& style, int width, int
                         std::to_string(map.drawnColumns) + "/640 columns";
     out.push_back(Label({double(width) - 8, 16}, shows, empty ? style.warning : style.mutedText, 11, MapShape::Right));
     std::string where = DescribeWhere(map);
-    if (empty) where += lost ? "; nothing in view" : "; nothing in view: the screen is empty";
+    if (empty) {
+        // Walls in the cone but all beyond what a 16-bit depth holds are
+        // not drawn either.
+        bool inCone = false, near = false;
+        double half = std::cos(30.1 / 180 * 3.14159265358979323846);
+        for (const MapWall& w : map.walls)
+            for (MapPoint p : {w.from, w.to}) {
+                double dx = p.x - map.eye.x, dy = p.y - map.eye.y, d = std::hypot(dx, dy);
+                double ahead = dx * map.forward.x + dy * map.forward.y;
+                if (d > 0 && ahead > half * d) inCone = true;
+                if (ahead > 0 && ahead - 554 < 32767) near = true;
+            }
+        if (inCone && !near)
+            where = "far outside: walls this far ahead (depth over 32767) are not drawn";
+        else
+            where += lost ? "; nothing in view" : "; nothing in view: the screen is empty";
+    }
     out.push_back(Label({8, 33}, where, lost || empty ? style.warning : style.mutedText, lost ? 12 : 11));
 
     // The legend.
@@ -387,7 +484,7 @@ MapPicture DrawMap(const MapGeometry& map, const MapStyle& style, int width, int
     for (int t = 0; t < 5 && col < 4; ++t) {
         if (names[t].empty()) continue;
         double x = columnX(col, 0), y = rowY(0) - 1;
-        FrontGlow(out, {x, y}, {x + 22, y}, {0, 1}, {0, 1}, style.texture[t]);
+        FrontGlow(out, {{x, y}, {x + 22, y}}, {{0, 1}, {0, 1}}, style.texture[t]);
         out.push_back(Line({{x, y}, {x + 22, y}}, style.texture[t], 1.8));
         text(col, 0, names[t] + " (texture " + std::to_string(t) + ")");
         ++col;
@@ -398,7 +495,7 @@ MapPicture DrawMap(const MapGeometry& map, const MapStyle& style, int width, int
         out.push_back(Line({{x, y}, {x + 22, y}}, style.texture[0], 2.6));
         text(0, 1, "wall in view now");
         x = 8 + column;
-        FrontGlow(out, {x, y + 3}, {x + 22, y + 3}, {0, 1}, {0, 1}, style.texture[0]);
+        FrontGlow(out, {{x, y + 3}, {x + 22, y + 3}}, {{0, 1}, {0, 1}}, style.texture[0]);
         out.push_back(Line({{x, y + 3}, {x + 22, y + 3}}, style.texture[0], 1.8));
         text(1, 1, "pale side: seen from");
         x = 8 + 2 * column;

@@ -43,6 +43,7 @@ struct MapShape {
 
 struct MapStyle {
     MapColour background, panel, text, mutedText, warning;
+    MapColour floor;                   // inside the room
     std::array<MapColour, 5> texture;  // walls, by texture number
     MapColour highlight;               // the halo of walls seen this frame
     MapColour cone;                    // the rays of the first and last column

@@ -406,6 +406,13 @@ TEST(MapPicture, SaysWhereTheEyeIsAndWhatIsInView) {
     EXPECT_NE(away.find("nothing in view"), std::string::npos);
     EXPECT_NE(away.find("0 walls, 0/640 columns"), std::string::npos);
     EXPECT_NE(away.find("facing S"), std::string::npos);
+
+    StartProgramTables();
+    CameraY = -40000;
+    DrawFrame();
+    std::string far = AllText(frontend::DrawMap(frontend::ComputeMapGeometry(), style));
+    EXPECT_NE(far.find("0 walls, 0/640 columns"), std::string::npos) << far;
+    EXPECT_NE(far.find("depth over 32767"), std::string::npos) << far;
 }
 
 // The picture as cairo draws it: the markers where the layout puts them,

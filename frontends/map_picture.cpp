@@ -396,9 +396,9 @@ MapPicture DrawMap(const MapGeometry& map, const MapStyle& style, int width, int
     if (apart >= 16)
         out.push_back(HaloLabel({camera.x + (cameraRight ? 8 : -8), camera.y + 4}, "camera", style.camera, dark, 11,
                                 cameraRight ? MapShape::Left : MapShape::Right));
-    // Behind the eye, opposite its arrow.
-    MapPoint behind{eye.x - map.forward.x * 16, eye.y + map.forward.y * 16 + 4};
-    out.push_back(HaloLabel(behind, "eye", style.eye, dark, 11, MapShape::Centre, true));
+    // Below the eye, or above it when its arrow points down.
+    MapPoint under{eye.x, map.forward.y < -0.5 ? eye.y - 9 : eye.y + 18};
+    out.push_back(HaloLabel(under, "eye", style.eye, dark, 11, MapShape::Centre, true));
 
     // Seen from far away the level is small: it is named.
     {

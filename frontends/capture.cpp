@@ -27,7 +27,10 @@ std::uint32_t ScreenCrc(const pc::Screen& screen) {
 }
 
 bool WriteScreenPng(const std::string& path, const pc::Screen& screen, std::string& error) {
-    std::vector<std::uint8_t> rgb = ScreenToRgb(screen);
+    return WriteRgbPng(path, ScreenToRgb(screen).data(), pc::ScreenWidth, pc::ScreenHeight, error);
+}
+
+bool WriteRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height, std::string& error) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
     if (!file) {
         error = path + ": " + std::strerror(errno);
@@ -47,10 +50,10 @@ bool WriteScreenPng(const std::string& path, const pc::Screen& screen, std::stri
     }
     png_init_io(png, file.get());
     png_set_compression_level(png, Z_BEST_SPEED);
-    png_set_IHDR(png, info, pc::ScreenWidth, pc::ScreenHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < pc::ScreenHeight; ++y) png_write_row(png, &rgb[y * pc::ScreenWidth * 3]);
+    for (int y = 0; y < height; ++y) png_write_row(png, rgb + static_cast<std::size_t>(y) * width * 3);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {

@@ -18,4 +18,8 @@ std::uint32_t ScreenCrc(const pc::Screen& screen);
 // Writes the screen as a 640x480 RGB PNG; on failure says why in error.
 bool WriteScreenPng(const std::string& path, const pc::Screen& screen, std::string& error);
 
+// Writes width x height 8-bit RGB pixels, row by row, as a PNG; on failure
+// says why in error.
+bool WriteRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height, std::string& error);
+
 }  // namespace frontend

@@ -7,17 +7,23 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "app/program.h"
 #include "frontends/capture.h"
+#include "frontends/map.h"
+#include "frontends/map_cairo.h"
+#include "frontends/map_picture.h"
 #include "frontends/snap_options.h"
+#include "frontends/walk.h"
 #include "platform/host.h"
 
 namespace {
 
 constexpr const char* Usage =
-    "Usage: pillars-snap [--keys KEYS] [--png DIR] [--sums FILE] [--adapter SETTINGS]\n"
+    "Usage: pillars-snap [--keys KEYS] [--keys-file FILE] [--png DIR] [--map DIR] [--sums FILE]\n"
+    "                   [--adapter SETTINGS]\n"
     "\n"
     "Runs the walk-through headless in the current directory (which must hold\n"
     "texlib3.raw and 3.pal), exactly as pillars does: the same console lines on\n"
@@ -32,8 +38,14 @@ constexpr const char* Usage =
     "                    C                    a printable character, its code\n"
     "                  any token may end in *N to repeat it N times (up*30).\n"
     "                  When the keys run out the keyboard gives Escape.\n"
+    "  --keys-file FILE\n"
+    "                  key presses from a walk file: the same tokens, across\n"
+    "                  lines, # starting a comment to the end of its line;\n"
+    "                  played before those of --keys\n"
     "  --png DIR       write every presented frame as DIR/frame-NNNN.png\n"
     "                  (640x480 RGB; frame 0000 is the first)\n"
+    "  --map DIR       write the overhead map of every presented frame as\n"
+    "                  DIR/map-NNNN.png, numbered as --png numbers the frames\n"
     "  --sums FILE     write one line per presented frame: the frame number and\n"
     "                  the CRC-32 of its 307200 palette indices in hex\n"
     "  --adapter SETTINGS\n"
@@ -60,8 +72,8 @@ struct OutputError {
 
 class SnapHost : public pc::Host {
 public:
-    SnapHost(frontend::KeyFeed keys, std::string pngDir, std::FILE* sums)
-        : keys_(std::move(keys)), pngDir_(std::move(pngDir)), sums_(sums) {}
+    SnapHost(frontend::KeyFeed keys, std::string pngDir, std::string mapDir, std::FILE* sums)
+        : keys_(std::move(keys)), pngDir_(std::move(pngDir)), mapDir_(std::move(mapDir)), sums_(sums) {}
 
     void FramePresented(const pc::Screen& screen) override { Capture(screen); }
     pc::KeyPress WaitKey(const pc::Screen&) override { return keys_.Next(); }
@@ -74,6 +86,15 @@ private:
             std::string error;
             if (!frontend::WriteScreenPng(pngDir_ + name, screen, error)) throw OutputError{error};
         }
+        if (!mapDir_.empty()) {
+            // The program's tables still hold the frame just presented.
+            if (!mapStyle_) mapStyle_ = frontend::DefaultMapStyle();
+            char name[32];
+            std::snprintf(name, sizeof name, "/map-%04llu.png", static_cast<unsigned long long>(frame_));
+            std::string error;
+            frontend::MapPicture map = frontend::DrawMap(frontend::ComputeMapGeometry(), *mapStyle_);
+            if (!frontend::WriteMapPng(mapDir_ + name, map, error)) throw OutputError{error};
+        }
         if (sums_) {
             std::fprintf(sums_, "%llu %08x\n", static_cast<unsigned long long>(frame_), frontend::ScreenCrc(screen));
             if (std::ferror(sums_)) throw OutputError{std::string("cannot write the sums: ") + std::strerror(errno)};
@@ -82,7 +103,8 @@ private:
     }
 
     frontend::KeyFeed keys_;
-    std::string pngDir_;
+    std::string pngDir_, mapDir_;
+    std::optional<frontend::MapStyle> mapStyle_;
     std::FILE* sums_;
     unsigned long long frame_ = 0;
 };
@@ -111,7 +133,7 @@ bool MakeDirectories(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string keysText, pngDir, sumsPath, adapterText;
+    std::string keysText, keysFile, pngDir, mapDir, sumsPath, adapterText;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -119,7 +141,9 @@ int main(int argc, char** argv) {
             return 0;
         }
         std::string* target = arg == "--keys" ? &keysText
+                              : arg == "--keys-file" ? &keysFile
                               : arg == "--png" ? &pngDir
+                              : arg == "--map" ? &mapDir
                               : arg == "--sums" ? &sumsPath
                               : arg == "--adapter" ? &adapterText
                                                    : nullptr;
@@ -129,11 +153,19 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
+    std::vector<frontend::ScriptedKey> walk;
+    if (!keysFile.empty()) {
+        auto fileKeys = frontend::ReadWalkFile(keysFile, error);
+        if (!fileKeys) return Fail(error);
+        walk = std::move(*fileKeys);
+    }
     auto keys = frontend::ParseKeys(keysText, error);
     if (!keys) return Fail(error);
+    walk.insert(walk.end(), keys->begin(), keys->end());
     auto adapter = frontend::ParseAdapter(adapterText, error);
     if (!adapter) return Fail(error);
     if (!pngDir.empty() && !MakeDirectories(pngDir)) return Fail("cannot make the folder " + pngDir);
+    if (!mapDir.empty() && !MakeDirectories(mapDir)) return Fail("cannot make the folder " + mapDir);
 
     std::FILE* sums = nullptr;
     if (!sumsPath.empty()) {
@@ -141,7 +173,7 @@ int main(int argc, char** argv) {
         if (!sums) return Fail(sumsPath + ": " + std::strerror(errno));
     }
 
-    SnapHost host(frontend::KeyFeed(std::move(*keys)), pngDir, sums);
+    SnapHost host(frontend::KeyFeed(std::move(walk)), pngDir, mapDir, sums);
     int code;
     try {
         code = pc::RunPc(host, *adapter, &StartProgram);

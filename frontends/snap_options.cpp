@@ -14,18 +14,19 @@ bool ParseNumber(std::string_view text, std::uint64_t max, std::uint64_t& value)
     return ec == std::errc() && ptr == text.data() + text.size() && value <= max;
 }
 
+struct Named {
+    std::string_view name;
+    pc::KeyPress key;
+};
+constexpr Named NamedKeys[] = {
+    {"up", pc::KeyPress::Extended(72)},   {"down", pc::KeyPress::Extended(80)},
+    {"left", pc::KeyPress::Extended(75)}, {"right", pc::KeyPress::Extended(77)},
+    {"esc", pc::KeyPress::Char(27)},      {"enter", pc::KeyPress::Char(13)},
+    {"space", pc::KeyPress::Char(32)},
+};
+
 std::optional<pc::KeyPress> ParseKey(std::string_view t) {
-    struct Named {
-        std::string_view name;
-        pc::KeyPress key;
-    };
-    static constexpr Named named[] = {
-        {"up", pc::KeyPress::Extended(72)},   {"down", pc::KeyPress::Extended(80)},
-        {"left", pc::KeyPress::Extended(75)}, {"right", pc::KeyPress::Extended(77)},
-        {"esc", pc::KeyPress::Char(27)},      {"enter", pc::KeyPress::Char(13)},
-        {"space", pc::KeyPress::Char(32)},
-    };
-    for (const Named& n : named)
+    for (const Named& n : NamedKeys)
         if (t == n.name) return n.key;
     std::uint64_t n;
     if (t.substr(0, 5) == "code:" && ParseNumber(t.substr(5), 255, n))
@@ -38,6 +39,60 @@ std::optional<pc::KeyPress> ParseKey(std::string_view t) {
 
 }  // namespace
 
+std::string QuoteToken(std::string_view token) {
+    // Shown as typed, except bytes that a terminal would act on or garble;
+    // a very long token is cut.
+    constexpr std::size_t Shown = 40;
+    std::string out = "\"";
+    for (std::size_t i = 0; i < token.size() && i < Shown; ++i) {
+        auto c = static_cast<unsigned char>(token[i]);
+        if (c >= ' ' && c < 127 && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            static constexpr char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    if (token.size() > Shown) out += "...";
+    return out + "\"";
+}
+
+std::optional<ScriptedKey> ParseKeyToken(std::string_view token, std::string& error) {
+    std::string_view name = token;
+    std::uint64_t count = 1;
+    // A trailing *N repeats the key; a lone "*" is the character itself.
+    auto star = token.rfind('*');
+    if (star != std::string_view::npos && star > 0) {
+        if (!ParseNumber(token.substr(star + 1), MaxRepeat, count)) {
+            error = "bad repeat count in key token " + QuoteToken(token);
+            return std::nullopt;
+        }
+        name = token.substr(0, star);
+    }
+    auto key = ParseKey(name);
+    if (!key) {
+        error = "unknown key token " + QuoteToken(token);
+        return std::nullopt;
+    }
+    return ScriptedKey{*key, count};
+}
+
+std::string KeyToken(const pc::KeyPress& key) {
+    if (key.count >= 2 && key.codes[0] == 0) {
+        for (const Named& n : NamedKeys)
+            if (n.key.count == 2 && n.key.codes[1] == key.codes[1]) return std::string(n.name);
+        return "ext:" + std::to_string(key.codes[1]);
+    }
+    std::uint8_t c = key.codes[0];
+    for (const Named& n : NamedKeys)
+        if (n.key.count == 1 && n.key.codes[0] == c) return std::string(n.name);
+    // '#' starts a comment in a walk file, so it is written by its code.
+    if (key.count == 1 && c > ' ' && c < 127 && c != '#') return std::string(1, static_cast<char>(c));
+    return "code:" + std::to_string(c);
+}
+
 std::optional<std::vector<ScriptedKey>> ParseKeys(std::string_view text, std::string& error) {
     std::vector<ScriptedKey> keys;
     std::size_t i = 0;
@@ -49,26 +104,10 @@ std::optional<std::vector<ScriptedKey>> ParseKeys(std::string_view text, std::st
         std::size_t end = i;
         while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\n' && text[end] != '\r')
             ++end;
-        std::string_view token = text.substr(i, end - i);
+        auto key = ParseKeyToken(text.substr(i, end - i), error);
+        if (!key) return std::nullopt;
         i = end;
-
-        std::string_view name = token;
-        std::uint64_t count = 1;
-        // A trailing *N repeats the key; a lone "*" is the character itself.
-        auto star = token.rfind('*');
-        if (star != std::string_view::npos && star > 0) {
-            if (!ParseNumber(token.substr(star + 1), 1'000'000'000, count)) {
-                error = "bad repeat count in key token \"" + std::string(token) + "\"";
-                return std::nullopt;
-            }
-            name = token.substr(0, star);
-        }
-        auto key = ParseKey(name);
-        if (!key) {
-            error = "unknown key token \"" + std::string(token) + "\"";
-            return std::nullopt;
-        }
-        if (count > 0) keys.push_back(ScriptedKey{*key, count});
+        if (key->count > 0) keys.push_back(*key);
     }
     return keys;
 }

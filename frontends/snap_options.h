@@ -17,6 +17,23 @@ struct ScriptedKey {
     std::uint64_t count;
 };
 
+// The largest repeat count a key token takes.
+inline constexpr std::uint64_t MaxRepeat = 1'000'000'000;
+
+// Parses one key token: up, down, left, right, esc, enter, space, code:N,
+// ext:N or one printable character, optionally followed by *N. On a bad
+// token returns nothing and says why in error, naming the token.
+std::optional<ScriptedKey> ParseKeyToken(std::string_view token, std::string& error);
+
+// The token that ParseKeyToken reads back as this one key press. A press of
+// two codes that is not an extended key (first code not 0) has no token of
+// its own; its first code is given, as code:N.
+std::string KeyToken(const pc::KeyPress& key);
+
+// A token as error messages show it: in quotes, odd bytes as \xNN, cut
+// after 40 characters.
+std::string QuoteToken(std::string_view token);
+
 // Parses blank-separated key tokens: up, down, left, right, esc, enter,
 // space, code:N, ext:N or one printable character, each optionally followed
 // by *N. On a bad token returns nothing and says why in error.

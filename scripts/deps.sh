@@ -1,5 +1,12 @@
 # Sourced by the scripts: installs the Debian packages named in "$@" that are
 # not installed yet.
+
+# What building the native programs needs: the compiler and CMake, SDL2 for
+# the window, libchafa for the terminal view, libpng and cairo for pictures
+# and the map, and pillars-textures' picture libraries.
+build_packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libcairo2-dev libchafa-dev
+    libjpeg62-turbo-dev libwebp-dev libimagequant-dev libstb-dev libexif-dev)
+
 install_missing() {
     local missing=()
     local pkg

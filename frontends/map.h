@@ -1,0 +1,77 @@
+// The overhead map: where the eye stands in the level and how the frame on
+// the screen comes about. The geometry is read, after a frame, from the
+// program's own tables (the walls in world and view coordinates, the depth
+// buffer, the camera, the eye offset and the ray table); nothing in the
+// frame loop changes for it. Pure computation, for every front end.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace frontend {
+
+inline constexpr int MapWallCount = 100;
+inline constexpr int MapColumns = 640;
+
+struct MapPoint {
+    double x, y;  // world units, x to the right (east), y upward (north)
+};
+
+struct MapWall {
+    int number;           // 1 to 100
+    MapPoint from, to;    // endpoint 1 and endpoint 2
+    int texture;          // its texture number
+    MapPoint front;       // unit normal pointing to the side it is seen from
+    int columns;          // screen columns it owns in this frame
+};
+
+// Where the eye stands: in the room, inside a pillar, or outside the room.
+struct MapWhere {
+    enum Kind { Room, Pillar, Outside } kind;
+    int pillar;  // 1 to 4 when inside a pillar
+};
+
+struct MapGeometry {
+    std::array<MapWall, MapWallCount> walls;  // walls[i] is wall i + 1
+
+    // The camera is where the keys move; the eye, 554 units south of it
+    // whatever the heading, is where the view is taken from and what
+    // turning pivots about.
+    MapPoint camera;
+    MapPoint eye;
+    std::int32_t heading;  // 0 to 2047, 0 faces north (+y), larger turns right
+    MapPoint forward;      // unit direction the eye looks in
+    // Unit directions of the rays of the first and last screen column: the
+    // edges of the view cone.
+    MapPoint coneLeft, coneRight;
+
+    // Per screen column: the depth it holds (32767: nothing drawn), the
+    // wall that owns it (0: none), and the point it shows, at that depth
+    // along its ray.
+    std::array<std::int16_t, MapColumns> depth;
+    std::array<std::int16_t, MapColumns> owner;
+    std::array<MapPoint, MapColumns> seen;
+    int drawnColumns;  // columns that show a wall
+    int ownerWalls;    // walls that own at least one column
+
+    MapWhere where;
+};
+
+// The map of the frame the program drew last. Call it after a frame is
+// drawn and before the next one begins, as Host::FramePresented is called.
+MapGeometry ComputeMapGeometry();
+
+// Which wall owns each screen column of the frame drawn last: the wall whose
+// column the frame shows. It replays the wall pass's tests for every wall
+// (the projection, the screen and back-face tests, the near test, the span
+// tests) without drawing, and takes for each column the lowest-numbered
+// wall that reaches the column's final depth: a later wall at equal depth
+// never draws over it.
+void FindColumnOwners(std::array<std::int16_t, MapColumns>& owner);
+
+// A line of text that says where the eye is, and why the screen may be
+// dark: "inside the room", "outside the room: its walls face inward ...".
+std::string DescribeWhere(const MapGeometry& map);
+
+}  // namespace frontend

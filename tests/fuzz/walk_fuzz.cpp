@@ -1,0 +1,41 @@
+// Fuzzes the walk file reader and the recorder: the input is a walk file.
+//
+// Checks: a file is read or refused with its line and token named, the
+// line within the file, and the message in printable characters only; a
+// walk read (of up to 10000 presses) and recorded again reads back as the
+// same presses.
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "frontends/walk.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::string error;
+    auto keys = frontend::ParseWalk(text, error);
+    if (!keys) {
+        fuzzing::Check(error.rfind("line ", 0) == 0, "a refusal names the line");
+        std::size_t line = std::strtoul(error.c_str() + 5, nullptr, 10);
+        std::size_t lines = 1;
+        for (char c : text) lines += c == '\n';
+        fuzzing::Check(line >= 1 && line <= lines, "the line named is in the file");
+        fuzzing::Check(error.find("key token \"") != std::string::npos, "a refusal quotes the token");
+        for (char c : error) fuzzing::Check(c >= ' ' && c < 127, "the message is printable");
+        return 0;
+    }
+    std::uint64_t total = 0;
+    for (const frontend::ScriptedKey& k : *keys) total += k.count;
+    if (total > 10000) return 0;
+    std::vector<pc::KeyPress> presses = frontend::ExpandKeys(*keys);
+    frontend::WalkRecorder recorder;
+    for (const pc::KeyPress& k : presses) recorder.Press(k);
+    auto back = frontend::ParseWalk(recorder.Text(), error);
+    fuzzing::Check(back.has_value(), "a recorded walk reads back");
+    std::vector<pc::KeyPress> again = frontend::ExpandKeys(*back);
+    fuzzing::Check(again.size() == presses.size(), "a recorded walk has as many presses");
+    for (std::size_t i = 0; i < presses.size(); ++i)
+        fuzzing::Check(frontend::SameKey(again[i], presses[i]), "a recorded walk has the same presses");
+    return 0;
+}

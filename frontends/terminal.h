@@ -73,6 +73,7 @@ private:
     void Draw(const pc::Screen& screen);
     std::optional<pc::KeyPress> ReadKey(const pc::Screen* screen);
     bool Write(std::string_view bytes);
+    void WriteHeldNotes();
 
     bool showing_ = false;          // the alternate screen is up
     bool ending_ = false;           // the program is to end: Ctrl-C, or the terminal went away
@@ -80,6 +81,7 @@ private:
     int cols_ = 0, rows_ = 0;
     std::uint8_t dac_[768] = {};
     std::string heldOutput_;
+    std::string heldNotes_;         // lines for standard error, held like heldOutput_
     KeyDecoder decoder_;
 };
 

@@ -136,7 +136,6 @@ TEST(KeyFromKeyDown, GivesTheBiosCodes) {
         {"F5", Key(SDL_SCANCODE_F5, SDLK_F5), Press, {0, 63}, true},
         {"F10", Key(SDL_SCANCODE_F10, SDLK_F10), Press, {0, 68}, true},
         {"F11", Key(SDL_SCANCODE_F11, SDLK_F11), Press, {0, 133}, true},
-        {"F12", Key(SDL_SCANCODE_F12, SDLK_F12), Press, {0, 134}, true},
         {"home", Key(SDL_SCANCODE_HOME, SDLK_HOME), Press, {0, 71}, true},
         {"page up", Key(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP), Press, {0, 73}, true},
         {"end", Key(SDL_SCANCODE_END, SDLK_END), Press, {0, 79}, true},
@@ -151,6 +150,8 @@ TEST(KeyFromKeyDown, GivesTheBiosCodes) {
         // The window's own key.
         {"alt+enter", Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), ToggleFullScreen, {}, true},
         {"altgr+enter", Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RALT), ToggleFullScreen, {}, true},
+        {"F12", Key(SDL_SCANCODE_F12, SDLK_F12), Screenshot, {}, true},
+        {"shift+F12", Key(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT), Screenshot, {}, true},
         // Characters come as text input.
         {"a", Key(SDL_SCANCODE_A, SDLK_a), Nothing, {}, false},
         {"shift+a", Key(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT), Nothing, {}, false},

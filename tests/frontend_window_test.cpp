@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "app/program.h"
 #include "frontends/capture.h"
 #include "frontends/sdl_window.h"
 #include "pc_test_support.h"
+#include "png_test_support.h"
 
 using frontend::KeyAction;
 using frontend::Rect;
@@ -396,6 +398,38 @@ TEST_F(DummyVideo, AltEnterTogglesFullScreenAndIsNoKey) {
     key = host.WaitKey(screen.Screen(false));
     EXPECT_EQ(key.codes[1], 80);
     EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// Counts the frames the program presents, as RGB.
+class FrameCountingWindow : public frontend::WindowHost {
+public:
+    std::vector<std::vector<std::uint8_t>> frames;
+    void FramePresented(const pc::Screen& screen) override { frames.push_back(frontend::ScreenToRgb(screen)); }
+};
+
+TEST_F(DummyVideo, F12SavesTheFrameOnScreenAndIsNoKeyForTheProgram) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+    std::filesystem::create_directory(folder.path() / "pictures");
+    testing_pc::ScopedEnv pictures("XDG_PICTURES_DIR", (folder.path() / "pictures").string());
+
+    PushKey(SDL_SCANCODE_F12, SDLK_F12);
+    PushKeyUp(SDL_SCANCODE_F12, SDLK_F12);
+    PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    PushKey(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT);
+    PushKey(SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, true);  // held: each repeat is a picture too
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    FrameCountingWindow window;
+    EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+
+    // The first frame and the one after Left: F12 drew nothing.
+    ASSERT_EQ(window.frames.size(), 2u);
+    const std::string dir = (folder.path() / "pictures").string();
+    EXPECT_TRUE(testing_pc::ReadScreenPng(dir + "/pillars-0001.png") == window.frames[0]);
+    EXPECT_TRUE(testing_pc::ReadScreenPng(dir + "/pillars-0002.png") == window.frames[1]);
+    EXPECT_TRUE(testing_pc::ReadScreenPng(dir + "/pillars-0003.png") == window.frames[1]);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/pillars-0004.png"));
+    EXPECT_NE(window.frames[0], window.frames[1]);
 }
 
 TEST_F(DummyVideo, ClosingTheWindowIsEscapeForEver) {

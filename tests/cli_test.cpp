@@ -1,0 +1,173 @@
+// The executables' command lines as a user meets them: --help, --version,
+// bad arguments, and the hint pillars gives when the data files are not in
+// the folder it was started in.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "pc_test_support.h"
+
+using namespace testing_pc;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int code;
+    std::string out, err;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs program in the current folder, standard input /dev/null, its output
+// kept in files of a folder of its own.
+Result RunExecutable(const std::string& program, std::vector<std::string> args) {
+    std::string pattern = (fs::temp_directory_path() / "pillars-cli-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return Result{-1, "", "no temporary folder"};
+    const fs::path outputs = pattern;
+    const std::string out = (outputs / "out").string(), err = (outputs / "err").string();
+    pid_t child = fork();
+    if (child == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        // The window on SDL's dummy driver: no display is needed.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+    std::error_code ec;
+    fs::remove_all(outputs, ec);
+    return result;
+}
+
+TEST(CommandLine, VersionIsTheProjectsEverywhere) {
+    const std::pair<const char*, const char*> programs[] = {
+        {PILLARS, "pillars"}, {PILLARS_SNAP, "pillars-snap"}, {PILLARS_MAKE_ASSETS, "pillars-make-assets"}};
+    for (const auto& [path, name] : programs) {
+        SCOPED_TRACE(name);
+        Result r = RunExecutable(path, {"--version"});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, std::string(name) + " " + PROJECT_VERSION + "\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(CommandLine, HelpGoesToStandardOutput) {
+    for (const char* path : {PILLARS, PILLARS_SNAP, PILLARS_MAKE_ASSETS}) {
+        SCOPED_TRACE(path);
+        Result r = RunExecutable(path, {"--help"});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.out.find("sage: "), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    Result r = RunExecutable(PILLARS, {"--help"});
+    EXPECT_EQ(r.out.rfind("Usage: pillars [--help] [--version]\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("F12"), std::string::npos) << "the keys are not told";
+}
+
+TEST(CommandLine, PillarsRefusesAnyOtherArgumentWithAUsageLine) {
+    WorkFolder folder;
+    folder.WriteDataFiles();  // a run would draw a frame and wait: none may start
+    const std::vector<std::string> lines[] = {
+        {"-h"}, {"--bogus"}, {"--help=yes"}, {"--version=2"}, {"walk"}, {""}, {"--help", "walk"}, {"-"}, {"--"},
+    };
+    for (const auto& args : lines) {
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+        Result r = RunExecutable(PILLARS, args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        const std::string usage = "\nUsage: pillars [--help] [--version]\n";
+        ASSERT_GE(r.err.size(), usage.size());
+        EXPECT_EQ(r.err.substr(r.err.size() - usage.size()), usage) << r.err;
+        EXPECT_EQ(r.err.rfind("pillars: ", 0), 0u) << r.err;
+    }
+}
+
+// The runtime error report: its first line, one line per active call, an
+// empty line; every line ended by CR LF.
+bool IsRuntimeErrorReport(const std::string& out, int code) {
+    static const std::regex report(R"(Runtime error (\d+) at 0x[0-9A-F]{8}\r\n(  0x[0-9A-F]{8}\r\n)*\r\n)");
+    std::smatch m;
+    return std::regex_match(out, m, report) && m[1] == std::to_string(code);
+}
+
+// The one hint line: which files are missing here, the folder that holds
+// them, and the command that starts pillars there.
+void ExpectHint(const std::string& err, const std::string& missing) {
+    static const std::regex hint("pillars: (.+) not in this folder; the data files are in ([^:]+): "
+                                 "start it there with \"cd ([^ ]+) && ([^ ]+)\"\n");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(err, m, hint)) << err;
+    EXPECT_EQ(m[1], missing);
+    EXPECT_EQ(m[2], m[3]);
+    EXPECT_TRUE(fs::exists(fs::path(m[2].str()) / "texlib3.raw")) << m[2];
+    EXPECT_TRUE(fs::exists(fs::path(m[2].str()) / "3.pal")) << m[2];
+    EXPECT_TRUE(fs::equivalent(m[4].str(), PILLARS)) << m[4];
+}
+
+TEST(CommandLine, AMissingDataFileGivesTheReportAndOneHintLine) {
+    {
+        SCOPED_TRACE("an empty folder");
+        WorkFolder folder;
+        Result r = RunExecutable(PILLARS, {});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(IsRuntimeErrorReport(r.out, 2)) << r.out;
+        EXPECT_EQ(RunExecutable(PILLARS, {}).out, r.out) << "the report differs from run to run";
+        ExpectHint(r.err, "texlib3.raw and 3.pal are");
+    }
+    {
+        SCOPED_TRACE("no palette");
+        WorkFolder folder;
+        WriteFile(folder.path() / "texlib3.raw", PatternTextures());
+        Result r = RunExecutable(PILLARS, {});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(IsRuntimeErrorReport(r.out, 2)) << r.out;
+        ExpectHint(r.err, "3.pal is");
+    }
+    {
+        SCOPED_TRACE("a short texture library is no missing file");
+        WorkFolder folder;
+        WriteFile(folder.path() / "texlib3.raw", "short");
+        WriteFile(folder.path() / "3.pal", PatternPalette());
+        Result r = RunExecutable(PILLARS, {});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(CommandLine, AssetPreviewRefusesBadKeysBeforeWritingAnything) {
+    WorkFolder folder;
+    for (const char* keys : {"up*x", "jump", "left*99999999999", "up*"}) {
+        SCOPED_TRACE(keys);
+        Result r = RunExecutable(PILLARS_MAKE_ASSETS, {"--preview", folder.path().string(), "up*2", keys});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(std::string("bad key \"") + keys + "\""), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(folder.path()));
+    }
+    Result r = RunExecutable(PILLARS_MAKE_ASSETS, {"--preview", folder.path().string(), "up*2 left*5", "down"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(folder.path() / "view-1.ppm"));
+}
+
+}  // namespace

@@ -12,8 +12,6 @@ set(PILLARS_HOMEPAGE "https://pillars.example.org/" CACHE STRING
 
 set(pillars_dist ${CMAKE_CURRENT_LIST_DIR})
 set(pillars_dist_out ${CMAKE_BINARY_DIR}/dist)
-set(PILLARS_FULL_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/pillars)
-set(PILLARS_FULL_BIN_DIR ${CMAKE_INSTALL_FULL_BINDIR})
 
 set(pillars_programs pillars-snap pillars-make-assets)
 if(TARGET pillars)
@@ -21,8 +19,8 @@ if(TARGET pillars)
   # Where pillars tells the user to find the data files when the current
   # folder lacks them: beside an installation that was moved, or where
   # this prefix puts them.
-  file(RELATIVE_PATH data_from_bin ${PILLARS_FULL_BIN_DIR} ${PILLARS_FULL_DATA_DIR})
-  target_compile_definitions(pillars PRIVATE PILLARS_DATA_DIR="${PILLARS_FULL_DATA_DIR}"
+  file(RELATIVE_PATH data_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/pillars)
+  target_compile_definitions(pillars PRIVATE PILLARS_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/pillars"
                                              PILLARS_DATA_DIR_FROM_BIN="${data_from_bin}")
 endif()
 if(TARGET pillars-textures)
@@ -31,25 +29,31 @@ endif()
 install(TARGETS ${pillars_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/texlib3.raw ${CMAKE_BINARY_DIR}/3.pal DESTINATION ${CMAKE_INSTALL_DATADIR}/pillars)
 
-# Man pages, section 6 (games), one for each executable. Written by hand;
-# only the version is filled in.
-foreach(page pillars pillars-snap pillars-make-assets)
-  if(page STREQUAL "pillars" AND NOT TARGET pillars)
-    continue()
-  endif()
-  configure_file(${pillars_dist}/man/${page}.6.in ${pillars_dist_out}/man/${page}.6 @ONLY)
-  install(FILES ${pillars_dist_out}/man/${page}.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-endforeach()
+# The man pages (section 6, games; one for each executable, written by
+# hand), the desktop entry and the metainfo name the folders of the
+# installation: they are filled in when `cmake --install` runs, for the
+# prefix it installs to.
+set(pillars_pages pillars-snap pillars-make-assets)
+if(TARGET pillars)
+  list(PREPEND pillars_pages pillars)
+endif()
+install(CODE "
+  set(pillars_dist \"${pillars_dist}\")
+  set(pillars_out \"${pillars_dist_out}/installed\")
+  set(pillars_pages \"${pillars_pages}\")
+  set(pillars_desktop \"$<TARGET_EXISTS:pillars>\")
+  set(pillars_bindir \"${CMAKE_INSTALL_BINDIR}\")
+  set(pillars_datadir \"${CMAKE_INSTALL_DATADIR}\")
+  set(pillars_mandir \"${CMAKE_INSTALL_MANDIR}\")
+  set(PILLARS_APP_ID \"${PILLARS_APP_ID}\")
+  set(PILLARS_HOMEPAGE \"${PILLARS_HOMEPAGE}\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  include(\"${pillars_dist}/install_configured.cmake\")
+")
 
 if(NOT TARGET pillars)
   return()
 endif()
-
-# The menu entry starts pillars in the folder that holds the data files.
-configure_file(${pillars_dist}/pillars.desktop.in ${pillars_dist_out}/${PILLARS_APP_ID}.desktop @ONLY)
-configure_file(${pillars_dist}/pillars.metainfo.xml.in ${pillars_dist_out}/${PILLARS_APP_ID}.metainfo.xml @ONLY)
-install(FILES ${pillars_dist_out}/${PILLARS_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${pillars_dist_out}/${PILLARS_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The icons and the metainfo's screenshot are a frame of the walk-through,
 # drawn by pillars-snap from our data files: the first pillar in front of

@@ -4,7 +4,10 @@ lists, the desktop entry starts the installed pillars in the installed data
 folder, the data files are the build's, and an installation moved to
 another prefix still tells where its data files are.
 
-Usage: install_files.py BUILD-DIR README
+Usage: install_files.py BUILD-DIR README [BINDIR DATADIR MANDIR]
+
+The README lists the default folders, bin/, share/ and share/man/; a build
+configured with other (relative) ones gives them as the last arguments.
 """
 
 import configparser
@@ -37,6 +40,14 @@ def readme_list(readme):
     return files
 
 
+def relocated(path, bindir, datadir, mandir):
+    """A path of the README's list in a build with other folders."""
+    for default, folder in (("share/man/", mandir), ("bin/", bindir), ("share/", datadir)):
+        if path.startswith(default):
+            return folder + "/" + path[len(default):]
+    return path
+
+
 def installed(prefix):
     found = []
     for root, dirs, names in os.walk(prefix):
@@ -47,6 +58,7 @@ def installed(prefix):
 
 def main():
     build, readme = sys.argv[1], sys.argv[2]
+    bindir, datadir, mandir = sys.argv[3:6] if len(sys.argv) >= 6 else ("bin", "share", "share/man")
     failures = []
 
     def check(ok, message):
@@ -58,19 +70,19 @@ def main():
     try:
         prefix = os.path.join(work, "prefix")
         subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
-        listed = readme_list(readme)
+        listed = [relocated(f, bindir, datadir, mandir) for f in readme_list(readme)]
         files = installed(prefix)
         check(sorted(listed) == files,
               "the installed files are not the README's list:\n  only installed: "
               + ", ".join(sorted(set(files) - set(listed))) + "\n  only listed: "
               + ", ".join(sorted(set(listed) - set(files))))
 
-        data = os.path.join(prefix, "share", "pillars")
+        data = os.path.join(prefix, datadir, "pillars")
         for name in ("texlib3.raw", "3.pal"):
             with open(os.path.join(data, name), "rb") as a, open(os.path.join(build, name), "rb") as b:
                 check(a.read() == b.read(), f"the installed {name} differs from the build's")
 
-        desktop = [f for f in files if f.startswith("share/applications/") and f.endswith(".desktop")]
+        desktop = [f for f in files if f.startswith(datadir + "/applications/") and f.endswith(".desktop")]
         check(len(desktop) == 1, f"desktop entries: {desktop}")
         if desktop:
             entry = configparser.ConfigParser(interpolation=None)
@@ -79,15 +91,15 @@ def main():
             section = entry["Desktop Entry"]
             check(section.get("Path") == data, f"the entry starts pillars in {section.get('Path')}, not {data}")
             exe = section.get("Exec", "").split()[0] if section.get("Exec") else ""
-            check(exe == os.path.join(prefix, "bin", "pillars"), f"the entry runs {exe}")
+            check(exe == os.path.join(prefix, bindir, "pillars"), f"the entry runs {exe}")
             icon = section.get("Icon", "")
-            check(os.path.exists(os.path.join(prefix, "share/icons/hicolor/48x48/apps", icon + ".png")),
+            check(os.path.exists(os.path.join(prefix, datadir, "icons/hicolor/48x48/apps", icon + ".png")),
                   f"no 48x48 icon named {icon}")
-            meta = [f for f in files if f.startswith("share/metainfo/")]
-            check(meta == [f"share/metainfo/{icon}.metainfo.xml"], f"metainfo: {meta}")
+            meta = [f for f in files if f.startswith(datadir + "/metainfo/")]
+            check(meta == [f"{datadir}/metainfo/{icon}.metainfo.xml"], f"metainfo: {meta}")
 
         # The man pages and the help name this prefix's folders.
-        with open(os.path.join(prefix, "share/man/man6/pillars.6"), encoding="utf-8") as f:
+        with open(os.path.join(prefix, mandir, "man6/pillars.6"), encoding="utf-8") as f:
             check(data in f.read(), "the man page does not name the installed data folder")
 
         # Moved to another prefix after installing, pillars still points at
@@ -97,14 +109,14 @@ def main():
         empty = os.path.join(work, "empty")
         os.mkdir(empty)
         env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_RENDER_DRIVER="software")
-        run = subprocess.run([os.path.join(moved, "bin", "pillars")], cwd=empty, env=env, capture_output=True,
+        run = subprocess.run([os.path.join(moved, bindir, "pillars")], cwd=empty, env=env, capture_output=True,
                              stdin=subprocess.DEVNULL, timeout=60)
         check(run.returncode == 2, f"pillars in an empty folder: exit code {run.returncode}")
         check(re.fullmatch(rb"Runtime error 2 at 0x[0-9A-F]{8}\r\n(  0x[0-9A-F]{8}\r\n)*\r\n", run.stdout),
               f"standard output is not the runtime error report: {run.stdout!r}")
         hint = run.stderr.decode(errors="replace")
-        where = os.path.join(moved, "share", "pillars")
-        check(hint.count("\n") == 1 and f'"cd {where} && {os.path.join(moved, "bin", "pillars")}"' in hint,
+        where = os.path.join(moved, datadir, "pillars")
+        check(hint.count("\n") == 1 and f'"cd {where} && {os.path.join(moved, bindir, "pillars")}"' in hint,
               f"the hint does not lead to {where}: {hint!r}")
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -7,7 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <optional>
+#include <string_view>
 #include <sstream>
 
 #include "pc_test_support.h"
@@ -104,26 +105,47 @@ TEST(CommandLine, PillarsRefusesAnyOtherArgumentWithAUsageLine) {
     }
 }
 
+bool IsHex8(std::string_view text) {
+    return text.size() == 8 && text.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+}
+
 // The runtime error report: its first line, one line per active call, an
 // empty line; every line ended by CR LF.
-bool IsRuntimeErrorReport(const std::string& out, int code) {
-    static const std::regex report(R"(Runtime error (\d+) at 0x[0-9A-F]{8}\r\n(  0x[0-9A-F]{8}\r\n)*\r\n)");
-    std::smatch m;
-    return std::regex_match(out, m, report) && m[1] == std::to_string(code);
+bool IsRuntimeErrorReport(std::string_view out, int code) {
+    const std::string first = "Runtime error " + std::to_string(code) + " at 0x";
+    if (out.substr(0, first.size()) != first || !IsHex8(out.substr(first.size(), 8)) ||
+        out.substr(first.size() + 8, 2) != "\r\n")
+        return false;
+    out.remove_prefix(first.size() + 10);
+    while (out.substr(0, 4) == "  0x" && IsHex8(out.substr(4, 8)) && out.substr(12, 2) == "\r\n") out.remove_prefix(14);
+    return out == "\r\n";
+}
+
+// Cuts text at the first sep: what comes before it, or nothing.
+std::optional<std::string> Before(std::string& text, const std::string& sep) {
+    std::size_t at = text.find(sep);
+    if (at == std::string::npos) return std::nullopt;
+    std::string head = text.substr(0, at);
+    text.erase(0, at + sep.size());
+    return head;
 }
 
 // The one hint line: which files are missing here, the folder that holds
 // them, and the command that starts pillars there.
-void ExpectHint(const std::string& err, const std::string& missing) {
-    static const std::regex hint("pillars: (.+) not in this folder; the data files are in ([^:]+): "
-                                 "start it there with \"cd ([^ ]+) && ([^ ]+)\"\n");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(err, m, hint)) << err;
-    EXPECT_EQ(m[1], missing);
-    EXPECT_EQ(m[2], m[3]);
-    EXPECT_TRUE(fs::exists(fs::path(m[2].str()) / "texlib3.raw")) << m[2];
-    EXPECT_TRUE(fs::exists(fs::path(m[2].str()) / "3.pal")) << m[2];
-    EXPECT_TRUE(fs::equivalent(m[4].str(), PILLARS)) << m[4];
+void ExpectHint(std::string err, const std::string& missing) {
+    const std::string line = err;
+    ASSERT_EQ(err.rfind("pillars: ", 0), 0u) << line;
+    err.erase(0, 9);
+    auto what = Before(err, " not in this folder; the data files are in ");
+    auto folder = what ? Before(err, ": start it there with \"cd ") : std::nullopt;
+    auto cd = folder ? Before(err, " && ") : std::nullopt;
+    auto exe = cd ? Before(err, "\"\n") : std::nullopt;
+    ASSERT_TRUE(exe && err.empty()) << line;
+    EXPECT_EQ(*what, missing);
+    EXPECT_EQ(*folder, *cd);
+    EXPECT_TRUE(fs::exists(fs::path(*folder) / "texlib3.raw")) << *folder;
+    EXPECT_TRUE(fs::exists(fs::path(*folder) / "3.pal")) << *folder;
+    EXPECT_TRUE(fs::equivalent(*exe, PILLARS)) << *exe;
 }
 
 TEST(CommandLine, AMissingDataFileGivesTheReportAndOneHintLine) {

@@ -256,7 +256,8 @@ pc::KeyPress WindowHost::WaitKey(const pc::Screen& screen) {
                     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
                     Present();
                 }
-                if (action.kind == KeyAction::Screenshot) {
+                // One picture a press: a held F12 does not fill the folder.
+                if (action.kind == KeyAction::Screenshot && !event.key.repeat) {
                     std::string line = TakeScreenshot(screen);
                     std::fputs(line.c_str(), stderr);
                     std::fflush(stderr);

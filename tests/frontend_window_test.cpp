@@ -417,7 +417,9 @@ TEST_F(DummyVideo, F12SavesTheFrameOnScreenAndIsNoKeyForTheProgram) {
     PushKeyUp(SDL_SCANCODE_F12, SDLK_F12);
     PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);
     PushKey(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT);
-    PushKey(SDL_SCANCODE_F12, SDLK_F12, KMOD_NONE, true);  // held: each repeat is a picture too
+    PushKey(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT, true);  // held: one picture a press
+    PushKey(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT, true);
+    PushKey(SDL_SCANCODE_F12, SDLK_F12);
     PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
     FrameCountingWindow window;
     EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -255,7 +256,8 @@ void HintAtDataFiles() {
     if (!exe.empty()) places.push_back(exeFolder);
     for (const std::string& place : places) {
         if (!HoldsDataFiles(place)) continue;
-        std::fprintf(stderr, "pillars: %s not in this folder; the data files are in %s: start it there with \"cd %s && %s\"\n",
+        std::fprintf(stderr,
+                     "pillars: %s not in this folder; the data files are in %s: start it there with \"cd %s && %s\"\n",
                      what.c_str(), place.c_str(), ShellQuoted(place).c_str(),
                      ShellQuoted(exe.empty() ? "pillars" : exe).c_str());
         return;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -132,7 +133,7 @@ std::optional<std::string> Before(std::string& text, const std::string& sep) {
 
 // The one hint line: which files are missing here, the folder that holds
 // them, and the command that starts pillars there.
-void ExpectHint(std::string err, const std::string& missing) {
+void ExpectHint(std::string err, const std::string& missing, const std::string& pillars = PILLARS) {
     const std::string line = err;
     ASSERT_EQ(err.rfind("pillars: ", 0), 0u) << line;
     err.erase(0, 9);
@@ -145,7 +146,7 @@ void ExpectHint(std::string err, const std::string& missing) {
     EXPECT_EQ(*folder, *cd);
     EXPECT_TRUE(fs::exists(fs::path(*folder) / "texlib3.raw")) << *folder;
     EXPECT_TRUE(fs::exists(fs::path(*folder) / "3.pal")) << *folder;
-    EXPECT_TRUE(fs::equivalent(*exe, PILLARS)) << *exe;
+    EXPECT_TRUE(fs::equivalent(*exe, pillars)) << *exe;
 }
 
 TEST(CommandLine, AMissingDataFileGivesTheReportAndOneHintLine) {
@@ -166,6 +167,26 @@ TEST(CommandLine, AMissingDataFileGivesTheReportAndOneHintLine) {
         EXPECT_EQ(r.code, 2);
         EXPECT_TRUE(IsRuntimeErrorReport(r.out, 2)) << r.out;
         ExpectHint(r.err, "3.pal is");
+    }
+    {
+        SCOPED_TRACE("a copy of pillars with no data files beside it");
+        WorkFolder folder;
+        fs::create_directories("lone/bin");
+        fs::copy_file(PILLARS, "lone/bin/pillars");
+        fs::create_directory("here");
+        fs::current_path("here");
+        Result r = RunExecutable((folder.path() / "lone/bin/pillars").string(), {});
+        fs::current_path(folder.path());
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(IsRuntimeErrorReport(r.out, 2)) << r.out;
+        const std::string nowhere = "pillars: texlib3.raw and 3.pal are not in this folder, nor installed in ";
+        if (r.err.rfind(nowhere, 0) == 0) {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_NE(r.err.find("pillars-make-assets DIR makes a pair)\n"), std::string::npos) << r.err;
+        } else {
+            // An installation on this machine holds them.
+            ExpectHint(r.err, "texlib3.raw and 3.pal are", (folder.path() / "lone/bin/pillars").string());
+        }
     }
     {
         SCOPED_TRACE("a short texture library is no missing file");

@@ -2,19 +2,35 @@
 // there is no display; without a screen at all where there is neither.
 //
 // It runs in the current directory, which holds texlib3.raw and 3.pal, and
-// ends with the program's exit code.
+// ends with the program's exit code. The program itself reads no arguments;
+// the front end takes --help and --version.
 #include <SDL.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "frontends/sdl_window.h"
 #include "frontends/terminal.h"
+#include "pillars_version.h"
 #include "platform/host.h"
+
+// Where the install rules put the data files: the folder itself, and the
+// same folder relative to the one that holds the executable.
+#ifndef PILLARS_DATA_DIR
+#define PILLARS_DATA_DIR "/usr/local/share/pillars"
+#endif
+#ifndef PILLARS_DATA_DIR_FROM_BIN
+#define PILLARS_DATA_DIR_FROM_BIN "../share/pillars"
+#endif
 
 namespace {
 
@@ -97,9 +113,162 @@ Screen ChooseScreen() {
     return Screen::None;
 }
 
-}  // namespace
+// ---- The command line ----------------------------------------------------
 
-int main() {
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+};
+
+// The options, in the order --help lists them. An option with a value
+// (value names it) takes it as the next argument or after "=".
+struct OptionRule {
+    const char* name;
+    const char* value;
+    const char* help;
+    void (*apply)(CommandLine& line, const std::string& value);
+};
+
+const OptionRule Options[] = {
+    {"--help", nullptr, "show this text and exit", [](CommandLine& line, const std::string&) { line.help = true; }},
+    {"--version", nullptr, "show the version and exit",
+     [](CommandLine& line, const std::string&) { line.version = true; }},
+};
+
+std::string UsageLine() {
+    std::string line = "Usage: pillars";
+    for (const OptionRule& rule : Options) {
+        line += " [";
+        line += rule.name;
+        if (rule.value) line += std::string(" ") + rule.value;
+        line += "]";
+    }
+    return line + "\n";
+}
+
+std::string HelpText() {
+    std::string text = UsageLine();
+    text +=
+        "\n"
+        "A first-person walk-through of an elliptical room with four round pillars,\n"
+        "in a window on the desktop, or in the terminal where there is no display.\n"
+        "It reads texlib3.raw and 3.pal from the current folder; the installed ones\n"
+        "are in " PILLARS_DATA_DIR ".\n"
+        "\n"
+        "Keys: the arrows walk and turn, Escape leaves, F12 saves the screen as\n"
+        "pillars-NNNN.png in the pictures folder, Alt+Enter switches the window to\n"
+        "full screen and back.\n"
+        "\n";
+    for (const OptionRule& rule : Options) {
+        std::string name = std::string("  ") + rule.name + (rule.value ? std::string(" ") + rule.value : "");
+        name.resize(std::max<std::size_t>(name.size() + 2, 18), ' ');
+        text += name + rule.help + "\n";
+    }
+    text += "\nExit code: the program's own (0 after Escape; 2 when a data file is missing);\n"
+            "2 for a bad command line.\n";
+    return text;
+}
+
+// The command line, or nothing with the reason in error.
+std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+    CommandLine line;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& r : Options)
+            if (name == r.name) rule = &r;
+        if (!rule) {
+            error = "unknown argument \"" + arg + "\"";
+            return std::nullopt;
+        }
+        std::string value;
+        if (rule->value && equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else if (rule->value) {
+            if (i + 1 >= args.size()) {
+                error = name + " needs a value";
+                return std::nullopt;
+            }
+            value = args[++i];
+        } else if (equals != std::string::npos) {
+            error = name + " takes no value";
+            return std::nullopt;
+        }
+        rule->apply(line, value);
+    }
+    return line;
+}
+
+// ---- The data files ----------------------------------------------------------
+
+constexpr const char* DataFiles[] = {"texlib3.raw", "3.pal"};
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool HoldsDataFiles(const std::string& folder) {
+    for (const char* name : DataFiles)
+        if (!Exists(folder + "/" + name)) return false;
+    return true;
+}
+
+std::string ExecutablePath() {
+    std::vector<char> path(4096);
+    ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    if (n <= 0) return {};
+    return std::string(path.data(), static_cast<std::size_t>(n));
+}
+
+std::string ShellQuoted(const std::string& text) {
+    if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+-") ==
+                             std::string::npos)
+        return text;
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// After a missing data file ended the program: the one line that says where
+// the data files are and how to start the program there.
+void HintAtDataFiles() {
+    std::vector<std::string> missing;
+    for (const char* name : DataFiles)
+        if (!Exists(name)) missing.push_back(name);
+    if (missing.empty()) return;
+    std::string what = missing.size() == 1 ? missing[0] + " is" : missing[0] + " and " + missing[1] + " are";
+
+    // The installed files, wherever the installation was moved to; those of
+    // the prefix this was built for; a build folder's own.
+    const std::string exe = ExecutablePath();
+    const std::string exeFolder = exe.substr(0, exe.rfind('/'));
+    std::vector<std::string> places;
+    if (!exe.empty()) {
+        if (char* real = realpath((exeFolder + "/" PILLARS_DATA_DIR_FROM_BIN).c_str(), nullptr)) {
+            places.push_back(real);
+            std::free(real);
+        }
+    }
+    places.push_back(PILLARS_DATA_DIR);
+    if (!exe.empty()) places.push_back(exeFolder);
+    for (const std::string& place : places) {
+        if (!HoldsDataFiles(place)) continue;
+        std::fprintf(stderr,
+                     "pillars: %s not in this folder; the data files are in %s: start it there with \"cd %s && %s\"\n",
+                     what.c_str(), place.c_str(), ShellQuoted(place).c_str(),
+                     ShellQuoted(exe.empty() ? "pillars" : exe).c_str());
+        return;
+    }
+    std::fprintf(stderr,
+                 "pillars: %s not in this folder, nor installed in %s; start it in a folder that holds "
+                 "texlib3.raw and 3.pal (pillars-make-assets DIR makes a pair)\n",
+                 what.c_str(), PILLARS_DATA_DIR);
+}
+
+int RunOnScreen() {
     Screen screen = ChooseScreen();
     try {
         switch (screen) {
@@ -119,4 +288,28 @@ int main() {
         return 1;
     }
     return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    std::optional<CommandLine> line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!line) {
+        std::fprintf(stderr, "pillars: %s\n%s", error.c_str(), UsageLine().c_str());
+        return 2;
+    }
+    if (line->help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (line->version) {
+        std::puts("pillars " PILLARS_VERSION);
+        return 0;
+    }
+    int code = RunOnScreen();
+    // The program's own report of the missing file is on standard output.
+    std::fflush(stdout);
+    if (code == 2) HintAtDataFiles();
+    return code;
 }

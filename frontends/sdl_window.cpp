@@ -1,10 +1,12 @@
 #include "frontends/sdl_window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include "app/program.h"
+#include "frontends/screenshot.h"
 
 namespace frontend {
 
@@ -37,7 +39,6 @@ std::optional<std::uint8_t> ScanCode(SDL_Scancode key) {
         case SDL_SCANCODE_INSERT: return 82;
         case SDL_SCANCODE_DELETE: return 83;
         case SDL_SCANCODE_F11: return 133;
-        case SDL_SCANCODE_F12: return 134;
         default: break;
     }
     if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) return static_cast<std::uint8_t>(59 + (key - SDL_SCANCODE_F1));
@@ -94,6 +95,7 @@ KeyAction KeyFromKeyDown(const SDL_Keysym& keysym) {
     const SDL_Scancode key = keysym.scancode;
     const Uint16 mod = keysym.mod;
     if (IsEnter(key) && (mod & KMOD_ALT)) return KeyAction{KeyAction::ToggleFullScreen, {}, true};
+    if (key == SDL_SCANCODE_F12) return KeyAction{KeyAction::Screenshot, {}, true};
     if (auto scan = ScanCode(key)) return Extended(*scan);
     if (auto scan = KeypadScanCode(key)) {
         // With NumLock on the keypad types digits, which arrive as text.
@@ -253,6 +255,12 @@ pc::KeyPress WindowHost::WaitKey(const pc::Screen& screen) {
                     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
                     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
                     Present();
+                }
+                // One picture a press: a held F12 does not fill the folder.
+                if (action.kind == KeyAction::Screenshot && !event.key.repeat) {
+                    std::string line = TakeScreenshot(screen);
+                    std::fputs(line.c_str(), stderr);
+                    std::fflush(stderr);
                 }
                 break;
             }

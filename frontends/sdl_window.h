@@ -37,6 +37,7 @@ struct KeyAction {
                            // character arrives as text input
         Press,             // the key for the program
         ToggleFullScreen,  // the window's own key (Alt+Enter)
+        Screenshot,        // the window's own key (F12): saves the frame on screen
     };
     Kind kind = Nothing;
     pc::KeyPress key{};

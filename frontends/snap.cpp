@@ -17,6 +17,7 @@
 #include "frontends/map_picture.h"
 #include "frontends/snap_options.h"
 #include "frontends/walk.h"
+#include "pillars_version.h"
 #include "platform/host.h"
 
 namespace {
@@ -24,6 +25,7 @@ namespace {
 constexpr const char* Usage =
     "Usage: pillars-snap [--keys KEYS] [--keys-file FILE] [--png DIR] [--map DIR] [--sums FILE]\n"
     "                   [--adapter SETTINGS]\n"
+    "       pillars-snap --help | --version\n"
     "\n"
     "Runs the walk-through headless in the current directory (which must hold\n"
     "texlib3.raw and 3.pal), exactly as pillars does: the same console lines on\n"
@@ -57,6 +59,7 @@ constexpr const char* Usage =
     "                                           refuse conventional memory, the bank\n"
     "                                           window mapping, or the mode set\n"
     "  --help          show this text\n"
+    "  --version       show the version\n"
     "\n"
     "Every frame the program presents is recorded, numbered in the order it is\n"
     "drawn: one at start and one after each key code the program takes that does\n"
@@ -138,6 +141,10 @@ int main(int argc, char** argv) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::cout << Usage;
+            return 0;
+        }
+        if (arg == "--version") {
+            std::cout << "pillars-snap " PILLARS_VERSION "\n";
             return 0;
         }
         std::string* target = arg == "--keys" ? &keysText

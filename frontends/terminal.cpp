@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "frontends/screenshot.h"
 
 namespace frontend {
 
@@ -446,12 +447,21 @@ void TerminalHost::Leave() {
         lines.swap(heldOutput_);
         pc::Host::Output(lines);
     }
+    WriteHeldNotes();
+}
+
+void TerminalHost::WriteHeldNotes() {
+    if (heldNotes_.empty() || showing_) return;
+    std::fputs(heldNotes_.c_str(), stderr);
+    std::fflush(stderr);
+    heldNotes_.clear();
 }
 
 void TerminalHost::Finish() {
     Leave();
     LeaveRawMode();
     ReleaseEndingSignals();
+    WriteHeldNotes();
 }
 
 void TerminalHost::Output(std::string_view bytes) {
@@ -543,13 +553,15 @@ pc::KeyPress TerminalHost::WaitKey(const pc::Screen& screen) {
         Enter();
         if (!drawn_ || screen.fresh || std::memcmp(dac_, screen.dac, sizeof dac_) != 0) Draw(screen);
         if (ending_) return pc::EscapeKey;
-        key = ReadKey(&screen);
+        // F12 (ESC [ 2 4 ~) saves the frame on screen and is no key for the
+        // program; where it went is told once the terminal is given back.
+        while ((key = ReadKey(&screen)) && IsScreenshotKey(*key)) heldNotes_ += TakeScreenshot(screen);
     } else {
         // Text mode: the program's lines are on the terminal as they are;
         // the key is read without the picture.
         bool wasRaw = g_raw;
         EnterRawMode();
-        key = ReadKey(nullptr);
+        while ((key = ReadKey(nullptr)) && IsScreenshotKey(*key)) heldNotes_ += TakeScreenshot(screen);
         if (!wasRaw) {
             LeaveRawMode();
             ReleaseEndingSignals();

@@ -88,6 +88,7 @@ private:
     void Draw(const pc::Screen& screen);
     std::optional<pc::KeyPress> ReadKey(const pc::Screen* screen);
     bool Write(std::string_view bytes);
+    void WriteHeldNotes();
 
     TerminalOptions options_;
     std::unique_ptr<TerminalPainter> painter_;
@@ -100,6 +101,7 @@ private:
     bool drawn_ = false;            // the terminal shows the last frame
     std::uint8_t dac_[768] = {};
     std::string heldOutput_;
+    std::string heldNotes_;         // lines for standard error, held like heldOutput_
     KeyDecoder decoder_;
 };
 

@@ -21,7 +21,10 @@
 #include <variant>
 #include <vector>
 
+#include "frontends/capture.h"
 #include "frontends/terminal.h"
+#include "pc_test_support.h"
+#include "png_test_support.h"
 
 using frontend::FitTerminal;
 using frontend::TerminalPicture;
@@ -669,6 +672,53 @@ TEST(TerminalHost, InTextModeAKeyIsReadWithoutThePicture) {
     EXPECT_EQ(key, 'q');
     EXPECT_EQ(child.output.find(EnterAlternate), std::string::npos);
     EXPECT_EQ(child.output.find("q"), std::string::npos) << "the key was echoed";
+    EXPECT_EQ(child.Settings(), child.before_);
+}
+
+TEST(TerminalHost, F12SavesTheFrameOnScreenAndTellsWhereOnceTheTerminalIsBack) {
+    testing_pc::WorkFolder folder;
+    static const TestScreen screen(BlockIndex);
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    PtyChild child([&] {
+        // Standard error is the terminal too, as when a person runs it.
+        dup2(STDOUT_FILENO, STDERR_FILENO);
+        setenv("XDG_PICTURES_DIR", folder.path().c_str(), 1);
+        frontend::TerminalHost host;
+        host.ScreenModeChanged(screen.Screen());
+        pc::KeyPress key = host.WaitKey(screen.Screen());
+        pc::Screen text = screen.Screen();
+        text.graphics = false;
+        host.ScreenModeChanged(text);
+        host.Finish();
+        char codes[3] = {static_cast<char>(key.count), static_cast<char>(key.codes[0]), static_cast<char>(key.codes[1])};
+        return write(results[1], codes, 3) == 3 ? 0 : 1;
+    });
+    close(results[1]);
+    ASSERT_TRUE(child.ReadUntil(EnterAlternate));
+    ASSERT_TRUE(child.ReadUntil("\x1b[0m"));
+    child.Type("\x1b[24~");  // F12, as xterm and the Linux console send it
+    child.Pause(200);
+    child.Type("\x1b[24;2~x");  // Shift+F12, then a key for the program
+    int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    char key[3] = {};
+    ASSERT_EQ(read(results[0], key, 3), 3);
+    close(results[0]);
+    EXPECT_EQ(key[0], 1);
+    EXPECT_EQ(key[1], 'x') << "F12 reached the program";
+
+    const std::string first = (folder.path() / "pillars-0001.png").string();
+    const std::string second = (folder.path() / "pillars-0002.png").string();
+    EXPECT_TRUE(testing_pc::ReadScreenPng(first) == frontend::ScreenToRgb(screen.Screen()));
+    EXPECT_TRUE(testing_pc::ReadScreenPng(second) == frontend::ScreenToRgb(screen.Screen()));
+    std::size_t leave = child.output.find(LeaveAlternate);
+    std::size_t told = child.output.find("pillars: screenshot saved as " + first + "\r\n");
+    ASSERT_NE(leave, std::string::npos);
+    ASSERT_NE(told, std::string::npos) << child.output.substr(leave);
+    EXPECT_GT(told, leave) << "the line was written onto the picture";
+    EXPECT_NE(child.output.find("pillars: screenshot saved as " + second, told), std::string::npos);
     EXPECT_EQ(child.Settings(), child.before_);
 }
 

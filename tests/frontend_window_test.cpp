@@ -4,11 +4,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "app/program.h"
 #include "frontends/capture.h"
 #include "frontends/sdl_window.h"
 #include "pc_test_support.h"
+#include "png_test_support.h"
 
 using frontend::KeyAction;
 using frontend::Rect;
@@ -136,7 +138,6 @@ TEST(KeyFromKeyDown, GivesTheBiosCodes) {
         {"F5", Key(SDL_SCANCODE_F5, SDLK_F5), Press, {0, 63}, true},
         {"F10", Key(SDL_SCANCODE_F10, SDLK_F10), Press, {0, 68}, true},
         {"F11", Key(SDL_SCANCODE_F11, SDLK_F11), Press, {0, 133}, true},
-        {"F12", Key(SDL_SCANCODE_F12, SDLK_F12), Press, {0, 134}, true},
         {"home", Key(SDL_SCANCODE_HOME, SDLK_HOME), Press, {0, 71}, true},
         {"page up", Key(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP), Press, {0, 73}, true},
         {"end", Key(SDL_SCANCODE_END, SDLK_END), Press, {0, 79}, true},
@@ -151,6 +152,8 @@ TEST(KeyFromKeyDown, GivesTheBiosCodes) {
         // The window's own key.
         {"alt+enter", Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), ToggleFullScreen, {}, true},
         {"altgr+enter", Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RALT), ToggleFullScreen, {}, true},
+        {"F12", Key(SDL_SCANCODE_F12, SDLK_F12), Screenshot, {}, true},
+        {"shift+F12", Key(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT), Screenshot, {}, true},
         // Characters come as text input.
         {"a", Key(SDL_SCANCODE_A, SDLK_a), Nothing, {}, false},
         {"shift+a", Key(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT), Nothing, {}, false},
@@ -395,6 +398,40 @@ TEST_F(DummyVideo, AltEnterTogglesFullScreenAndIsNoKey) {
     key = host.WaitKey(screen.Screen(false));
     EXPECT_EQ(key.codes[1], 80);
     EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// Counts the frames the program presents, as RGB.
+class FrameCountingWindow : public frontend::WindowHost {
+public:
+    std::vector<std::vector<std::uint8_t>> frames;
+    void FramePresented(const pc::Screen& screen) override { frames.push_back(frontend::ScreenToRgb(screen)); }
+};
+
+TEST_F(DummyVideo, F12SavesTheFrameOnScreenAndIsNoKeyForTheProgram) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+    std::filesystem::create_directory(folder.path() / "pictures");
+    testing_pc::ScopedEnv pictures("XDG_PICTURES_DIR", (folder.path() / "pictures").string());
+
+    PushKey(SDL_SCANCODE_F12, SDLK_F12);
+    PushKeyUp(SDL_SCANCODE_F12, SDLK_F12);
+    PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    PushKey(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT);
+    PushKey(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT, true);  // held: one picture a press
+    PushKey(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT, true);
+    PushKey(SDL_SCANCODE_F12, SDLK_F12);
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    FrameCountingWindow window;
+    EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+
+    // The first frame and the one after Left: F12 drew nothing.
+    ASSERT_EQ(window.frames.size(), 2u);
+    const std::string dir = (folder.path() / "pictures").string();
+    EXPECT_TRUE(testing_pc::ReadScreenPng(dir + "/pillars-0001.png") == window.frames[0]);
+    EXPECT_TRUE(testing_pc::ReadScreenPng(dir + "/pillars-0002.png") == window.frames[1]);
+    EXPECT_TRUE(testing_pc::ReadScreenPng(dir + "/pillars-0003.png") == window.frames[1]);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/pillars-0004.png"));
+    EXPECT_NE(window.frames[0], window.frames[1]);
 }
 
 TEST_F(DummyVideo, ClosingTheWindowIsEscapeForEver) {

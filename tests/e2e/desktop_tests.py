@@ -273,7 +273,8 @@ class Xvfb:
 class WindowRun:
     """pillars started on the X display, and its window."""
 
-    def __init__(self, pillars, data, work, name, env):
+    def __init__(self, pillars, data, work, name, env, **extra_env):
+        env = dict(env, **extra_env)
         self.out_path = os.path.join(work, name + ".out")
         self.err_path = os.path.join(work, name + ".err")
         self.env = env
@@ -300,6 +301,10 @@ class WindowRun:
     def stdout(self):
         with open(self.out_path, "rb") as f:
             return f.read()
+
+    def stderr(self):
+        with open(self.err_path, "rb") as f:
+            return f.read().decode(errors="replace")
 
 
 def window_cases(ctx):
@@ -355,6 +360,45 @@ def window_cases(ctx):
             code = closing.wait_exit()
             check(code == 0, f"exit code {code}, expected 0")
         ctx.case("window close button ends with exit code 0", close_ends)
+
+        def f12_saves():
+            pictures = os.path.join(ctx.work, "window-pictures")
+            os.makedirs(pictures)
+            shooting = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-f12", display.env,
+                                 XDG_PICTURES_DIR=pictures)
+            wait_for_window_view("the first frame", shooting.wid, display.env, frames[0], border, 1)
+            shooting.keys("F12")
+            wait_for("the first picture", lambda: (len(os.listdir(pictures)) == 1, "no picture"), 5)
+            shooting.keys("Left")
+            wait_for_window_view("after Left", shooting.wid, display.env, frames[1], border, 1)
+            shooting.keys("F12", "shift+F12")
+            wait_for("two more pictures", lambda: (len(os.listdir(pictures)) == 3, str(os.listdir(pictures))), 5)
+            shooting.keys("Left")
+            wait_for_window_view("after the second Left", shooting.wid, display.env, frames[2], border, 1)
+            shooting.keys("Escape")
+            code = shooting.wait_exit()
+            check(code == 0, f"exit code {code}, expected 0")
+            check(shooting.stdout() == b"", f"standard output: {shooting.stdout()!r}")
+            names = sorted(os.listdir(pictures))
+            check(names == ["pillars-0001.png", "pillars-0002.png", "pillars-0003.png"], f"pictures: {names}")
+            for name, frame in zip(names, (frames[0], frames[1], frames[1])):
+                check(read_png(os.path.join(pictures, name)) == frame, f"{name} is not pillars-snap's frame")
+            told = [f"pillars: screenshot saved as {os.path.join(pictures, n)}" for n in names]
+            check(shooting.stderr().splitlines() == told, f"standard error: {shooting.stderr()!r}")
+        ctx.case("window F12 saves pillars-snap's frame in XDG_PICTURES_DIR and says where", f12_saves)
+
+        def missing_data():
+            empty = os.path.join(ctx.work, "empty-window")
+            os.makedirs(empty)
+            result = run([ctx.pillars], cwd=empty, env=display.env, stdin=subprocess.DEVNULL, capture_output=True)
+            check(result.returncode == 2, f"exit code {result.returncode}, expected 2")
+            check(re.fullmatch(rb"Runtime error 2 at 0x[0-9A-F]{8}\r\n(  0x[0-9A-F]{8}\r\n)*\r\n", result.stdout),
+                  f"standard output is not the runtime error report: {result.stdout!r}")
+            err = result.stderr.decode(errors="replace")
+            check(err.count("\n") == 1 and err.startswith("pillars: texlib3.raw and 3.pal are not in this folder; ")
+                  and "start it there with \"cd " in err, f"standard error is not the one hint line: {err!r}")
+        ctx.case("window started in an empty folder: the runtime error report, exit code 2, one hint line",
+                 missing_data)
     finally:
         display.close()
 
@@ -598,13 +642,13 @@ def cell_colours(rows):
 
 
 class TmuxRun:
-    def __init__(self, ctx, name, cols=160, rows=50, mode=None):
+    def __init__(self, ctx, name, cols=160, rows=50, mode=None, **extra_env):
         """mode: what PILLARS_TERMINAL is set to (None: unset, the terminal
-        view picks its mode itself)."""
+        view picks its mode itself); extra_env: more of the environment."""
         self.sock = f"pillars-e2e-{os.getpid()}-{name}"
         PROCESSES.tmux_sockets.append(self.sock)
         self.state = os.path.join(ctx.work, name)
-        env = clean_env(LANG="C.UTF-8")
+        env = clean_env(LANG="C.UTF-8", **extra_env)
         env.pop("PILLARS_TERMINAL", None)
         if mode:
             env["PILLARS_TERMINAL"] = mode
@@ -768,6 +812,47 @@ def terminal_cases(ctx):
         finally:
             other.close()
     ctx.case("terminal Ctrl-C ends like Escape and restores the terminal", ctrl_c)
+
+    def f12_saves():
+        pictures = os.path.join(ctx.work, "terminal-pictures")
+        os.makedirs(pictures)
+        other = TmuxRun(ctx, "term-f12", XDG_PICTURES_DIR=pictures)
+        try:
+            first = other.wait_picture()
+            # Everything pillars writes to the terminal from here on: a frame
+            # the program drew for F12 would be written out again.
+            log = os.path.join(ctx.work, "term-f12.log")
+            other.tmux("pipe-pane", "-t", "t", "-o", f"cat >> '{log}'")
+            time.sleep(0.3)
+            other.bytes("1b", "5b", "32", "34", "7e")  # ESC [ 2 4 ~: F12
+            wait_for("the first picture", lambda: (len(os.listdir(pictures)) == 1, "no picture"), 5)
+            time.sleep(0.5)
+            written = os.path.getsize(log) if os.path.exists(log) else 0
+            check(written == 0, f"pillars wrote {written} bytes to the terminal after F12: the program drew a frame")
+            check(other.cells() == first, "the view changed after F12")
+            other.bytes("1b", "4f", "44")  # Left
+            turned = other.wait_cells("a new view after Left", lambda rows: rows != first)
+            check(os.path.exists(log) and os.path.getsize(log) > 0, "the pane's output was not recorded")
+            other.keys("F12")  # as tmux sends the key
+            wait_for("the second picture", lambda: (len(os.listdir(pictures)) == 2, str(os.listdir(pictures))), 5)
+            other.bytes("1b", "5b", "43")  # Right: back to the first view
+            other.wait_cells("the first view again after Right", lambda rows: rows == first)
+            check(turned != first, "Left did not turn")
+            other.keys("Escape")
+            code = other.exit_code()
+            check(code == 0, f"exit code {code}, expected 0")
+            names = sorted(os.listdir(pictures))
+            check(names == ["pillars-0001.png", "pillars-0002.png"], f"pictures: {names}")
+            check(read_png(os.path.join(pictures, names[0])) == ctx.frames[0], "pillars-0001.png is not frame 0")
+            check(read_png(os.path.join(pictures, names[1])) == ctx.frames[1], "pillars-0002.png is not frame 1")
+            other.check_restored()
+            text = other.capture()
+            for name in names:
+                check(f"pillars: screenshot saved as {os.path.join(pictures, name)}" in text,
+                      f"the terminal does not say where {name} went")
+        finally:
+            other.close()
+    ctx.case("terminal F12 saves pillars-snap's frame and says where after the end", f12_saves)
 
     def sigterm():
         other = TmuxRun(ctx, "term-sigterm")

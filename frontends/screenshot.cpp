@@ -1,0 +1,192 @@
+#include "frontends/screenshot.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "frontends/capture.h"
+
+namespace frontend {
+
+namespace {
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string HomeFolder(const EnvLookup& env) {
+    const char* home = env("HOME");
+    if (home && *home == '/') return home;
+    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir == '/') return user->pw_dir;
+    return {};
+}
+
+// The number NNNN of a name pillars-NNNN.png (at least four digits), or -1.
+long long ScreenshotNumber(const char* name) {
+    static constexpr char Prefix[] = "pillars-";
+    static constexpr char Suffix[] = ".png";
+    std::size_t length = std::strlen(name);
+    if (length < sizeof Prefix - 1 + 4 + sizeof Suffix - 1 || std::strncmp(name, Prefix, sizeof Prefix - 1) != 0 ||
+        std::strcmp(name + length - (sizeof Suffix - 1), Suffix) != 0)
+        return -1;
+    long long n = 0;
+    for (std::size_t i = sizeof Prefix - 1; i < length - (sizeof Suffix - 1); ++i) {
+        if (name[i] < '0' || name[i] > '9' || n > 100000000000LL) return -1;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
+
+// One more than the highest screenshot number in the folder, from 1.
+long long NextNumber(const std::string& folder) {
+    long long highest = 0;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) highest = std::max(highest, ScreenshotNumber(entry->d_name));
+        closedir(dir);
+    }
+    return highest + 1;
+}
+
+std::string ScreenshotName(long long number) {
+    char name[48];
+    std::snprintf(name, sizeof name, "pillars-%04lld.png", number);
+    return name;
+}
+
+mode_t CurrentUmask() {
+    mode_t mask = umask(022);
+    umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const std::string& home) {
+    std::optional<std::string> found;
+    std::istringstream lines{std::string(text)};
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::size_t i = line.find_first_not_of(" \t");
+        static constexpr std::string_view Key = "XDG_PICTURES_DIR=";
+        if (i == std::string::npos || line.compare(i, Key.size(), Key) != 0) continue;
+        i += Key.size();
+        if (i >= line.size() || line[i] != '"') continue;
+        // The quoted value, with the shell's backslash escapes.
+        std::string value;
+        bool closed = false;
+        for (++i; i < line.size(); ++i) {
+            if (line[i] == '"') {
+                closed = true;
+                break;
+            }
+            if (line[i] == '\\' && i + 1 < line.size()) ++i;
+            value += line[i];
+        }
+        if (!closed) continue;
+        static constexpr std::string_view HomeVariable = "$HOME";
+        if (value.compare(0, HomeVariable.size(), HomeVariable) == 0 &&
+            (value.size() == HomeVariable.size() || value[HomeVariable.size()] == '/')) {
+            if (home.empty()) continue;
+            found = home + value.substr(HomeVariable.size());
+        } else if (!value.empty() && value[0] == '/') {
+            found = value;
+        }
+    }
+    return found;
+}
+
+std::string PicturesFolder(const EnvLookup& env) {
+    const std::string home = HomeFolder(env);
+    if (const char* dir = env("XDG_PICTURES_DIR"); dir && *dir == '/' && IsDirectory(dir)) return dir;
+    std::string config;
+    if (const char* xdgConfig = env("XDG_CONFIG_HOME"); xdgConfig && *xdgConfig == '/') config = xdgConfig;
+    else if (!home.empty()) config = home + "/.config";
+    if (!config.empty()) {
+        std::ifstream file(config + "/user-dirs.dirs");
+        if (file) {
+            std::ostringstream text;
+            text << file.rdbuf();
+            if (auto dir = PicturesDirFromUserDirs(text.str(), home); dir && IsDirectory(*dir)) return *dir;
+        }
+    }
+    return home;
+}
+
+std::string PicturesFolder() {
+    return PicturesFolder([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+}
+
+std::optional<std::string> SaveScreenshot(const pc::Screen& screen, const std::string& folder, std::string& error) {
+    if (!screen.graphics) {
+        error = "the screen is in text mode";
+        return std::nullopt;
+    }
+    if (folder.empty()) {
+        error = "no folder to save it in";
+        return std::nullopt;
+    }
+    const std::string base = folder.back() == '/' ? folder : folder + "/";
+
+    // The whole picture goes into a hidden file first; only a complete one
+    // gets its name.
+    std::string temp = base + ".pillars-XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = folder + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    fchmod(fd, 0666 & ~CurrentUmask());
+    close(fd);
+    if (!WriteScreenPng(temp, screen, error)) {
+        unlink(temp.c_str());
+        return std::nullopt;
+    }
+
+    long long number = NextNumber(folder);
+    for (int attempt = 0; attempt < 1000; ++attempt, ++number) {
+        std::string path = base + ScreenshotName(number);
+        // A hard link is made only where no file of that name is.
+        if (link(temp.c_str(), path.c_str()) == 0) {
+            unlink(temp.c_str());
+            return path;
+        }
+        if (errno == EEXIST) continue;
+        // File systems without hard links: claim the name, then move the
+        // picture onto the empty file that holds it.
+        int claim = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (claim < 0) {
+            if (errno == EEXIST) continue;
+            error = path + ": " + std::strerror(errno);
+            unlink(temp.c_str());
+            return std::nullopt;
+        }
+        close(claim);
+        if (rename(temp.c_str(), path.c_str()) == 0) return path;
+        error = path + ": " + std::strerror(errno);
+        unlink(path.c_str());
+        unlink(temp.c_str());
+        return std::nullopt;
+    }
+    unlink(temp.c_str());
+    error = folder + ": no free screenshot name";
+    return std::nullopt;
+}
+
+std::string TakeScreenshot(const pc::Screen& screen) {
+    std::string error;
+    if (auto path = SaveScreenshot(screen, PicturesFolder(), error)) return "pillars: screenshot saved as " + *path + "\n";
+    return "pillars: cannot save the screenshot: " + error + "\n";
+}
+
+}  // namespace frontend

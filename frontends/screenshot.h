@@ -1,0 +1,45 @@
+// Screenshots: the frame on screen saved as a PNG in the user's pictures
+// folder, for the window and the terminal view alike (F12).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/host.h"
+
+namespace frontend {
+
+// The key that takes a screenshot; the program never sees it.
+constexpr bool IsScreenshotKey(const pc::KeyPress& key) {
+    return key.count == 2 && key.codes[0] == 0 && key.codes[1] == 134;  // F12
+}
+
+// Looks up an environment variable; null when it is not set.
+using EnvLookup = std::function<const char*(const char*)>;
+
+// The XDG_PICTURES_DIR that a user-dirs.dirs file sets (the last assignment
+// counts), with $HOME replaced by home; nothing when the file sets none or
+// sets it to something that is neither absolute nor under $HOME.
+std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const std::string& home);
+
+// Where screenshots go: XDG_PICTURES_DIR from the environment, else from
+// $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/user-dirs.dirs), as long as
+// that folder exists; else the home folder. Empty when there is no home.
+std::string PicturesFolder(const EnvLookup& env);
+std::string PicturesFolder();
+
+// Saves the screen (graphics mode) in folder as pillars-NNNN.png, NNNN one
+// more than the highest number already there (from 0001), as the same
+// 640x480 RGB picture pillars-snap --png writes. An existing file is never
+// overwritten, and no half-written picture is ever left under that name.
+// Returns the path of the new file, or nothing with the reason in error.
+std::optional<std::string> SaveScreenshot(const pc::Screen& screen, const std::string& folder, std::string& error);
+
+// Saves the screen in the pictures folder and returns the line that tells
+// the user where it went (or why it could not be saved), ending in a line
+// feed.
+std::string TakeScreenshot(const pc::Screen& screen);
+
+}  // namespace frontend

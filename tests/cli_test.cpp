@@ -1,0 +1,216 @@
+// The executables' command lines as a user meets them: --help, --version,
+// bad arguments, and the hint pillars gives when the data files are not in
+// the folder it was started in.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string_view>
+#include <sstream>
+
+#include "pc_test_support.h"
+
+using namespace testing_pc;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int code;
+    std::string out, err;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs program in the current folder, standard input /dev/null, its output
+// kept in files of a folder of its own.
+Result RunExecutable(const std::string& program, std::vector<std::string> args) {
+    std::string pattern = (fs::temp_directory_path() / "pillars-cli-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return Result{-1, "", "no temporary folder"};
+    const fs::path outputs = pattern;
+    const std::string out = (outputs / "out").string(), err = (outputs / "err").string();
+    pid_t child = fork();
+    if (child == 0) {
+        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        // The window on SDL's dummy driver: no display is needed.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+    std::error_code ec;
+    fs::remove_all(outputs, ec);
+    return result;
+}
+
+TEST(CommandLine, VersionIsTheProjectsEverywhere) {
+    const std::pair<const char*, const char*> programs[] = {
+        {PILLARS, "pillars"}, {PILLARS_SNAP, "pillars-snap"}, {PILLARS_MAKE_ASSETS, "pillars-make-assets"}};
+    for (const auto& [path, name] : programs) {
+        SCOPED_TRACE(name);
+        Result r = RunExecutable(path, {"--version"});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, std::string(name) + " " + PROJECT_VERSION + "\n");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(CommandLine, HelpGoesToStandardOutput) {
+    for (const char* path : {PILLARS, PILLARS_SNAP, PILLARS_MAKE_ASSETS}) {
+        SCOPED_TRACE(path);
+        Result r = RunExecutable(path, {"--help"});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.out.find("sage: "), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    Result r = RunExecutable(PILLARS, {"--help"});
+    EXPECT_EQ(r.out.rfind("Usage: pillars [--help] [--version]\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("F12"), std::string::npos) << "the keys are not told";
+}
+
+TEST(CommandLine, PillarsRefusesAnyOtherArgumentWithAUsageLine) {
+    WorkFolder folder;
+    folder.WriteDataFiles();  // a run would draw a frame and wait: none may start
+    const std::vector<std::string> lines[] = {
+        {"-h"}, {"--bogus"}, {"--help=yes"}, {"--version=2"}, {"walk"}, {""}, {"--help", "walk"}, {"-"}, {"--"},
+    };
+    for (const auto& args : lines) {
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+        Result r = RunExecutable(PILLARS, args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        const std::string usage = "\nUsage: pillars [--help] [--version]\n";
+        ASSERT_GE(r.err.size(), usage.size());
+        EXPECT_EQ(r.err.substr(r.err.size() - usage.size()), usage) << r.err;
+        EXPECT_EQ(r.err.rfind("pillars: ", 0), 0u) << r.err;
+    }
+}
+
+bool IsHex8(std::string_view text) {
+    return text.size() == 8 && text.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+}
+
+// The runtime error report: its first line, one line per active call, an
+// empty line; every line ended by CR LF.
+bool IsRuntimeErrorReport(std::string_view out, int code) {
+    const std::string first = "Runtime error " + std::to_string(code) + " at 0x";
+    if (out.substr(0, first.size()) != first || !IsHex8(out.substr(first.size(), 8)) ||
+        out.substr(first.size() + 8, 2) != "\r\n")
+        return false;
+    out.remove_prefix(first.size() + 10);
+    while (out.substr(0, 4) == "  0x" && IsHex8(out.substr(4, 8)) && out.substr(12, 2) == "\r\n") out.remove_prefix(14);
+    return out == "\r\n";
+}
+
+// Cuts text at the first sep: what comes before it, or nothing.
+std::optional<std::string> Before(std::string& text, const std::string& sep) {
+    std::size_t at = text.find(sep);
+    if (at == std::string::npos) return std::nullopt;
+    std::string head = text.substr(0, at);
+    text.erase(0, at + sep.size());
+    return head;
+}
+
+// The one hint line: which files are missing here, the folder that holds
+// them, and the command that starts pillars there.
+void ExpectHint(std::string err, const std::string& missing, const std::string& pillars = PILLARS) {
+    const std::string line = err;
+    ASSERT_EQ(err.rfind("pillars: ", 0), 0u) << line;
+    err.erase(0, 9);
+    auto what = Before(err, " not in this folder; the data files are in ");
+    auto folder = what ? Before(err, ": start it there with \"cd ") : std::nullopt;
+    auto cd = folder ? Before(err, " && ") : std::nullopt;
+    auto exe = cd ? Before(err, "\"\n") : std::nullopt;
+    ASSERT_TRUE(exe && err.empty()) << line;
+    EXPECT_EQ(*what, missing);
+    EXPECT_EQ(*folder, *cd);
+    EXPECT_TRUE(fs::exists(fs::path(*folder) / "texlib3.raw")) << *folder;
+    EXPECT_TRUE(fs::exists(fs::path(*folder) / "3.pal")) << *folder;
+    EXPECT_TRUE(fs::equivalent(*exe, pillars)) << *exe;
+}
+
+TEST(CommandLine, AMissingDataFileGivesTheReportAndOneHintLine) {
+    {
+        SCOPED_TRACE("an empty folder");
+        WorkFolder folder;
+        Result r = RunExecutable(PILLARS, {});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(IsRuntimeErrorReport(r.out, 2)) << r.out;
+        EXPECT_EQ(RunExecutable(PILLARS, {}).out, r.out) << "the report differs from run to run";
+        ExpectHint(r.err, "texlib3.raw and 3.pal are");
+    }
+    {
+        SCOPED_TRACE("no palette");
+        WorkFolder folder;
+        WriteFile(folder.path() / "texlib3.raw", PatternTextures());
+        Result r = RunExecutable(PILLARS, {});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(IsRuntimeErrorReport(r.out, 2)) << r.out;
+        ExpectHint(r.err, "3.pal is");
+    }
+    {
+        SCOPED_TRACE("a copy of pillars with no data files beside it");
+        WorkFolder folder;
+        fs::create_directories("lone/bin");
+        fs::copy_file(PILLARS, "lone/bin/pillars");
+        fs::create_directory("here");
+        fs::current_path("here");
+        Result r = RunExecutable((folder.path() / "lone/bin/pillars").string(), {});
+        fs::current_path(folder.path());
+        EXPECT_EQ(r.code, 2);
+        EXPECT_TRUE(IsRuntimeErrorReport(r.out, 2)) << r.out;
+        const std::string nowhere = "pillars: texlib3.raw and 3.pal are not in this folder, nor installed in ";
+        if (r.err.rfind(nowhere, 0) == 0) {
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            EXPECT_NE(r.err.find("pillars-make-assets DIR makes a pair)\n"), std::string::npos) << r.err;
+        } else {
+            // An installation on this machine holds them.
+            ExpectHint(r.err, "texlib3.raw and 3.pal are", (folder.path() / "lone/bin/pillars").string());
+        }
+    }
+    {
+        SCOPED_TRACE("a short texture library is no missing file");
+        WorkFolder folder;
+        WriteFile(folder.path() / "texlib3.raw", "short");
+        WriteFile(folder.path() / "3.pal", PatternPalette());
+        Result r = RunExecutable(PILLARS, {});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(CommandLine, AssetPreviewRefusesBadKeysBeforeWritingAnything) {
+    WorkFolder folder;
+    for (const char* keys : {"up*x", "jump", "left*99999999999", "up*"}) {
+        SCOPED_TRACE(keys);
+        Result r = RunExecutable(PILLARS_MAKE_ASSETS, {"--preview", folder.path().string(), "up*2", keys});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_NE(r.err.find(std::string("bad key \"") + keys + "\""), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(folder.path()));
+    }
+    Result r = RunExecutable(PILLARS_MAKE_ASSETS, {"--preview", folder.path().string(), "up*2 left*5", "down"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(folder.path() / "view-1.ppm"));
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""`cmake --install` into a fresh prefix: the files are the ones the README
+lists, the desktop entry starts the installed pillars in the installed data
+folder, the data files are the build's, and an installation moved to
+another prefix still tells where its data files are.
+
+Usage: install_files.py BUILD-DIR README [BINDIR DATADIR MANDIR]
+
+The README lists the default folders, bin/, share/ and share/man/; a build
+configured with other (relative) ones gives them as the last arguments.
+"""
+
+import configparser
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def readme_list(readme):
+    """The indented block after the line that introduces the installed files."""
+    with open(readme, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    for i, line in enumerate(lines):
+        if line.startswith("It installs these files under the prefix"):
+            break
+    else:
+        raise SystemExit("README: no list of installed files")
+    files = []
+    for line in lines[i + 1:]:
+        if not line.strip():
+            if files:
+                break
+            continue
+        if not line.startswith("    "):
+            break
+        files.append(line.strip())
+    return files
+
+
+def relocated(path, bindir, datadir, mandir):
+    """A path of the README's list in a build with other folders."""
+    for default, folder in (("share/man/", mandir), ("bin/", bindir), ("share/", datadir)):
+        if path.startswith(default):
+            return folder + "/" + path[len(default):]
+    return path
+
+
+def installed(prefix):
+    found = []
+    for root, dirs, names in os.walk(prefix):
+        for name in names:
+            found.append(os.path.relpath(os.path.join(root, name), prefix))
+    return sorted(found)
+
+
+def main():
+    build, readme = sys.argv[1], sys.argv[2]
+    bindir, datadir, mandir = sys.argv[3:6] if len(sys.argv) >= 6 else ("bin", "share", "share/man")
+    failures = []
+
+    def check(ok, message):
+        if not ok:
+            failures.append(message)
+            print("FAIL  " + message)
+
+    work = tempfile.mkdtemp(prefix="pillars-install-")
+    try:
+        prefix = os.path.join(work, "prefix")
+        subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
+        listed = [relocated(f, bindir, datadir, mandir) for f in readme_list(readme)]
+        files = installed(prefix)
+        check(sorted(listed) == files,
+              "the installed files are not the README's list:\n  only installed: "
+              + ", ".join(sorted(set(files) - set(listed))) + "\n  only listed: "
+              + ", ".join(sorted(set(listed) - set(files))))
+
+        data = os.path.join(prefix, datadir, "pillars")
+        for name in ("texlib3.raw", "3.pal"):
+            with open(os.path.join(data, name), "rb") as a, open(os.path.join(build, name), "rb") as b:
+                check(a.read() == b.read(), f"the installed {name} differs from the build's")
+
+        desktop = [f for f in files if f.startswith(datadir + "/applications/") and f.endswith(".desktop")]
+        check(len(desktop) == 1, f"desktop entries: {desktop}")
+        if desktop:
+            entry = configparser.ConfigParser(interpolation=None)
+            entry.optionxform = str
+            entry.read(os.path.join(prefix, desktop[0]), encoding="utf-8")
+            section = entry["Desktop Entry"]
+            check(section.get("Path") == data, f"the entry starts pillars in {section.get('Path')}, not {data}")
+            exe = section.get("Exec", "").split()[0] if section.get("Exec") else ""
+            check(exe == os.path.join(prefix, bindir, "pillars"), f"the entry runs {exe}")
+            icon = section.get("Icon", "")
+            check(os.path.exists(os.path.join(prefix, datadir, "icons/hicolor/48x48/apps", icon + ".png")),
+                  f"no 48x48 icon named {icon}")
+            meta = [f for f in files if f.startswith(datadir + "/metainfo/")]
+            check(meta == [f"{datadir}/metainfo/{icon}.metainfo.xml"], f"metainfo: {meta}")
+
+        # The man pages and the help name this prefix's folders.
+        with open(os.path.join(prefix, mandir, "man6/pillars.6"), encoding="utf-8") as f:
+            check(data in f.read(), "the man page does not name the installed data folder")
+
+        # Moved to another prefix after installing, pillars still points at
+        # its own data files.
+        moved = os.path.join(work, "moved")
+        shutil.move(prefix, moved)
+        empty = os.path.join(work, "empty")
+        os.mkdir(empty)
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_RENDER_DRIVER="software")
+        run = subprocess.run([os.path.join(moved, bindir, "pillars")], cwd=empty, env=env, capture_output=True,
+                             stdin=subprocess.DEVNULL, timeout=60)
+        check(run.returncode == 2, f"pillars in an empty folder: exit code {run.returncode}")
+        check(re.fullmatch(rb"Runtime error 2 at 0x[0-9A-F]{8}\r\n(  0x[0-9A-F]{8}\r\n)*\r\n", run.stdout),
+              f"standard output is not the runtime error report: {run.stdout!r}")
+        hint = run.stderr.decode(errors="replace")
+        where = os.path.join(moved, datadir, "pillars")
+        check(hint.count("\n") == 1 and f'"cd {where} && {os.path.join(moved, bindir, "pillars")}"' in hint,
+              f"the hint does not lead to {where}: {hint!r}")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        return 1
+    print("The installed files are the README's list.")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

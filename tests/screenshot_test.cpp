@@ -1,0 +1,236 @@
+// Screenshots: which folder they go to, their names and numbers, their
+// pixels, and that nothing is ever overwritten or left half-written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "frontends/capture.h"
+#include "frontends/screenshot.h"
+#include "pc_test_support.h"
+#include "png_test_support.h"
+
+using namespace testing_pc;
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- user-dirs.dirs ----------------------------------------------------------
+
+struct UserDirsCase {
+    const char* name;
+    const char* text;
+    const char* expected;  // null: none
+};
+
+TEST(PicturesDirFromUserDirs, ReadsTheAssignmentAsTheShellWould) {
+    const UserDirsCase cases[] = {
+        {"as xdg-user-dirs writes it",
+         "# This file is written by xdg-user-dirs-update\n"
+         "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+         "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"
+         "XDG_VIDEOS_DIR=\"$HOME/Videos\"\n",
+         "/home/ada/Bilder"},
+        {"an absolute path", "XDG_PICTURES_DIR=\"/srv/shots\"\n", "/srv/shots"},
+        {"the home folder itself", "XDG_PICTURES_DIR=\"$HOME\"\n", "/home/ada"},
+        {"the last assignment counts", "XDG_PICTURES_DIR=\"$HOME/a\"\nXDG_PICTURES_DIR=\"$HOME/b\"\n", "/home/ada/b"},
+        {"leading blanks", "  \tXDG_PICTURES_DIR=\"$HOME/Pictures\"", "/home/ada/Pictures"},
+        {"backslash escapes", "XDG_PICTURES_DIR=\"$HOME/My \\\"Pics\\\" \\$x\"\n", "/home/ada/My \"Pics\" $x"},
+        {"CR LF lines", "XDG_PICTURES_DIR=\"$HOME/Pictures\"\r\n", "/home/ada/Pictures"},
+        {"a comment", "# XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", nullptr},
+        {"another folder only", "XDG_MUSIC_DIR=\"$HOME/Music\"\n", nullptr},
+        {"a relative path", "XDG_PICTURES_DIR=\"Pictures\"\n", nullptr},
+        {"$HOMEWORK is not $HOME", "XDG_PICTURES_DIR=\"$HOMEWORK/x\"\n", nullptr},
+        {"no quotes", "XDG_PICTURES_DIR=$HOME/Pictures\n", nullptr},
+        {"no closing quote", "XDG_PICTURES_DIR=\"$HOME/Pictures\n", nullptr},
+        {"a longer name", "MY_XDG_PICTURES_DIR=\"/x\"\n", nullptr},
+        {"a bad line does not undo a good one", "XDG_PICTURES_DIR=\"/x\"\nXDG_PICTURES_DIR=oops\n", "/x"},
+        {"empty", "", nullptr},
+    };
+    for (const UserDirsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dir = frontend::PicturesDirFromUserDirs(c.text, "/home/ada");
+        if (c.expected) {
+            ASSERT_TRUE(dir.has_value());
+            EXPECT_EQ(*dir, c.expected);
+        } else {
+            EXPECT_FALSE(dir.has_value()) << *dir;
+        }
+    }
+    EXPECT_FALSE(frontend::PicturesDirFromUserDirs("XDG_PICTURES_DIR=\"$HOME/P\"\n", "").has_value())
+        << "$HOME with no home";
+}
+
+// ---- The pictures folder ---------------------------------------------------
+
+class PicturesFolderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        home_ = folder_.path() / "home";
+        fs::create_directories(home_ / ".config");
+        fs::create_directories(home_ / "Pictures");
+        fs::create_directories(folder_.path() / "elsewhere");
+        env_["HOME"] = home_.string();
+    }
+    std::string Folder() {
+        return frontend::PicturesFolder([this](const char* name) -> const char* {
+            auto it = env_.find(name);
+            return it == env_.end() ? nullptr : it->second.c_str();
+        });
+    }
+    void WriteUserDirs(const fs::path& config, const std::string& value) {
+        fs::create_directories(config);
+        WriteFile(config / "user-dirs.dirs", "XDG_PICTURES_DIR=\"" + value + "\"\n");
+    }
+
+    WorkFolder folder_;
+    fs::path home_;
+    std::map<std::string, std::string> env_;
+};
+
+TEST_F(PicturesFolderTest, TheEnvironmentThenUserDirsThenHome) {
+    const std::string elsewhere = (folder_.path() / "elsewhere").string();
+    EXPECT_EQ(Folder(), home_.string()) << "nothing set: the home folder";
+
+    WriteUserDirs(home_ / ".config", "$HOME/Pictures");
+    EXPECT_EQ(Folder(), (home_ / "Pictures").string()) << "~/.config/user-dirs.dirs";
+
+    env_["XDG_CONFIG_HOME"] = (folder_.path() / "config").string();
+    EXPECT_EQ(Folder(), home_.string()) << "XDG_CONFIG_HOME has no user-dirs.dirs";
+    WriteUserDirs(folder_.path() / "config", elsewhere);
+    EXPECT_EQ(Folder(), elsewhere) << "$XDG_CONFIG_HOME/user-dirs.dirs";
+
+    env_["XDG_PICTURES_DIR"] = (home_ / "Pictures").string();
+    EXPECT_EQ(Folder(), (home_ / "Pictures").string()) << "the environment comes first";
+
+    env_["XDG_PICTURES_DIR"] = (home_ / "gone").string();
+    EXPECT_EQ(Folder(), elsewhere) << "a folder that does not exist is passed over";
+    WriteUserDirs(folder_.path() / "config", "$HOME/gone");
+    EXPECT_EQ(Folder(), home_.string());
+
+    env_["XDG_PICTURES_DIR"] = "relative";
+    EXPECT_EQ(Folder(), home_.string()) << "a relative folder is passed over";
+}
+
+// ---- Saving ------------------------------------------------------------------
+
+// A screen of stripes in a palette of distinct colours.
+struct TestScreen {
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(640 * 480);
+    std::uint8_t dac[768] = {};
+    explicit TestScreen(int seed = 0) {
+        for (int i = 0; i < 640 * 480; ++i) pixels[i] = static_cast<std::uint8_t>((i / 640 * 3 + i % 640 + seed) % 256);
+        for (int i = 0; i < 768; ++i) dac[i] = static_cast<std::uint8_t>((i * 7 + seed) % 64);
+    }
+    pc::Screen Screen(bool graphics = true) const { return pc::Screen{graphics, pixels.data(), dac, true}; }
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(SaveScreenshot, NextNumberSamePixelsAsPillarsSnapNothingOverwritten) {
+    WorkFolder folder;
+    const std::string dir = folder.path().string();
+    const TestScreen first(0), second(1);
+    std::string error;
+
+    auto path = frontend::SaveScreenshot(first.Screen(), dir, error);
+    ASSERT_TRUE(path) << error;
+    EXPECT_EQ(*path, dir + "/pillars-0001.png");
+    EXPECT_EQ(ReadScreenPng(*path), frontend::ScreenToRgb(first.Screen()));
+
+    path = frontend::SaveScreenshot(second.Screen(), dir + "/", error);
+    ASSERT_TRUE(path) << error;
+    EXPECT_EQ(*path, dir + "/pillars-0002.png");
+    EXPECT_EQ(ReadScreenPng(*path), frontend::ScreenToRgb(second.Screen()));
+    EXPECT_EQ(ReadScreenPng(dir + "/pillars-0001.png"), frontend::ScreenToRgb(first.Screen()));
+
+    // pillars-snap's own picture of the same screen has the same pixels.
+    ASSERT_TRUE(frontend::WriteScreenPng(dir + "/frame.png", second.Screen(), error)) << error;
+    EXPECT_EQ(ReadScreenPng(dir + "/frame.png"), ReadScreenPng(*path));
+    fs::remove(dir + "/frame.png");
+
+    // One past the highest number, whatever lies between; other files are
+    // left as they are.
+    WriteFile(folder.path() / "pillars-0007.png", "mine");
+    WriteFile(folder.path() / "pillars-0100.txt", "not a picture");
+    WriteFile(folder.path() / "pillars-12.png", "too few digits");
+    path = frontend::SaveScreenshot(first.Screen(), dir, error);
+    ASSERT_TRUE(path) << error;
+    EXPECT_EQ(*path, dir + "/pillars-0008.png");
+    EXPECT_EQ(ReadAll(folder.path() / "pillars-0007.png"), "mine");
+
+    // Past 9999 the number grows a digit.
+    WriteFile(folder.path() / "pillars-9999.png", "");
+    path = frontend::SaveScreenshot(first.Screen(), dir, error);
+    ASSERT_TRUE(path) << error;
+    EXPECT_EQ(*path, dir + "/pillars-10000.png");
+    path = frontend::SaveScreenshot(first.Screen(), dir, error);
+    ASSERT_TRUE(path) << error;
+    EXPECT_EQ(*path, dir + "/pillars-10001.png");
+
+    // No temporary file is left behind.
+    EXPECT_EQ(Names(folder.path()),
+              (std::set<std::string>{"pillars-0001.png", "pillars-0002.png", "pillars-0007.png", "pillars-0008.png",
+                                     "pillars-0100.txt", "pillars-12.png", "pillars-9999.png", "pillars-10000.png",
+                                     "pillars-10001.png"}));
+}
+
+TEST(SaveScreenshot, TheNewFileHasTheUsualPermissions) {
+    WorkFolder folder;
+    mode_t previous = umask(027);
+    std::string error;
+    auto path = frontend::SaveScreenshot(TestScreen().Screen(), folder.path().string(), error);
+    umask(previous);
+    ASSERT_TRUE(path) << error;
+    struct stat st;
+    ASSERT_EQ(stat(path->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(SaveScreenshot, FailuresSayWhyAndLeaveNothing) {
+    WorkFolder folder;
+    std::string error;
+    EXPECT_FALSE(frontend::SaveScreenshot(TestScreen().Screen(), (folder.path() / "missing").string(), error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+
+    error.clear();
+    EXPECT_FALSE(frontend::SaveScreenshot(TestScreen().Screen(false), folder.path().string(), error));
+    EXPECT_EQ(error, "the screen is in text mode");
+
+    error.clear();
+    EXPECT_FALSE(frontend::SaveScreenshot(TestScreen().Screen(), "", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(Names(folder.path()).empty());
+}
+
+TEST(TakeScreenshot, SavesInThePicturesFolderAndSaysWhere) {
+    WorkFolder folder;
+    ScopedEnv pictures("XDG_PICTURES_DIR", folder.path().string());
+    std::string line = frontend::TakeScreenshot(TestScreen().Screen());
+    ScopedEnv gone("XDG_PICTURES_DIR", (folder.path() / "missing").string());
+    ScopedEnv home("HOME", (folder.path() / "missing").string());
+    std::string failure = frontend::TakeScreenshot(TestScreen().Screen());
+
+    EXPECT_EQ(line, "pillars: screenshot saved as " + (folder.path() / "pillars-0001.png").string() + "\n");
+    EXPECT_EQ(failure.rfind("pillars: cannot save the screenshot: ", 0), 0u) << failure;
+    EXPECT_EQ(failure.back(), '\n');
+}
+
+}  // namespace

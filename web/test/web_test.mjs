@@ -101,6 +101,9 @@ const ContentTypes = {
   '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
+  '.json': 'application/json',
+  '.png': 'image/png',
 };
 
 function serve(root) {
@@ -257,11 +260,9 @@ async function main() {
       'no-pal': { 'texlib3.raw': data['texlib3.raw'] },
       'short-texlib': { 'texlib3.raw': data['texlib3.raw'].subarray(0, 50000), '3.pal': data['3.pal'] },
     };
-    const pageFiles = {};
-    for (const name of ['index.html', 'pillars-page.js', 'pillars.css', 'pillars.js', 'pillars.wasm'])
-      pageFiles[name] = fs.readFileSync(path.join(pageDir, name));
+    const dataNames = ['texlib3.raw', '3.pal'];
     for (const [name, files] of Object.entries(variants)) {
-      writeFiles(path.join(site, name), pageFiles);
+      fs.cpSync(pageDir, path.join(site, name), { recursive: true, filter: (from) => !dataNames.includes(path.basename(from)) });
       writeFiles(path.join(work, 'snap', name), files);
       writeFiles(path.join(site, name), files);
     }

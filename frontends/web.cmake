@@ -114,9 +114,15 @@ add_dependencies(pillars-web pillars-web-page)
 # first two pillars), drawn by pillars-snap built for this machine from the
 # same sources, on the page's own data files.
 set(icon_outputs ${PILLARS_WEB_DIR}/icons/icon-192.png ${PILLARS_WEB_DIR}/icons/icon-512.png)
+# Debian's python3 first: it is the one python3-pil serves.
 find_program(PILLARS_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 find_program(PILLARS_PYTHON python3)
 if(data_outputs_made)
+  execute_process(COMMAND ${PILLARS_PYTHON} -c "import PIL" RESULT_VARIABLE no_pil OUTPUT_QUIET ERROR_QUIET)
+  if(NOT no_pil EQUAL 0)
+    message(FATAL_ERROR "The page's icons are drawn with Python's PIL, which ${PILLARS_PYTHON} lacks "
+                        "(apt-get install python3-pil)")
+  endif()
   set(host_build ${CMAKE_BINARY_DIR}/host)
   file(GLOB_RECURSE host_sources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/app/*.h ${CMAKE_SOURCE_DIR}/world/*.cpp ${CMAKE_SOURCE_DIR}/world/*.h

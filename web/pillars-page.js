@@ -40,10 +40,13 @@ const page = {
 };
 window.pillars = page;
 
+const padButtons = [...document.querySelectorAll('#pad button')];
+
 function setState(state, text) {
   page.state = state;
   document.body.dataset.state = state;
   statusText.textContent = text;
+  for (const button of padButtons) button.disabled = state !== 'running';
 }
 
 function appendConsole(text) {
@@ -204,8 +207,12 @@ setUpFileChoice({
 restartButton.addEventListener('click', () => start());
 
 pictureButton.addEventListener('click', async () => {
-  const picture = await screen.picture();
-  if (picture) saveFile(picture.name, picture.blob);
+  try {
+    const picture = await screen.picture();
+    if (picture) saveFile(picture.name, picture.blob);
+  } catch (error) {
+    notice([`The picture could not be saved: ${error.message || error}`]);
+  }
 });
 
 keepOffline((text) => notice([text]));

@@ -39,7 +39,7 @@ export async function readChosenFiles(fileList) {
     const name = programName(file.name);
     if (!name) {
       refused.push(`"${file.name}" is not used: the program reads only texlib3.raw and 3.pal ` +
-                   '(in any case of letters).');
+                   '(their names in capitals or not).');
     } else if (file.size > MaxFileBytes) {
       refused.push(`"${file.name}" is not used: at ${file.size} bytes it is larger than the page keeps ` +
                    `(${MaxFileBytes} bytes).`);

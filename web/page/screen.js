@@ -48,9 +48,14 @@ export class Screen {
   async picture() {
     if (!this.hasFrame) return null;
     const number = this.number;
-    const canvas = new OffscreenCanvas(Width, Height);
+    const offscreen = typeof OffscreenCanvas === 'function';
+    const canvas = offscreen ? new OffscreenCanvas(Width, Height) : document.createElement('canvas');
+    canvas.width = Width;
+    canvas.height = Height;
     canvas.getContext('2d', { alpha: false }).putImageData(imageData(this.pixels()), 0, 0);
-    const blob = await canvas.convertToBlob({ type: 'image/png' });
+    const blob = offscreen ? await canvas.convertToBlob({ type: 'image/png' })
+                           : await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+    if (!blob) throw new Error('the browser made no PNG file');
     return { name: `pillars-${String(number).padStart(4, '0')}.png`, blob };
   }
 

@@ -64,8 +64,11 @@ function holdToRepeat(button, key, send) {
     button.classList.add('held');
     send(key);
     if (repeats) {
+      // A button switched off while held (the program ended) is let go.
+      const again = () => (button.disabled ? release() : send(key));
       timer = setTimeout(() => {
-        timer = setInterval(() => send(key), RepeatMs);
+        again();
+        if (holder !== null) timer = setInterval(again, RepeatMs);
       }, FirstRepeatMs);
     }
   });

@@ -848,14 +848,36 @@ async function main() {
 
     // ---------------------------------------------------- key to frame
 
+    const lastErrors = [];
+    const lp = await openPage(context, `${base}/full/`, lastErrors);
+    await waitForFrameAfter(lp, 0);
+
+    await check('with a mouse: the pad behind its toggle works, and stays as chosen across a reload', async () => {
+      const padShown = () => lp.evaluate(() => !document.getElementById('pad').hidden);
+      expect(!(await padShown()), 'the pad shows without a touch screen');
+      await lp.click('#pad-toggle');
+      expect(await padShown(), 'the toggle does not show the pad');
+      await lp.getByRole('button', { name: 'Walk forward', exact: true }).click();
+      await waitForFrameAfter(lp, 1);
+      const why = difference(await readCanvas(lp), expectedSteps[1]);
+      expect(why === null, why);
+      await lp.reload();
+      await waitForFrameAfter(lp, 0);
+      expect(await padShown(), 'after a reload the pad is gone');
+      await lp.click('#pad-toggle');
+      expect(!(await padShown()), 'the toggle does not hide the pad');
+      await lp.focus('#screen');
+    });
+
     await check('key-to-frame time (printed, not a pass mark)', async () => {
-      const p = await openPage(context, `${base}/full/`, []);
-      await waitForFrameAfter(p, 0);
+      const p = lp;
       const result = await measureKeyToFrame(p, LatencyKeys);
       console.log(`# key-to-frame: ${describeLatency(result)}`);
-      await p.close();
       expect(result.count === LatencyKeys, `${result.count} frames for ${LatencyKeys} keys`);
     });
+    await check('no script errors with the mouse and the timed keys',
+                () => expect(lastErrors.length === 0, lastErrors.join('\n')));
+    await lp.close();
   } finally {
     if (browser) await browser.close().catch(() => {});
     if (server) server.close();

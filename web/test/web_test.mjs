@@ -617,18 +617,21 @@ async function main() {
           await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
           await p.waitForTimeout(ms);
           await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-          const held = Date.now() - started;
+          const held = Date.now() - started;  // at least as long as the page saw it held
           await p.waitForTimeout(firstDelay + 2 * rate);  // nothing more comes once it is let go
-          await waitForFrameAfter(p, before + (await p.evaluate(() => window.pillars.keysTaken)) - before);
-          return { taken: (await p.evaluate(() => window.pillars.keysTaken)) - before, held };
+          const taken = await p.evaluate(() => window.pillars.keysTaken);
+          await waitForFrameAfter(p, taken);
+          // One key at once, one after the first delay, then one every `rate` ms.
+          const most = held < firstDelay ? 1 : 2 + Math.floor((held - firstDelay) / rate);
+          return { taken: taken - before, held, most };
         };
         const short = await hold(firstDelay / 3);
-        expect(short.taken === 1, `a hold of ${short.held} ms gave ${short.taken} keys, not 1`);
+        expect(short.taken >= 1 && short.taken <= short.most,
+               `a hold of ${short.held} ms gave ${short.taken} keys, not 1 to ${short.most}`);
         const long = await hold(firstDelay + 20 * rate);
-        const most = 2 + Math.floor((long.held - firstDelay) / rate);
-        expect(long.taken >= 3 && long.taken <= most,
+        expect(long.taken >= 3 && long.taken <= long.most,
                `a hold of ${long.held} ms gave ${long.taken} keys (first delay ${firstDelay} ms, then one every ` +
-               `${rate} ms: from 3 to ${most})`);
+               `${rate} ms: from 3 to ${long.most})`);
         await cdp.detach();
         const taken = padTaps.length + short.taken + long.taken;
         const png = path.join(work, 'png', `hold-${shape}`);

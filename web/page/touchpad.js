@@ -13,7 +13,8 @@ const PreferenceKey = 'pillars-touch-pad';
 
 // `send(key)` queues a key for the program.
 export function setUpTouchPad({ pad, toggle, send }) {
-  for (const button of pad.querySelectorAll('button[data-pad]')) holdToRepeat(button, PadKeys[button.dataset.pad], send);
+  for (const button of pad.querySelectorAll('button[data-pad]'))
+    holdToRepeat(button, PadKeys[button.dataset.pad], send);
   pad.addEventListener('contextmenu', (event) => event.preventDefault());
 
   const coarse = window.matchMedia('(pointer: coarse)');

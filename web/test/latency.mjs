@@ -52,7 +52,8 @@ export async function measureKeyToFrame(page, count) {
 
 export function describeLatency(result) {
   const ms = (v) => v.toFixed(2);
-  const line = (s) => `median ${ms(s.median)} ms, 90th percentile ${ms(s.p90)} ms, min ${ms(s.min)} ms, max ${ms(s.max)} ms`;
+  const line = (s) =>
+    `median ${ms(s.median)} ms, 90th percentile ${ms(s.p90)} ms, min ${ms(s.min)} ms, max ${ms(s.max)} ms`;
   return `over ${result.count} keys, from the keydown event: ${line(result.event)}; ` +
          `from the page's key handler: ${line(result.handler)}`;
 }

@@ -245,7 +245,8 @@ async function pictureRect(page) {
 // dropping them on it (a synthetic drag and drop, with the same File objects).
 const GiveFiles = {
   'the file input': (page, files) =>
-    page.setInputFiles('#file-input', files.map(([name, buffer]) => ({ name, mimeType: 'application/octet-stream', buffer }))),
+    page.setInputFiles('#file-input',
+                       files.map(([name, buffer]) => ({ name, mimeType: 'application/octet-stream', buffer }))),
   'a drop': (page, files) => page.evaluate((list) => {
     const transfer = new DataTransfer();
     for (const [name, base64] of list) {
@@ -320,7 +321,8 @@ async function main() {
     };
     const dataNames = ['texlib3.raw', '3.pal'];
     for (const [name, files] of Object.entries(variants)) {
-      fs.cpSync(pageDir, path.join(site, name), { recursive: true, filter: (from) => !dataNames.includes(path.basename(from)) });
+      fs.cpSync(pageDir, path.join(site, name),
+                { recursive: true, filter: (from) => !dataNames.includes(path.basename(from)) });
       writeFiles(path.join(work, 'snap', name), files);
       writeFiles(path.join(site, name), files);
     }
@@ -564,7 +566,8 @@ async function main() {
     const padPng = path.join(work, 'png', 'pad');
     runSnap(snap, snapDir('full'), [...padTaps.map(([, key]) => key), 'esc'].join(' '), padPng);
     const padNames = ['Walk forward', 'Walk back', 'Turn left', 'Turn right', 'Escape'];
-    for (const [shape, viewport] of [['portrait', { width: 390, height: 844 }], ['landscape', { width: 844, height: 390 }]]) {
+    const phones = [['portrait', { width: 390, height: 844 }], ['landscape', { width: 844, height: 390 }]];
+    for (const [shape, viewport] of phones) {
       const phone = await browser.newContext({ viewport, hasTouch: true, isMobile: true });
       const touchErrors = [];
       const p = await openPage(phone, `${base}/full/`, touchErrors);
@@ -577,8 +580,8 @@ async function main() {
           expect(await button(name).count() === 1, `there is no one button "${name}"`);
           const box = await button(name).boundingBox();
           expect(box && await button(name).isVisible(), `"${name}" is not shown`);
-          expect(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width && box.y + box.height <= viewport.height,
-                 `"${name}" reaches out of the window`);
+          expect(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width &&
+                 box.y + box.height <= viewport.height, `"${name}" reaches out of the window`);
           expect(box.width >= 44 && box.height >= 44, `"${name}" is ${box.width}x${box.height}, too small for a thumb`);
         }
       });
@@ -635,13 +638,14 @@ async function main() {
         await cdp.detach();
         const taken = padTaps.length + short.taken + long.taken;
         const png = path.join(work, 'png', `hold-${shape}`);
-        runSnap(snap, snapDir('full'), [...padTaps.map(([, key]) => key), `up*${short.taken + long.taken}`, 'esc'].join(' '), png);
+        const walked = [...padTaps.map(([, key]) => key), `up*${short.taken + long.taken}`, 'esc'];
+        runSnap(snap, snapDir('full'), walked.join(' '), png);
         const why = difference(await readCanvas(p), snapFrame(png, taken));
         expect(why === null, `after ${short.taken + long.taken} walks forward: ${why}`);
       });
 
-      await check(`${shape}: the page fits the window, the pad takes no browser gestures, a swipe on it scrolls nothing`,
-                  async () => {
+      await check(`${shape}: the page fits the window, the pad takes no browser gestures, ` +
+                  'a swipe on it scrolls nothing', async () => {
         // A pinch or a pan that starts on the pad is not the browser's to zoom or scroll with.
         for (const name of padNames) {
           const gestures = await button(name).evaluate((b) => getComputedStyle(b).touchAction);
@@ -745,7 +749,8 @@ async function main() {
           const native = runSnap(snap, snapDir(snapName), 'esc');
           const end = await waitForEnd(fp);
           expect(end.exitCode === native.code, `exit code ${end.exitCode}; pillars-snap's is ${native.code}`);
-          expect(end.console === native.stdout, `the console shows\n${end.console}\npillars-snap printed\n${native.stdout}`);
+          expect(end.console === native.stdout,
+                 `the console shows\n${end.console}\npillars-snap printed\n${native.stdout}`);
           expect(new RegExp(`exit code ${native.code}\\b`).test(end.status), `the status says "${end.status}"`);
         });
       }
@@ -801,7 +806,8 @@ async function main() {
         expect(app.name === 'pillars' && app.display === 'standalone', `the manifest says ${manifest.data}`);
         for (const icon of app.icons) {
           const png = decodePng(fs.readFileSync(path.join(pageDir, icon.src)));
-          expect(`${png.width}x${png.height}` === icon.sizes, `${icon.src} is ${png.width}x${png.height}, not ${icon.sizes}`);
+          expect(`${png.width}x${png.height}` === icon.sizes,
+                 `${icon.src} is ${png.width}x${png.height}, not ${icon.sizes}`);
           const colours = new Set();
           for (let i = 0; i < png.rgba.length; i += 4) colours.add(png.rgba.readUInt32BE(i));
           expect(colours.size > 100, `${icon.src} has only ${colours.size} colours`);

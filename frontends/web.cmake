@@ -1,13 +1,18 @@
 # The web page: the same core and stand-in PC built to WebAssembly, and a
-# page that shows the screen in a canvas and feeds it the keyboard. Included
-# by the top-level CMakeLists.txt under emscripten, after pillars_core.
+# page that shows the screen in a canvas and feeds it the keyboard and a
+# touch pad. Included by the top-level CMakeLists.txt under emscripten,
+# after pillars_core.
 #
 #   emcmake cmake -S . -B build-web && cmake --build build-web
 #
-# writes the page into build-web/web: index.html, its script and style,
-# pillars.js, pillars.wasm and the data files texlib3.raw and 3.pal. The
-# data files come from the native generator in tools/, built with the
-# machine's own compiler, or are copied from PILLARS_WEB_ASSET_DIR if given.
+# writes the page into build-web/web, a plain static site: index.html, its
+# script modules and style, pillars.js, pillars.wasm, the data files
+# texlib3.raw and 3.pal, and for offline use and installing, the service
+# worker sw.js, manifest.webmanifest and icons/. The data files come from the
+# native generator in tools/, built with the machine's own compiler, or are
+# copied from PILLARS_WEB_ASSET_DIR if given. The icons are drawn from a
+# frame of the walk-through by the native pillars-snap and web/make-icons.py
+# (python3 with PIL).
 
 set(PILLARS_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 set(PILLARS_WEB_ASSET_DIR "" CACHE PATH
@@ -53,10 +58,13 @@ if(IS_DIRECTORY /usr/share/nodejs)
 endif()
 
 # The page itself.
+file(GLOB page_modules RELATIVE ${CMAKE_SOURCE_DIR}/web CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*.js)
+set(page_files index.html pillars-page.js pillars.css manifest.webmanifest ${page_modules})
 set(page_outputs)
-foreach(file index.html pillars-page.js pillars.css)
+foreach(file IN LISTS page_files)
   add_custom_command(
     OUTPUT ${PILLARS_WEB_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PILLARS_WEB_DIR}/page
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/web/${file} ${PILLARS_WEB_DIR}/${file}
     DEPENDS ${CMAKE_SOURCE_DIR}/web/${file}
     VERBATIM)
@@ -74,6 +82,7 @@ if(NOT PILLARS_WEB_ASSET_DIR STREQUAL "")
     COMMENT "Copying texlib3.raw and 3.pal into the page"
     VERBATIM)
   list(APPEND page_outputs ${data_outputs})
+  set(data_outputs_made TRUE)
 elseif(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
   # tools/ builds on its own too; build it for this machine (no emscripten
   # toolchain, no emscripten compilers from the environment) and run it.
@@ -91,10 +100,80 @@ elseif(EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
     COMMENT "Drawing texlib3.raw and 3.pal for the page"
     VERBATIM)
   list(APPEND page_outputs ${data_outputs})
+  set(data_outputs_made TRUE)
 else()
   message(WARNING "No tools/ to draw the data files and no PILLARS_WEB_ASSET_DIR: "
                   "the page has no texlib3.raw and 3.pal (put them into ${PILLARS_WEB_DIR}).")
+  set(data_outputs)
 endif()
 
 add_custom_target(pillars-web-page ALL DEPENDS ${page_outputs})
 add_dependencies(pillars-web pillars-web-page)
+
+# The icons: a frame of the walk-through (turned right and walked up to the
+# first two pillars), drawn by pillars-snap built for this machine from the
+# same sources, on the page's own data files.
+set(icon_outputs ${PILLARS_WEB_DIR}/icons/icon-192.png ${PILLARS_WEB_DIR}/icons/icon-512.png)
+# Debian's python3 first: it is the one python3-pil serves.
+find_program(PILLARS_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+find_program(PILLARS_PYTHON python3)
+if(data_outputs_made)
+  execute_process(COMMAND ${PILLARS_PYTHON} -c "import PIL" RESULT_VARIABLE no_pil OUTPUT_QUIET ERROR_QUIET)
+  if(NOT no_pil EQUAL 0)
+    message(FATAL_ERROR "The page's icons are drawn with Python's PIL, which ${PILLARS_PYTHON} lacks "
+                        "(apt-get install python3-pil)")
+  endif()
+  set(host_build ${CMAKE_BINARY_DIR}/host)
+  file(GLOB_RECURSE host_sources CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/app/*.h
+    ${CMAKE_SOURCE_DIR}/world/*.cpp ${CMAKE_SOURCE_DIR}/world/*.h
+    ${CMAKE_SOURCE_DIR}/render/*.cpp ${CMAKE_SOURCE_DIR}/render/*.h ${CMAKE_SOURCE_DIR}/assets/*.cpp
+    ${CMAKE_SOURCE_DIR}/assets/*.h ${CMAKE_SOURCE_DIR}/display/*.cpp ${CMAKE_SOURCE_DIR}/display/*.h
+    ${CMAKE_SOURCE_DIR}/platform/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.h ${CMAKE_SOURCE_DIR}/frontends/snap*.cpp
+    ${CMAKE_SOURCE_DIR}/frontends/snap*.h ${CMAKE_SOURCE_DIR}/frontends/capture.*)
+  cmake_host_system_information(RESULT host_cores QUERY NUMBER_OF_LOGICAL_CORES)
+  add_custom_command(
+    OUTPUT ${host_build}/pillars-snap
+    COMMAND ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX --unset=CFLAGS --unset=CXXFLAGS --unset=LDFLAGS
+            ${CMAKE_COMMAND} --log-level=WARNING -S ${CMAKE_SOURCE_DIR} -B ${host_build} -DCMAKE_BUILD_TYPE=Release
+            -DPILLARS_TESTS=OFF -DPILLARS_BENCH=OFF
+    COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
+            ${CMAKE_COMMAND} --build ${host_build} --target pillars-snap --parallel ${host_cores}
+    DEPENDS ${host_sources} ${CMAKE_SOURCE_DIR}/CMakeLists.txt
+    COMMENT "Building pillars-snap for this machine, to draw the page's icons"
+    VERBATIM)
+  set(icon_frames ${CMAKE_BINARY_DIR}/icon-frames)
+  add_custom_command(
+    OUTPUT ${icon_outputs}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${icon_frames}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${PILLARS_WEB_DIR} ${host_build}/pillars-snap --keys "right*20 up*15"
+            --png ${icon_frames}
+    COMMAND ${PILLARS_PYTHON} ${CMAKE_SOURCE_DIR}/web/make-icons.py ${icon_frames}/frame-0035.png
+            ${PILLARS_WEB_DIR}/icons
+    DEPENDS ${host_build}/pillars-snap ${data_outputs} ${CMAKE_SOURCE_DIR}/web/make-icons.py
+    COMMENT "Drawing the page's icons from a frame of the walk-through"
+    VERBATIM)
+else()
+  message(WARNING "Without data files the page has no icons; it cannot be installed.")
+  set(icon_outputs)
+endif()
+
+# The service worker, with a cache name of this build's own: the version
+# and a hash of every file it keeps.
+set(cache_files ./ ${page_files} pillars.js pillars.wasm)
+foreach(icon IN LISTS icon_outputs)
+  file(RELATIVE_PATH icon ${PILLARS_WEB_DIR} ${icon})
+  list(APPEND cache_files ${icon})
+endforeach()
+# Lists travel to the script with "|" between their items.
+string(REPLACE ";" "|" cache_files_arg "${cache_files}")
+add_custom_command(
+  OUTPUT ${PILLARS_WEB_DIR}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${PILLARS_WEB_DIR} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js.in
+          -DVERSION=${PROJECT_VERSION} -DPAGE_FILES=${cache_files_arg} -DDATA_FILES=texlib3.raw|3.pal
+          -P ${CMAKE_SOURCE_DIR}/web/make-service-worker.cmake
+  DEPENDS pillars-web ${page_outputs} ${icon_outputs} ${data_outputs} ${CMAKE_SOURCE_DIR}/web/sw.js.in
+          ${CMAKE_SOURCE_DIR}/web/make-service-worker.cmake
+  COMMENT "Writing the page's service worker"
+  VERBATIM)
+add_custom_target(pillars-web-offline ALL DEPENDS ${PILLARS_WEB_DIR}/sw.js)

@@ -1,14 +1,17 @@
 // The web page's front end: the stand-in PC in a browser tab.
 //
-// The page (web/pillars-page.js) creates a fresh instance of this module for
-// every run and calls pillars_run(). The program's blocking key read waits
-// on the page's key queue with Asyncify: while the queue is empty the whole
-// call stack is put aside, the browser handles its events (and queues the
-// keys), and the read carries on where it stopped. The screen goes to the
-// page's canvas as RGBA, the console lines to the page's console area.
+// The page (web/pillars-page.js and web/page/) creates a fresh instance of
+// this module for every run and calls pillars_run(). The program's blocking
+// key read waits on the page's key queue with Asyncify: while the queue is
+// empty the whole call stack is put aside on a Promise that the page
+// resolves as soon as it queues a key, the browser handles its events in the
+// meantime, and the read carries on where it stopped. Every presented frame
+// goes to the page's canvas as RGBA, numbered as pillars-snap numbers it;
+// the console lines go to the page's console area.
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -21,20 +24,21 @@ namespace {
 // The page's side of the boundary: Module.pillarsPage, given by the page
 // when it creates the module.
 EM_JS(void, PageScreenMode, (int graphics), { Module.pillarsPage.screenMode(graphics != 0); });
-// The border around the picture shows palette colour 0, as a monitor's
-// does: `border` is its 0xRRGGBB.
-EM_JS(void, PagePresent, (const std::uint8_t* rgba, int size, int fresh, int border), {
-    Module.pillarsPage.present(HEAPU8.subarray(rgba, rgba + size), fresh != 0, border);
+// A presented frame: `number` counts them from 0 at start, `border` is
+// palette colour 0 as 0xRRGGBB (the border around the picture shows it, as
+// a monitor's does). The page gets a view of the RGBA bytes, valid until the
+// next frame, made afresh on each call in case the memory has grown since.
+EM_JS(void, PageFrame, (const std::uint8_t* rgba, int size, double number, int border), {
+    Module.pillarsPage.frame(() => HEAPU8.subarray(rgba, rgba + size), number, border);
 });
 // The next queued key: its code count in bits 0-7, its first code in bits
 // 8-15, its second in bits 16-23; -1 while the queue is empty.
 EM_JS(int, PageTakeKey, (), { return Module.pillarsPage.takeKey(); });
+// Suspends the program until the page has queued a key.
+EM_ASYNC_JS(void, PageKeyQueued, (), { await Module.pillarsPage.keyQueued(); });
 EM_JS(void, PageOutput, (const char* bytes, int size), {
     Module.pillarsPage.output(HEAPU8.slice(bytes, bytes + size));
 });
-
-// How long the key read sleeps between looks at the queue.
-constexpr int KeyPollMs = 10;
 
 constexpr int FrameBytes = pc::ScreenWidth * pc::ScreenHeight * 4;
 
@@ -42,8 +46,11 @@ class WebHost : public pc::Host {
 public:
     void ScreenModeChanged(const pc::Screen& screen) override { PageScreenMode(screen.graphics); }
 
-    pc::KeyPress WaitKey(const pc::Screen& screen) override {
-        if (screen.graphics) Present(screen);
+    // Every frame is shown as it is presented, also one whose key read the
+    // keyboard answers itself, so the page's frame numbers are pillars-snap's.
+    void FramePresented(const pc::Screen& screen) override { Present(screen); }
+
+    pc::KeyPress WaitKey(const pc::Screen&) override {
         for (;;) {
             int key = PageTakeKey();
             if (key >= 0) {
@@ -54,7 +61,7 @@ public:
                 if (press.count == 1 || press.count == 2) return press;
                 continue;  // the page never sends another count
             }
-            emscripten_sleep(KeyPollMs);
+            PageKeyQueued();
         }
     }
 
@@ -62,25 +69,32 @@ public:
 
 private:
     // The screen as the page shows it: every index through the DAC, each
-    // 6-bit component widened to 8 bits, opaque.
+    // 6-bit component widened to 8 bits, opaque; the indices read four at a
+    // time, one 32-bit store a pixel (WebAssembly is little-endian: red is
+    // the lowest byte).
     void Present(const pc::Screen& screen) {
-        std::uint8_t colour[256][4];
+        std::uint32_t colour[256];
         for (int i = 0; i < 256; ++i) {
-            for (int c = 0; c < 3; ++c) colour[i][c] = pc::DacTo8Bit(screen.dac[i * 3 + c]);
-            colour[i][3] = 255;
+            const std::uint8_t* dac = &screen.dac[i * 3];
+            colour[i] = std::uint32_t{pc::DacTo8Bit(dac[0])} | std::uint32_t{pc::DacTo8Bit(dac[1])} << 8 |
+                        std::uint32_t{pc::DacTo8Bit(dac[2])} << 16 | 0xFF000000u;
         }
-        for (int i = 0; i < pc::ScreenWidth * pc::ScreenHeight; ++i) {
-            const std::uint8_t* from = colour[screen.pixels[i]];
-            std::uint8_t* to = &rgba_[i * 4];
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-            to[3] = from[3];
+        const std::uint8_t* pixels = screen.pixels;
+        std::uint32_t* to = rgba_;
+        for (int i = 0; i < pc::ScreenWidth * pc::ScreenHeight; i += 4) {
+            std::uint32_t four;
+            std::memcpy(&four, pixels + i, 4);
+            to[i] = colour[four & 0xFF];
+            to[i + 1] = colour[four >> 8 & 0xFF];
+            to[i + 2] = colour[four >> 16 & 0xFF];
+            to[i + 3] = colour[four >> 24];
         }
-        PagePresent(rgba_, FrameBytes, screen.fresh, colour[0][0] << 16 | colour[0][1] << 8 | colour[0][2]);
+        int border = static_cast<int>((colour[0] & 0xFF) << 16 | (colour[0] & 0xFF00) | (colour[0] >> 16 & 0xFF));
+        PageFrame(reinterpret_cast<const std::uint8_t*>(rgba_), FrameBytes, static_cast<double>(frames_++), border);
     }
 
-    static inline std::uint8_t rgba_[FrameBytes];
+    std::uint64_t frames_ = 0;
+    static inline std::uint32_t rgba_[pc::ScreenWidth * pc::ScreenHeight];
 };
 
 }  // namespace

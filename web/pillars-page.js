@@ -1,206 +1,228 @@
 // The page around the walk-through: runs the program (pillars.js and
 // pillars.wasm) in a fresh instance, shows its screen in the canvas and its
-// console lines below it, turns the keyboard into the BIOS key codes the
-// program reads, and offers to start again when it ends.
-'use strict';
+// console lines below it, feeds it the keyboard and the touch pad, lets a
+// person give it their own data files, saves pictures of its frames, and
+// offers to start again when it ends. Each concern has its module in page/.
+import { listenToKeyboard } from './page/keys.js';
+import { Screen, saveFile } from './page/screen.js';
+import { ProgramRun } from './page/program.js';
+import { DataFileNames, fetchBuiltInFiles, keptFiles } from './page/datafiles.js';
+import { setUpFileChoice } from './page/files-ui.js';
+import { setUpTouchPad } from './page/touchpad.js';
+import { keepOffline } from './page/offline.js';
 
-(() => {
-  const Width = 640;
-  const Height = 480;
-  const DataFiles = ['texlib3.raw', '3.pal'];
-  // The BIOS keyboard buffer holds 15 key presses; more are dropped.
-  const KeyBufferSize = 15;
+const $ = (id) => document.getElementById(id);
+const canvas = $('screen');
+const statusText = $('status');
+const restartButton = $('restart');
+const pictureButton = $('save-picture');
+const builtInButton = $('use-built-in');
+const filesText = $('files');
+const noticeText = $('notice');
+const consoleArea = $('console');
 
-  const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
-  const frame = context.createImageData(Width, Height);
-  const statusText = document.getElementById('status');
-  const restartButton = document.getElementById('restart');
-  const consoleArea = document.getElementById('console');
+const screen = new Screen(canvas);
+let run = null;      // the current run of the program
+let chosen = [];     // a person's own data files: [{ name, from, bytes }]
 
-  let wasmBinary = null;  // fetched once, instantiated afresh for every run
-  let keys = [];          // queued key presses, each [code] or [0, scan code]
-  let running = false;
+// What the page is doing, for a person (the status line) and for scripts.
+const page = {
+  state: 'loading',  // loading, running, ended, failed
+  runs: 0,
+  frames: 0,         // frames presented in this run
+  frame: null,       // the number of the frame on show
+  keysTaken: 0,      // key presses the program has read in this run
+  waiting: false,    // the program waits for a key with nothing queued
+  exitCode: null,
+  consoleText: () => consoleArea.textContent,
+  dataFiles: () => chosen.map(({ name, from, bytes }) => ({ name, from, size: bytes.length })),
+  notice: () => noticeText.textContent,
+};
+window.pillars = page;
 
-  // What the page is doing, for a person (the status line) and for scripts.
-  const page = {
-    state: 'loading',  // loading, running, ended, failed
-    runs: 0,
-    frames: 0,         // frames presented in this run
-    keysTaken: 0,      // key presses the program has read in this run
-    waiting: false,    // the program waits for a key with nothing queued
-    exitCode: null,
-    consoleText: () => consoleArea.textContent,
-  };
-  window.pillars = page;
+const padButtons = [...document.querySelectorAll('#pad button')];
 
-  function setState(state, text) {
-    page.state = state;
-    document.body.dataset.state = state;
-    statusText.textContent = text;
-  }
+function setState(state, text) {
+  page.state = state;
+  document.body.dataset.state = state;
+  statusText.textContent = text;
+  for (const button of padButtons) button.disabled = state !== 'running';
+}
 
-  function setBorder(rgb) {
-    canvas.style.backgroundColor = '#' + rgb.toString(16).padStart(6, '0');
-  }
+function appendConsole(text) {
+  const atEnd = consoleArea.scrollTop + consoleArea.clientHeight >= consoleArea.scrollHeight - 2;
+  consoleArea.append(text);
+  if (atEnd) consoleArea.scrollTop = consoleArea.scrollHeight;
+}
 
-  function clearScreen() {
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, Width, Height);
-    setBorder(0);
-  }
+function notice(lines) {
+  noticeText.textContent = lines.join('\n');
+}
 
-  function appendConsole(text) {
-    const atEnd = consoleArea.scrollTop + consoleArea.clientHeight >= consoleArea.scrollHeight - 2;
-    consoleArea.append(text);
-    if (atEnd) consoleArea.scrollTop = consoleArea.scrollHeight;
-  }
+screen.onChange(() => {
+  page.frame = screen.number;
+  pictureButton.disabled = !screen.hasFrame;
+});
 
-  // The program's console bytes: one byte a character, lines ending in CR LF.
-  function consoleBytesToText(bytes) {
-    let text = '';
-    for (let i = 0; i < bytes.length; i += 4096)
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 4096));
-    return text.replace(/\r\n?/g, '\n');
-  }
+// --------------------------------------------------------------- the run
 
-  // A key as the BIOS hands it out, or null for a key the program never
-  // sees; the same keys as the desktop program's. Keys held with Alt, Ctrl
-  // or Meta stay the browser's (Alt+Left goes back, Ctrl+R reloads), but
-  // for the arrows and their neighbours with Ctrl and characters typed
-  // with AltGr.
-  const extendedKeys = {
-    ArrowUp: 72, ArrowLeft: 75, ArrowRight: 77, ArrowDown: 80,
-    Home: 71, PageUp: 73, End: 79, PageDown: 81, Insert: 82, Delete: 83,
-  };
-  const controlKeys = { Escape: 27, Enter: 13, Backspace: 8 };
-  function biosKey(event) {
-    const altGr = event.getModifierState && event.getModifierState('AltGraph');
-    if ((event.altKey && !altGr) || event.metaKey) return null;
-    if (event.key in extendedKeys) return [0, extendedKeys[event.key]];
-    if (event.key === 'Clear' && event.code === 'Numpad5') return [0, 76];
-    if (event.ctrlKey && !altGr) return null;
-    if (event.key in controlKeys) return [controlKeys[event.key]];
-    if (event.key === 'Tab') return event.shiftKey ? [0, 15] : [9];
-    if (event.key.length === 1) {
-      const code = event.key.charCodeAt(0);
-      if (code >= 32 && code < 127) return [code];
-    }
-    return null;
-  }
+function ended(code) {
+  page.waiting = false;
+  page.exitCode = code;
+  if (code < 0) setState('ended', 'The program stopped on an error.');
+  else setState('ended', `The program ended with exit code ${code}.`);
+  restartButton.hidden = false;
+  restartButton.focus();
+}
 
-  window.addEventListener('keydown', (event) => {
-    if (!running || event.isComposing) return;
-    const key = biosKey(event);
-    if (!key) return;
-    event.preventDefault();  // no scrolling on the arrows, no focus moves on Tab
-    if (keys.length < KeyBufferSize) keys.push(key);
-  });
+function failed(text) {
+  page.waiting = false;
+  setState('failed', text);
+  restartButton.hidden = false;
+}
 
-  // The front end's side of the boundary (frontends/web.cpp calls these).
-  const host = {
-    screenMode(graphics) {
-      if (!graphics) clearScreen();
+// The page's own data files, with the chosen ones in place of theirs.
+async function dataFiles() {
+  const files = new Map(await fetchBuiltInFiles());
+  for (const { name, bytes } of chosen) files.set(name, bytes);
+  return DataFileNames.filter((name) => files.has(name)).map((name) => [name, files.get(name)]);
+}
+
+async function start() {
+  if (run) run.abandon();
+  const thisRun = new ProgramRun({
+    screenMode: (graphics) => {
+      if (!graphics) screen.blank();
     },
-    present(rgba, fresh, border) {
-      frame.data.set(rgba);
-      setBorder(border);
-      context.putImageData(frame, 0, 0);
-      if (fresh) page.frames++;
+    frame: (pixels, number, border) => {
+      screen.frame(pixels, number, border);
+      page.frames = number + 1;
     },
-    takeKey() {
-      if (keys.length === 0) {
-        page.waiting = true;
-        return -1;
-      }
+    output: appendConsole,
+    keyTaken: () => {
       page.waiting = false;
       page.keysTaken++;
-      const key = keys.shift();
-      return key.length === 1 ? 1 | key[0] << 8 : 2 | key[0] << 8 | key[1] << 16;
     },
-    output(bytes) {
-      appendConsole(consoleBytesToText(bytes));
+    waiting: () => {
+      page.waiting = true;
     },
-  };
-
-  // The data files the server has; a missing one is simply not there for
-  // the program, which then says so itself.
-  async function fetchDataFiles() {
-    const files = [];
-    for (const name of DataFiles) {
-      try {
-        const response = await fetch(name, { cache: 'no-cache' });
-        if (response.ok) files.push([name, new Uint8Array(await response.arrayBuffer())]);
-      } catch (error) {
-        console.warn(`pillars: cannot fetch ${name}: ${error}`);
-      }
-    }
-    return files;
-  }
-
-  function ended(code) {
-    running = false;
-    page.waiting = false;
-    page.exitCode = code;
-    if (code < 0) setState('ended', 'The program stopped on an error.');
-    else setState('ended', `The program ended with exit code ${code}.`);
-    restartButton.hidden = false;
-    restartButton.focus();
-  }
-
-  function failed(text) {
-    running = false;
-    page.waiting = false;
-    setState('failed', text);
-    restartButton.hidden = !wasmBinary;
-  }
-
-  async function start() {
-    restartButton.hidden = true;
-    consoleArea.textContent = '';
-    clearScreen();
-    keys = [];
-    page.frames = 0;
-    page.keysTaken = 0;
-    page.waiting = false;
-    page.exitCode = null;
-    setState('loading', 'Loading…');
-    let module;
-    try {
-      if (!wasmBinary) {
-        const response = await fetch('pillars.wasm');
-        if (!response.ok) throw new Error(`pillars.wasm: ${response.status} ${response.statusText}`);
-        wasmBinary = await response.arrayBuffer();
-      }
-      const files = await fetchDataFiles();
-      module = await createPillars({
-        wasmBinary,
-        pillarsPage: host,
-        print: (line) => appendConsole(line + '\n'),
-        printErr: (line) => console.warn(line),
-        onAbort: (what) => failed(`The program stopped: ${what}`),
-      });
-      for (const [name, data] of files) module.FS.writeFile(name, data);
-    } catch (error) {
-      failed(`The page could not start the program: ${error.message || error}`);
-      return;
-    }
-    page.runs++;
-    running = true;
-    setState('running', 'Running.');
-    try {
-      const code = await module.ccall('pillars_run', 'number', [], [], { async: true });
-      ended(code);
-    } catch (error) {
-      if (page.state !== 'failed') failed(`The program stopped: ${error.message || error}`);
-    }
-  }
-
-  restartButton.addEventListener('click', () => {
-    restartButton.blur();
-    start();
+    failed,
   });
+  run = thisRun;
+  restartButton.hidden = true;
+  consoleArea.textContent = '';
+  screen.blank();
+  page.frames = 0;
+  page.keysTaken = 0;
+  page.waiting = false;
+  page.exitCode = null;
+  setState('loading', 'Loading…');
+  try {
+    const files = await dataFiles();
+    if (run !== thisRun) return;
+    await thisRun.load(files);
+  } catch (error) {
+    if (run === thisRun) failed(`The page could not start the program: ${error.message || error}`);
+    return;
+  }
+  if (run !== thisRun) return;
+  page.runs++;
+  setState('running', 'Running.');
+  if (document.activeElement === document.body || document.activeElement === restartButton) {
+    canvas.focus({ preventScroll: true });
+  }
+  try {
+    const code = await thisRun.run();
+    if (run === thisRun) ended(code);
+  } catch (error) {
+    if (run === thisRun && page.state !== 'failed') failed(`The program stopped: ${error.message || error}`);
+  }
+}
 
-  clearScreen();
+// A key for the program, from the keyboard or the pad: true when a running
+// program takes it (a key beyond the 15 the buffer holds is lost, as on the PC).
+function deliver(key) {
+  if (!run || page.state !== 'running') return false;
+  run.keys.push(key);
+  return true;
+}
+
+// ------------------------------------------------------------ data files
+
+function describeFiles() {
+  const mine = new Map(chosen.map((entry) => [entry.name, entry]));
+  const own = DataFileNames.filter((name) => !mine.has(name));
+  const parts = chosen.map(({ name, from, bytes }) =>
+    `your ${name} (${from === name ? '' : `from ${from}, `}${bytes.length} bytes)`);
+  if (own.length > 0) parts.push(`the page's own ${own.join(' and ')}`);
+  filesText.textContent = `Data files: ${parts.join(' and ')}.`;
+  builtInButton.disabled = chosen.length === 0;
+  document.body.classList.toggle('own-files', chosen.length > 0);
+}
+
+async function choose({ accepted, refused }) {
+  const lines = [...refused];
+  if (accepted.length > 0) {
+    const byName = new Map(chosen.map((entry) => [entry.name, entry]));
+    for (const entry of accepted) byName.set(entry.name, entry);
+    chosen = DataFileNames.filter((name) => byName.has(name)).map((name) => byName.get(name));
+    try {
+      await keptFiles.put(accepted);
+    } catch (error) {
+      lines.push(`The browser does not keep your files for the next visit: ${error.message || error}`);
+    }
+  }
+  notice(lines);
+  describeFiles();
+  if (accepted.length > 0) start();
+}
+
+async function useBuiltIn() {
+  chosen = [];
+  notice([]);
+  describeFiles();
+  try {
+    await keptFiles.clear();
+  } catch (error) {
+    notice([`The browser could not forget your files: ${error.message || error}`]);
+  }
+  start();
+}
+
+// ---------------------------------------------------------------- set-up
+
+listenToKeyboard(deliver);
+
+setUpTouchPad({ pad: $('pad'), toggle: $('pad-toggle'), send: deliver });
+
+setUpFileChoice({
+  input: $('file-input'),
+  chooseButton: $('choose-files'),
+  builtInButton,
+  dropZone: $('drop-zone'),
+  choose,
+  useBuiltIn,
+});
+
+restartButton.addEventListener('click', () => start());
+
+pictureButton.addEventListener('click', async () => {
+  try {
+    const picture = await screen.picture();
+    if (picture) saveFile(picture.name, picture.blob);
+  } catch (error) {
+    notice([`The picture could not be saved: ${error.message || error}`]);
+  }
+});
+
+keepOffline((text) => notice([text]));
+
+(async () => {
+  try {
+    chosen = await keptFiles.load();
+  } catch (error) {
+    console.warn(`pillars: the files kept from an earlier visit cannot be read: ${error.message || error}`);
+  }
+  describeFiles();
   start();
 })();

@@ -16,11 +16,13 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { describeLatency, measureKeyToFrame } from './latency.mjs';
 import { decodePng } from './png.mjs';
 
 const Width = 640;
 const Height = 480;
 const WaitMs = 30000;  // the longest any one step may take
+const LatencyKeys = 300;  // keys timed from keydown to frame
 
 // ---------------------------------------------------------------- options
 
@@ -101,6 +103,9 @@ const ContentTypes = {
   '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
+  '.webmanifest': 'application/manifest+json',
+  '.json': 'application/json',
+  '.png': 'image/png',
 };
 
 function serve(root) {
@@ -198,6 +203,62 @@ async function waitForEnd(page) {
   }));
 }
 
+// Waits until run number `runs` of the page is waiting for its first key,
+// or has ended.
+async function waitForRun(page, runs) {
+  await page.waitForFunction(
+      (n) => window.pillars && window.pillars.runs === n &&
+             ((window.pillars.state === 'running' && window.pillars.keysTaken === 0 && window.pillars.waiting) ||
+              ['ended', 'failed'].includes(window.pillars.state)),
+      runs, { timeout: WaitMs });
+  return page.evaluate(() => window.pillars.state);
+}
+
+// axe-core's serious and critical findings on the page as it stands, as
+// text (empty: none); the lesser ones are printed.
+async function accessibilityProblems(page, axeScript, where) {
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.addScriptTag({ path: axeScript });
+  const violations = await page.evaluate(async () => {
+    const result = await window.axe.run(document, { resultTypes: ['violations'] });
+    return result.violations.map((v) => ({ id: v.id, impact: v.impact, help: v.help,
+                                           targets: v.nodes.map((n) => n.target.join(' ')) }));
+  });
+  for (const v of violations.filter((v) => !['serious', 'critical'].includes(v.impact)))
+    console.log(`# axe-core on ${where}, ${v.impact}: ${v.id} (${v.help}) at ${v.targets.join(', ')}`);
+  return violations.filter((v) => ['serious', 'critical'].includes(v.impact))
+      .map((v) => `${v.impact}: ${v.id} (${v.help}) at ${v.targets.join(', ')}`).join('\n');
+}
+
+// The rectangle the 640x480 picture takes on the page (the canvas keeps
+// its 4:3 shape within its box).
+async function pictureRect(page) {
+  return page.evaluate(() => {
+    const box = document.getElementById('screen').getBoundingClientRect();
+    const scale = Math.min(box.width / 640, box.height / 480);
+    const width = 640 * scale, height = 480 * scale;
+    const left = box.left + (box.width - width) / 2, top = box.top + (box.height - height) / 2;
+    return { left, top, right: left + width, bottom: top + height, width, height };
+  });
+}
+
+// Gives the page files as a person does: through its file input, or by
+// dropping them on it (a synthetic drag and drop, with the same File objects).
+const GiveFiles = {
+  'the file input': (page, files) =>
+    page.setInputFiles('#file-input',
+                       files.map(([name, buffer]) => ({ name, mimeType: 'application/octet-stream', buffer }))),
+  'a drop': (page, files) => page.evaluate((list) => {
+    const transfer = new DataTransfer();
+    for (const [name, base64] of list) {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      transfer.items.add(new File([bytes], name));
+    }
+    const target = document.getElementById('screen');
+    for (const type of ['dragenter', 'dragover', 'drop'])
+      target.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, files.map(([name, buffer]) => [name, buffer.toString('base64')])),
+};
+
 // A page that notes every script error and every failed request, but for
 // the requests for the data files named in `absent`.
 async function openPage(context, url, errors, absent = []) {
@@ -232,6 +293,7 @@ async function main() {
   const browserPath = options.chromium || findOnPath(['chromium', 'chromium-browser', 'google-chrome']);
   if (!browserPath) throw new Error('no chromium on PATH (give --chromium PATH or PILLARS_CHROMIUM)');
   const snap = path.resolve(options.snap);
+  const axeScript = path.join(here, '..', 'node_modules', 'axe-core', 'axe.min.js');
   const pageDir = path.resolve(options.page);
 
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'pillars-web-test-'));
@@ -257,11 +319,10 @@ async function main() {
       'no-pal': { 'texlib3.raw': data['texlib3.raw'] },
       'short-texlib': { 'texlib3.raw': data['texlib3.raw'].subarray(0, 50000), '3.pal': data['3.pal'] },
     };
-    const pageFiles = {};
-    for (const name of ['index.html', 'pillars-page.js', 'pillars.css', 'pillars.js', 'pillars.wasm'])
-      pageFiles[name] = fs.readFileSync(path.join(pageDir, name));
+    const dataNames = ['texlib3.raw', '3.pal'];
     for (const [name, files] of Object.entries(variants)) {
-      writeFiles(path.join(site, name), pageFiles);
+      fs.cpSync(pageDir, path.join(site, name),
+                { recursive: true, filter: (from) => !dataNames.includes(path.basename(from)) });
       writeFiles(path.join(work, 'snap', name), files);
       writeFiles(path.join(site, name), files);
     }
@@ -284,13 +345,14 @@ async function main() {
     server = await serve(site);
     const base = `http://127.0.0.1:${server.address().port}`;
     const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+    const browserArgs = ['--headless', '--disable-gpu', '--disable-quic', '--disable-background-networking',
+                         '--disable-component-update', '--disable-sync', '--no-first-run'];
     browser = await chromium.launch({
       executablePath: browserPath,
       headless: true,
       chromiumSandbox: !isRoot,  // Chromium will not start as root with its sandbox
       timeout: WaitMs,
-      args: ['--headless', '--disable-gpu', '--disable-quic', '--disable-background-networking',
-             '--disable-component-update', '--disable-sync', '--no-first-run'],
+      args: browserArgs,
     });
     const context = await browser.newContext({ viewport: { width: 1000, height: 760 } });
 
@@ -311,6 +373,20 @@ async function main() {
       await waitForFrameAfter(page, 0);
       const why = difference(await readCanvas(page), expectedSteps[0]);
       expect(why === null, why);
+    });
+
+    await check('the screen has the keyboard focus and a text alternative', async () => {
+      const screen = await page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        return { focused: document.activeElement === canvas, label: canvas.getAttribute('aria-label') || '' };
+      });
+      expect(screen.focused, 'the canvas does not have the focus');
+      expect(screen.label.length > 0, 'the canvas has no text alternative');
+    });
+
+    await check('axe-core finds nothing serious or critical on the running page', async () => {
+      const problems = await accessibilityProblems(page, axeScript, 'the running page');
+      expect(problems === '', problems);
     });
 
     await check('the canvas is 640x480, scaled to fit with nearest-neighbour pixels', async () => {
@@ -337,6 +413,18 @@ async function main() {
         expect(why === null, why);
       });
     }
+
+    await check('the picture button saves the frame on show as pillars-NNNN.png, pillars-snap\'s pixels', async () => {
+      const n = stepKeys.length;
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-picture')]);
+      const name = download.suggestedFilename();
+      expect(name === `pillars-${String(n).padStart(4, '0')}.png`, `the picture is called ${name}`);
+      const png = decodePng(fs.readFileSync(await download.path()));
+      expect(png.width === Width && png.height === Height, `the picture is ${png.width}x${png.height}`);
+      const why = difference(png.rgba, snapFrame(stepPng, n));
+      expect(why === null, why);
+      await page.focus('#screen');  // the keys that follow go to the program, not to the button
+    });
 
     await check('other keys reach the program as the desktop program sends them', async () => {
       // Each is one key press for the program, with the codes pillars-snap's
@@ -369,6 +457,13 @@ async function main() {
       let lit = 0;
       for (let i = 0; i < screen.length; i += 4) if (screen[i] || screen[i + 1] || screen[i + 2]) ++lit;
       expect(lit === 0, `the text-mode screen has ${lit} lit pixels`);
+    });
+
+    await check('axe-core finds nothing serious or critical on the ended page', async () => {
+      const problems = await accessibilityProblems(page, axeScript, 'the ended page');
+      expect(problems === '', problems);
+      const disabled = await page.evaluate(() => document.getElementById('save-picture').disabled);
+      expect(disabled, 'the picture button is offered with no frame on show');
     });
 
     await check('starting again gives a fresh program and its first frame', async () => {
@@ -461,6 +556,337 @@ async function main() {
       expect(end.exitCode === native.code, `exit code ${end.exitCode}; pillars-snap's is ${native.code}`);
       expect(end.console === native.stdout, `the console shows\n${end.console}\npillars-snap printed\n${native.stdout}`);
     });
+
+    // ------------------------------------------------------------ touch
+
+    // The pad on a phone, upright and on its side: the arrows it taps give
+    // the frames the keys give; a held arrow repeats.
+    const padTaps = [['Walk forward', 'up'], ['Turn left', 'left'], ['Walk back', 'down'], ['Turn right', 'right'],
+                     ['Turn right', 'right']];
+    const padPng = path.join(work, 'png', 'pad');
+    runSnap(snap, snapDir('full'), [...padTaps.map(([, key]) => key), 'esc'].join(' '), padPng);
+    const padNames = ['Walk forward', 'Walk back', 'Turn left', 'Turn right', 'Escape'];
+    const phones = [['portrait', { width: 390, height: 844 }], ['landscape', { width: 844, height: 390 }]];
+    for (const [shape, viewport] of phones) {
+      const phone = await browser.newContext({ viewport, hasTouch: true, isMobile: true });
+      const touchErrors = [];
+      const p = await openPage(phone, `${base}/full/`, touchErrors);
+      const button = (name) => p.getByRole('button', { name, exact: true });
+      await waitForFrameAfter(p, 0);
+
+      await check(`${shape} ${viewport.width}x${viewport.height}: the pad shows by itself on a touch screen, ` +
+                  'its buttons named for what they do', async () => {
+        for (const name of padNames) {
+          expect(await button(name).count() === 1, `there is no one button "${name}"`);
+          const box = await button(name).boundingBox();
+          expect(box && await button(name).isVisible(), `"${name}" is not shown`);
+          expect(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width &&
+                 box.y + box.height <= viewport.height, `"${name}" reaches out of the window`);
+          expect(box.width >= 44 && box.height >= 44, `"${name}" is ${box.width}x${box.height}, too small for a thumb`);
+        }
+      });
+
+      await check(`${shape}: the pad leaves the picture's centre in sight`, async () => {
+        const picture = await pictureRect(p);
+        const x = (picture.left + picture.right) / 2, y = (picture.top + picture.bottom) / 2;
+        expect(picture.width >= viewport.width * 0.45, `the picture is only ${picture.width} pixels wide`);
+        for (const name of padNames) {
+          const box = await button(name).boundingBox();
+          expect(!(x >= box.x && x <= box.x + box.width && y >= box.y && y <= box.y + box.height),
+                 `"${name}" covers the picture's centre`);
+        }
+        const top = await p.evaluate(([cx, cy]) => document.elementFromPoint(cx, cy).id, [x, y]);
+        expect(top === 'screen', `the picture's centre shows #${top}`);
+      });
+
+      await check(`${shape}: tapping each arrow gives the frame its key gives`, async () => {
+        for (let i = 0; i < padTaps.length; ++i) {
+          await button(padTaps[i][0]).tap();
+          await waitForFrameAfter(p, i + 1);
+          const why = difference(await readCanvas(p), snapFrame(padPng, i + 1));
+          expect(why === null, `after tapping "${padTaps.slice(0, i + 1).map(([name]) => name).join(', ')}": ${why}`);
+        }
+      });
+
+      await check(`${shape}: holding an arrow repeats it, after a first delay, until it is let go`, async () => {
+        const [firstDelay, rate] = await p.evaluate(() =>
+          import('./page/touchpad.js').then((pad) => [pad.FirstRepeatMs, pad.RepeatMs]));
+        const box = await button('Walk forward').boundingBox();
+        const point = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+        const cdp = await phone.newCDPSession(p);
+        const hold = async (ms) => {
+          const before = await p.evaluate(() => window.pillars.keysTaken);
+          const started = Date.now();
+          await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+          await p.waitForTimeout(ms);
+          await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+          const held = Date.now() - started;  // at least as long as the page saw it held
+          await p.waitForTimeout(firstDelay + 2 * rate);  // nothing more comes once it is let go
+          const taken = await p.evaluate(() => window.pillars.keysTaken);
+          await waitForFrameAfter(p, taken);
+          // One key at once, one after the first delay, then one every `rate` ms.
+          const most = held < firstDelay ? 1 : 2 + Math.floor((held - firstDelay) / rate);
+          return { taken: taken - before, held, most };
+        };
+        const short = await hold(firstDelay / 3);
+        expect(short.taken >= 1 && short.taken <= short.most,
+               `a hold of ${short.held} ms gave ${short.taken} keys, not 1 to ${short.most}`);
+        const long = await hold(firstDelay + 20 * rate);
+        expect(long.taken >= 3 && long.taken <= long.most,
+               `a hold of ${long.held} ms gave ${long.taken} keys (first delay ${firstDelay} ms, then one every ` +
+               `${rate} ms: from 3 to ${long.most})`);
+        await cdp.detach();
+        const taken = padTaps.length + short.taken + long.taken;
+        const png = path.join(work, 'png', `hold-${shape}`);
+        const walked = [...padTaps.map(([, key]) => key), `up*${short.taken + long.taken}`, 'esc'];
+        runSnap(snap, snapDir('full'), walked.join(' '), png);
+        const why = difference(await readCanvas(p), snapFrame(png, taken));
+        expect(why === null, `after ${short.taken + long.taken} walks forward: ${why}`);
+      });
+
+      await check(`${shape}: the page fits the window, the pad takes no browser gestures, ` +
+                  'a swipe on it scrolls nothing', async () => {
+        // A pinch or a pan that starts on the pad is not the browser's to zoom or scroll with.
+        for (const name of padNames) {
+          const gestures = await button(name).evaluate((b) => getComputedStyle(b).touchAction);
+          expect(gestures === 'none', `"${name}" has touch-action ${gestures}`);
+        }
+        const box = await button('Walk back').boundingBox();
+        const cdp = await phone.newCDPSession(p);
+        await cdp.send('Input.synthesizeScrollGesture', { x: box.x + box.width / 2, y: box.y + box.height / 2,
+                                                           yDistance: -200, gestureSourceType: 'touch' });
+        await cdp.detach();
+        const view = await p.evaluate(() => ({ x: scrollX, y: scrollY, scale: visualViewport.scale,
+                                               height: document.documentElement.scrollHeight, window: innerHeight }));
+        expect(view.x === 0 && view.y === 0, `the page scrolled to ${view.x}, ${view.y}`);
+        expect(view.scale === 1, `the page is zoomed to ${view.scale}`);
+        expect(view.height <= view.window, `the page is ${view.height} pixels high in a window of ${view.window}`);
+      });
+
+      if (shape === 'portrait') {
+        await check('axe-core finds nothing serious or critical on the phone', async () => {
+          const problems = await accessibilityProblems(p, axeScript, 'the phone');
+          expect(problems === '', problems);
+        });
+      }
+
+      await check(`${shape}: Escape on the pad ends the program`, async () => {
+        await button('Escape').tap();
+        const end = await waitForEnd(p);
+        expect(end.state === 'ended' && end.exitCode === 0, `state ${end.state}, exit code ${end.exitCode}`);
+      });
+      await check(`${shape}: no script errors`, () => expect(touchErrors.length === 0, touchErrors.join('\n')));
+      await phone.close();
+    }
+
+    // ------------------------------------------------------- your own files
+
+    // Our own stand-in pair, a short library and a palette without its
+    // header line, as pillars-snap shows them.
+    const own = makeStandInData();
+    const shortLibrary = own['texlib3.raw'].subarray(0, 50000);
+    const headless = Buffer.from(own['3.pal'].toString('latin1').split('\r\n').slice(1).join('\r\n'), 'latin1');
+    writeFiles(snapDir('own'), own);
+    writeFiles(snapDir('own-short'), { 'texlib3.raw': shortLibrary, '3.pal': data['3.pal'] });
+    writeFiles(snapDir('own-headless'), { 'texlib3.raw': data['texlib3.raw'], '3.pal': headless });
+    const ownKeys = ['up', 'right', 'right'];
+    const ownPng = path.join(work, 'png', 'own');
+    runSnap(snap, snapDir('own'), [...ownKeys, 'esc'].join(' '), ownPng);
+    expect(difference(snapFrame(ownPng, 0), expectedSteps[0]) !== null, 'the stand-in pair looks like ours');
+    const fileCases = [
+      { what: 'a good pair', files: [['TEXLIB3.RAW', own['texlib3.raw']], ['3.pal', own['3.pal']]] },
+      { what: 'a short library', files: [['texlib3.raw', shortLibrary]], snap: 'own-short' },
+      { what: 'a palette without its header', files: [['3.Pal', headless]], snap: 'own-headless' },
+      { what: 'a wrongly named file', files: [['texlib.raw', own['texlib3.raw']]], refused: true },
+    ];
+
+    const filesContext = await browser.newContext({ viewport: { width: 1000, height: 760 } });
+    const fileErrors = [];
+    const fp = await openPage(filesContext, `${base}/full/`, fileErrors);
+    await waitForRun(fp, 1);
+    const runsNow = () => fp.evaluate(() => window.pillars.runs);
+    const builtIn = async () => {
+      if (await fp.evaluate(() => document.getElementById('use-built-in').disabled)) return;
+      const runs = await runsNow();
+      await fp.click('#use-built-in');
+      await waitForRun(fp, runs + 1);
+    };
+    const walkAndCompare = async (page, keys, pngDir) => {
+      let why = difference(await readCanvas(page), snapFrame(pngDir, 0));
+      expect(why === null, `the first frame: ${why}`);
+      for (let i = 0; i < keys.length; ++i) await page.keyboard.press(SnapKeyToBrowser[keys[i]]);
+      await waitForFrameAfter(page, keys.length);
+      why = difference(await readCanvas(page), snapFrame(pngDir, keys.length));
+      expect(why === null, `after "${keys.join(' ')}": ${why}`);
+    };
+
+    for (const [route, give] of Object.entries(GiveFiles)) {
+      for (const { what, files, snap: snapName, refused } of fileCases) {
+        await check(`your own files through ${route}: ${what}`, async () => {
+          await builtIn();
+          const runs = await runsNow();
+          await give(fp, files);
+          if (refused) {
+            await fp.waitForFunction(() => window.pillars.notice() !== '', null, { timeout: WaitMs });
+            const notice = await fp.evaluate(() => window.pillars.notice());
+            expect(notice.includes(files[0][0]) && notice.includes('texlib3.raw') && notice.includes('3.pal'),
+                   `the page says "${notice}"`);
+            await fp.waitForTimeout(200);
+            expect(await runsNow() === runs, 'the program started again');
+            expect((await fp.evaluate(() => window.pillars.dataFiles())).length === 0, 'the page took the file');
+            return;
+          }
+          const state = await waitForRun(fp, runs + 1);
+          const kept = await fp.evaluate(() => window.pillars.dataFiles());
+          expect(kept.length === files.length && kept.every((f, i) => f.from === files[i][0] &&
+                                                                      f.size === files[i][1].length),
+                 `the page keeps ${JSON.stringify(kept)}`);
+          if (!snapName) {
+            expect(state === 'running', `the program is ${state}`);
+            await walkAndCompare(fp, ownKeys, ownPng);
+            return;
+          }
+          const native = runSnap(snap, snapDir(snapName), 'esc');
+          const end = await waitForEnd(fp);
+          expect(end.exitCode === native.code, `exit code ${end.exitCode}; pillars-snap's is ${native.code}`);
+          expect(end.console === native.stdout,
+                 `the console shows\n${end.console}\npillars-snap printed\n${native.stdout}`);
+          expect(new RegExp(`exit code ${native.code}\\b`).test(end.status), `the status says "${end.status}"`);
+        });
+      }
+    }
+
+    await check('your own files are kept across a reload, until the built-in files are chosen again', async () => {
+      await builtIn();
+      let runs = await runsNow();
+      await GiveFiles['a drop'](fp, fileCases[0].files);
+      await waitForRun(fp, runs + 1);
+      await fp.reload();
+      await waitForRun(fp, 1);
+      const kept = await fp.evaluate(() => window.pillars.dataFiles().map((f) => f.name));
+      expect(kept.join() === 'texlib3.raw,3.pal', `after the reload the page keeps ${kept.join()}`);
+      await walkAndCompare(fp, ownKeys, ownPng);
+      runs = await runsNow();
+      await fp.click('#use-built-in');
+      await waitForRun(fp, runs + 1);
+      let why = difference(await readCanvas(fp), expectedSteps[0]);
+      expect(why === null, `with the built-in files again: ${why}`);
+      await fp.reload();
+      await waitForRun(fp, 1);
+      expect((await fp.evaluate(() => window.pillars.dataFiles())).length === 0, 'the reload brought the files back');
+      why = difference(await readCanvas(fp), expectedSteps[0]);
+      expect(why === null, `after the reload: ${why}`);
+    });
+    await check('no script errors with your own files', () => expect(fileErrors.length === 0, fileErrors.join('\n')));
+    await filesContext.close();
+
+    // --------------------------------------------- offline and installing
+
+    // A browser profile of its own, as a person's is: Chromium offers to
+    // install only outside an incognito window.
+    const profile = fs.mkdtempSync(path.join(work, 'profile-'));
+    const installed = await chromium.launchPersistentContext(profile, {
+      executablePath: browserPath, headless: true, chromiumSandbox: !isRoot, timeout: WaitMs, args: browserArgs,
+      viewport: { width: 1000, height: 760 },
+    });
+    try {
+      const offlineErrors = [];
+      const op = await openPage(installed, `${base}/full/`, offlineErrors, ['offline-probe']);
+      await waitForFrameAfter(op, 0);
+      await op.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: WaitMs });
+
+      await check('Chromium finds the page installable: manifest, icons, service worker', async () => {
+        const cdp = await installed.newCDPSession(op);
+        const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+        const manifest = await cdp.send('Page.getAppManifest');
+        await cdp.detach();
+        expect(installabilityErrors.length === 0, `Chromium says ${JSON.stringify(installabilityErrors)}`);
+        expect(manifest.errors.length === 0, `the manifest has errors: ${JSON.stringify(manifest.errors)}`);
+        const app = JSON.parse(manifest.data);
+        expect(app.name === 'pillars' && app.display === 'standalone', `the manifest says ${manifest.data}`);
+        for (const icon of app.icons) {
+          const png = decodePng(fs.readFileSync(path.join(pageDir, icon.src)));
+          expect(`${png.width}x${png.height}` === icon.sizes,
+                 `${icon.src} is ${png.width}x${png.height}, not ${icon.sizes}`);
+          const colours = new Set();
+          for (let i = 0; i < png.rgba.length; i += 4) colours.add(png.rgba.readUInt32BE(i));
+          expect(colours.size > 100, `${icon.src} has only ${colours.size} colours`);
+        }
+      });
+
+      await check('offline: the page starts again with no network, its frames as before', async () => {
+        await installed.setOffline(true);
+        await op.reload();
+        const network = await op.evaluate(() => fetch('offline-probe').then(() => 'online', () => 'offline'));
+        expect(network === 'offline', 'the page still reaches the network');
+        await waitForFrameAfter(op, 0);
+        let why = difference(await readCanvas(op), expectedSteps[0]);
+        expect(why === null, `the first frame: ${why}`);
+        for (let i = 0; i < 3; ++i) {
+          await op.keyboard.press(SnapKeyToBrowser[stepKeys[i]]);
+          await waitForFrameAfter(op, i + 1);
+          why = difference(await readCanvas(op), expectedSteps[i + 1]);
+          expect(why === null, `frame ${i + 1}: ${why}`);
+        }
+        await installed.setOffline(false);
+      });
+
+      await check('a new build replaces the cache', async () => {
+        const workerFile = path.join(site, 'full', 'sw.js');
+        const worker = fs.readFileSync(workerFile, 'utf8');
+        const build = /const Build = '([^']+)'/.exec(worker);
+        expect(build, 'sw.js names no build');
+        const cachesNow = () => op.evaluate(() => caches.keys());
+        const before = await cachesNow();
+        expect(before.length === 1 && before[0].endsWith(` ${build[1]}`), `the caches are ${before.join(', ')}`);
+        fs.writeFileSync(workerFile, worker.replace(build[0], `const Build = '${build[1]}-next'`));
+        try {
+          await op.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
+          await op.waitForFunction(async (name) => {
+            const names = await caches.keys();
+            return names.length === 1 && names[0].endsWith(` ${name}`);
+          }, `${build[1]}-next`, { timeout: WaitMs, polling: 100 });
+        } finally {
+          fs.writeFileSync(workerFile, worker);
+        }
+      });
+      await check('no script errors offline', () => expect(offlineErrors.length === 0, offlineErrors.join('\n')));
+    } finally {
+      await installed.close().catch(() => {});
+    }
+
+    // ---------------------------------------------------- key to frame
+
+    const lastErrors = [];
+    const lp = await openPage(context, `${base}/full/`, lastErrors);
+    await waitForFrameAfter(lp, 0);
+
+    await check('with a mouse: the pad behind its toggle works, and stays as chosen across a reload', async () => {
+      const padShown = () => lp.evaluate(() => !document.getElementById('pad').hidden);
+      expect(!(await padShown()), 'the pad shows without a touch screen');
+      await lp.click('#pad-toggle');
+      expect(await padShown(), 'the toggle does not show the pad');
+      await lp.getByRole('button', { name: 'Walk forward', exact: true }).click();
+      await waitForFrameAfter(lp, 1);
+      const why = difference(await readCanvas(lp), expectedSteps[1]);
+      expect(why === null, why);
+      await lp.reload();
+      await waitForFrameAfter(lp, 0);
+      expect(await padShown(), 'after a reload the pad is gone');
+      await lp.click('#pad-toggle');
+      expect(!(await padShown()), 'the toggle does not hide the pad');
+      await lp.focus('#screen');
+    });
+
+    await check('key-to-frame time (printed, not a pass mark)', async () => {
+      const p = lp;
+      const result = await measureKeyToFrame(p, LatencyKeys);
+      console.log(`# key-to-frame: ${describeLatency(result)}`);
+      expect(result.count === LatencyKeys, `${result.count} frames for ${LatencyKeys} keys`);
+    });
+    await check('no script errors with the mouse and the timed keys',
+                () => expect(lastErrors.length === 0, lastErrors.join('\n')));
+    await lp.close();
   } finally {
     if (browser) await browser.close().catch(() => {});
     if (server) server.close();

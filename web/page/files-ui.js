@@ -1,0 +1,45 @@
+// Choosing one's own data files: a file button, dropping files anywhere on
+// the page, and a control that goes back to the page's own files.
+import { readChosenFiles } from './datafiles.js';
+
+// `choose(result)` gets what readChosenFiles gives; `useBuiltIn()` goes back.
+export function setUpFileChoice({ input, chooseButton, builtInButton, dropZone, choose, useBuiltIn }) {
+  chooseButton.addEventListener('click', () => input.click());
+  input.addEventListener('change', async () => {
+    const files = [...input.files];
+    input.value = '';  // the same file may be chosen again
+    if (files.length > 0) choose(await readChosenFiles(files));
+  });
+  builtInButton.addEventListener('click', () => useBuiltIn());
+
+  // Dragging files over the page shows where they go; dropping them
+  // anywhere on it takes them. Other drags (text, links) stay the browser's.
+  const carriesFiles = (event) => event.dataTransfer && [...event.dataTransfer.types].includes('Files');
+  let depth = 0;
+  const hide = () => {
+    depth = 0;
+    dropZone.hidden = true;
+  };
+  document.addEventListener('dragenter', (event) => {
+    if (!carriesFiles(event)) return;
+    event.preventDefault();
+    ++depth;
+    dropZone.hidden = false;
+  });
+  document.addEventListener('dragover', (event) => {
+    if (!carriesFiles(event)) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'copy';
+  });
+  document.addEventListener('dragleave', (event) => {
+    if (!carriesFiles(event)) return;
+    if (--depth <= 0) hide();
+  });
+  document.addEventListener('drop', async (event) => {
+    if (!carriesFiles(event)) return;
+    event.preventDefault();  // the browser would open the file instead
+    hide();
+    const files = [...event.dataTransfer.files];
+    if (files.length > 0) choose(await readChosenFiles(files));
+  });
+}

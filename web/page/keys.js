@@ -1,0 +1,92 @@
+// The keyboard as the program reads it: browser keys turned into the BIOS
+// key codes of the desktop program, and the BIOS keyboard buffer they wait in.
+
+// The BIOS keyboard buffer holds 15 key presses; more are dropped.
+export const KeyBufferSize = 15;
+
+// The keys the touch pad gives, as the BIOS hands them out.
+export const PadKeys = {
+  forward: [0, 72],
+  back: [0, 80],
+  left: [0, 75],
+  right: [0, 77],
+  escape: [27],
+};
+
+// A key as the BIOS hands it out, [code] or [0, scan code], or null for a
+// key the program never sees; the same keys as the desktop program's. Keys
+// held with Alt, Ctrl or Meta stay the browser's (Alt+Left goes back,
+// Ctrl+R reloads), but for the arrows and their neighbours with Ctrl and
+// characters typed with AltGr.
+const extendedKeys = {
+  ArrowUp: 72, ArrowLeft: 75, ArrowRight: 77, ArrowDown: 80,
+  Home: 71, PageUp: 73, End: 79, PageDown: 81, Insert: 82, Delete: 83,
+};
+const controlKeys = { Escape: 27, Enter: 13, Backspace: 8 };
+
+export function biosKey(event) {
+  const altGr = event.getModifierState && event.getModifierState('AltGraph');
+  if ((event.altKey && !altGr) || event.metaKey) return null;
+  if (event.key in extendedKeys) return [0, extendedKeys[event.key]];
+  if (event.key === 'Clear' && event.code === 'Numpad5') return [0, 76];
+  if (event.ctrlKey && !altGr) return null;
+  if (event.key in controlKeys) return [controlKeys[event.key]];
+  if (event.key === 'Tab') return event.shiftKey ? [0, 15] : [9];
+  if (event.key.length === 1) {
+    const code = event.key.charCodeAt(0);
+    if (code >= 32 && code < 127) return [code];
+  }
+  return null;
+}
+
+// The queue between the page and one run of the program. The program takes
+// keys from it and, when it is empty, waits on keyQueued(), which settles
+// the moment a key is pushed.
+export class KeyQueue {
+  constructor() {
+    this.keys = [];
+    this.wake = null;
+  }
+
+  // Queues a key; false when the buffer is full and the key is lost.
+  push(key) {
+    if (this.keys.length >= KeyBufferSize) return false;
+    this.keys.push(key);
+    if (this.wake) {
+      const wake = this.wake;
+      this.wake = null;
+      wake();
+    }
+    return true;
+  }
+
+  take() {
+    return this.keys.length > 0 ? this.keys.shift() : null;
+  }
+
+  keyQueued() {
+    if (this.keys.length > 0) return Promise.resolve();
+    return new Promise((resolve) => { this.wake = resolve; });
+  }
+}
+
+// Elements that keep the keys they act on (Enter, Space, Tab) while they
+// have the focus; every other key still goes to the program.
+const controlSelector = 'button, input, select, textarea, a[href], summary';
+
+// Sends the keyboard's keys to `deliver(key)` (which says whether a
+// program took it). While the screen or the page itself has the focus every
+// key goes to the program, Tab too, as on the PC; Tab then also moves the
+// focus on, so that the keyboard can always reach the page's controls.
+export function listenToKeyboard(deliver) {
+  window.addEventListener('keydown', (event) => {
+    if (event.isComposing) return;
+    const key = biosKey(event);
+    if (!key) return;
+    const onControl = event.target instanceof Element && event.target.closest(controlSelector);
+    if (onControl && (event.key === 'Enter' || event.key === ' ' || event.key === 'Tab')) return;
+    if (!deliver(key)) return;
+    // No scrolling on the arrows and the space bar.
+    if (event.key !== 'Tab') event.preventDefault();
+  });
+}

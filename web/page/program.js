@@ -1,0 +1,81 @@
+// One run of the program: a fresh instance of pillars.js and pillars.wasm
+// with the data files in its current folder, its own key queue, and the
+// front end's side of the boundary (frontends/web.cpp calls the host below).
+import { KeyQueue } from './keys.js';
+
+let wasmBinary = null;  // fetched once, instantiated afresh for every run
+
+async function fetchWasm() {
+  if (!wasmBinary) {
+    const response = await fetch('pillars.wasm');
+    if (!response.ok) throw new Error(`pillars.wasm: ${response.status} ${response.statusText}`);
+    wasmBinary = await response.arrayBuffer();
+  }
+  return wasmBinary;
+}
+
+// The program's console bytes: one byte a character, lines ending in CR LF.
+function consoleBytesToText(bytes) {
+  let text = '';
+  for (let i = 0; i < bytes.length; i += 4096)
+    text += String.fromCharCode.apply(null, bytes.subarray(i, i + 4096));
+  return text.replace(/\r\n?/g, '\n');
+}
+
+export class ProgramRun {
+  // `on` holds what the page does with the run: screenMode(graphics),
+  // frame(pixels, number, border), output(text), keyTaken(), waiting(),
+  // failed(message).
+  constructor(on) {
+    this.on = on;
+    this.keys = new KeyQueue();
+    this.abandoned = false;  // a newer run has taken the page's place
+  }
+
+  // Makes the instance and puts `files` ([name, bytes] pairs) into its
+  // current folder; throws when the program cannot be loaded.
+  async load(files) {
+    const binary = await fetchWasm();
+    const run = this;
+    const host = {
+      screenMode: (graphics) => run.live() && run.on.screenMode(graphics),
+      frame: (pixels, number, border) => run.live() && run.on.frame(pixels, number, border),
+      output: (bytes) => run.live() && run.on.output(consoleBytesToText(bytes)),
+      takeKey() {
+        const key = run.keys.take();
+        if (!key) {
+          if (run.live()) run.on.waiting();
+          return -1;
+        }
+        if (run.live()) run.on.keyTaken();
+        return key.length === 1 ? 1 | key[0] << 8 : 2 | key[0] << 8 | key[1] << 16;
+      },
+      keyQueued: () => run.keys.keyQueued(),
+    };
+    this.module = await createPillars({
+      wasmBinary: binary,
+      pillarsPage: host,
+      print: (line) => run.live() && run.on.output(line + '\n'),
+      printErr: (line) => console.warn(line),
+      onAbort: (what) => run.live() && run.on.failed(`The program stopped: ${what}`),
+    });
+    for (const [name, data] of files) this.module.FS.writeFile(name, data);
+  }
+
+  // Runs the loaded program; resolves to its exit code (-1: it stopped on
+  // an error of its own).
+  run() {
+    return this.module.ccall('pillars_run', 'number', [], [], { async: true });
+  }
+
+  live() {
+    return !this.abandoned;
+  }
+
+  // Gives up this run: it gets no more keys, and whatever it still does is
+  // not shown. A program waiting for a key stays suspended until the
+  // browser drops the instance.
+  abandon() {
+    this.abandoned = true;
+  }
+}

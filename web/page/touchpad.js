@@ -1,0 +1,86 @@
+// The on-screen pad: the four arrows and Escape as buttons, for touch
+// screens (shown by itself where the pointer is coarse) and behind a toggle
+// anywhere. They work with pointer events, so a finger, a pen and a mouse
+// all work them, and a held arrow repeats as a held key does.
+import { PadKeys } from './keys.js';
+
+// A held arrow gives its key at once, again after FirstRepeatMs, and then
+// every RepeatMs (25 a second) until it is let go.
+export const FirstRepeatMs = 400;
+export const RepeatMs = 40;
+
+const PreferenceKey = 'pillars-touch-pad';
+
+// `send(key)` queues a key for the program.
+export function setUpTouchPad({ pad, toggle, send }) {
+  for (const button of pad.querySelectorAll('button[data-pad]'))
+    holdToRepeat(button, PadKeys[button.dataset.pad], send);
+  pad.addEventListener('contextmenu', (event) => event.preventDefault());
+
+  const coarse = window.matchMedia('(pointer: coarse)');
+  const show = (on) => {
+    pad.hidden = !on;
+    document.body.classList.toggle('pad-on', on);
+    toggle.setAttribute('aria-pressed', String(on));
+  };
+  const saved = () => {
+    try {
+      return localStorage.getItem(PreferenceKey);
+    } catch {
+      return null;
+    }
+  };
+  const fromPreference = () => show(saved() ? saved() === 'on' : coarse.matches);
+  coarse.addEventListener('change', fromPreference);
+  fromPreference();
+
+  toggle.addEventListener('click', () => {
+    const on = pad.hidden;
+    show(on);
+    try {
+      localStorage.setItem(PreferenceKey, on ? 'on' : 'off');
+    } catch {}
+  });
+}
+
+function holdToRepeat(button, key, send) {
+  const repeats = key[0] === 0;  // the arrows; Escape does not repeat
+  let holder = null;             // the pointer that holds the button down
+  let timer = 0;
+
+  const release = () => {
+    holder = null;
+    clearTimeout(timer);
+    clearInterval(timer);
+    button.classList.remove('held');
+  };
+
+  button.addEventListener('pointerdown', (event) => {
+    if (holder !== null || (event.pointerType === 'mouse' && event.button !== 0)) return;
+    // Keeps the focus where it is (the screen) and the page from scrolling,
+    // zooming or selecting.
+    event.preventDefault();
+    holder = event.pointerId;
+    button.setPointerCapture(event.pointerId);
+    button.classList.add('held');
+    send(key);
+    if (repeats) {
+      // A button switched off while held (the program ended) is let go.
+      const again = () => (button.disabled ? release() : send(key));
+      timer = setTimeout(() => {
+        again();
+        if (holder !== null) timer = setInterval(again, RepeatMs);
+      }, FirstRepeatMs);
+    }
+  });
+  for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
+    button.addEventListener(type, (event) => {
+      if (event.pointerId === holder) release();
+    });
+  }
+  // Enter or Space on a focused pad button: one key press (a pointer's
+  // click has already given its key at pointerdown).
+  button.addEventListener('click', (event) => {
+    if (event.detail === 0) send(key);
+  });
+}

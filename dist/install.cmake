@@ -54,6 +54,13 @@ install(CODE "
   include(\"${pillars_dist}/install_configured.cmake\")
 ")
 
+# Icons are cut from a frame of the walk-through that pillars-snap draws:
+# the desktop's here, the web page's by its own build.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PILLARS_ICON_STB REQUIRED IMPORTED_TARGET stb)
+add_executable(pillars-make-icons ${pillars_dist}/make_icons.cpp)
+target_link_libraries(pillars-make-icons PRIVATE PNG::PNG PkgConfig::PILLARS_ICON_STB)
+
 if(NOT TARGET pillars)
   return()
 endif()
@@ -61,8 +68,6 @@ endif()
 # The icons and the metainfo's screenshot are a frame of the walk-through,
 # drawn by pillars-snap from our data files: the first pillar in front of
 # the green one. The icons are the square around the two.
-add_executable(pillars-make-icons ${pillars_dist}/make_icons.cpp)
-target_link_libraries(pillars-make-icons PRIVATE PNG::PNG)
 set(pillars_icon_keys "right*14")
 set(pillars_icon_frame ${pillars_dist_out}/frames/frame-0014.png)
 set(pillars_icon_square 237 60 360)

@@ -11,8 +11,8 @@
 # worker sw.js, manifest.webmanifest and icons/. The data files come from the
 # native generator in tools/, built with the machine's own compiler, or are
 # copied from PILLARS_WEB_ASSET_DIR if given. The icons are drawn from a
-# frame of the walk-through by the native pillars-snap and web/make-icons.py
-# (python3 with PIL).
+# frame of the walk-through by the native pillars-snap and pillars-make-icons,
+# the desktop icons' maker.
 
 set(PILLARS_WEB_DIR ${CMAKE_BINARY_DIR}/web)
 set(PILLARS_WEB_ASSET_DIR "" CACHE PATH
@@ -113,16 +113,8 @@ add_dependencies(pillars-web pillars-web-page)
 # The icons: a frame of the walk-through (turned right and walked up to the
 # first two pillars), drawn by pillars-snap built for this machine from the
 # same sources, on the page's own data files.
-set(icon_outputs ${PILLARS_WEB_DIR}/icons/icon-192.png ${PILLARS_WEB_DIR}/icons/icon-512.png)
-# Debian's python3 first: it is the one python3-pil serves.
-find_program(PILLARS_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
-find_program(PILLARS_PYTHON python3)
+set(icon_outputs ${PILLARS_WEB_DIR}/icons/192.png ${PILLARS_WEB_DIR}/icons/512.png)
 if(data_outputs_made)
-  execute_process(COMMAND ${PILLARS_PYTHON} -c "import PIL" RESULT_VARIABLE no_pil OUTPUT_QUIET ERROR_QUIET)
-  if(NOT no_pil EQUAL 0)
-    message(FATAL_ERROR "The page's icons are drawn with Python's PIL, which ${PILLARS_PYTHON} lacks "
-                        "(apt-get install python3-pil)")
-  endif()
   set(host_build ${CMAKE_BINARY_DIR}/host)
   file(GLOB_RECURSE host_sources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/app/*.h
@@ -130,17 +122,17 @@ if(data_outputs_made)
     ${CMAKE_SOURCE_DIR}/render/*.cpp ${CMAKE_SOURCE_DIR}/render/*.h ${CMAKE_SOURCE_DIR}/assets/*.cpp
     ${CMAKE_SOURCE_DIR}/assets/*.h ${CMAKE_SOURCE_DIR}/display/*.cpp ${CMAKE_SOURCE_DIR}/display/*.h
     ${CMAKE_SOURCE_DIR}/platform/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.h ${CMAKE_SOURCE_DIR}/frontends/snap*.cpp
-    ${CMAKE_SOURCE_DIR}/frontends/snap*.h ${CMAKE_SOURCE_DIR}/frontends/capture.*)
+    ${CMAKE_SOURCE_DIR}/frontends/snap*.h ${CMAKE_SOURCE_DIR}/frontends/capture.* ${CMAKE_SOURCE_DIR}/dist/make_icons.cpp)
   cmake_host_system_information(RESULT host_cores QUERY NUMBER_OF_LOGICAL_CORES)
   add_custom_command(
-    OUTPUT ${host_build}/pillars-snap
+    OUTPUT ${host_build}/pillars-snap ${host_build}/pillars-make-icons
     COMMAND ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX --unset=CFLAGS --unset=CXXFLAGS --unset=LDFLAGS
             ${CMAKE_COMMAND} --log-level=WARNING -S ${CMAKE_SOURCE_DIR} -B ${host_build} -DCMAKE_BUILD_TYPE=Release
             -DPILLARS_TESTS=OFF -DPILLARS_BENCH=OFF
     COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
-            ${CMAKE_COMMAND} --build ${host_build} --target pillars-snap --parallel ${host_cores}
+            ${CMAKE_COMMAND} --build ${host_build} --target pillars-snap pillars-make-icons --parallel ${host_cores}
     DEPENDS ${host_sources} ${CMAKE_SOURCE_DIR}/CMakeLists.txt
-    COMMENT "Building pillars-snap for this machine, to draw the page's icons"
+    COMMENT "Building pillars-snap and pillars-make-icons for this machine, to draw the page's icons"
     VERBATIM)
   set(icon_frames ${CMAKE_BINARY_DIR}/icon-frames)
   add_custom_command(
@@ -148,9 +140,9 @@ if(data_outputs_made)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${icon_frames}
     COMMAND ${CMAKE_COMMAND} -E chdir ${PILLARS_WEB_DIR} ${host_build}/pillars-snap --keys "right*20 up*15"
             --png ${icon_frames}
-    COMMAND ${PILLARS_PYTHON} ${CMAKE_SOURCE_DIR}/web/make-icons.py ${icon_frames}/frame-0035.png
-            ${PILLARS_WEB_DIR}/icons
-    DEPENDS ${host_build}/pillars-snap ${data_outputs} ${CMAKE_SOURCE_DIR}/web/make-icons.py
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PILLARS_WEB_DIR}/icons
+    COMMAND ${host_build}/pillars-make-icons ${icon_frames}/frame-0035.png 62 0 480 ${PILLARS_WEB_DIR}/icons 192 512
+    DEPENDS ${host_build}/pillars-snap ${data_outputs}
     COMMENT "Drawing the page's icons from a frame of the walk-through"
     VERBATIM)
 else()

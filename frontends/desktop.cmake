@@ -19,6 +19,7 @@ add_library(pillars_desktop STATIC
   frontends/sdl_window.cpp
   frontends/terminal.cpp
   frontends/terminal_graphics.cpp
+  frontends/walk_session.cpp
 )
 target_link_libraries(pillars_desktop PUBLIC pillars_frontend SDL2::SDL2 PkgConfig::CHAFA)
 

@@ -3,12 +3,14 @@
 //
 // It runs in the current directory, which holds texlib3.raw and 3.pal, and
 // ends with the program's exit code. The program itself reads no arguments;
-// the front end takes --help and --version.
+// the front end takes --help and --version, and plays and records walks
+// (--play FILE [--rate N], --record FILE).
 #include <SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,8 @@
 #include "app/program.h"
 #include "frontends/sdl_window.h"
 #include "frontends/terminal.h"
+#include "frontends/walk.h"
+#include "frontends/walk_session.h"
 #include "pillars_version.h"
 #include "platform/host.h"
 
@@ -118,6 +122,7 @@ Screen ChooseScreen() {
 struct CommandLine {
     bool help = false;
     bool version = false;
+    std::optional<std::string> play, record, rate;
 };
 
 // The options, in the order --help lists them. An option with a value
@@ -133,6 +138,12 @@ const OptionRule Options[] = {
     {"--help", nullptr, "show this text and exit", [](CommandLine& line, const std::string&) { line.help = true; }},
     {"--version", nullptr, "show the version and exit",
      [](CommandLine& line, const std::string&) { line.version = true; }},
+    {"--record", "FILE", "write the walk's keys to FILE as they are pressed",
+     [](CommandLine& line, const std::string& value) { line.record = value; }},
+    {"--play", "FILE", "play the walk in FILE, then the keyboard takes over",
+     [](CommandLine& line, const std::string& value) { line.play = value; }},
+    {"--rate", "N", "play N keys a second (0.1 to 1000; default 15)",
+     [](CommandLine& line, const std::string& value) { line.rate = value; }},
 };
 
 std::string UsageLine() {
@@ -156,16 +167,26 @@ std::string HelpText() {
         "are in " PILLARS_DATA_DIR ".\n"
         "\n"
         "Keys: the arrows walk and turn, Escape leaves, F12 saves the screen as\n"
-        "pillars-NNNN.png in the pictures folder, Alt+Enter switches the window to\n"
+        "pillars-NNNN.png in the pictures folder, F2 shows the overhead map beside\n"
+        "the picture in the window and hides it, Alt+Enter switches the window to\n"
         "full screen and back.\n"
+        "\n"
+        "A walk played with --play stops where a key is pressed, which then goes to\n"
+        "the program (Escape ends it), and before a last Escape, so that the\n"
+        "keyboard takes over. pillars-snap --keys-file FILE replays a recorded walk\n"
+        "frame for frame.\n"
         "\n";
     for (const OptionRule& rule : Options) {
         std::string name = std::string("  ") + rule.name + (rule.value ? std::string(" ") + rule.value : "");
         name.resize(std::max<std::size_t>(name.size() + 2, 18), ' ');
         text += name + rule.help + "\n";
     }
-    text += "\nExit code: the program's own (0 after Escape; 2 when a data file is missing);\n"
-            "2 for a bad command line.\n";
+    text += "\nPILLARS_SUMS=FILE writes one line for every frame shown, as pillars-snap --sums\n"
+            "does; PILLARS_TERMINAL chooses the terminal's mode (sixel, kitty, iterm,\n"
+            "symbols, halfblocks).\n"
+            "\nExit code: the program's own (0 after Escape; 2 when a data file is missing);\n"
+            "2 for a bad command line, a bad walk file, or a walk or sums file that\n"
+            "cannot be written.\n";
     return text;
 }
 
@@ -197,6 +218,10 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
             return std::nullopt;
         }
         rule->apply(line, value);
+    }
+    if (line.rate && !line.play) {
+        error = "--rate is the speed of --play";
+        return std::nullopt;
     }
     return line;
 }
@@ -268,17 +293,17 @@ void HintAtDataFiles() {
                  what.c_str(), PILLARS_DATA_DIR);
 }
 
-int RunOnScreen() {
+int RunOnScreen(frontend::WalkSession& walk) {
     Screen screen = ChooseScreen();
     try {
         switch (screen) {
             case Screen::Window: {
-                int code = frontend::RunInWindow();
+                int code = frontend::RunInWindow(&walk);
                 SDL_Quit();
                 return code;
             }
             case Screen::Terminal:
-                return frontend::RunInTerminal();
+                return frontend::RunInTerminal(&walk);
             case Screen::None:
                 return RunWithoutScreen();
         }
@@ -307,9 +332,49 @@ int main(int argc, char** argv) {
         std::puts("pillars " PILLARS_VERSION);
         return 0;
     }
-    int code = RunOnScreen();
+
+    // Walks and sums: every file is read or made before anything starts.
+    frontend::WalkSession walk;
+    if (line->play) {
+        double rate = frontend::DefaultPlayRate;
+        if (line->rate) {
+            std::optional<double> asked = frontend::ParseRate(*line->rate, error);
+            if (!asked) {
+                std::fprintf(stderr, "pillars: --rate: %s\n%s", error.c_str(), UsageLine().c_str());
+                return 2;
+            }
+            rate = *asked;
+        }
+        auto keys = frontend::ReadWalkFile(*line->play, error);
+        if (!keys) {
+            std::fprintf(stderr, "pillars: %s\n", error.c_str());
+            return 2;
+        }
+        walk.Play(std::move(*keys), rate, *line->play);
+    }
+    if (line->record) {
+        auto file = frontend::WalkFile::Create(*line->record, error);
+        if (!file) {
+            std::fprintf(stderr, "pillars: %s\n", error.c_str());
+            return 2;
+        }
+        walk.Record(std::move(file));
+    }
+    if (const char* sums = std::getenv("PILLARS_SUMS"); sums && *sums) {
+        std::FILE* file = std::fopen(sums, "w");
+        if (!file) {
+            std::fprintf(stderr, "pillars: PILLARS_SUMS: %s: %s\n", sums, std::strerror(errno));
+            return 2;
+        }
+        walk.WriteSums(file, sums);
+    }
+
+    int code = RunOnScreen(walk);
     // The program's own report of the missing file is on standard output.
     std::fflush(stdout);
+    bool written = walk.Finish();
+    std::string notes = walk.TakeNotes();
+    std::fputs(notes.c_str(), stderr);
     if (code == 2) HintAtDataFiles();
-    return code;
+    return written ? code : 2;
 }

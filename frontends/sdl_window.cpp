@@ -1,12 +1,16 @@
 #include "frontends/sdl_window.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include "app/program.h"
+#include "frontends/map_cairo.h"
 #include "frontends/screenshot.h"
+#include "frontends/walk_session.h"
 
 namespace frontend {
 
@@ -86,6 +90,13 @@ Rect FitPicture(int areaWidth, int areaHeight) {
     return Rect{(areaWidth - w) / 2, (areaHeight - h) / 2, w, h};
 }
 
+WindowLayout LayOutWindow(int areaWidth, int areaHeight, bool mapPane) {
+    if (!mapPane || areaWidth <= 0 || areaHeight <= 0) return WindowLayout{FitPicture(areaWidth, areaHeight), {0, 0, 0, 0}};
+    int scale = std::min((areaWidth - MinMapPaneWidth) / Width, areaHeight / Height);
+    int left = scale >= 1 ? Width * scale : areaWidth / 2;
+    return WindowLayout{FitPicture(left, areaHeight), {left, 0, areaWidth - left, areaHeight}};
+}
+
 int StartScale(int usableWidth, int usableHeight) {
     int scale = std::min((usableWidth - FrameAllowanceX) / Width, (usableHeight - FrameAllowanceY) / Height);
     return std::max(scale, 1);
@@ -96,6 +107,7 @@ KeyAction KeyFromKeyDown(const SDL_Keysym& keysym) {
     const Uint16 mod = keysym.mod;
     if (IsEnter(key) && (mod & KMOD_ALT)) return KeyAction{KeyAction::ToggleFullScreen, {}, true};
     if (key == SDL_SCANCODE_F12) return KeyAction{KeyAction::Screenshot, {}, true};
+    if (key == SDL_SCANCODE_F2) return KeyAction{KeyAction::ToggleMap, {}, true};
     if (auto scan = ScanCode(key)) return Extended(*scan);
     if (auto scan = KeypadScanCode(key)) {
         // With NumLock on the keypad types digits, which arrive as text.
@@ -125,6 +137,31 @@ std::vector<pc::KeyPress> KeysFromText(const char* utf8) {
 
 WindowHost::~WindowHost() { CloseWindow(); }
 
+namespace {
+
+// The map laid out for a pane of the given size: at 640x480 as pillars-snap
+// draws it, or larger in one direction to fill the pane's shape, then
+// scaled to the pane, lines and letters too.
+MapPicture MapForPane(const MapGeometry& map, const MapStyle& style, int width, int height) {
+    double scale = std::min(width / double(Width), height / double(Height));
+    int layoutWidth = std::max(Width, static_cast<int>(std::lround(width / scale)));
+    int layoutHeight = std::max(Height, static_cast<int>(std::lround(height / scale)));
+    MapPicture picture = DrawMap(map, style, layoutWidth, layoutHeight);
+    if (scale == 1 && layoutWidth == width && layoutHeight == height) return picture;
+    auto scaled = [scale](MapPoint p) { return MapPoint{p.x * scale, p.y * scale}; };
+    for (MapShape& shape : picture.shapes) {
+        for (MapPoint& p : shape.points) p = scaled(p);
+        shape.radius *= scale;
+        shape.width *= scale;
+        shape.size *= scale;
+    }
+    picture.width = width;
+    picture.height = height;
+    return picture;
+}
+
+}  // namespace
+
 void WindowHost::OpenWindow() {
     int scale = 1;
     SDL_Rect usable;
@@ -146,6 +183,7 @@ void WindowHost::OpenWindow() {
 }
 
 void WindowHost::CloseWindow() {
+    DropMapTexture();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -153,6 +191,95 @@ void WindowHost::CloseWindow() {
     renderer_ = nullptr;
     window_ = nullptr;
     uploaded_ = false;
+    title_.clear();
+    mapShown_ = false;
+    map_.reset();
+}
+
+void WindowHost::DropMapTexture() {
+    if (mapTexture_) SDL_DestroyTexture(mapTexture_);
+    mapTexture_ = nullptr;
+    mapWidth_ = mapHeight_ = 0;
+    mapDrawn_ = false;
+}
+
+void WindowHost::FramePresented(const pc::Screen& screen) {
+    if (walk_) walk_->Presented(screen);
+    // The program's tables hold the frame just presented.
+    if (mapShown_ && screen.graphics) {
+        map_ = ComputeMapGeometry();
+        mapDrawn_ = false;
+    }
+}
+
+void WindowHost::SetMapShown(bool shown) {
+    if (shown == mapShown_) return;
+    int drawnWidth = 0, drawnHeight = 0, windowWidth = 0, windowHeight = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &drawnWidth, &drawnHeight);
+    if (window_) SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
+    WindowLayout before = LayOutWindow(drawnWidth, drawnHeight, mapShown_);
+    mapShown_ = shown;
+    if (shown) {
+        map_ = ComputeMapGeometry();
+        mapDrawn_ = false;
+    } else {
+        map_.reset();
+        DropMapTexture();
+    }
+    if (!window_ || drawnWidth <= 0 || windowWidth <= 0) return;
+    // The window grows by a pane as large as the picture, as far as the
+    // desktop has room, and shrinks by the pane again; a maximised or full
+    // screen window keeps its size and shares it.
+    if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))) {
+        double perPoint = double(drawnWidth) / windowWidth;  // drawable pixels per window unit
+        int width;
+        if (shown) {
+            int target = drawnWidth + std::max(before.picture.w, MinMapPaneWidth);
+            SDL_Rect usable;
+            int display = SDL_GetWindowDisplayIndex(window_);
+            if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+                int room = static_cast<int>((usable.w - FrameAllowanceX) * perPoint);
+                target = std::max(std::min(target, room), drawnWidth + MinMapPaneWidth);
+            }
+            width = static_cast<int>(std::lround(target / perPoint));
+            widthWithoutMap_ = windowWidth;
+        } else if (windowWidth == widthWithMap_) {
+            // Back to the width it had, unless it was resized since.
+            width = widthWithoutMap_;
+        } else {
+            width = static_cast<int>(std::lround(std::max(drawnWidth - before.map.w, Width / 4) / perPoint));
+        }
+        SDL_SetWindowSize(window_, width, windowHeight);
+        widthWithMap_ = shown ? width : -1;
+    }
+    Present();
+}
+
+void WindowHost::DrawMapPane(const Rect& pane) {
+    if (!map_ || pane.w <= 0 || pane.h <= 0) return;
+    if (mapTexture_ && (mapWidth_ != pane.w || mapHeight_ != pane.h)) DropMapTexture();
+    if (mapDrawn_) return;
+    if (!mapStyle_) mapStyle_ = DefaultMapStyle();
+    std::string error;
+    std::vector<std::uint8_t> rgb = RenderMapRgb(MapForPane(*map_, *mapStyle_, pane.w, pane.h), error);
+    if (!mapTexture_ && !rgb.empty()) {
+        mapTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, pane.w, pane.h);
+        if (!mapTexture_) error = std::string("cannot make the map's picture: ") + SDL_GetError();
+        mapWidth_ = pane.w;
+        mapHeight_ = pane.h;
+    }
+    if (mapTexture_ && !rgb.empty() && SDL_UpdateTexture(mapTexture_, nullptr, rgb.data(), pane.w * 3) != 0)
+        error = std::string("cannot update the map's picture: ") + SDL_GetError();
+    if (rgb.empty() || !mapTexture_ || !error.empty()) {
+        // The walk-through goes on without the map.
+        std::fprintf(stderr, "pillars: %s\n", error.c_str());
+        std::fflush(stderr);
+        DropMapTexture();
+        mapShown_ = false;
+        map_.reset();
+        return;
+    }
+    mapDrawn_ = true;
 }
 
 void WindowHost::ScreenModeChanged(const pc::Screen& screen) {
@@ -194,10 +321,18 @@ void WindowHost::Present() {
     // The letterbox shows palette colour 0, as a monitor shows the border.
     SDL_SetRenderDrawColor(renderer_, pc::DacTo8Bit(dac_[0]), pc::DacTo8Bit(dac_[1]), pc::DacTo8Bit(dac_[2]), 255);
     SDL_RenderClear(renderer_);
+    WindowLayout layout = LayOutWindow(w, h, mapShown_);
     if (uploaded_) {
-        Rect r = FitPicture(w, h);
+        Rect r = layout.picture;
         SDL_Rect target{r.x, r.y, r.w, r.h};
         SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    }
+    if (mapShown_) {
+        DrawMapPane(layout.map);
+        if (mapShown_ && mapTexture_) {
+            SDL_Rect target{layout.map.x, layout.map.y, layout.map.w, layout.map.h};
+            SDL_RenderCopy(renderer_, mapTexture_, nullptr, &target);
+        }
     }
     SDL_RenderPresent(renderer_);
 }
@@ -209,32 +344,81 @@ void WindowHost::Show(const pc::Screen& screen) {
 }
 
 pc::KeyPress WindowHost::WaitKey(const pc::Screen& screen) {
+    pc::KeyPress key = ReadKey(screen);
+    if (walk_) {
+        walk_->Taken(key);
+        WriteNotes();
+    }
+    return key;
+}
+
+void WindowHost::WriteNotes() {
+    if (!walk_) return;
+    std::string notes = walk_->TakeNotes();
+    if (notes.empty()) return;
+    std::fputs(notes.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+void WindowHost::TakeOver() {
+    if (walk_ && walk_->Playing()) walk_->StopPlaying();
+    ShowTitle();
+}
+
+// While a walk plays the title says so.
+void WindowHost::ShowTitle() {
+    if (!window_) return;
+    std::string title = "pillars";
+    if (walk_ && walk_->Playing()) title += ": playing " + walk_->PlayName() + " (a key takes over)";
+    if (title != title_) SDL_SetWindowTitle(window_, title.c_str());
+    title_ = title;
+}
+
+pc::KeyPress WindowHost::ReadKey(const pc::Screen& screen) {
     // A new frame is shown; the one shown stays until the window needs it
     // drawn again.
     if (screen.graphics) {
         if (!window_) OpenWindow();
-        if (Changed(screen)) Show(screen);
+        if (Changed(screen) || (mapShown_ && !mapDrawn_)) Show(screen);
     }
+    WriteNotes();
     // Once the window was closed, every key the program asks for is Escape.
     // In text mode there is no window to type into: the program's console
     // lines went to standard output, and its wait for a key ends at once.
-    if (closed_ || !window_) return pc::EscapeKey;
+    if (closed_ || !window_) {
+        if (walk_) walk_->StopPlaying();
+        return pc::EscapeKey;
+    }
     if (!pending_.empty()) {
         pc::KeyPress key = pending_.front();
         pending_.pop_front();
         return key;
     }
+    ShowTitle();
     for (;;) {
         SDL_Event event;
-        if (!SDL_WaitEvent(&event)) Fail("cannot read the window's events");
+        if (walk_ && walk_->Playing()) {
+            // The walk's next key when it is due; the window's events meanwhile.
+            auto now = WalkSession::Clock::now();
+            if (auto key = walk_->TakeDue(now)) {
+                ShowTitle();
+                return *key;
+            }
+            auto wait = std::chrono::ceil<std::chrono::milliseconds>(*walk_->NextDue(now) - now).count();
+            if (!SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<long long>(wait, 1, 1000)))) continue;
+        } else if (!SDL_WaitEvent(&event)) {
+            Fail("cannot read the window's events");
+        }
         switch (event.type) {
             case SDL_QUIT:
                 closed_ = true;
+                TakeOver();
                 return pc::EscapeKey;
             case SDL_WINDOWEVENT:
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_CLOSE:
                         closed_ = true;
+                        TakeOver();
                         return pc::EscapeKey;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
@@ -250,7 +434,10 @@ pc::KeyPress WindowHost::WaitKey(const pc::Screen& screen) {
             case SDL_KEYDOWN: {
                 KeyAction action = KeyFromKeyDown(event.key.keysym);
                 swallowText_ = action.swallowText;
-                if (action.kind == KeyAction::Press) return action.key;
+                if (action.kind == KeyAction::Press) {
+                    TakeOver();
+                    return action.key;
+                }
                 if (action.kind == KeyAction::ToggleFullScreen) {
                     bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
                     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -262,6 +449,8 @@ pc::KeyPress WindowHost::WaitKey(const pc::Screen& screen) {
                     std::fputs(line.c_str(), stderr);
                     std::fflush(stderr);
                 }
+                // One toggle a press, too.
+                if (action.kind == KeyAction::ToggleMap && !event.key.repeat && screen.graphics) SetMapShown(!mapShown_);
                 break;
             }
             case SDL_KEYUP:
@@ -274,6 +463,7 @@ pc::KeyPress WindowHost::WaitKey(const pc::Screen& screen) {
                 }
                 for (pc::KeyPress key : KeysFromText(event.text.text)) pending_.push_back(key);
                 if (!pending_.empty()) {
+                    TakeOver();
                     pc::KeyPress key = pending_.front();
                     pending_.pop_front();
                     return key;
@@ -282,6 +472,7 @@ pc::KeyPress WindowHost::WaitKey(const pc::Screen& screen) {
             }
             case SDL_RENDER_TARGETS_RESET:
                 uploaded_ = false;
+                mapDrawn_ = false;
                 Show(screen);
                 break;
             default:
@@ -290,8 +481,8 @@ pc::KeyPress WindowHost::WaitKey(const pc::Screen& screen) {
     }
 }
 
-int RunInWindow() {
-    WindowHost host;
+int RunInWindow(WalkSession* walk) {
+    WindowHost host(walk);
     int code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
     host.CloseWindow();
     return code;

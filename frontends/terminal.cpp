@@ -18,6 +18,7 @@
 
 #include "app/program.h"
 #include "frontends/screenshot.h"
+#include "frontends/walk_session.h"
 
 namespace frontend {
 
@@ -30,6 +31,9 @@ constexpr char LeaveSequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 // A lone escape byte is the Escape key when nothing follows it this soon.
 constexpr int EscapeWaitMs = 50;
+
+// F2, the window's key for its map: no key for the program here either.
+constexpr bool IsMapKey(const pc::KeyPress& key) { return key.count == 2 && key.codes[0] == 0 && key.codes[1] == 60; }
 
 // The longest control string from the terminal that is waited for.
 constexpr std::size_t MaxStringLength = 1 << 16;
@@ -333,7 +337,7 @@ TerminalOptions TerminalOptionsFromEnvironment() {
     return options;
 }
 
-TerminalHost::TerminalHost(TerminalOptions options) : options_(options) {}
+TerminalHost::TerminalHost(TerminalOptions options, WalkSession* walk) : options_(options), walk_(walk) {}
 
 TerminalHost::~TerminalHost() { Finish(); }
 
@@ -513,7 +517,11 @@ void TerminalHost::Draw(const pc::Screen& screen) {
     drawn_ = true;
 }
 
-std::optional<pc::KeyPress> TerminalHost::ReadKey(const pc::Screen* screen) {
+// The next key from the keyboard, or from the walk being played when it is
+// due first (then played is set). Redraws the screen (when given) as the
+// terminal's size changes. Nothing when the terminal is gone.
+std::optional<pc::KeyPress> TerminalHost::ReadKey(const pc::Screen* screen, bool& played) {
+    played = false;
     if (!earlyKeys_.empty()) {
         pc::KeyPress key = earlyKeys_.front();
         earlyKeys_.pop_front();
@@ -521,8 +529,19 @@ std::optional<pc::KeyPress> TerminalHost::ReadKey(const pc::Screen* screen) {
     }
     for (;;) {
         if (auto key = decoder_.Next(false)) return key;
+        int timeout = decoder_.Waiting() ? EscapeWaitMs : -1;
+        if (walk_ && walk_->Playing()) {
+            auto now = WalkSession::Clock::now();
+            if (auto key = walk_->TakeDue(now)) {
+                played = true;
+                return key;
+            }
+            auto wait = std::chrono::ceil<std::chrono::milliseconds>(*walk_->NextDue(now) - now).count();
+            int untilDue = static_cast<int>(std::clamp<long long>(wait, 1, 1000));
+            timeout = timeout < 0 ? untilDue : std::min(timeout, untilDue);
+        }
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {screen ? g_winchPipe[0] : -1, POLLIN, 0}};
-        int ready = poll(fds, 2, decoder_.Waiting() ? EscapeWaitMs : -1);
+        int ready = poll(fds, 2, timeout);
         if (ready < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
@@ -546,38 +565,64 @@ std::optional<pc::KeyPress> TerminalHost::ReadKey(const pc::Screen* screen) {
     }
 }
 
-pc::KeyPress TerminalHost::WaitKey(const pc::Screen& screen) {
-    if (ending_) return pc::EscapeKey;
+// A key for the program: the front end's own keys are handled here (F12
+// saves the frame on screen; where it went is told once the terminal is
+// given back), and a key from the keyboard ends a walk being played.
+std::optional<pc::KeyPress> TerminalHost::ReadKeyboardOrWalk(const pc::Screen& screen, bool& played) {
     std::optional<pc::KeyPress> key;
-    if (screen.graphics) {
-        Enter();
-        if (!drawn_ || screen.fresh || std::memcmp(dac_, screen.dac, sizeof dac_) != 0) Draw(screen);
-        if (ending_) return pc::EscapeKey;
-        // F12 (ESC [ 2 4 ~) saves the frame on screen and is no key for the
-        // program; where it went is told once the terminal is given back.
-        while ((key = ReadKey(&screen)) && IsScreenshotKey(*key)) heldNotes_ += TakeScreenshot(screen);
-    } else {
-        // Text mode: the program's lines are on the terminal as they are;
-        // the key is read without the picture.
-        bool wasRaw = g_raw;
-        EnterRawMode();
-        while ((key = ReadKey(nullptr)) && IsScreenshotKey(*key)) heldNotes_ += TakeScreenshot(screen);
-        if (!wasRaw) {
-            LeaveRawMode();
-            ReleaseEndingSignals();
-        }
+    while ((key = ReadKey(screen.graphics ? &screen : nullptr, played)) && !played &&
+           (IsScreenshotKey(*key) || IsMapKey(*key))) {
+        if (IsScreenshotKey(*key)) heldNotes_ += TakeScreenshot(screen);
     }
-    // Ctrl-C ends the program as Escape does; so does a terminal that went
-    // away.
-    if (!key || (key->count == 1 && key->codes[0] == 3)) {
-        ending_ = true;
-        return pc::EscapeKey;
-    }
-    return *key;
+    if (!played && walk_) walk_->StopPlaying();
+    return key;
 }
 
-int RunInTerminal() {
-    TerminalHost host(TerminalOptionsFromEnvironment());
+void TerminalHost::FramePresented(const pc::Screen& screen) {
+    if (walk_) walk_->Presented(screen);
+}
+
+void TerminalHost::TakeWalkNotes() {
+    if (!walk_) return;
+    heldNotes_ += walk_->TakeNotes();
+    WriteHeldNotes();
+}
+
+pc::KeyPress TerminalHost::WaitKey(const pc::Screen& screen) {
+    pc::KeyPress taken = pc::EscapeKey;
+    bool played = false;
+    if (!ending_) {
+        std::optional<pc::KeyPress> key;
+        if (screen.graphics) {
+            Enter();
+            if (!drawn_ || screen.fresh || std::memcmp(dac_, screen.dac, sizeof dac_) != 0) Draw(screen);
+            if (!ending_) key = ReadKeyboardOrWalk(screen, played);
+        } else {
+            // Text mode: the program's lines are on the terminal as they
+            // are; the key is read without the picture.
+            bool wasRaw = g_raw;
+            EnterRawMode();
+            key = ReadKeyboardOrWalk(screen, played);
+            if (!wasRaw) {
+                LeaveRawMode();
+                ReleaseEndingSignals();
+            }
+        }
+        // Ctrl-C ends the program as Escape does; so does a terminal that
+        // went away. A walk's keys go to the program as they are.
+        if (!key || (!played && key->count == 1 && key->codes[0] == 3)) ending_ = true;
+        else taken = *key;
+    }
+    if (ending_ && walk_) walk_->StopPlaying();
+    if (walk_) {
+        walk_->Taken(taken);
+        TakeWalkNotes();
+    }
+    return taken;
+}
+
+int RunInTerminal(WalkSession* walk) {
+    TerminalHost host(TerminalOptionsFromEnvironment(), walk);
     int code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
     host.Finish();
     return code;

@@ -24,7 +24,7 @@ target_compile_options(pillars_core PUBLIC -fexceptions)
 target_link_options(pillars_core PUBLIC -fexceptions)
 
 add_executable(pillars-web frontends/web.cpp)
-target_link_libraries(pillars-web PRIVATE pillars_core)
+target_link_libraries(pillars-web PRIVATE pillars_frontend_common)
 set_target_properties(pillars-web PROPERTIES
   OUTPUT_NAME pillars
   SUFFIX .js

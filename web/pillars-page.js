@@ -1,8 +1,10 @@
 // The page around the walk-through: runs the program (pillars.js and
 // pillars.wasm) in a fresh instance, shows its screen in the canvas and its
 // console lines below it, feeds it the keyboard and the touch pad, lets a
-// person give it their own data files, saves pictures of its frames, and
-// offers to start again when it ends. Each concern has its module in page/.
+// person give it their own data files, saves pictures of its frames, shows
+// the overhead map of the frame on show, saves the walk so far as a walk
+// file, and offers to start again when it ends. Each concern has its module
+// in page/.
 import { listenToKeyboard } from './page/keys.js';
 import { Screen, saveFile } from './page/screen.js';
 import { ProgramRun } from './page/program.js';
@@ -10,12 +12,14 @@ import { DataFileNames, fetchBuiltInFiles, keptFiles } from './page/datafiles.js
 import { setUpFileChoice } from './page/files-ui.js';
 import { setUpTouchPad } from './page/touchpad.js';
 import { keepOffline } from './page/offline.js';
+import { MapPanel } from './page/map.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
 const statusText = $('status');
 const restartButton = $('restart');
 const pictureButton = $('save-picture');
+const walkButton = $('save-walk');
 const builtInButton = $('use-built-in');
 const filesText = $('files');
 const noticeText = $('notice');
@@ -24,6 +28,7 @@ const consoleArea = $('console');
 const screen = new Screen(canvas);
 let run = null;      // the current run of the program
 let chosen = [];     // a person's own data files: [{ name, from, bytes }]
+let walkText = '';   // the walk of the current run so far, as pillars --record writes it
 
 // What the page is doing, for a person (the status line) and for scripts.
 const page = {
@@ -37,6 +42,9 @@ const page = {
   consoleText: () => consoleArea.textContent,
   dataFiles: () => chosen.map(({ name, from, bytes }) => ({ name, from, size: bytes.length })),
   notice: () => noticeText.textContent,
+  mapShown: false,   // the map panel is shown
+  mapFrame: null,    // the number of the frame the map panel shows
+  walkText: () => walkText,
 };
 window.pillars = page;
 
@@ -63,6 +71,21 @@ screen.onChange(() => {
   page.frame = screen.number;
   pictureButton.disabled = !screen.hasFrame;
 });
+
+const mapPanel = new MapPanel({
+  canvas: $('map'),
+  toggle: $('map-toggle'),
+  request: () => run && run.requestMap(),
+});
+mapPanel.onChange(() => {
+  page.mapShown = mapPanel.shown;
+  page.mapFrame = mapPanel.shown ? mapPanel.number : null;
+});
+
+function setWalk(text) {
+  walkText = text;
+  walkButton.disabled = walkText === '';
+}
 
 // --------------------------------------------------------------- the run
 
@@ -92,7 +115,10 @@ async function start() {
   if (run) run.abandon();
   const thisRun = new ProgramRun({
     screenMode: (graphics) => {
-      if (!graphics) screen.blank();
+      if (!graphics) {
+        screen.blank();
+        mapPanel.clear();
+      }
     },
     frame: (pixels, number, border) => {
       screen.frame(pixels, number, border);
@@ -106,12 +132,18 @@ async function start() {
     waiting: () => {
       page.waiting = true;
     },
+    mapShown: () => mapPanel.shown,
+    mapWanted: () => mapPanel.shown && mapPanel.wanted,
+    map: (json, where) => mapPanel.draw(json, where, screen.number),
+    walk: (from, text) => setWalk(walkText.slice(0, from) + text),
     failed,
   });
   run = thisRun;
   restartButton.hidden = true;
   consoleArea.textContent = '';
   screen.blank();
+  mapPanel.clear();
+  setWalk('');
   page.frames = 0;
   page.keysTaken = 0;
   page.waiting = false;
@@ -213,6 +245,12 @@ pictureButton.addEventListener('click', async () => {
   } catch (error) {
     notice([`The picture could not be saved: ${error.message || error}`]);
   }
+});
+
+// The walk as pillars --record writes it: pillars-snap --keys-file replays
+// it frame for frame, and pillars --play plays it.
+walkButton.addEventListener('click', () => {
+  saveFile('pillars-walk.txt', new Blob([walkText], { type: 'text/plain' }));
 });
 
 keepOffline((text) => notice([text]));

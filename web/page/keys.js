@@ -64,6 +64,16 @@ export class KeyQueue {
     return this.keys.length > 0 ? this.keys.shift() : null;
   }
 
+  // Wakes the waiting program without a key, for it to look at what else
+  // the page asks of it (the map of the frame on show).
+  poke() {
+    if (this.wake) {
+      const wake = this.wake;
+      this.wake = null;
+      wake();
+    }
+  }
+
   keyQueued() {
     if (this.keys.length > 0) return Promise.resolve();
     return new Promise((resolve) => { this.wake = resolve; });

@@ -25,7 +25,10 @@ function consoleBytesToText(bytes) {
 export class ProgramRun {
   // `on` holds what the page does with the run: screenMode(graphics),
   // frame(pixels, number, border), output(text), keyTaken(), waiting(),
-  // failed(message).
+  // failed(message); mapShown() and mapWanted() (the map panel is shown,
+  // and waits for the map of the frame on show), map(json, where) (the map
+  // of the frame just shown), walk(from, text) (the walk so far changed
+  // from character `from` on).
   constructor(on) {
     this.on = on;
     this.keys = new KeyQueue();
@@ -51,6 +54,10 @@ export class ProgramRun {
         return key.length === 1 ? 1 | key[0] << 8 : 2 | key[0] << 8 | key[1] << 16;
       },
       keyQueued: () => run.keys.keyQueued(),
+      mapShown: () => run.live() && run.on.mapShown(),
+      mapWanted: () => run.live() && run.on.mapWanted(),
+      map: (json, where) => run.live() && run.on.map(json, where),
+      walk: (from, text) => run.live() && run.on.walk(from, text),
     };
     this.module = await createPillars({
       wasmBinary: binary,
@@ -70,6 +77,12 @@ export class ProgramRun {
 
   live() {
     return !this.abandoned;
+  }
+
+  // Asks a program that waits for a key for the map of the frame on show
+  // (one that is drawing sends it with its next frame anyway).
+  requestMap() {
+    this.keys.poke();
   }
 
   // Gives up this run: it gets no more keys, and whatever it still does is

@@ -1,0 +1,169 @@
+// The map panel: the overhead map of the frame on show, beside the screen
+// in a wide window and below it in a tall one, shown or hidden by its
+// button (or F2, as in the desktop window). The program's front end lays
+// the map out (frontends/map_picture.h) and hands over its shapes as JSON;
+// they are drawn here with canvas 2D, as pillars-snap --map draws them with
+// cairo: a 640x480 picture, scaled to the panel.
+
+export const MapWidth = 640;
+export const MapHeight = 480;
+
+const PreferenceKey = 'pillars-map';
+
+const rgba = ([r, g, b, a]) => `rgba(${r}, ${g}, ${b}, ${a / 255})`;
+
+// Draws one shape as the cairo renderer does: the fill first, the stroke
+// over it (round caps and joins, or 4-on-3-off dashes with flat caps);
+// text anchored at its left end, middle or right end on its baseline, a
+// stroke being a halo under the letters.
+function drawShape(context, shape) {
+  const p = shape.points;
+  if (shape.kind === 'text') {
+    if (p.length < 2 || !shape.text) return;
+    context.font = `${shape.bold ? 'bold ' : ''}${shape.size}px sans-serif`;
+    context.textAlign = shape.align === 'centre' ? 'center' : shape.align;
+    context.textBaseline = 'alphabetic';
+    if (shape.stroke[3] > 0 && shape.width > 0) {
+      context.setLineDash([]);
+      context.lineWidth = shape.width;
+      context.strokeStyle = rgba(shape.stroke);
+      context.strokeText(shape.text, p[0], p[1]);
+    }
+    context.fillStyle = rgba(shape.fill);
+    context.fillText(shape.text, p[0], p[1]);
+    return;
+  }
+  if (p.length < 2) return;
+  context.beginPath();
+  if (shape.kind === 'circle') {
+    context.arc(p[0], p[1], shape.radius, 0, 2 * Math.PI);
+  } else {
+    context.moveTo(p[0], p[1]);
+    for (let i = 2; i + 1 < p.length; i += 2) context.lineTo(p[i], p[i + 1]);
+    if (shape.closed) context.closePath();
+  }
+  if (shape.fill[3] > 0) {
+    context.fillStyle = rgba(shape.fill);
+    context.fill();
+  }
+  if (shape.stroke[3] > 0 && shape.width > 0) {
+    context.setLineDash(shape.dashed ? [4, 3] : []);
+    context.lineCap = shape.dashed ? 'butt' : 'round';
+    context.lineWidth = shape.width;
+    context.strokeStyle = rgba(shape.stroke);
+    context.stroke();
+  }
+}
+
+export class MapPanel {
+  // `canvas` shows the map, `toggle` shows and hides it; `request()` asks
+  // the running program for the map of the frame on show.
+  constructor({ canvas, toggle, request }) {
+    this.canvas = canvas;
+    this.toggle = toggle;
+    this.request = request;
+    this.context = canvas.getContext('2d', { alpha: false });
+    this.picture = null;   // the map on show, as parsed from the program's JSON
+    this.wanted = false;   // the program is to send the map of the frame on show
+    this.number = null;    // the frame the map is of
+    this.listeners = [];
+
+    toggle.addEventListener('click', () => this.show(!this.shown, true));
+    window.addEventListener('keydown', (event) => {
+      if (event.key !== 'F2' || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+      event.preventDefault();
+      this.show(!this.shown, true);
+    });
+    // The canvas holds as many pixels as the panel shows, so that lines and
+    // letters stay sharp at every size.
+    new ResizeObserver(() => this.fit()).observe(canvas);
+    let saved = null;
+    try {
+      saved = localStorage.getItem(PreferenceKey);
+    } catch {}
+    this.show(saved === 'on', false);
+  }
+
+  get shown() {
+    return !this.canvas.hidden;
+  }
+
+  onChange(listener) {
+    this.listeners.push(listener);
+  }
+
+  show(on, remember) {
+    this.canvas.hidden = !on;
+    document.body.classList.toggle('map-on', on);
+    this.toggle.setAttribute('aria-pressed', String(on));
+    if (remember) {
+      try {
+        localStorage.setItem(PreferenceKey, on ? 'on' : 'off');
+      } catch {}
+    }
+    if (on) {
+      this.wanted = true;
+      this.fit();
+      this.paint();
+      this.request();
+    } else {
+      this.wanted = false;
+    }
+    this.changed();
+  }
+
+  // The map of frame `number`, as the program laid it out, and the line
+  // that says where the eye is.
+  draw(json, where, number) {
+    this.wanted = false;
+    this.picture = JSON.parse(json);
+    this.number = number;
+    this.canvas.setAttribute('aria-label', `Overhead map of the walk-through: ${where}`);
+    this.paint();
+    this.changed();
+  }
+
+  // No frame on show (text mode, no program).
+  clear() {
+    this.picture = null;
+    this.number = null;
+    this.canvas.setAttribute('aria-label', 'Overhead map of the walk-through: no frame on show');
+    this.paint();
+    this.changed();
+  }
+
+  fit() {
+    if (this.canvas.hidden) return;
+    const box = this.canvas.getBoundingClientRect();
+    const scale = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.min(box.width, box.height * MapWidth / MapHeight));
+    const pixels = Math.max(MapWidth / 4, Math.round(width * scale));
+    if (pixels === this.canvas.width) return;
+    this.canvas.width = pixels;
+    this.canvas.height = Math.round(pixels * MapHeight / MapWidth);
+    this.paint();
+  }
+
+  paint() {
+    if (this.canvas.hidden) return;
+    const context = this.context;
+    const scale = this.canvas.width / MapWidth;
+    context.setTransform(scale, 0, 0, scale, 0, 0);
+    context.lineJoin = 'round';
+    const picture = this.picture;
+    context.fillStyle = picture ? rgba(picture.background) : '#10141c';
+    context.fillRect(0, 0, MapWidth, MapHeight);
+    if (!picture) {
+      context.fillStyle = '#969eae';
+      context.font = '16px sans-serif';
+      context.textAlign = 'center';
+      context.fillText('No frame on show', MapWidth / 2, MapHeight / 2);
+      return;
+    }
+    for (const shape of picture.shapes) drawShape(context, shape);
+  }
+
+  changed() {
+    for (const listener of this.listeners) listener(this);
+  }
+}

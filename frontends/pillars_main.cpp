@@ -352,14 +352,6 @@ int main(int argc, char** argv) {
         }
         walk.Play(std::move(*keys), rate, *line->play);
     }
-    if (line->record) {
-        auto file = frontend::WalkFile::Create(*line->record, error);
-        if (!file) {
-            std::fprintf(stderr, "pillars: %s\n", error.c_str());
-            return 2;
-        }
-        walk.Record(std::move(file));
-    }
     if (const char* sums = std::getenv("PILLARS_SUMS"); sums && *sums) {
         std::FILE* file = std::fopen(sums, "w");
         if (!file) {
@@ -367,6 +359,14 @@ int main(int argc, char** argv) {
             return 2;
         }
         walk.WriteSums(file, sums);
+    }
+    if (line->record) {
+        auto file = frontend::WalkFile::Create(*line->record, error);
+        if (!file) {
+            std::fprintf(stderr, "pillars: %s\n", error.c_str());
+            return 2;
+        }
+        walk.Record(std::move(file));
     }
 
     int code = RunOnScreen(walk);

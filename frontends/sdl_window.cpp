@@ -137,13 +137,9 @@ std::vector<pc::KeyPress> KeysFromText(const char* utf8) {
 
 WindowHost::~WindowHost() { CloseWindow(); }
 
-namespace {
-
-// The map laid out for a pane of the given size: at 640x480 as pillars-snap
-// draws it, or larger in one direction to fill the pane's shape, then
-// scaled to the pane, lines and letters too.
 MapPicture MapForPane(const MapGeometry& map, const MapStyle& style, int width, int height) {
     double scale = std::min(width / double(Width), height / double(Height));
+    if (!(scale > 0)) return DrawMap(map, style, width, height);  // nothing to draw it in
     int layoutWidth = std::max(Width, static_cast<int>(std::lround(width / scale)));
     int layoutHeight = std::max(Height, static_cast<int>(std::lround(height / scale)));
     MapPicture picture = DrawMap(map, style, layoutWidth, layoutHeight);
@@ -160,7 +156,6 @@ MapPicture MapForPane(const MapGeometry& map, const MapStyle& style, int width, 
     return picture;
 }
 
-}  // namespace
 
 void WindowHost::OpenWindow() {
     int scale = 1;

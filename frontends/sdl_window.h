@@ -43,6 +43,11 @@ struct WindowLayout {
 };
 WindowLayout LayOutWindow(int areaWidth, int areaHeight, bool mapPane);
 
+// The map laid out for a map pane of the given size: at 640x480 as
+// pillars-snap --map draws it, or larger in one direction to take the
+// pane's shape, then scaled to the pane, lines and letters too.
+MapPicture MapForPane(const MapGeometry& map, const MapStyle& style, int width, int height);
+
 // The integer scale the window starts at on a desktop whose usable area has
 // the given size: the largest that leaves room for the window's frame, at
 // least 1.

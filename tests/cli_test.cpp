@@ -46,7 +46,9 @@ Result RunExecutable(const std::string& program, std::vector<std::string> args) 
         dup2(in, 0);
         dup2(o, 1);
         dup2(e, 2);
-        // The window on SDL's dummy driver: no display is needed.
+        // The window on SDL's dummy driver: no display is needed. It has no
+        // keyboard: a run that waits for a key is ended, and fails the test.
+        alarm(60);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_RENDER_DRIVER", "software", 1);
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -75,6 +77,8 @@ TEST(CommandLine, VersionIsTheProjectsEverywhere) {
     }
 }
 
+const std::string Usage = "\nUsage: pillars [--help] [--version] [--record FILE] [--play FILE] [--rate N]\n";
+
 TEST(CommandLine, HelpGoesToStandardOutput) {
     for (const char* path : {PILLARS, PILLARS_SNAP, PILLARS_MAKE_ASSETS}) {
         SCOPED_TRACE(path);
@@ -84,8 +88,9 @@ TEST(CommandLine, HelpGoesToStandardOutput) {
         EXPECT_EQ(r.err, "");
     }
     Result r = RunExecutable(PILLARS, {"--help"});
-    EXPECT_EQ(r.out.rfind("Usage: pillars [--help] [--version]\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind(Usage.substr(1), 0), 0u) << r.out;
     EXPECT_NE(r.out.find("F12"), std::string::npos) << "the keys are not told";
+    EXPECT_NE(r.out.find("F2"), std::string::npos) << "the map's key is not told";
 }
 
 TEST(CommandLine, PillarsRefusesAnyOtherArgumentWithAUsageLine) {
@@ -93,13 +98,15 @@ TEST(CommandLine, PillarsRefusesAnyOtherArgumentWithAUsageLine) {
     folder.WriteDataFiles();  // a run would draw a frame and wait: none may start
     const std::vector<std::string> lines[] = {
         {"-h"}, {"--bogus"}, {"--help=yes"}, {"--version=2"}, {"walk"}, {""}, {"--help", "walk"}, {"-"}, {"--"},
+        {"--play"}, {"--record"}, {"--rate", "5"}, {"--rate=5", "--record", "walk.txt"}, {"--play", "walk.txt", "--rate"},
+        {"--play", "walk.txt", "--rate", "fast"}, {"--play", "walk.txt", "--rate=0"}, {"--play", "walk.txt", "--rate", "5000"},
     };
     for (const auto& args : lines) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
         Result r = RunExecutable(PILLARS, args);
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.out, "");
-        const std::string usage = "\nUsage: pillars [--help] [--version]\n";
+        const std::string& usage = Usage;
         ASSERT_GE(r.err.size(), usage.size());
         EXPECT_EQ(r.err.substr(r.err.size() - usage.size()), usage) << r.err;
         EXPECT_EQ(r.err.rfind("pillars: ", 0), 0u) << r.err;
@@ -197,6 +204,84 @@ TEST(CommandLine, AMissingDataFileGivesTheReportAndOneHintLine) {
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.err, "");
     }
+}
+
+struct BadWalkCase {
+    const char* what;
+    std::string file;     // what the walk file holds; null: no file
+    std::string message;  // after "pillars: walk.txt: "
+};
+
+TEST(CommandLine, ABadWalkFileIsNamedByLineAndTokenAndNothingStarts) {
+    const BadWalkCase cases[] = {
+        {"an unknown token", "up*3\nupp\n", "line 2: unknown key token \"upp\""},
+        {"a repeat without its key", "# a walk\nup *2\n", "line 2: unknown key token \"*2\""},
+        {"a repeat that is no number", "up*x", "line 1: bad repeat count in key token \"up*x\""},
+        {"a repeat too many", "up*1000000001", "line 1: bad repeat count in key token \"up*1000000001\""},
+        {"a code beyond 255", "left\r\ncode:256\r\n", "line 2: unknown key token \"code:256\""},
+        {"an extended key without its code", "left\n\n\next:  # F1?\n", "line 4: unknown key token \"ext:\""},
+        {"a character beyond ASCII", "up\n\xc3\xa9\n", "line 2: unknown key token \"\\xc3\\xa9\""},
+        {"a stray byte", "up\x01\n", "line 1: unknown key token \"up\\x01\""},
+        {"no such file", "", "No such file or directory"},
+        {"a folder", "", "Is a directory"},
+    };
+    for (const BadWalkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        folder.WriteDataFiles();
+        if (c.message == "Is a directory") fs::create_directory("walk.txt");
+        else if (!c.file.empty()) WriteFile(folder.path() / "walk.txt", c.file);
+        ScopedEnv sums("PILLARS_SUMS", (folder.path() / "sums.txt").string());
+        Result r = RunExecutable(PILLARS, {"--play", "walk.txt", "--record", "recorded.txt"});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "pillars: walk.txt: " + c.message + "\n");
+        EXPECT_EQ(r.out, "");
+        // Nothing started: no frame, nothing recorded.
+        EXPECT_FALSE(fs::exists("sums.txt"));
+        EXPECT_FALSE(fs::exists("recorded.txt"));
+    }
+}
+
+TEST(CommandLine, AWalkOrSumsFileThatCannotBeMadeStartsNothing) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    WriteFile(folder.path() / "walk.txt", "up\n");
+    {
+        ScopedEnv sums("PILLARS_SUMS", (folder.path() / "sums.txt").string());
+        Result r = RunExecutable(PILLARS, {"--record", "no/such/folder/walk.txt"});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "pillars: no/such/folder/walk.txt: No such file or directory\n");
+    }
+    {
+        ScopedEnv sums("PILLARS_SUMS", "no/such/folder/sums.txt");
+        Result r = RunExecutable(PILLARS, {"--play", "walk.txt", "--record", "recorded.txt"});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "pillars: PILLARS_SUMS: no/such/folder/sums.txt: No such file or directory\n");
+        EXPECT_FALSE(fs::exists("recorded.txt"));
+    }
+}
+
+TEST(CommandLine, PlayedAndRecordedWalkGivesPillarsSnapsFrames) {
+    // The window (on the dummy driver, which has no keyboard) plays the walk
+    // up to its Escape, which ends the program there, and records it.
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    WriteFile(folder.path() / "walk.txt", "# out and back\nup*3 left*2\nright code:0 up\nesc up*5\n");
+    ScopedEnv sums("PILLARS_SUMS", (folder.path() / "sums.txt").string());
+    Result r = RunExecutable(PILLARS, {"--play", "walk.txt", "--rate", "1000", "--record", "recorded.txt"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadAll("recorded.txt"),
+              "# A walk through pillars, one key per line (*N: N times).\n"
+              "# Replay it: pillars-snap --keys-file FILE\n"
+              "up*3\nleft*2\nright\ncode:0\nup\nesc\n");
+    Result snap = RunExecutable(PILLARS_SNAP, {"--keys-file", "recorded.txt", "--sums", "snap-sums.txt"});
+    EXPECT_EQ(snap.code, 0) << snap.err;
+    EXPECT_EQ(ReadAll("sums.txt"), ReadAll("snap-sums.txt"));
+    // The start and one frame after each of the eight presses before the
+    // Escape (code:0 then up: the program reads up's 72 as a key of its own).
+    std::string shown = ReadAll("sums.txt");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 9);
 }
 
 TEST(CommandLine, AssetPreviewRefusesBadKeysBeforeWritingAnything) {

@@ -23,6 +23,7 @@
 
 #include "frontends/capture.h"
 #include "frontends/terminal.h"
+#include "frontends/walk_session.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"
 
@@ -720,6 +721,75 @@ TEST(TerminalHost, F12SavesTheFrameOnScreenAndTellsWhereOnceTheTerminalIsBack) {
     EXPECT_GT(told, leave) << "the line was written onto the picture";
     EXPECT_NE(child.output.find("pillars: screenshot saved as " + second, told), std::string::npos);
     EXPECT_EQ(child.Settings(), child.before_);
+}
+
+// The keys a host in a child hands out: count, first and second code each.
+std::string KeyBytes(frontend::TerminalHost& host, const pc::Screen& screen, int n) {
+    std::string keys;
+    for (int i = 0; i < n; ++i) {
+        pc::KeyPress key = host.WaitKey(screen);
+        keys += static_cast<char>(key.count);
+        keys += static_cast<char>(key.codes[0]);
+        keys += static_cast<char>(key.count == 2 ? key.codes[1] : 0);
+    }
+    return keys;
+}
+
+struct WalkCase {
+    const char* name;
+    const char* walk;
+    double rate;
+    std::string typed;     // once the first frame is drawn, after `pause` ms
+    int pause;
+    std::string expected;  // the keys the program gets
+};
+
+TEST(TerminalHost, AWalkPlaysThenTheKeyboardTakesOverOrAKeyTakesOverAtOnce) {
+    const std::string left("\x02\x00\x4b", 3), up("\x02\x00\x48", 3), x("\x01x\x00", 3),
+        escape("\x01\x1b\x00", 3);
+    const WalkCase cases[] = {
+        // F2 is no key for the program, nor does it stop the walk; Ctrl-C
+        // from the walk is a key like any other.
+        {"played, then the keyboard", "left*2 code:3 esc", 100, "\x1bOQ\x1b[12~x\x1b", 400,
+         left + left + std::string("\x01\x03\x00", 3) + x + escape},
+        {"a key takes over at once", "up*50", 0.5, "x\x1b", 100, x + escape},
+        {"F12 does not take over", "up*2", 5, "\x1b[24~", 0, up + up},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_pc::WorkFolder folder;
+        testing_pc::ScopedEnv pictures("XDG_PICTURES_DIR", folder.path().string());
+        int results[2];
+        ASSERT_EQ(pipe(results), 0);
+        const int n = static_cast<int>(c.expected.size() / 3);
+        PtyChild child([&] {
+            static const TestScreen screen(BlockIndex);
+            std::string error;
+            auto walk = frontend::ParseWalk(c.walk, error);
+            if (!walk) return 3;
+            frontend::WalkSession session;
+            session.Play(*walk, c.rate, "walk.txt");
+            frontend::TerminalHost host(HalfBlocks, &session);
+            host.ScreenModeChanged(screen.Screen());
+            std::string keys = KeyBytes(host, screen.Screen(), n);
+            host.Finish();
+            return write(results[1], keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()) ? 0 : 1;
+        });
+        close(results[1]);
+        ASSERT_TRUE(child.ReadUntil("\x1b[0m"));
+        child.Pause(c.pause);
+        for (char ch : c.typed) {
+            child.Type(std::string(1, ch));
+            if (ch == 'x' || ch == '~' || ch == 'Q') child.Pause(100);
+        }
+        int status = child.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::string keys(c.expected.size(), '\0');
+        EXPECT_EQ(read(results[0], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+        close(results[0]);
+        EXPECT_EQ(keys, c.expected);
+    }
 }
 
 TEST(TerminalHost, NothingIsDrawnBeforeTheGraphicsMode) {

@@ -2,13 +2,18 @@
 // and the window itself on SDL's dummy video driver.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "app/program.h"
 #include "frontends/capture.h"
+#include "frontends/map_cairo.h"
 #include "frontends/sdl_window.h"
+#include "frontends/walk_session.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"
 
@@ -69,6 +74,33 @@ TEST(FitPicture, StaysInsideKeepsShapeAndCentres) {
                 ASSERT_TRUE(r.w == w || r.h == h);
             }
         }
+    }
+}
+
+struct LayoutCase {
+    int w, h;
+    Rect picture, map;
+};
+
+TEST(LayOutWindow, ThePictureKeepsItsWholeScaleTheMapTakesTheRest) {
+    const LayoutCase cases[] = {
+        {1280, 480, {0, 0, 640, 480}, {640, 0, 640, 480}},      // the window widened by a pane as large
+        {2560, 960, {0, 0, 1280, 960}, {1280, 0, 1280, 960}},   // at 2x
+        {992, 480, {0, 0, 640, 480}, {640, 0, 352, 480}},       // a desktop too narrow for a whole second picture
+        {1600, 960, {0, 0, 1280, 960}, {1280, 0, 320, 960}},    // 2x still leaves the narrowest pane
+        {1599, 960, {0, 240, 640, 480}, {640, 0, 959, 960}},    // not any more: 1x, centred
+        {1280, 1000, {0, 260, 640, 480}, {640, 0, 640, 1000}},  // taller: the picture centred in its part
+        {900, 400, {0, 31, 450, 337}, {450, 0, 450, 400}},      // no whole scale: halves
+        {0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        frontend::WindowLayout layout = frontend::LayOutWindow(c.w, c.h, true);
+        EXPECT_EQ(layout.picture, c.picture);
+        EXPECT_EQ(layout.map, c.map);
+        // Without the pane: as ever.
+        EXPECT_EQ(frontend::LayOutWindow(c.w, c.h, false).picture, frontend::FitPicture(c.w, c.h));
+        EXPECT_EQ(frontend::LayOutWindow(c.w, c.h, false).map, (Rect{0, 0, 0, 0}));
     }
 }
 
@@ -135,6 +167,7 @@ TEST(KeyFromKeyDown, GivesTheBiosCodes) {
         {"tab", Key(SDL_SCANCODE_TAB, SDLK_TAB), Press, {9}, true},
         {"shift+tab", Key(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_RSHIFT), Press, {0, 15}, true},
         {"F1", Key(SDL_SCANCODE_F1, SDLK_F1), Press, {0, 59}, true},
+        {"F3", Key(SDL_SCANCODE_F3, SDLK_F3), Press, {0, 61}, true},
         {"F5", Key(SDL_SCANCODE_F5, SDLK_F5), Press, {0, 63}, true},
         {"F10", Key(SDL_SCANCODE_F10, SDLK_F10), Press, {0, 68}, true},
         {"F11", Key(SDL_SCANCODE_F11, SDLK_F11), Press, {0, 133}, true},
@@ -153,6 +186,8 @@ TEST(KeyFromKeyDown, GivesTheBiosCodes) {
         {"alt+enter", Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), ToggleFullScreen, {}, true},
         {"altgr+enter", Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RALT), ToggleFullScreen, {}, true},
         {"F12", Key(SDL_SCANCODE_F12, SDLK_F12), Screenshot, {}, true},
+        {"F2", Key(SDL_SCANCODE_F2, SDLK_F2), ToggleMap, {}, true},
+        {"shift+F2", Key(SDL_SCANCODE_F2, SDLK_F2, KMOD_LSHIFT), ToggleMap, {}, true},
         {"shift+F12", Key(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT), Screenshot, {}, true},
         // Characters come as text input.
         {"a", Key(SDL_SCANCODE_A, SDLK_a), Nothing, {}, false},
@@ -432,6 +467,141 @@ TEST_F(DummyVideo, F12SavesTheFrameOnScreenAndIsNoKeyForTheProgram) {
     EXPECT_TRUE(testing_pc::ReadScreenPng(dir + "/pillars-0003.png") == window.frames[1]);
     EXPECT_FALSE(std::filesystem::exists(dir + "/pillars-0004.png"));
     EXPECT_NE(window.frames[0], window.frames[1]);
+}
+
+// Shows what the window shows at every wait for a key, as RecordingWindow
+// does, and the map the pane should show then.
+class MapWindow : public frontend::WindowHost {
+public:
+    using WindowHost::WindowHost;
+    std::vector<std::vector<std::uint8_t>> shown, maps;
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<bool> mapShown;
+    std::function<void(int)> beforeWait;  // called with the number of the wait
+
+    pc::KeyPress WaitKey(const pc::Screen& screen) override {
+        if (beforeWait) beforeWait(static_cast<int>(shown.size()));
+        Show(screen);
+        int w, h;
+        shown.push_back(Shown(Renderer(), w, h));
+        sizes.emplace_back(w, h);
+        mapShown.push_back(MapShown());
+        frontend::WindowLayout layout = frontend::LayOutWindow(w, h, MapShown());
+        std::string error;
+        // The program's tables hold the frame on screen.
+        maps.push_back(MapShown() ? frontend::RenderMapRgb(frontend::MapForPane(frontend::ComputeMapGeometry(),
+                                                                                frontend::DefaultMapStyle(),
+                                                                                layout.map.w, layout.map.h),
+                                                           error)
+                                  : std::vector<std::uint8_t>{});
+        return WindowHost::WaitKey(screen);
+    }
+};
+
+// The w x h RGB pixels of picture at (x, y).
+std::vector<std::uint8_t> Crop(const std::vector<std::uint8_t>& rgb, int width, int x, int y, int w, int h) {
+    std::vector<std::uint8_t> out;
+    for (int row = y; row < y + h; ++row) {
+        auto from = rgb.begin() + (static_cast<std::ptrdiff_t>(row) * width + x) * 3;
+        out.insert(out.end(), from, from + w * 3);
+    }
+    return out;
+}
+
+TEST_F(DummyVideo, F2ShowsTheMapBesideThePictureAndIsNoKey) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+    PushKey(SDL_SCANCODE_F2, SDLK_F2);
+    PushKey(SDL_SCANCODE_F2, SDLK_F2, KMOD_NONE, true);  // held: one toggle a press
+    PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    PushKey(SDL_SCANCODE_UP, SDLK_UP);
+    PushKey(SDL_SCANCODE_F2, SDLK_F2);
+    PushKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    MapWindow window;
+    EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+
+    ScriptedHost scripted({pc::KeyPress::Extended(75), pc::KeyPress::Extended(72), pc::KeyPress::Extended(77)});
+    EXPECT_EQ(pc::RunPc(scripted, pc::AdapterConfig{}, &StartProgram), 0);
+    // F2 drew no frame: four frames, the same as without it.
+    ASSERT_EQ(window.shown.size(), 4u);
+    ASSERT_EQ(scripted.frames.size(), 4u);
+    // The dummy desktop is 1024x768: the window widens as far as it has room.
+    const std::pair<int, int> sizes[] = {{640, 480}, {992, 480}, {992, 480}, {640, 480}};
+    const bool panes[] = {false, true, true, false};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        EXPECT_EQ(window.sizes[i], sizes[i]);
+        EXPECT_EQ(window.mapShown[i], panes[i]);
+        auto [w, h] = window.sizes[i];
+        // The picture's pixels are those it had without the pane.
+        EXPECT_TRUE(Crop(window.shown[i], w, 0, 0, 640, 480) == scripted.frames[i]);
+        if (!panes[i]) continue;
+        // The pane shows the map of the frame on screen.
+        ASSERT_FALSE(window.maps[i].empty());
+        EXPECT_TRUE(Crop(window.shown[i], w, 640, 0, w - 640, 480) == window.maps[i]);
+    }
+    EXPECT_NE(window.maps[1], window.maps[2]) << "the map did not follow the frame";
+}
+
+TEST_F(DummyVideo, APlayedWalkThenTheKeyboardAndEveryKeyRecorded) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+    std::string error;
+    auto walk = frontend::ParseWalk("left*2\nup\nesc\n", error);
+    ASSERT_TRUE(walk) << error;
+    frontend::WalkSession session;
+    session.Play(*walk, 1000, "walk.txt");
+    auto file = frontend::WalkFile::Create("recorded.txt", error);
+    ASSERT_TRUE(file) << error;
+    session.Record(std::move(file));
+    MapWindow window(&session);
+    window.beforeWait = [&](int wait) {
+        // F2 while the walk plays is the window's: the walk goes on.
+        if (wait == 0) PushKey(SDL_SCANCODE_F2, SDLK_F2);
+        // The walk's last Escape is left to the keyboard.
+        if (wait == 3) {
+            EXPECT_FALSE(session.Playing());
+            PushKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+            PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        }
+    };
+    EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+    EXPECT_TRUE(session.Finish());
+
+    ScriptedHost scripted({pc::KeyPress::Extended(75), pc::KeyPress::Extended(75), pc::KeyPress::Extended(72),
+                           pc::KeyPress::Extended(77)});
+    EXPECT_EQ(pc::RunPc(scripted, pc::AdapterConfig{}, &StartProgram), 0);
+    ASSERT_EQ(window.shown.size(), scripted.frames.size());
+    for (std::size_t i = 0; i < window.shown.size(); ++i)
+        EXPECT_TRUE(Crop(window.shown[i], window.sizes[i].first, 0, 0, 640, 480) == scripted.frames[i]) << i;
+    EXPECT_TRUE(window.mapShown.back());
+    std::ifstream in("recorded.txt");
+    std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(recorded, frontend::WalkRecorder::DefaultHeader + std::string("left*2\nup\nright\nesc\n"));
+}
+
+TEST_F(DummyVideo, AKeyTypedWhileAWalkPlaysTakesOver) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+    std::string error;
+    auto walk = frontend::ParseWalk("up*50", error);
+    ASSERT_TRUE(walk) << error;
+    frontend::WalkSession session;
+    session.Play(*walk, 0.5, "walk.txt");  // the first key two seconds away
+    PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    PushKey(SDL_SCANCODE_A, SDLK_a);
+    PushText("a");
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    MapWindow window(&session);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the walk was waited for";
+    EXPECT_FALSE(session.Playing());
+    ScriptedHost scripted({pc::KeyPress::Extended(75), pc::KeyPress::Char('a')});
+    EXPECT_EQ(pc::RunPc(scripted, pc::AdapterConfig{}, &StartProgram), 0);
+    ASSERT_EQ(window.shown.size(), scripted.frames.size());
+    for (std::size_t i = 0; i < window.shown.size(); ++i) EXPECT_TRUE(window.shown[i] == scripted.frames[i]) << i;
 }
 
 TEST_F(DummyVideo, ClosingTheWindowIsEscapeForEver) {

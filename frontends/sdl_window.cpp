@@ -228,11 +228,12 @@ void WindowHost::SetMapShown(bool shown) {
     if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))) {
         double perPoint = double(drawnWidth) / windowWidth;  // drawable pixels per window unit
         int width;
+        SDL_Rect usable;
+        int display = SDL_GetWindowDisplayIndex(window_);
+        bool knowUsable = display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0;
         if (shown) {
             int target = drawnWidth + std::max(before.picture.w, MinMapPaneWidth);
-            SDL_Rect usable;
-            int display = SDL_GetWindowDisplayIndex(window_);
-            if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+            if (knowUsable) {
                 int room = static_cast<int>((usable.w - FrameAllowanceX) * perPoint);
                 target = std::max(std::min(target, room), drawnWidth + MinMapPaneWidth);
             }
@@ -246,6 +247,11 @@ void WindowHost::SetMapShown(bool shown) {
         }
         SDL_SetWindowSize(window_, width, windowHeight);
         widthWithMap_ = shown ? width : -1;
+        // A window widened past the desktop's right edge moves left.
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window_, &x, &y);
+        if (shown && knowUsable && x + width > usable.x + usable.w - FrameAllowanceX / 2)
+            SDL_SetWindowPosition(window_, std::max(usable.x + FrameAllowanceX / 2, usable.x + usable.w - width - FrameAllowanceX / 2), y);
     }
     Present();
 }

@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
 """End-to-end tests of pillars as people run it: the window on an X display
-(Xvfb), the view in a terminal (tmux), and the run with neither.
+(Xvfb), the view in a terminal (tmux), and the run with neither; walks
+recorded and played in both, and the window's map pane.
 
-Usage: desktop_tests.py BUILD-DIR
+Usage: desktop_tests.py BUILD-DIR [GROUP...]
 
 The build folder holds pillars and pillars-snap. The window's pixels and the
 terminal's cells are compared with the frames pillars-snap records for the
 same keys. Prints PASS or FAIL for each case and exits non-zero if any failed.
+Given GROUPs (say, "window" or "walks"), runs only the groups whose names
+hold one of them.
 """
 
 import os
 import re
 import select
+import shlex
 import shutil
 import signal
 import subprocess
@@ -271,15 +275,16 @@ class Xvfb:
 
 
 class WindowRun:
-    """pillars started on the X display, and its window."""
+    """pillars started on the X display (with args), and its window."""
 
-    def __init__(self, pillars, data, work, name, env, **extra_env):
+    def __init__(self, pillars, data, work, name, env, args=(), **extra_env):
         env = dict(env, **extra_env)
         self.out_path = os.path.join(work, name + ".out")
         self.err_path = os.path.join(work, name + ".err")
         self.env = env
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
-            self.proc = PROCESSES.start([pillars], cwd=data, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            self.proc = PROCESSES.start([pillars, *args], cwd=data, env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                        stderr=err)
         found = run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.proc.pid)],
                     capture_output=True, text=True, env=env, timeout=20)
         check(found.returncode == 0 and found.stdout.split(), "no window appeared")
@@ -431,11 +436,14 @@ def window_cases(ctx):
 # ---- The terminal ---------------------------------------------------------
 
 PANE_SCRIPT = """#!/bin/sh
-# Runs pillars in the pane with the pane as its terminal, records its process
-# id and exit code, then keeps the pane open.
+# Runs pillars (with the arguments after the first three) in the pane with
+# the pane as its terminal, records its process id and exit code, then keeps
+# the pane open.
 cd "$1" || exit 1
-sh -c 'echo $$ > "$0.pid"; exec "$1"' "$3" "$2"
-echo $? > "$3.rc.part" && mv "$3.rc.part" "$3.rc"
+pillars=$2 state=$3
+shift 3
+sh -c 'echo $$ > "$0.pid"; p=$1; shift; exec "$p" "$@"' "$state" "$pillars" "$@"
+echo $? > "$state.rc.part" && mv "$state.rc.part" "$state.rc"
 echo pillars-ended
 exec sleep 600
 """
@@ -642,9 +650,10 @@ def cell_colours(rows):
 
 
 class TmuxRun:
-    def __init__(self, ctx, name, cols=160, rows=50, mode=None, **extra_env):
+    def __init__(self, ctx, name, cols=160, rows=50, mode=None, args=(), **extra_env):
         """mode: what PILLARS_TERMINAL is set to (None: unset, the terminal
-        view picks its mode itself); extra_env: more of the environment."""
+        view picks its mode itself); args: pillars' arguments; extra_env:
+        more of the environment."""
         self.sock = f"pillars-e2e-{os.getpid()}-{name}"
         PROCESSES.tmux_sockets.append(self.sock)
         self.state = os.path.join(ctx.work, name)
@@ -658,8 +667,8 @@ class TmuxRun:
         with open(script, "w") as f:
             f.write(PANE_SCRIPT)
         os.chmod(script, 0o755)
-        result = self.tmux("new-session", "-d", "-s", "t", "-x", str(cols), "-y", str(rows),
-                           f"{script} '{ctx.data}' '{ctx.pillars}' '{self.state}'")
+        command = " ".join(shlex.quote(a) for a in (script, ctx.data, ctx.pillars, self.state, *args))
+        result = self.tmux("new-session", "-d", "-s", "t", "-x", str(cols), "-y", str(rows), command)
         check(result.returncode == 0, "tmux did not start: " + result.stderr)
 
     def tmux(self, *args):
@@ -1241,6 +1250,282 @@ def sixel_cases(ctx):
         display.close()
 
 
+# ---- Walks: recorded, played; the window's map pane --------------------------
+
+WALK_HEADER = ("# A walk through pillars, one key per line (*N: N times).\n"
+               "# Replay it: pillars-snap --keys-file FILE\n")
+
+
+def read_text(path):
+    with open(path, encoding="latin-1") as f:
+        return f.read()
+
+
+def snap_sums(ctx, walk, name):
+    """pillars-snap's sums for a walk file, as text."""
+    sums = os.path.join(ctx.work, name + ".snap-sums")
+    result = run([ctx.snap, "--keys-file", walk, "--sums", sums], cwd=ctx.data, capture_output=True,
+                 stdin=subprocess.DEVNULL)
+    check(result.returncode == 0, f"pillars-snap --keys-file failed: {result.stderr.decode(errors='replace')}")
+    return read_text(sums)
+
+
+def sum_lines(path):
+    return read_text(path).splitlines() if os.path.exists(path) else []
+
+
+def check_same_sums(shown, snapped, what):
+    shown_lines, snap_lines = shown.splitlines(), snapped.splitlines()
+    check(len(shown_lines) == len(snap_lines),
+          f"{what}: {len(shown_lines)} frames shown, pillars-snap draws {len(snap_lines)}")
+    for a, b in zip(shown_lines, snap_lines):
+        check(a == b, f"{what}: frame shown \"{a}\", pillars-snap's \"{b}\"")
+
+
+def wait_for_sums(path, count, timeout):
+    wait_for(f"{count} frames", lambda: (len(sum_lines(path)) >= count, f"{len(sum_lines(path))} frames"), timeout,
+             step=0.05)
+
+
+def window_title(wid, env):
+    return run(["xdotool", "getwindowname", wid], capture_output=True, text=True, env=env).stdout.strip()
+
+
+def crop(pixels, width, x, y, w, h):
+    return b"".join(pixels[((y + row) * width + x) * 3:((y + row) * width + x + w) * 3] for row in range(h))
+
+
+def wait_for_panes(what, wid, env, frame, map_picture, size, timeout=8):
+    """Waits until the window has the size and shows frame at 1x on the
+    left and, when map_picture is given, that 640x480 map right of it."""
+    def probe():
+        shot = window_pixels(wid, env)
+        if shot is None:
+            return False, "the window cannot be read"
+        width, height, pixels = shot
+        if (width, height) != size:
+            return False, f"the window is {width}x{height}, not {size[0]}x{size[1]}"
+        if crop(pixels, width, 0, 0, WIDTH, HEIGHT) != frame:
+            return False, "the picture is not the frame: " + first_difference(crop(pixels, width, 0, 0, WIDTH, HEIGHT),
+                                                                              frame, WIDTH)
+        if map_picture is not None:
+            pane = crop(pixels, width, WIDTH, 0, WIDTH, HEIGHT)
+            if pane != map_picture:
+                return False, "the pane is not pillars-snap's map: " + first_difference(pane, map_picture, WIDTH)
+        return True, ""
+    wait_for(what, probe, timeout)
+
+
+BAD_WALKS = [
+    ("up\nupp\n", 'line 2: unknown key token "upp"'),
+    ("# to the pillars\nright*\n", 'line 2: bad repeat count in key token "right*"'),
+    ("\n\n  left code:300 up\n", 'line 3: unknown key token "code:300"'),
+]
+
+
+def walk_window_cases(ctx):
+    # Room beside the picture for a whole second one.
+    display = Xvfb(2000, 1000)
+    try:
+        def records():
+            walk = os.path.join(ctx.work, "window-walk.txt")
+            sums = os.path.join(ctx.work, "window-record.sums")
+            pictures = os.path.join(ctx.work, "window-record-pictures")
+            os.makedirs(pictures)
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-record", display.env, args=["--record", walk],
+                            PILLARS_SUMS=sums, XDG_PICTURES_DIR=pictures)
+            wait_for_window_view("the first frame", win.wid, display.env, ctx.frames[0], ctx.border, 1)
+            # The front end's own keys in between: F2 twice, F12, Alt+Enter twice.
+            win.keys("Left", "F2", "Up", "Up", "F12", "KP_Right", "a", "alt+Return", "alt+Return", "F2", "Down")
+            wait_for_sums(sums, 7, 10)
+            check(read_text(walk) == WALK_HEADER + "left\nup*2\nright\na\ndown\n",
+                  f"while walking the file holds {read_text(walk)!r}")
+            win.keys("Escape")
+            code = win.wait_exit()
+            check(code == 0, f"exit code {code}, expected 0")
+            check(read_text(walk) == WALK_HEADER + "left\nup*2\nright\na\ndown\nesc\n",
+                  f"the walk file holds {read_text(walk)!r}")
+            check(len(os.listdir(pictures)) == 1, f"pictures: {os.listdir(pictures)}")
+            check_same_sums(read_text(sums), snap_sums(ctx, walk, "window-record"), "recorded in the window")
+        ctx.case("window --record: the walk file, F12, F2 and Alt+Enter left out; pillars-snap --keys-file gives "
+                 "the frames shown, sum for sum", records)
+
+        def plays():
+            walk = os.path.join(ctx.work, "window-play.txt")
+            with open(walk, "w") as f:
+                f.write("# played\nup*20\nright*10\nesc\n")
+            sums = os.path.join(ctx.work, "window-play.sums")
+            recorded = os.path.join(ctx.work, "window-play-recorded.txt")
+            started = time.monotonic()
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-play", display.env,
+                            args=["--play", walk, "--record", recorded], PILLARS_SUMS=sums)
+            title = window_title(win.wid, display.env)
+            check("playing" in title, f"the title while playing is {title!r}")
+            # 30 keys at 15 a second; the walk's Escape is left to the keyboard.
+            wait_for_sums(sums, 31, 15)
+            took = time.monotonic() - started
+            check(1.9 <= took <= 6, f"30 keys at 15 a second took {took:.2f} s")
+            time.sleep(0.3)
+            check(len(sum_lines(sums)) == 31, f"{len(sum_lines(sums))} frames: the walk's Escape was played")
+            wait_for("the title", lambda: (window_title(win.wid, display.env) == "pillars",
+                                           window_title(win.wid, display.env)), 5)
+            check_idle(win.proc.pid)
+            win.keys("Left")
+            wait_for_sums(sums, 32, 10)
+            win.keys("Escape")
+            code = win.wait_exit()
+            check(code == 0, f"exit code {code}, expected 0")
+            check(read_text(recorded) == WALK_HEADER + "up*20\nright*10\nleft\nesc\n",
+                  f"recorded while playing: {read_text(recorded)!r}")
+            shown = read_text(sums)
+            check_same_sums(shown, snap_sums(ctx, recorded, "window-play-recorded"), "played, then the keyboard")
+            check_same_sums("\n".join(shown.splitlines()[:31]) + "\n", snap_sums(ctx, walk, "window-play"),
+                            "the walk played")
+            print(f"      (measured: 30 keys played in {took:.2f} s)", flush=True)
+        ctx.case("window --play: the walk at 15 keys a second, pillars-snap's frames, then the keyboard takes over "
+                 "(idle, the walk's Escape left to it)", plays)
+
+        def takes_over():
+            walk = os.path.join(ctx.work, "window-slow.txt")
+            with open(walk, "w") as f:
+                f.write("up*200\n")
+            sums = os.path.join(ctx.work, "window-slow.sums")
+            recorded = os.path.join(ctx.work, "window-slow-recorded.txt")
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-slow", display.env,
+                            args=["--play", walk, "--rate", "0.5", "--record", recorded], PILLARS_SUMS=sums)
+            # Waiting the two seconds for the walk's next key uses no CPU either.
+            wait_for_sums(sums, 2, 10)
+            check_idle(win.proc.pid)
+            win.keys("Left", "F2")
+            wait_for("the map pane", lambda: (win.size() == (1280, 480), f"the window is {win.size()}"), 5)
+            played = len(sum_lines(sums))
+            time.sleep(2.5)
+            check(len(sum_lines(sums)) == played, "the walk went on after Left")
+            win.keys("Escape")
+            code = win.wait_exit()
+            check(code == 0, f"exit code {code}, expected 0")
+            text = read_text(recorded)
+            check(re.fullmatch(re.escape(WALK_HEADER) + r"up(\*\d+)?\nleft\nesc\n", text), f"recorded: {text!r}")
+            check_same_sums(read_text(sums), snap_sums(ctx, recorded, "window-slow-recorded"), "taken over")
+        ctx.case("window --play --rate 0.5: no CPU between keys; Left takes over (the rest is not played), "
+                 "F2 works meanwhile, Escape ends", takes_over)
+
+        def bad_walks():
+            for i, (text, message) in enumerate(BAD_WALKS):
+                walk = os.path.join(ctx.work, f"bad-walk-{i}.txt")
+                with open(walk, "w") as f:
+                    f.write(text)
+                sums = os.path.join(ctx.work, f"bad-walk-{i}.sums")
+                env = dict(display.env, PILLARS_SUMS=sums)
+                started = time.monotonic()
+                result = run([ctx.pillars, "--play", walk], cwd=ctx.data, env=env, stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=10)
+                err = result.stderr.decode(errors="replace")
+                check(result.returncode == 2, f"{text!r}: exit code {result.returncode}, expected 2")
+                check(err == f"pillars: {walk}: {message}\n", f"{text!r}: standard error {err!r}")
+                check(result.stdout == b"" and not os.path.exists(sums), f"{text!r}: the program started")
+                check(time.monotonic() - started < 5, f"{text!r}: it took {time.monotonic() - started:.1f} s")
+        ctx.case("window --play with bad walk files: exit code 2, the line and token on standard error, "
+                 "nothing started", bad_walks)
+
+        def map_pane():
+            snapped = os.path.join(ctx.work, "pane-snap")
+            result = run([ctx.snap, "--keys", "left left up", "--png", snapped, "--map", snapped], cwd=ctx.data,
+                         capture_output=True, stdin=subprocess.DEVNULL)
+            check(result.returncode == 0, "pillars-snap --map failed: " + result.stderr.decode(errors="replace"))
+            maps = [read_png(os.path.join(snapped, f"map-{n:04d}.png")) for n in range(3)]
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-pane", display.env)
+            wait_for_panes("the first frame", win.wid, display.env, ctx.frames[0], None, (640, 480))
+            win.keys("F2")
+            wait_for_panes("the pane after F2", win.wid, display.env, ctx.frames[0], maps[0], (1280, 480))
+            shot = window_pixels(win.wid, display.env)
+            if shot:
+                # For a person to look at.
+                width, height, pixels = shot
+                with open(os.path.join(ctx.work, "window-pane.ppm"), "wb") as f:
+                    f.write(b"P6 %d %d 255\n" % (width, height) + pixels)
+            win.keys("Left")
+            wait_for_panes("the pane after Left", win.wid, display.env, ctx.frames[1], maps[1], (1280, 480))
+            win.keys("F2")
+            wait_for_panes("F2 again", win.wid, display.env, ctx.frames[1], None, (640, 480))
+            win.keys("F2", "KP_Left")
+            wait_for_panes("F2 and keypad Left", win.wid, display.env, ctx.frames[2], maps[2], (1280, 480))
+            win.keys("Escape")
+            code = win.wait_exit()
+            check(code == 0, f"exit code {code}, expected 0")
+        ctx.case("window F2: the window widens to hold the map pane, pillars-snap's map of the frame pixel for pixel, "
+                 "the picture unchanged; F2 again narrows it", map_pane)
+    finally:
+        display.close()
+
+
+def walk_terminal_cases(ctx):
+    def records():
+        walk = os.path.join(ctx.work, "term-walk.txt")
+        sums = os.path.join(ctx.work, "term-record.sums")
+        pictures = os.path.join(ctx.work, "term-record-pictures")
+        os.makedirs(pictures)
+        pane = TmuxRun(ctx, "term-record", mode="halfblocks", args=["--record", walk], PILLARS_SUMS=sums,
+                       XDG_PICTURES_DIR=pictures)
+        try:
+            first = pane.wait_picture()
+            pane.bytes("1b", "4f", "44")  # Left
+            turned = pane.wait_cells("a new view after Left", lambda rows: rows != first)
+            pane.bytes("1b", "4f", "51")  # F2: the window's map, nothing here
+            pane.bytes("1b", "5b", "32", "34", "7e")  # F12
+            wait_for("the picture", lambda: (len(os.listdir(pictures)) == 1, "no picture"), 5)
+            pane.bytes("1b", "5b", "41")  # Up
+            pane.wait_cells("a new view after Up", lambda rows: rows != turned)
+            pane.keys("-l", "x")
+            wait_for_sums(sums, 4, 10)
+            pane.keys("Escape")
+            code = pane.exit_code()
+            check(code == 0, f"exit code {code}, expected 0")
+            check(read_text(walk) == WALK_HEADER + "left\nup\nx\nesc\n", f"the walk file holds {read_text(walk)!r}")
+            check_same_sums(read_text(sums), snap_sums(ctx, walk, "term-record"), "recorded in the terminal")
+            pane.check_restored()
+        finally:
+            pane.close()
+    ctx.case("terminal --record: the walk file, F12 and F2 left out; pillars-snap --keys-file gives the frames "
+             "shown, sum for sum", records)
+
+    def plays():
+        walk = os.path.join(ctx.work, "term-play.txt")
+        with open(walk, "w") as f:
+            f.write("left*5 up*10\ncode:0 up\nesc\n")
+        sums = os.path.join(ctx.work, "term-play.sums")
+        pane = TmuxRun(ctx, "term-play", mode="halfblocks", args=["--play", walk, "--rate", "30"], PILLARS_SUMS=sums)
+        try:
+            # 1 + 15 + 2 frames; the walk's Escape is left to the keyboard.
+            wait_for_sums(sums, 18, 15)
+            time.sleep(0.3)
+            check(len(sum_lines(sums)) == 18, f"{len(sum_lines(sums))} frames: the walk's Escape was played")
+            check_idle(pane.pid())
+            pane.keys("Escape")
+            code = pane.exit_code()
+            check(code == 0, f"exit code {code}, expected 0")
+            check_same_sums(read_text(sums), snap_sums(ctx, walk, "term-play"), "played in the terminal")
+            pane.check_restored()
+        finally:
+            pane.close()
+    ctx.case("terminal --play --rate 30: pillars-snap's frames, then the keyboard takes over", plays)
+
+    def bad_walk():
+        walk = os.path.join(ctx.work, "term-bad-walk.txt")
+        with open(walk, "w") as f:
+            f.write(BAD_WALKS[0][0])
+        pane = TmuxRun(ctx, "term-bad", args=["--play", walk])
+        try:
+            code = pane.exit_code()
+            check(code == 2, f"exit code {code}, expected 2")
+            text = pane.capture()
+            check(f"pillars: {walk}: {BAD_WALKS[0][1]}" in text, f"the terminal shows {text!r}")
+            check(pane.flag("alternate_on") == "0", "the picture was shown")
+        finally:
+            pane.close()
+    ctx.case("terminal --play with a bad walk file: exit code 2, the line and token shown, no picture", bad_walk)
+
+
 # ---- Neither --------------------------------------------------------------
 
 def no_screen_case(ctx):
@@ -1299,6 +1584,7 @@ def missing_tools():
 
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    only = sys.argv[2:]
     # A time-out or Ctrl-C still ends every process this started.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     signal.signal(signal.SIGHUP, lambda *_: sys.exit(129))
@@ -1319,7 +1605,10 @@ def main():
 
         for group, cases in (("no screen", no_screen_case), ("window", window_cases), ("terminal", terminal_cases),
                              ("terminal symbols", symbol_cases), ("terminal modes", mode_cases),
-                             ("sixel", sixel_cases)):
+                             ("sixel", sixel_cases), ("walks in the window", walk_window_cases),
+                             ("walks in the terminal", walk_terminal_cases)):
+            if only and not any(word in group for word in only):
+                continue
             try:
                 cases(ctx)
             except (Failure, subprocess.SubprocessError, OSError) as e:

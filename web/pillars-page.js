@@ -44,6 +44,7 @@ const page = {
   notice: () => noticeText.textContent,
   mapShown: false,   // the map panel is shown
   mapFrame: null,    // the number of the frame the map panel shows
+  mapsDrawn: 0,      // maps the program has sent (only while the panel is shown)
   walkText: () => walkText,
 };
 window.pillars = page;
@@ -134,7 +135,10 @@ async function start() {
     },
     mapShown: () => mapPanel.shown,
     mapWanted: () => mapPanel.shown && mapPanel.wanted,
-    map: (json, where) => mapPanel.draw(json, where, screen.number),
+    map: (json, where) => {
+      page.mapsDrawn++;
+      mapPanel.draw(json, where, screen.number);
+    },
     walk: (from, text) => setWalk(walkText.slice(0, from) + text),
     failed,
   });

@@ -81,8 +81,8 @@ function writeFiles(dir, files) {
 
 // ----------------------------------------------------------- pillars-snap
 
-function runSnap(snap, dir, keys, pngDir) {
-  const args = ['--keys', keys];
+function runSnap(snap, dir, keys, pngDir, more = []) {
+  const args = ['--keys', keys, ...more];
   if (pngDir) args.push('--png', pngDir);
   const result = spawnSync(snap, args, { cwd: dir, encoding: 'latin1', timeout: WaitMs * 2 });
   if (result.error) throw new Error(`pillars-snap: ${result.error.message}`);
@@ -90,10 +90,38 @@ function runSnap(snap, dir, keys, pngDir) {
   return { code: result.status, stdout: result.stdout.replace(/\r\n?/g, '\n') };
 }
 
-function snapFrame(pngDir, n) {
-  const png = decodePng(fs.readFileSync(path.join(pngDir, `frame-${String(n).padStart(4, '0')}.png`)));
-  if (png.width !== Width || png.height !== Height) throw new Error(`frame ${n} is ${png.width}x${png.height}`);
+function snapFrame(pngDir, n, kind = 'frame') {
+  const png = decodePng(fs.readFileSync(path.join(pngDir, `${kind}-${String(n).padStart(4, '0')}.png`)));
+  if (png.width !== Width || png.height !== Height) throw new Error(`${kind} ${n} is ${png.width}x${png.height}`);
   return png.rgba;
+}
+
+// How far two RGBA pictures of any sizes are apart: the largest difference,
+// in 8-bit units, between the mean colours of the cells of a grid laid over
+// each (the same shapes drawn by another 2D library differ only at their
+// edges).
+function regionDistance(a, aWidth, b, bWidth, grid = [8, 6]) {
+  const means = (rgba, width) => {
+    const height = rgba.length / 4 / width;
+    const out = [];
+    for (let gy = 0; gy < grid[1]; ++gy) {
+      for (let gx = 0; gx < grid[0]; ++gx) {
+        const x0 = Math.floor(gx * width / grid[0]), x1 = Math.floor((gx + 1) * width / grid[0]);
+        const y0 = Math.floor(gy * height / grid[1]), y1 = Math.floor((gy + 1) * height / grid[1]);
+        const sum = [0, 0, 0];
+        for (let y = y0; y < y1; ++y)
+          for (let x = x0; x < x1; ++x)
+            for (let c = 0; c < 3; ++c) sum[c] += rgba[(y * width + x) * 4 + c];
+        out.push(sum.map((v) => v / ((x1 - x0) * (y1 - y0))));
+      }
+    }
+    return out;
+  };
+  const ma = means(a, aWidth), mb = means(b, bWidth);
+  let most = 0;
+  for (let i = 0; i < ma.length; ++i)
+    for (let c = 0; c < 3; ++c) most = Math.max(most, Math.abs(ma[i][c] - mb[i][c]));
+  return most;
 }
 
 // ----------------------------------------------------------- the server
@@ -170,16 +198,30 @@ function difference(actual, expected) {
          `page ${show(actual)}, pillars-snap ${show(expected)}`;
 }
 
-// The page's canvas as RGBA bytes.
-async function readCanvas(page) {
-  const text = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
+// The page's canvas (or another) as RGBA bytes.
+async function readCanvas(page, id = 'screen') {
+  const text = await page.evaluate((which) => {
+    const canvas = document.getElementById(which);
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let binary = '';
     for (let i = 0; i < data.length; i += 8192) binary += String.fromCharCode.apply(null, data.subarray(i, i + 8192));
     return btoa(binary);
-  });
+  }, id);
   return Buffer.from(text, 'base64');
+}
+
+// The map canvas: its RGBA bytes and width.
+async function readMap(page) {
+  const width = await page.evaluate(() => document.getElementById('map').width);
+  return { rgba: await readCanvas(page, 'map'), width };
+}
+
+// Where an element is on the page.
+async function box(page, id) {
+  return page.evaluate((which) => {
+    const r = document.getElementById(which).getBoundingClientRect();
+    return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };
+  }, id);
 }
 
 // Waits until the program has read `taken` keys and waits for the next one
@@ -779,6 +821,168 @@ async function main() {
     });
     await check('no script errors with your own files', () => expect(fileErrors.length === 0, fileErrors.join('\n')));
     await filesContext.close();
+
+
+    // ------------------------------------------------ the map and the walk
+
+    // A map drawn with canvas 2D against pillars-snap's, drawn with cairo,
+    // cell by cell of a 16x12 grid. Measured: at most 3.4 apart for the
+    // frames below. The maps of one frame and the next are 1.2 to 20 apart
+    // (a step moves little), so each map must also have changed with its
+    // frame.
+    const MapTolerance = 6;
+    const walkKeys = ['up', 'up', 'right', 'right', 'up', 'left', 'down', 'down'];
+    const walkPng = path.join(work, 'png', 'walk');
+    runSnap(snap, snapDir('full'), [...walkKeys, 'esc'].join(' '), walkPng, ['--map', walkPng]);
+    const WalkHeader = '# A walk through pillars, one key per line (*N: N times).\n' +
+                       '# Replay it: pillars-snap --keys-file FILE\n';
+
+    const mapContext = await browser.newContext({ viewport: { width: 1280, height: 800 }, acceptDownloads: true });
+    const mapErrors = [];
+    const mp = await openPage(mapContext, `${base}/full/`, mapErrors);
+    await waitForFrameAfter(mp, 0);
+    const shownFrames = [await readCanvas(mp)];
+    const mapState = () => mp.evaluate(() => ({ shown: window.pillars.mapShown, frame: window.pillars.mapFrame,
+                                                 drawn: window.pillars.mapsDrawn, keys: window.pillars.keysTaken,
+                                                 hidden: document.getElementById('map').hidden }));
+    const mapFor = async (n) => {
+      await mp.waitForFunction((k) => window.pillars.mapFrame === k, n, { timeout: WaitMs });
+      const { rgba, width } = await readMap(mp);
+      return regionDistance(rgba, width, snapFrame(walkPng, n, 'map'), Width, [16, 12]);
+    };
+
+    await check('the map panel is hidden at first, and no map is made for it', async () => {
+      const state = await mapState();
+      expect(!state.shown && state.hidden && state.drawn === 0, `the map: ${JSON.stringify(state)}`);
+    });
+
+    await check('"Map" shows the map of the frame on show beside the picture (1280x800), as pillars-snap draws it',
+                async () => {
+      await mp.click('#map-toggle');
+      const pressed = await mp.evaluate(() => document.getElementById('map-toggle').getAttribute('aria-pressed'));
+      expect(pressed === 'true', `the button says aria-pressed=${pressed}`);
+      const distance = await mapFor(0);
+      expect(distance <= MapTolerance, `the map is ${distance.toFixed(1)} from pillars-snap's (tolerance ${MapTolerance})`);
+      const screenBox = await pictureRect(mp), mapBox = await box(mp, 'map');
+      expect(mapBox.left >= screenBox.right - 1, `the map (x ${mapBox.left}) is not right of the picture (to ${screenBox.right})`);
+      expect(mapBox.top < screenBox.bottom && mapBox.bottom > screenBox.top, 'the map is not beside the picture');
+      expect(mapBox.right <= 1280 && mapBox.bottom <= 800, 'the map reaches past the window');
+      expect(screenBox.width >= 600, `the picture is only ${screenBox.width} pixels wide beside the map`);
+      console.log(`# map against pillars-snap's at the start: ${distance.toFixed(1)}`);
+      await mp.focus('#screen');
+    });
+
+    await check('the map follows every frame', async () => {
+      let most = 0;
+      let last = (await readMap(mp)).rgba;
+      for (let i = 0; i < walkKeys.length; ++i) {
+        await mp.keyboard.press(SnapKeyToBrowser[walkKeys[i]]);
+        await waitForFrameAfter(mp, i + 1);
+        shownFrames.push(await readCanvas(mp));
+        const why = difference(shownFrames[i + 1], snapFrame(walkPng, i + 1));
+        expect(why === null, `frame ${i + 1}: ${why}`);
+        const distance = await mapFor(i + 1);
+        most = Math.max(most, distance);
+        expect(distance <= MapTolerance, `map ${i + 1} is ${distance.toFixed(1)} from pillars-snap's`);
+        const map = (await readMap(mp)).rgba;
+        expect(!map.equals(last), `the map did not change with frame ${i + 1}`);
+        last = map;
+      }
+      const state = await mapState();
+      expect(state.drawn === walkKeys.length + 1, `${state.drawn} maps made for ${walkKeys.length + 1} frames`);
+      console.log(`# maps against pillars-snap's: at most ${most.toFixed(1)}`);
+    });
+
+    await check('axe-core finds nothing serious or critical with the map panel shown', async () => {
+      const problems = await accessibilityProblems(mp, axeScript, 'the page with its map');
+      expect(problems === '', problems);
+      const label = await mp.evaluate(() => document.getElementById('map').getAttribute('aria-label'));
+      expect(/in the room/.test(label), `the map's text alternative is "${label}"`);
+    });
+
+    await check('hidden again, no map is made; F2 shows it with the map of the frame on show, and is no key',
+                async () => {
+      await mp.click('#map-toggle');
+      await mp.focus('#screen');
+      const before = await mapState();
+      expect(!before.shown && before.hidden, 'the map is still shown');
+      for (const [i, key] of ['ArrowLeft', 'ArrowRight'].entries()) {
+        await mp.keyboard.press(key);
+        await waitForFrameAfter(mp, walkKeys.length + 1 + i);
+        shownFrames.push(await readCanvas(mp));
+      }
+      let state = await mapState();
+      expect(state.drawn === before.drawn, `${state.drawn - before.drawn} maps made while hidden`);
+      await mp.keyboard.press('F2');
+      await mp.waitForFunction((n) => window.pillars.mapFrame === n, walkKeys.length + 2, { timeout: WaitMs });
+      state = await mapState();
+      expect(state.shown && state.keys === walkKeys.length + 2, `after F2: ${JSON.stringify(state)}`);
+      await mp.keyboard.press('F2');
+      state = await mapState();
+      expect(!state.shown && state.keys === walkKeys.length + 2, `after F2 again: ${JSON.stringify(state)}`);
+    });
+
+    const taken = [...walkKeys, 'left', 'right'];
+    await check('"Save walk" saves the walk as pillars --record writes it; pillars-snap --keys-file gives every '
+                + 'frame the page showed', async () => {
+      const [download] = await Promise.all([mp.waitForEvent('download'), mp.click('#save-walk')]);
+      expect(download.suggestedFilename() === 'pillars-walk.txt', `the walk is called ${download.suggestedFilename()}`);
+      const text = fs.readFileSync(await download.path(), 'latin1');
+      const expected = WalkHeader + 'up*2\nright*2\nup\nleft\ndown*2\nleft\nright\n';
+      expect(text === expected, `the walk file holds ${JSON.stringify(text)}`);
+      const saved = path.join(work, 'saved-walk.txt');
+      fs.writeFileSync(saved, text, 'latin1');
+      const replayPng = path.join(work, 'png', 'replay');
+      const replay = spawnSync(snap, ['--keys-file', saved, '--png', replayPng, '--sums', path.join(work, 'replay.sums')],
+                               { cwd: snapDir('full'), encoding: 'latin1', timeout: WaitMs });
+      expect(replay.status === 0, `pillars-snap --keys-file: ${replay.stderr}`);
+      const sums = fs.readFileSync(path.join(work, 'replay.sums'), 'latin1').trim().split('\n');
+      expect(sums.length === taken.length + 1, `pillars-snap drew ${sums.length} frames for ${taken.length} keys`);
+      expect(shownFrames.length === taken.length + 1, `${shownFrames.length} frames read`);
+      for (let n = 0; n < shownFrames.length; ++n) {
+        const why = difference(shownFrames[n], snapFrame(replayPng, n));
+        expect(why === null, `frame ${n}: ${why}`);
+      }
+      await mp.focus('#screen');
+    });
+
+    await check('after Escape the walk ends with it, and can still be saved; a new start begins a new walk',
+                async () => {
+      await mp.keyboard.press('Escape');
+      await waitForEnd(mp);
+      const [download] = await Promise.all([mp.waitForEvent('download'), mp.click('#save-walk')]);
+      const text = fs.readFileSync(await download.path(), 'latin1');
+      expect(text.endsWith('left\nright\nesc\n'), `the walk ends ${JSON.stringify(text.slice(-20))}`);
+      await mp.click('#restart');
+      await waitForFrameAfter(mp, 0);
+      const now = await mp.evaluate(() => window.pillars.walkText());
+      expect(now === WalkHeader, `the new walk holds ${JSON.stringify(now)}`);
+    });
+    await check('no script errors with the map and the walk', () => expect(mapErrors.length === 0, mapErrors.join('\n')));
+    await mapContext.close();
+
+    // A phone: the map below the picture, with the touch pad too.
+    const narrow = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+    const narrowErrors = [];
+    const np = await openPage(narrow, `${base}/full/`, narrowErrors);
+    await waitForFrameAfter(np, 0);
+    await check('390x844 with the pad: the map below the picture, everything in the window, axe-core finds nothing',
+                async () => {
+      await np.getByRole('button', { name: 'Map', exact: true }).tap();
+      await np.waitForFunction(() => window.pillars.mapFrame === 0, null, { timeout: WaitMs });
+      await np.getByRole('button', { name: 'Walk forward', exact: true }).tap();
+      await np.waitForFunction(() => window.pillars.mapFrame === 1, null, { timeout: WaitMs });
+      const screenBox = await pictureRect(np), mapBox = await box(np, 'map'), pad = await box(np, 'pad-escape');
+      expect(mapBox.top >= screenBox.bottom - 1, `the map (y ${mapBox.top}) is not below the picture (to ${screenBox.bottom})`);
+      expect(mapBox.height >= 150, `the map is only ${mapBox.height} pixels high`);
+      const view = await np.evaluate(() => ({ height: document.documentElement.scrollHeight, window: innerHeight }));
+      expect(view.height <= view.window, `the page is ${view.height} pixels high in a window of ${view.window}`);
+      expect(pad.bottom <= view.window, 'the pad reaches past the window');
+      const problems = await accessibilityProblems(np, axeScript, 'the phone with its map');
+      expect(problems === '', problems);
+    });
+    await check('no script errors on the phone with the map', () => expect(narrowErrors.length === 0, narrowErrors.join('\n')));
+    await narrow.close();
 
     // --------------------------------------------- offline and installing
 

@@ -5,6 +5,9 @@
 // copies the texture to the window and presents it. sdl/window_host_show is
 // the desktop front end's own WindowHost::Show doing that; the others do the
 // same steps with SDL directly, each alone and all together.
+// sdl/frame+window/* is a whole key's work in the window: the program's
+// frame, then the window's part, with the map pane hidden (the cost of a
+// frame as it was before the pane) and shown (its map found and drawn too).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -145,6 +149,48 @@ void WindowHostShow(benchmark::State& state) {
     state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
     for (auto _ : state) host.Show(screen);
 }
+
+// The program's frame as the loop draws it, into the back buffer.
+void DrawFrame() {
+    TransformWalls();
+    std::memset(BackBuffer, 0, FrameSize);
+    ClearColumnDepth();
+    DrawAllWalls();
+}
+
+void FrameOnly(benchmark::State& state) {
+    TheFrame();
+    for (auto _ : state) {
+        DrawFrame();
+        benchmark::ClobberMemory();
+    }
+}
+
+// Every presented frame goes to the host (FramePresented), which shows it.
+void FrameAndWindow(benchmark::State& state, bool mapPane) {
+    const Picture& picture = TheFrame();
+    pc::Screen screen{true, BackBuffer, picture.dac, true};
+    frontend::WindowHost host;
+    try {
+        host.ScreenModeChanged(screen);
+        if (mapPane) host.SetMapShown(true);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    if (!host.Renderer() || host.MapShown() != mapPane) {
+        state.SkipWithError("the window or its map pane did not open");
+        return;
+    }
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(host.Renderer(), &w, &h);
+    state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
+    for (auto _ : state) {
+        DrawFrame();
+        host.FramePresented(screen);
+        host.Show(screen);
+    }
+}
 #endif
 
 }  // namespace
@@ -163,6 +209,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("sdl/show_frame", &ShowFrame)->Unit(benchmark::kMicrosecond);
 #ifdef PILLARS_HAVE_WINDOW_HOST
     benchmark::RegisterBenchmark("sdl/window_host_show", &WindowHostShow)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("sdl/frame", &FrameOnly)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("sdl/frame+window/no_pane", [](benchmark::State& s) { FrameAndWindow(s, false); })
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("sdl/frame+window/map_pane", [](benchmark::State& s) { FrameAndWindow(s, true); })
+        ->Unit(benchmark::kMicrosecond);
 #endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

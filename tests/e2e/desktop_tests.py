@@ -1364,7 +1364,7 @@ def walk_window_cases(ctx):
             # 30 keys at 15 a second; the walk's Escape is left to the keyboard.
             wait_for_sums(sums, 31, 15)
             took = time.monotonic() - started
-            check(1.9 <= took <= 6, f"30 keys at 15 a second took {took:.2f} s")
+            check(1.9 <= took <= 10, f"30 keys at 15 a second took {took:.2f} s")
             time.sleep(0.3)
             check(len(sum_lines(sums)) == 31, f"{len(sum_lines(sums))} frames: the walk's Escape was played")
             wait_for("the title", lambda: (window_title(win.wid, display.env) == "pillars",

@@ -8,6 +8,7 @@
 #include <webp/decode.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -60,12 +61,13 @@ inline std::optional<DeclaredSize> JpegSize(const std::uint8_t* data, std::size_
         if (marker == 0xD9 || marker == 0xDA) break;  // the end, or a scan before any frame
         if (i + 2 > size) break;
         std::size_t length = Be16(data + i);
-        if (length < 2) break;
         if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
             if (i + 7 > size) break;
             return DeclaredSize{Be16(data + i + 5), Be16(data + i + 3)};
         }
-        i += length;
+        // A length under 2 leaves nothing to skip: the decoder reads on
+        // right after it.
+        i += std::max<std::size_t>(length, 2);
     }
     return std::nullopt;
 }

@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
     std::vector<Bytes> textures;
     for (int t = 0; t < 4; ++t) {
         std::vector<std::uint8_t> indices(128 * 128);
-        for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>((i / 128 / 16 + t) % 16);
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            indices[i] = static_cast<std::uint8_t>((i / 128 / 16 + t) % 16);
         textures.push_back(samples::EncodeIndexedPng(128, 128, indices, palette));
     }
     const Bytes png = EncodePng(gradient, PngKind::Rgb8), webp = samples::EncodeWebp(plasma, false, 50);

@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -153,7 +154,9 @@ Input Parse(const std::uint8_t* data, std::size_t size) {
     return in;
 }
 
-void Write(const std::string& path, const std::string& bytes) { fuzzing::WriteBytes(path.c_str(), bytes.data(), bytes.size()); }
+void Write(const std::string& path, const std::string& bytes) {
+    fuzzing::WriteBytes(path.c_str(), bytes.data(), bytes.size());
+}
 
 // The folders as the input says, everything else removed.
 void Prepare(const Input& in) {

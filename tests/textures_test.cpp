@@ -1,9 +1,16 @@
 // The picture library behind pillars-textures, called directly: decoding
 // every kind of picture, refusing bad ones, scaling, the palette, writing
 // files all or nothing.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -19,6 +26,21 @@
 
 using namespace textures;
 using namespace textures_testing;
+
+// A file system without hard links (FAT, some network shares) is played
+// by making link fail with the error such a file system gives.
+namespace {
+int linkError = 0;
+}  // namespace
+
+extern "C" int link(const char* from, const char* to) {
+    static const auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "link"));
+    if (linkError != 0) {
+        errno = linkError;
+        return -1;
+    }
+    return real(from, to);
+}
 
 namespace {
 
@@ -202,6 +224,182 @@ TEST(Pictures, BadOnesAreRefusedWithTheReason) {
         EXPECT_FALSE(Load(c.bytes, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+}
+
+// A picture of this kind whose header declares another size, everything
+// else (checksums too) as it was.
+std::vector<std::uint8_t> PngDeclaring(std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> png = PngWithSize(width, height);
+    uLong crc = crc32(0L, png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) png[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    return png;
+}
+
+std::vector<std::uint8_t> ProgressiveJpegDeclaring(std::uint16_t width, std::uint16_t height) {
+    std::vector<std::uint8_t> jpeg = EncodeJpeg(samples::Plasma(64, 48, 0), samples::JpegKind::Progressive);
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
+            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<std::uint8_t>(height);
+            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<std::uint8_t>(width);
+            break;
+        }
+    return jpeg;
+}
+
+// A lossless WebP of one colour, which takes no bits a pixel: declaring a
+// larger size, it is a picture of that size.
+std::vector<std::uint8_t> SolidWebpDeclaring(unsigned width, unsigned height) {
+    samples::Rgba solid{16, 16, std::vector<std::uint8_t>(16 * 16 * 4, 200)};
+    std::vector<std::uint8_t> webp = samples::EncodeWebp(solid, true);
+    std::uint32_t bits = webp[21] | webp[22] << 8 | webp[23] << 16 | static_cast<std::uint32_t>(webp[24]) << 24;
+    bits = (bits & ~0x0FFFFFFFu) | ((width - 1) & 0x3FFF) | ((height - 1) & 0x3FFF) << 14;
+    for (int i = 0; i < 4; ++i) webp[21 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    return webp;
+}
+
+// An animated WebP's extended header declaring a canvas of this size.
+std::vector<std::uint8_t> AnimatedWebpDeclaring(unsigned width, unsigned height) {
+    std::vector<std::uint8_t> still = SolidWebpDeclaring(16, 16);
+    std::vector<std::uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P',
+                                     'V', 'P', '8', 'X', 10, 0, 0, 0, 0x02, 0, 0, 0};
+    for (unsigned v : {width - 1, height - 1})
+        for (int i = 0; i < 3; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    out.insert(out.end(), still.begin() + 12, still.end());
+    for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<std::uint8_t>((out.size() - 8) >> (8 * i));
+    return out;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                          void (*)(const volatile void*));
+extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void*);
+
+std::atomic<long long> heapInUse{0}, heapPeak{0};
+
+void CountMalloc(const volatile void*, std::size_t size) {
+    long long now = heapInUse += static_cast<long long>(size);
+    for (long long peak = heapPeak; now > peak && !heapPeak.compare_exchange_weak(peak, now);) {
+    }
+}
+void CountFree(const volatile void* p) { heapInUse -= static_cast<long long>(__sanitizer_get_allocated_size(p)); }
+#endif
+
+// Loads a picture with only budget bytes of memory to take, and says how
+// it ended: the reason it was refused, or "loaded". Without the
+// sanitizers it runs in a child process whose address space may grow by
+// budget bytes only, so that taking more fails there; under
+// AddressSanitizer, which needs its vast address space, the heap is
+// counted through the sanitizer's allocation hooks instead.
+std::string LoadWithin(const std::vector<std::uint8_t>& bytes, std::size_t budget) {
+    std::string error;
+#if defined(__SANITIZE_ADDRESS__)
+    static bool installed = (__sanitizer_install_malloc_and_free_hooks(&CountMalloc, &CountFree), true);
+    (void)installed;
+    heapPeak = heapInUse.load();
+    const long long start = heapInUse;
+    bool loaded = Load(bytes, error).has_value();
+    if (heapPeak - start > static_cast<long long>(budget)) return "more memory than the budget";
+    return loaded ? "loaded" : error;
+#else
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + budget;
+        const struct rlimit space{limit, limit};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &space) != 0) _exit(2);
+        std::string result;
+        try {
+            result = Load(bytes, error) ? "loaded" : error;
+        } catch (const std::bad_alloc&) {
+            result = "out of memory (std::bad_alloc)";
+        }
+        if (write(pipeFds[1], result.data(), result.size()) != static_cast<ssize_t>(result.size())) _exit(3);
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        error.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child process failed";
+    return error;
+#endif
+}
+
+TEST(Pictures, AForgedHeaderIsRefusedBeforeThePixelsTakeMemory) {
+    // Refusing any of these takes a few kilobytes; decoding the largest of
+    // them would take gigabytes.
+    constexpr std::size_t Budget = 16 << 20;
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* refusal;
+    };
+    const Case overLimits[] = {
+        {"png 30000x30000", PngDeclaring(30000, 30000), "too large: 30000x30000 pixels"},
+        {"png 12000x9000", PngDeclaring(12000, 9000), "too large: 12000x9000 pixels"},
+        {"jpeg 30000x30000", JpegWithSize(30000, 30000), "too large: 30000x30000 pixels"},
+        {"progressive jpeg 20000x6000", ProgressiveJpegDeclaring(20000, 6000), "too large: 20000x6000 pixels"},
+        {"webp 16384x16384", SolidWebpDeclaring(16384, 16384), "too large: 16384x16384 pixels"},
+        {"animated webp 30000x30000", AnimatedWebpDeclaring(30000, 30000), "too large: 30000x30000 pixels"},
+    };
+    for (const Case& c : overLimits) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LoadWithin(c.bytes, Budget).rfind(c.refusal, 0), 0u) << LoadWithin(c.bytes, Budget);
+    }
+    // The same pictures declaring 100 megapixels, which the limits allow,
+    // do take memory for their pixels: the budget is one they would not
+    // keep to.
+    const Case withinLimits[] = {
+        {"png 10000x10000", PngDeclaring(10000, 10000), "memory"},
+        {"progressive jpeg 10000x10000", ProgressiveJpegDeclaring(10000, 10000), "memory"},
+        {"webp 10000x10000", SolidWebpDeclaring(10000, 10000), "memory"},
+    };
+    for (const Case& c : withinLimits) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(LoadWithin(c.bytes, Budget).find(c.refusal), std::string::npos) << LoadWithin(c.bytes, Budget);
+    }
+}
+
+// The picture fuzz target's seeds: each picture loads as the kind its
+// name says; each forged one is refused, from its header where it declares
+// a size over the limits.
+TEST(Pictures, TheFuzzSeedsAreWhatTheirNamesSay) {
+    int forged = 0, valid = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(PILLARS_FUZZ_CORPUS) / "picture")) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        std::string error;
+        std::optional<Picture> picture = Load(ReadBytes(entry.path()), error);
+        unsigned long width = 0, height = 0;
+        if (std::sscanf(name.c_str(), "forged-%lux%lu", &width, &height) == 2) {
+            ++forged;
+            EXPECT_FALSE(picture);
+            const bool over = width > MaxSide || height > MaxSide || width * height > MaxPixels;
+            const std::string reason =
+                over ? "too large: " + std::to_string(width) + "x" + std::to_string(height) + " pixels"
+                     : "damaged or truncated";
+            EXPECT_EQ(error.rfind(reason, 0), 0u) << error;
+            continue;
+        }
+        ++valid;
+        ASSERT_TRUE(picture) << error;
+        const std::string extension = entry.path().extension().string();
+        EXPECT_EQ(picture->format, extension == ".png" ? "PNG" : extension == ".jpg" ? "JPEG" : "WebP");
+    }
+    EXPECT_GE(forged, 9);
+    EXPECT_GE(valid, 18);
 }
 
 TEST(Pictures, APalettePngKeepsItsIndicesAndPalette) {
@@ -472,6 +670,45 @@ TEST_F(Staging, ForceReplacesAndAFailureMidwayPutsTheOldFilesBack) {
     ASSERT_TRUE(output.Commit(true, error)) << error;
     EXPECT_EQ(ReadBytes(Path("a")), (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(Listing(dir.path()).size(), 2u);
+}
+
+TEST_F(Staging, WithoutLinksTheFilesAreRenamedIntoPlace) {
+    // FAT says EPERM to a link, a link across file systems EXDEV.
+    for (int error : {EPERM, EXDEV}) {
+        SCOPED_TRACE(error);
+        linkError = error;
+        std::string why;
+        {
+            StagedOutput output;
+            ASSERT_TRUE(output.Stage(Files(), why)) << why;
+            EXPECT_TRUE(output.Commit(false, why)) << why;
+        }
+        EXPECT_EQ(ReadBytes(Path("a")), (std::vector<std::uint8_t>{1, 2, 3}));
+        EXPECT_EQ(ReadBytes(Path("b")), (std::vector<std::uint8_t>{4, 5}));
+        EXPECT_EQ(Listing(dir.path()).size(), 2u);
+
+        // Without force the files now there stay; with it they are replaced.
+        std::vector<OutputFile> again = {OutputFile{Path("a"), {8}}, OutputFile{Path("b"), {9}}};
+        {
+            StagedOutput output;
+            ASSERT_TRUE(output.Stage(again, why)) << why;
+            EXPECT_FALSE(output.Commit(false, why));
+            EXPECT_NE(why.find("exists already"), std::string::npos) << why;
+        }
+        EXPECT_EQ(ReadBytes(Path("a")), (std::vector<std::uint8_t>{1, 2, 3}));
+        EXPECT_EQ(Listing(dir.path()).size(), 2u);
+        {
+            StagedOutput output;
+            ASSERT_TRUE(output.Stage(again, why)) << why;
+            EXPECT_TRUE(output.Commit(true, why)) << why;
+        }
+        EXPECT_EQ(ReadBytes(Path("a")), (std::vector<std::uint8_t>{8}));
+        EXPECT_EQ(ReadBytes(Path("b")), (std::vector<std::uint8_t>{9}));
+        EXPECT_EQ(Listing(dir.path()).size(), 2u);
+        linkError = 0;
+        fs::remove(Path("a"));
+        fs::remove(Path("b"));
+    }
 }
 
 TEST_F(Staging, DestinationsAreChecked) {

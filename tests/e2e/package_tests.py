@@ -100,7 +100,7 @@ def versions(ctx):
     version = run(["dpkg-query", "-W", "-f=${Version}", "pillars"]).stdout.strip()
     built = run([os.path.join(ctx.build, "pillars"), "--version"]).stdout
     check(built == f"pillars {version}\n", f"the build tree's pillars says {built!r}, the package is {version}")
-    for program in ("pillars", "pillars-snap", "pillars-make-assets"):
+    for program in ("pillars", "pillars-snap", "pillars-make-assets", "pillars-textures"):
         result = run([f"/usr/games/{program}", "--version"])
         check(result.returncode == 0 and result.stdout == f"{program} {version}\n",
               f"/usr/games/{program} --version: {result.stdout!r} (exit code {result.returncode})")
@@ -189,7 +189,8 @@ def man_pages(ctx):
     pages = [line.split()[-1].lstrip(".") for line in run(["dpkg-deb", "-c", ctx.deb]).stdout.splitlines()
              if "/usr/share/man/man6/" in line and line.endswith(".6.gz")]
     check(sorted(os.path.basename(p) for p in pages) ==
-          ["pillars-make-assets.6.gz", "pillars-snap.6.gz", "pillars.6.gz"], f"man pages: {pages}")
+          ["pillars-make-assets.6.gz", "pillars-snap.6.gz", "pillars-textures.6.gz", "pillars.6.gz"],
+          f"man pages: {pages}")
     extracted = None
     for page in pages:
         path = page

@@ -148,12 +148,19 @@ bool StagedOutput::Commit(bool force, std::string& error) {
         if (!force) {
             if (link(f.staged.c_str(), dest) == 0) {
                 unlink(f.staged.c_str());
-            } else if (errno == EEXIST || (NoLinks(errno) && Exists(f.destination))) {
-                error = f.destination + ": exists already; --force replaces it";
-                ok = false;
-            } else if (!NoLinks(errno) || rename(f.staged.c_str(), dest) != 0) {
-                error = f.destination + ": cannot put it in place: " + Reason(errno);
-                ok = false;
+            } else {
+                // Kept: looking whether the destination exists sets errno.
+                const int linkError = errno;
+                if (linkError == EEXIST || (NoLinks(linkError) && Exists(f.destination))) {
+                    error = f.destination + ": exists already; --force replaces it";
+                    ok = false;
+                } else if (!NoLinks(linkError)) {
+                    error = f.destination + ": cannot put it in place: " + Reason(linkError);
+                    ok = false;
+                } else if (rename(f.staged.c_str(), dest) != 0) {
+                    error = f.destination + ": cannot put it in place: " + Reason(errno);
+                    ok = false;
+                }
             }
         } else {
             if (Exists(f.destination)) {

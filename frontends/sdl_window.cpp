@@ -91,7 +91,8 @@ Rect FitPicture(int areaWidth, int areaHeight) {
 }
 
 WindowLayout LayOutWindow(int areaWidth, int areaHeight, bool mapPane) {
-    if (!mapPane || areaWidth <= 0 || areaHeight <= 0) return WindowLayout{FitPicture(areaWidth, areaHeight), {0, 0, 0, 0}};
+    if (!mapPane || areaWidth <= 0 || areaHeight <= 0)
+        return WindowLayout{FitPicture(areaWidth, areaHeight), {0, 0, 0, 0}};
     int scale = std::min((areaWidth - MinMapPaneWidth) / Width, areaHeight / Height);
     int left = scale >= 1 ? Width * scale : areaWidth / 2;
     return WindowLayout{FitPicture(left, areaHeight), {left, 0, areaWidth - left, areaHeight}};
@@ -225,7 +226,8 @@ void WindowHost::SetMapShown(bool shown) {
     // The window grows by a pane as large as the picture, as far as the
     // desktop has room, and shrinks by the pane again; a maximised or full
     // screen window keeps its size and shares it.
-    if (!(SDL_GetWindowFlags(window_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))) {
+    const Uint32 keepsSize = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED;
+    if (!(SDL_GetWindowFlags(window_) & keepsSize)) {
         double perPoint = double(drawnWidth) / windowWidth;  // drawable pixels per window unit
         int width;
         SDL_Rect usable;
@@ -250,8 +252,9 @@ void WindowHost::SetMapShown(bool shown) {
         // A window widened past the desktop's right edge moves left.
         int x = 0, y = 0;
         SDL_GetWindowPosition(window_, &x, &y);
-        if (shown && knowUsable && x + width > usable.x + usable.w - FrameAllowanceX / 2)
-            SDL_SetWindowPosition(window_, std::max(usable.x + FrameAllowanceX / 2, usable.x + usable.w - width - FrameAllowanceX / 2), y);
+        const int margin = FrameAllowanceX / 2;
+        if (shown && knowUsable && x + width > usable.x + usable.w - margin)
+            SDL_SetWindowPosition(window_, std::max(usable.x + margin, usable.x + usable.w - width - margin), y);
     }
     Present();
 }
@@ -451,7 +454,8 @@ pc::KeyPress WindowHost::ReadKey(const pc::Screen& screen) {
                     std::fflush(stderr);
                 }
                 // One toggle a press, too.
-                if (action.kind == KeyAction::ToggleMap && !event.key.repeat && screen.graphics) SetMapShown(!mapShown_);
+                if (action.kind == KeyAction::ToggleMap && !event.key.repeat && screen.graphics)
+                    SetMapShown(!mapShown_);
                 break;
             }
             case SDL_KEYUP:

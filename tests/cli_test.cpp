@@ -98,8 +98,9 @@ TEST(CommandLine, PillarsRefusesAnyOtherArgumentWithAUsageLine) {
     folder.WriteDataFiles();  // a run would draw a frame and wait: none may start
     const std::vector<std::string> lines[] = {
         {"-h"}, {"--bogus"}, {"--help=yes"}, {"--version=2"}, {"walk"}, {""}, {"--help", "walk"}, {"-"}, {"--"},
-        {"--play"}, {"--record"}, {"--rate", "5"}, {"--rate=5", "--record", "walk.txt"}, {"--play", "walk.txt", "--rate"},
-        {"--play", "walk.txt", "--rate", "fast"}, {"--play", "walk.txt", "--rate=0"}, {"--play", "walk.txt", "--rate", "5000"},
+        {"--play"}, {"--record"}, {"--rate", "5"}, {"--rate=5", "--record", "walk.txt"},
+        {"--play", "walk.txt", "--rate"}, {"--play", "walk.txt", "--rate", "fast"}, {"--play", "walk.txt", "--rate=0"},
+        {"--play", "walk.txt", "--rate", "5000"},
     };
     for (const auto& args : lines) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));

@@ -862,9 +862,11 @@ async function main() {
       const pressed = await mp.evaluate(() => document.getElementById('map-toggle').getAttribute('aria-pressed'));
       expect(pressed === 'true', `the button says aria-pressed=${pressed}`);
       const distance = await mapFor(0);
-      expect(distance <= MapTolerance, `the map is ${distance.toFixed(1)} from pillars-snap's (tolerance ${MapTolerance})`);
+      expect(distance <= MapTolerance,
+             `the map is ${distance.toFixed(1)} from pillars-snap's (tolerance ${MapTolerance})`);
       const screenBox = await pictureRect(mp), mapBox = await box(mp, 'map');
-      expect(mapBox.left >= screenBox.right - 1, `the map (x ${mapBox.left}) is not right of the picture (to ${screenBox.right})`);
+      expect(mapBox.left >= screenBox.right - 1,
+             `the map (x ${mapBox.left}) is not right of the picture (to ${screenBox.right})`);
       expect(mapBox.top < screenBox.bottom && mapBox.bottom > screenBox.top, 'the map is not beside the picture');
       expect(mapBox.right <= 1280 && mapBox.bottom <= 800, 'the map reaches past the window');
       expect(screenBox.width >= 600, `the picture is only ${screenBox.width} pixels wide beside the map`);
@@ -933,8 +935,8 @@ async function main() {
       const saved = path.join(work, 'saved-walk.txt');
       fs.writeFileSync(saved, text, 'latin1');
       const replayPng = path.join(work, 'png', 'replay');
-      const replay = spawnSync(snap, ['--keys-file', saved, '--png', replayPng, '--sums', path.join(work, 'replay.sums')],
-                               { cwd: snapDir('full'), encoding: 'latin1', timeout: WaitMs });
+      const replayArgs = ['--keys-file', saved, '--png', replayPng, '--sums', path.join(work, 'replay.sums')];
+      const replay = spawnSync(snap, replayArgs, { cwd: snapDir('full'), encoding: 'latin1', timeout: WaitMs });
       expect(replay.status === 0, `pillars-snap --keys-file: ${replay.stderr}`);
       const sums = fs.readFileSync(path.join(work, 'replay.sums'), 'latin1').trim().split('\n');
       expect(sums.length === taken.length + 1, `pillars-snap drew ${sums.length} frames for ${taken.length} keys`);
@@ -958,7 +960,8 @@ async function main() {
       const now = await mp.evaluate(() => window.pillars.walkText());
       expect(now === WalkHeader, `the new walk holds ${JSON.stringify(now)}`);
     });
-    await check('no script errors with the map and the walk', () => expect(mapErrors.length === 0, mapErrors.join('\n')));
+    await check('no script errors with the map and the walk',
+                () => expect(mapErrors.length === 0, mapErrors.join('\n')));
     await mapContext.close();
 
     // A phone: the map below the picture, with the touch pad too.
@@ -973,7 +976,8 @@ async function main() {
       await np.getByRole('button', { name: 'Walk forward', exact: true }).tap();
       await np.waitForFunction(() => window.pillars.mapFrame === 1, null, { timeout: WaitMs });
       const screenBox = await pictureRect(np), mapBox = await box(np, 'map'), pad = await box(np, 'pad-escape');
-      expect(mapBox.top >= screenBox.bottom - 1, `the map (y ${mapBox.top}) is not below the picture (to ${screenBox.bottom})`);
+      expect(mapBox.top >= screenBox.bottom - 1,
+             `the map (y ${mapBox.top}) is not below the picture (to ${screenBox.bottom})`);
       expect(mapBox.height >= 150, `the map is only ${mapBox.height} pixels high`);
       const view = await np.evaluate(() => ({ height: document.documentElement.scrollHeight, window: innerHeight }));
       expect(view.height <= view.window, `the page is ${view.height} pixels high in a window of ${view.window}`);
@@ -981,7 +985,8 @@ async function main() {
       const problems = await accessibilityProblems(np, axeScript, 'the phone with its map');
       expect(problems === '', problems);
     });
-    await check('no script errors on the phone with the map', () => expect(narrowErrors.length === 0, narrowErrors.join('\n')));
+    await check('no script errors on the phone with the map',
+                () => expect(narrowErrors.length === 0, narrowErrors.join('\n')));
     await narrow.close();
 
     // --------------------------------------------- offline and installing

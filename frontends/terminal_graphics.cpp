@@ -327,7 +327,7 @@ private:
     // of it, its attributes and its character.
     void MakeLetterbox() {
         letterboxAttributes_.clear();
-        letterboxCell_ = " ";
+        letterboxCell_.assign(1, ' ');
         Canvas cell = MakeCanvas(1, 1);
         if (!cell) return;
         const std::uint8_t pixel[3] = {static_cast<std::uint8_t>(border_ >> 16), static_cast<std::uint8_t>(border_ >> 8),

@@ -115,7 +115,10 @@ void WalkRecorder::PressOne(const pc::KeyPress& key) {
     }
     text_.resize(lineStart_);
     text_ += KeyToken(key);
-    if (run_ > 1) text_ += "*" + std::to_string(run_);
+    if (run_ > 1) {
+        text_ += '*';
+        text_ += std::to_string(run_);
+    }
     text_ += '\n';
 }
 

@@ -55,11 +55,15 @@ void ClearColumnDepth() {
     for (i16& d : ColumnDepth) d = 32767;
 }
 
+bool WallColumnShows(i16 x, i16 top, i16 bottom, i16 depth) {
+    if (bottom < 0) return false;              // wholly above the screen
+    if (top > ScreenHeight - 1) return false;  // wholly below it
+    if (depth >= ColumnDepth[x]) return false;  // not strictly nearer
+    return top <= bottom;                      // not an empty span
+}
+
 void QueueWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture) {
-    if (bottom < 0) return;            // wholly above the screen
-    if (top > ScreenHeight - 1) return;  // wholly below it
-    if (depth >= ColumnDepth[x]) return;  // not strictly nearer
-    if (top > bottom) return;          // empty span
+    if (!WallColumnShows(x, top, bottom, depth)) return;
 
     // The texture's 128 rows spread over the whole unclipped span, in
     // 1/256 of a row per screen row.

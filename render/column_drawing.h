@@ -14,6 +14,9 @@ extern i16 ColumnDepth[ScreenWidth];
 
 void ClearColumnDepth();
 void DrawWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture);
+// Whether DrawWallColumn with these values would draw (and so change)
+// anything, whatever its texture column and texture.
+bool WallColumnShows(i16 x, i16 top, i16 bottom, i16 depth);
 
 // DrawWallColumn in two halves: the tests and the depth update at once, the
 // pixels when DrawQueuedColumns runs. The frame comes out the same as with

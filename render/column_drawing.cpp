@@ -1,6 +1,16 @@
 #include "render/column_drawing.h"
 
+#include <cstring>
+
 #include "assets/texture_library.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PILLARS_ROWS_X86 1
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#define PILLARS_ROWS_WASM 1
+#endif
 
 alignas(4) u8 BackBuffer[FrameSize];
 i16 ColumnDepth[ScreenWidth];
@@ -12,33 +22,15 @@ namespace {
 struct QueuedColumn {
     i32 x, top, bottom;
     i32 acc, step;  // texture row of the first drawn row, and per row, in 1/256 rows
-    const u8* texels;
+    i32 u;          // texture column
+    const u8* texture;
 };
 
 QueuedColumn Queue[ScreenWidth];
 i32 QueueLength = 0;
 
-// Up to this many neighbouring columns that walk their textures alike are
-// filled together, row by row: one pass down the frame instead of several,
-// each row's bytes written side by side.
-constexpr i32 RunLimit = 8;
-
-void FillRun(const QueuedColumn* first, i32 n) {
-    const u8* texels[RunLimit];
-    for (i32 j = 0; j < n; ++j) texels[j] = first[j].texels;
-    u32 acc = static_cast<u32>(first->acc);
-    u32 step = static_cast<u32>(first->step);
-    u8* pixel = &BackBuffer[first->top * ScreenWidth + first->x];
-    for (i32 y = first->top; y <= first->bottom; ++y) {
-        u32 row = acc >> 8 << 7;
-        for (i32 j = 0; j < n; ++j) pixel[j] = texels[j][row];
-        pixel += ScreenWidth;
-        acc += step;
-    }
-}
-
 void FillColumn(const QueuedColumn& c) {
-    const u8* texels = c.texels;
+    const u8* texels = c.texture + c.u;
     u32 acc = static_cast<u32>(c.acc);
     u32 step = static_cast<u32>(c.step);
     u8* pixel = &BackBuffer[c.top * ScreenWidth + c.x];
@@ -47,6 +39,174 @@ void FillColumn(const QueuedColumn& c) {
         pixel += ScreenWidth;
         acc += step;
     }
+}
+
+// Neighbouring columns that walk their textures alike (the same rows, the
+// same texture row at each) are filled together, row by row. Each row of
+// such a run is a row of the texture read at the run's texture columns, so
+// it is cut into windows of 16 screen columns, and each window is put
+// together from at most WindowLoads stretches of 16 texels of the texture
+// row, each rearranged to the window's columns: a few 16-byte moves a row
+// instead of one byte a column.
+constexpr i32 WindowLoads = 4;
+
+struct Window {
+    i32 x;                        // its first screen column
+    i32 width;                    // how many columns from there it fills: 16, or fewer at a narrow run
+    i32 loads;                    // 0: filled byte by byte
+    const u8* from[WindowLoads];  // where in texture row 0 each stretch starts
+    u8 lanes[WindowLoads][16];    // which byte of the stretch each column takes; 0x80 none
+};
+
+Window Windows[ScreenWidth / 16 + 2];
+
+// Lays out the windows of a run of n columns from first; returns their
+// number. Windows never reach past the run: the last one of a run of 16
+// or more ends with the run (and so goes over part of the one before it
+// again), and a narrower run has one window as wide as itself.
+i32 PlanWindows(const QueuedColumn* first, i32 n) {
+    i32 x0 = first->x, end = x0 + n;
+    i32 count = 0;
+    for (i32 p = x0; p < end; p += 16) {
+        Window& w = Windows[count++];
+        w.x = p + 16 <= end ? p : (n >= 16 ? end - 16 : x0);
+        w.width = n >= 16 ? 16 : n;
+        w.loads = 0;
+        bool assigned[16] = {};
+        for (i32 l = w.width; l < 16; ++l) assigned[l] = true;
+        for (;;) {
+            // The smallest texture column not yet covered starts a stretch.
+            i32 low = 1 << 30;
+            const u8* texture = nullptr;
+            for (i32 l = 0; l < 16; ++l) {
+                if (assigned[l]) continue;
+                const QueuedColumn& c = first[w.x + l - x0];
+                if (c.u < low || (c.u == low && c.texture != texture)) low = c.u, texture = c.texture;
+            }
+            if (!texture) break;
+            if (w.loads == WindowLoads) {
+                w.loads = 0;  // too scattered: byte by byte
+                break;
+            }
+            i32 base = low < TextureSize - 16 ? low : TextureSize - 16;
+            i32 k = w.loads++;
+            w.from[k] = texture + base;
+            for (i32 l = 0; l < 16; ++l) {
+                w.lanes[k][l] = 0x80;
+                if (assigned[l]) continue;
+                const QueuedColumn& c = first[w.x + l - x0];
+                if (c.texture == texture && c.u >= base && c.u < base + 16) {
+                    w.lanes[k][l] = static_cast<u8>(c.u - base);
+                    assigned[l] = true;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// A window's row the slow way: one byte a column.
+void FillWindowRowBytes(const QueuedColumn* first, const Window& w, u32 row, u8* line) {
+    for (i32 l = 0; l < w.width; ++l) {
+        const QueuedColumn& c = first[w.x + l - first->x];
+        line[w.x + l] = c.texture[row + c.u];
+    }
+}
+
+#if PILLARS_ROWS_X86
+#define PILLARS_SSSE3 __attribute__((target("ssse3")))
+
+// The first n bytes of v (n below 16), in as few stores as their count
+// allows.
+PILLARS_SSSE3 inline void StoreFirst(u8* to, __m128i v, i32 n) {
+    if (n & 8) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), v);
+        v = _mm_srli_si128(v, 8);
+        to += 8;
+    }
+    u32 bits = static_cast<u32>(_mm_cvtsi128_si32(v));
+    if (n & 4) {
+        std::memcpy(to, &bits, 4);
+        bits = static_cast<u32>(_mm_cvtsi128_si32(_mm_srli_si128(v, 4)));
+        to += 4;
+    }
+    if (n & 2) {
+        std::memcpy(to, &bits, 2);
+        bits >>= 16;
+        to += 2;
+    }
+    if (n & 1) *to = static_cast<u8>(bits);
+}
+
+// One window down all the rows of its run: a register's worth of pixels a
+// row.
+PILLARS_SSSE3 void FillWindowSsse3(const QueuedColumn* first, const Window& w) {
+    u32 acc = static_cast<u32>(first->acc);
+    u32 step = static_cast<u32>(first->step);
+    u8* to = &BackBuffer[first->top * ScreenWidth + w.x];
+    i32 rows = first->bottom - first->top + 1;
+    if (w.loads == 0) {
+        u8* line = &BackBuffer[first->top * ScreenWidth];
+        for (i32 y = 0; y < rows; ++y, line += ScreenWidth, acc += step) FillWindowRowBytes(first, w, acc >> 8 << 7, line);
+        return;
+    }
+    const __m128i lanes0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.lanes[0]));
+    const u8* from0 = w.from[0];
+    if (w.loads == 1 && w.width == 16) {
+        for (i32 y = 0; y < rows; ++y, to += ScreenWidth, acc += step) {
+            __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from0 + (acc >> 8 << 7)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(texels, lanes0));
+        }
+        return;
+    }
+    if (w.loads == 1) {
+        for (i32 y = 0; y < rows; ++y, to += ScreenWidth, acc += step) {
+            __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from0 + (acc >> 8 << 7)));
+            StoreFirst(to, _mm_shuffle_epi8(texels, lanes0), w.width);
+        }
+        return;
+    }
+    for (i32 y = 0; y < rows; ++y, to += ScreenWidth, acc += step) {
+        u32 row = acc >> 8 << 7;
+        __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from0 + row)), lanes0);
+        for (i32 k = 1; k < w.loads; ++k)
+            v = _mm_or_si128(v, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w.from[k] + row)),
+                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.lanes[k]))));
+        if (w.width == 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+        else StoreFirst(to, v, w.width);
+    }
+}
+
+PILLARS_SSSE3 void FillRunSsse3(const QueuedColumn* first, i32 windows) {
+    for (i32 i = 0; i < windows; ++i) FillWindowSsse3(first, Windows[i]);
+}
+
+bool HaveSsse3() {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
+void FillRunBytes(const QueuedColumn* first, i32 n) {
+    u32 acc = static_cast<u32>(first->acc);
+    u32 step = static_cast<u32>(first->step);
+    u8* pixel = &BackBuffer[first->top * ScreenWidth + first->x];
+    for (i32 y = first->top; y <= first->bottom; ++y) {
+        u32 row = acc >> 8 << 7;
+        for (i32 j = 0; j < n; ++j) pixel[j] = first[j].texture[row + first[j].u];
+        pixel += ScreenWidth;
+        acc += step;
+    }
+}
+
+void FillRun(const QueuedColumn* first, i32 n) {
+#if PILLARS_ROWS_X86
+    if (HaveSsse3()) {
+        FillRunSsse3(first, PlanWindows(first, n));
+        return;
+    }
+#endif
+    FillRunBytes(first, n);
 }
 
 }  // namespace
@@ -78,7 +238,7 @@ void QueueWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture) {
 
     if (QueueLength == ScreenWidth) DrawQueuedColumns();
     Queue[QueueLength++] =
-        QueuedColumn{x, top, bottom, acc, step, &TextureLibrary[texture * TextureSize * TextureSize + u]};
+        QueuedColumn{x, top, bottom, acc, step, u, &TextureLibrary[texture * TextureSize * TextureSize]};
     ColumnDepth[x] = depth;
 }
 
@@ -88,7 +248,7 @@ void DrawQueuedColumns() {
     for (i32 i = 0; i < QueueLength;) {
         const QueuedColumn& c = Queue[i];
         i32 n = 1;
-        while (n < RunLimit && i + n < QueueLength) {
+        while (i + n < QueueLength) {
             const QueuedColumn& d = Queue[i + n];
             if (d.x != c.x + n || d.top != c.top || d.bottom != c.bottom || d.acc != c.acc || d.step != c.step) break;
             ++n;

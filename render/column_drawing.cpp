@@ -138,8 +138,7 @@ PILLARS_SSSE3 inline void StoreFirst(u8* to, __m128i v, i32 n) {
     if (n & 1) *to = static_cast<u8>(bits);
 }
 
-// One window down all the rows of its run: a register's worth of pixels a
-// row.
+// One window down all the rows of its run.
 PILLARS_SSSE3 void FillWindowSsse3(const QueuedColumn* first, const Window& w) {
     u32 acc = static_cast<u32>(first->acc);
     u32 step = static_cast<u32>(first->step);
@@ -152,13 +151,6 @@ PILLARS_SSSE3 void FillWindowSsse3(const QueuedColumn* first, const Window& w) {
     }
     const __m128i lanes0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.lanes[0]));
     const u8* from0 = w.from[0];
-    if (w.loads == 1 && w.width == 16) {
-        for (i32 y = 0; y < rows; ++y, to += ScreenWidth, acc += step) {
-            __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from0 + (acc >> 8 << 7)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(texels, lanes0));
-        }
-        return;
-    }
     if (w.loads == 1) {
         for (i32 y = 0; y < rows; ++y, to += ScreenWidth, acc += step) {
             __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from0 + (acc >> 8 << 7)));
@@ -177,8 +169,50 @@ PILLARS_SSSE3 void FillWindowSsse3(const QueuedColumn* first, const Window& w) {
     }
 }
 
+// M windows of one stretch and 16 columns each, side by side, down all the
+// rows of their run, kept in registers.
+template <int M>
+PILLARS_SSSE3 void FillPlainWindows(const QueuedColumn* first, const Window* w) {
+    __m128i lanes[M];
+    const u8* from[M];
+    u8* to[M];
+    for (int i = 0; i < M; ++i) {
+        lanes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w[i].lanes[0]));
+        from[i] = w[i].from[0];
+        to[i] = &BackBuffer[first->top * ScreenWidth + w[i].x];
+    }
+    const u32 step = static_cast<u32>(first->step);
+    u32 acc = static_cast<u32>(first->acc);
+    for (i32 y = first->top; y <= first->bottom; ++y, acc += step) {
+        u32 row = acc >> 8 << 7;
+        for (int i = 0; i < M; ++i) {
+            __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[i] + row));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to[i]), _mm_shuffle_epi8(texels, lanes[i]));
+            to[i] += ScreenWidth;
+        }
+    }
+}
+
+// The windows of a run, up to four at a time (64 columns, a cache line's
+// width) down all the rows: each line of the frame is written whole while
+// it is at hand.
 PILLARS_SSSE3 void FillRunSsse3(const QueuedColumn* first, i32 windows) {
-    for (i32 i = 0; i < windows; ++i) FillWindowSsse3(first, Windows[i]);
+    for (i32 g = 0; g < windows; g += 4) {
+        const Window* w = &Windows[g];
+        i32 m = windows - g < 4 ? windows - g : 4;
+        bool plain = true;
+        for (i32 i = 0; i < m; ++i) plain = plain && w[i].loads == 1 && w[i].width == 16;
+        if (plain) {
+            switch (m) {
+                case 1: FillPlainWindows<1>(first, w); break;
+                case 2: FillPlainWindows<2>(first, w); break;
+                case 3: FillPlainWindows<3>(first, w); break;
+                default: FillPlainWindows<4>(first, w); break;
+            }
+            continue;
+        }
+        for (i32 i = 0; i < m; ++i) FillWindowSsse3(first, w[i]);
+    }
 }
 
 bool HaveSsse3() {

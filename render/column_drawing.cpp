@@ -169,16 +169,20 @@ PILLARS_SSSE3 void FillWindowSsse3(const QueuedColumn* first, const Window& w) {
     }
 }
 
-// M windows of one stretch and 16 columns each, side by side, down all the
-// rows of their run, kept in registers.
-template <int M>
-PILLARS_SSSE3 void FillPlainWindows(const QueuedColumn* first, const Window* w) {
-    __m128i lanes[M];
-    const u8* from[M];
+// M windows of 16 columns side by side, each put together from at most L
+// stretches, down all the rows of their run, kept in registers.
+template <int M, int L>
+PILLARS_SSSE3 void FillWindowGroup(const QueuedColumn* first, const Window* w) {
+    __m128i lanes[M][L];
+    const u8* from[M][L];
     u8* to[M];
     for (int i = 0; i < M; ++i) {
-        lanes[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w[i].lanes[0]));
-        from[i] = w[i].from[0];
+        for (int k = 0; k < L; ++k) {
+            // A window of fewer stretches takes its first again, to no effect.
+            int kk = k < w[i].loads ? k : 0;
+            lanes[i][k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w[i].lanes[kk]));
+            from[i][k] = w[i].from[kk];
+        }
         to[i] = &BackBuffer[first->top * ScreenWidth + w[i].x];
     }
     const u32 step = static_cast<u32>(first->step);
@@ -186,10 +190,23 @@ PILLARS_SSSE3 void FillPlainWindows(const QueuedColumn* first, const Window* w) 
     for (i32 y = first->top; y <= first->bottom; ++y, acc += step) {
         u32 row = acc >> 8 << 7;
         for (int i = 0; i < M; ++i) {
-            __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from[i] + row));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to[i]), _mm_shuffle_epi8(texels, lanes[i]));
+            __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from[i][0] + row)), lanes[i][0]);
+            for (int k = 1; k < L; ++k)
+                v = _mm_or_si128(v, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from[i][k] + row)),
+                                                     lanes[i][k]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to[i]), v);
             to[i] += ScreenWidth;
         }
+    }
+}
+
+template <int L>
+PILLARS_SSSE3 void FillWindowGroupOf(const QueuedColumn* first, const Window* w, i32 m) {
+    switch (m) {
+        case 1: FillWindowGroup<1, L>(first, w); break;
+        case 2: FillWindowGroup<2, L>(first, w); break;
+        case 3: FillWindowGroup<3, L>(first, w); break;
+        default: FillWindowGroup<4, L>(first, w); break;
     }
 }
 
@@ -200,18 +217,16 @@ PILLARS_SSSE3 void FillRunSsse3(const QueuedColumn* first, i32 windows) {
     for (i32 g = 0; g < windows; g += 4) {
         const Window* w = &Windows[g];
         i32 m = windows - g < 4 ? windows - g : 4;
-        bool plain = true;
-        for (i32 i = 0; i < m; ++i) plain = plain && w[i].loads == 1 && w[i].width == 16;
-        if (plain) {
-            switch (m) {
-                case 1: FillPlainWindows<1>(first, w); break;
-                case 2: FillPlainWindows<2>(first, w); break;
-                case 3: FillPlainWindows<3>(first, w); break;
-                default: FillPlainWindows<4>(first, w); break;
-            }
-            continue;
+        i32 loads = 0;
+        bool whole = true;
+        for (i32 i = 0; i < m; ++i) {
+            whole = whole && w[i].loads > 0 && w[i].width == 16;
+            if (w[i].loads > loads) loads = w[i].loads;
         }
-        for (i32 i = 0; i < m; ++i) FillWindowSsse3(first, w[i]);
+        if (whole && loads == 1) FillWindowGroupOf<1>(first, w, m);
+        else if (whole && loads == 2) FillWindowGroupOf<2>(first, w, m);
+        else
+            for (i32 i = 0; i < m; ++i) FillWindowSsse3(first, w[i]);
     }
 }
 

@@ -72,6 +72,22 @@ i32 PlanWindows(const QueuedColumn* first, i32 n) {
         w.x = p + 16 <= end ? p : (n >= 16 ? end - 16 : x0);
         w.width = n >= 16 ? 16 : n;
         w.loads = 0;
+        const QueuedColumn* c = first + (w.x - x0);
+        // Mostly one texture and a stretch of fewer than 16 texture columns.
+        i32 low = c->u, high = c->u;
+        bool oneTexture = true;
+        for (i32 l = 1; l < w.width; ++l) {
+            if (c[l].u < low) low = c[l].u;
+            if (c[l].u > high) high = c[l].u;
+            oneTexture = oneTexture && c[l].texture == c->texture;
+        }
+        if (oneTexture && high - low < 16) {
+            i32 base = low < TextureSize - 16 ? low : TextureSize - 16;
+            w.loads = 1;
+            w.from[0] = c->texture + base;
+            for (i32 l = 0; l < 16; ++l) w.lanes[0][l] = l < w.width ? static_cast<u8>(c[l].u - base) : 0x80;
+            continue;
+        }
         bool assigned[16] = {};
         for (i32 l = w.width; l < 16; ++l) assigned[l] = true;
         for (;;) {

@@ -22,7 +22,7 @@ target_link_options(pillars-web-bench PRIVATE
   # page.
   -sUSE_OFFSET_CONVERTER
   --js-library ${CMAKE_SOURCE_DIR}/web/return_address.js
-  -sEXPORTED_FUNCTIONS=_pillars_bench_view_count,_pillars_bench_view_name,_pillars_bench_frame,_pillars_bench_frame_crc,_pillars_bench_walk_digest,_pillars_bench_floor
+  -sEXPORTED_FUNCTIONS=_pillars_bench_view_count,_pillars_bench_view_name,_pillars_bench_frame,_pillars_bench_frame_crc,_pillars_bench_walk_digest,_pillars_bench_stage,_pillars_bench_floor
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString)
 if(IS_DIRECTORY /usr/share/nodejs)
   set(bench_node_path /usr/share/nodejs)

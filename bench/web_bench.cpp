@@ -8,6 +8,9 @@
 //   pillars_bench_frame(view, linear, s)  microseconds per whole frame at a
 //                                         view: the median of five batches
 //                                         of at least s seconds each
+//   pillars_bench_stage(stage, view, s)   the same for one stage of the
+//                                         frame alone, as pillars-bench's
+//                                         stage/ figures
 //   pillars_bench_floor(s)                the same for a memset and a memcpy
 //                                         of one frame
 //   pillars_bench_frame_crc(view)         the CRC-32 of the screen after one
@@ -57,19 +60,23 @@ double Time(double minSeconds, Body body) {
     return batches[2];
 }
 
+// What is timed at a view: the whole frame, or one stage of it as
+// pillars-bench times it alone.
+enum class Part { Frame, Crc, Transform, ClearFrame, Walls, Present };
+
 struct Run {
     int view;
     double minSeconds;
     double result;
-    bool crc;
+    Part part;
 };
 Run g_run;
 
 // Sets the PC up as the program does (mode 0101h through the linear frame
 // buffer, or the bank window when the host refuses it) and runs the view.
-double OnPc(int view, bool linear, double minSeconds, bool crc) {
+double OnPc(int view, bool linear, double minSeconds, Part part) {
     if (view < 0 || view >= static_cast<int>(bench::ViewCount)) return -1;
-    g_run = Run{view, minSeconds, -1, crc};
+    g_run = Run{view, minSeconds, -1, part};
     pc::AdapterConfig config;
     config.refuseLinearBuffer = !linear;
     QuietHost host;
@@ -81,12 +88,28 @@ double OnPc(int view, bool linear, double minSeconds, bool crc) {
         InitVesaDisplay();
         BuildLevel();
         bench::SetCamera(bench::Views[g_run.view]);
-        if (g_run.crc) {
-            bench::DrawFrame();
-            pc::Screen screen = pc::CurrentMachine().CurrentScreen();
-            g_run.result = bench::Crc32(screen.pixels, pc::ScreenWidth * pc::ScreenHeight);
-        } else {
-            g_run.result = Time(g_run.minSeconds, [] { bench::DrawFrame(); });
+        double t = g_run.minSeconds;
+        switch (g_run.part) {
+            case Part::Frame: g_run.result = Time(t, [] { bench::DrawFrame(); }); break;
+            case Part::Crc: {
+                bench::DrawFrame();
+                pc::Screen screen = pc::CurrentMachine().CurrentScreen();
+                g_run.result = bench::Crc32(screen.pixels, pc::ScreenWidth * pc::ScreenHeight);
+                break;
+            }
+            case Part::Transform: g_run.result = Time(t, [] { TransformWalls(); }); break;
+            case Part::ClearFrame: g_run.result = Time(t, [] { ClearFrame(BackBuffer, 0); }); break;
+            case Part::Walls:
+                TransformWalls();
+                g_run.result = Time(t, [] {
+                    ClearColumnDepth();
+                    DrawAllWalls();
+                });
+                break;
+            case Part::Present:
+                bench::DrawFrame();
+                g_run.result = Time(t, [] { PresentFrame(BackBuffer); });
+                break;
         }
         RestoreTextMode();
     });
@@ -104,10 +127,18 @@ EMSCRIPTEN_KEEPALIVE const char* pillars_bench_view_name(int view) {
 }
 
 EMSCRIPTEN_KEEPALIVE double pillars_bench_frame(int view, int linear, double minSeconds) {
-    return OnPc(view, linear != 0, minSeconds, false);
+    return OnPc(view, linear != 0, minSeconds, Part::Frame);
 }
 
-EMSCRIPTEN_KEEPALIVE double pillars_bench_frame_crc(int view) { return OnPc(view, true, 0, true); }
+EMSCRIPTEN_KEEPALIVE double pillars_bench_frame_crc(int view) { return OnPc(view, true, 0, Part::Crc); }
+
+// stage: 0 the view transform, 1 ClearFrame, 2 the walls (with the depth
+// buffer's reset), 3 PresentFrame on the linear path.
+EMSCRIPTEN_KEEPALIVE double pillars_bench_stage(int stage, int view, double minSeconds) {
+    if (stage < 0 || stage > 3) return -1;
+    const Part parts[] = {Part::Transform, Part::ClearFrame, Part::Walls, Part::Present};
+    return OnPc(view, true, minSeconds, parts[stage]);
+}
 
 EMSCRIPTEN_KEEPALIVE const char* pillars_bench_walk_digest(double seed, double keys) {
     static char text[17];

@@ -8,7 +8,9 @@
 //        [--walk "SEED KEYS DIGEST"] [--timeout SECONDS]
 //
 // Prints one line per figure, "name,microseconds": web/floor/memset+memcpy,
-// web/frame/linear/VIEW, web/frame/banked/VIEW. With --frame-crcs (what
+// web/frame/linear/VIEW, web/frame/banked/VIEW, and the stages alone as
+// pillars-bench times them: web/stage/transform/VIEW, web/stage/walls/VIEW,
+// web/stage/clear_frame, web/stage/present/linear. With --frame-crcs (what
 // pillars-bench --frame-crcs prints, natively) it checks that each view's
 // frame in the browser has the native CRC-32; with --walk (a seed, a key
 // count and what pillars-bench --walk-digest prints for them) it checks a
@@ -160,6 +162,14 @@ async function main() {
         const us = await page.evaluate(([v, l, t]) => window.bench._pillars_bench_frame(v, l, t), [i, linear, minTime]);
         if (us < 0) throw new Error(`the ${path_} frame at ${views[i]} failed in the browser`);
         console.log(`web/frame/${path_}/${views[i]},${us.toFixed(3)}`);
+      }
+    }
+    const stages = [['transform', 0, true], ['walls', 2, true], ['clear_frame', 1, false], ['present/linear', 3, false]];
+    for (const [name, stage, perView] of stages) {
+      for (let i = 0; i < (perView ? views.length : 1); ++i) {
+        const us = await page.evaluate(([s, v, t]) => window.bench._pillars_bench_stage(s, v, t), [stage, i, minTime]);
+        if (us < 0) throw new Error(`the stage ${name} failed in the browser`);
+        console.log(`web/stage/${name}${perView ? '/' + views[i] : ''},${us.toFixed(3)}`);
       }
     }
     if (errors.length) throw new Error(`page errors: ${errors.join('; ')}`);

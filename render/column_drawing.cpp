@@ -4,16 +4,18 @@
 
 #include "assets/texture_library.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
+#define PILLARS_ROWS_VECTOR 1
 #define PILLARS_ROWS_X86 1
 #elif defined(__wasm_simd128__)
 #include <wasm_simd128.h>
-#define PILLARS_ROWS_WASM 1
+#define PILLARS_ROWS_VECTOR 1
 #endif
 
 alignas(4) u8 BackBuffer[FrameSize];
 i16 ColumnDepth[ScreenWidth];
+bool FillBytesOnly = false;
 
 namespace {
 
@@ -29,6 +31,27 @@ struct QueuedColumn {
 QueuedColumn Queue[ScreenWidth];
 i32 QueueLength = 0;
 
+// The tests of DrawWallColumn, the clipping and the depth update; false
+// when the column draws nothing.
+bool PrepareColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture, QueuedColumn& c) {
+    if (!WallColumnShows(x, top, bottom, depth)) return false;
+
+    // The texture's 128 rows spread over the whole unclipped span, in
+    // 1/256 of a row per screen row.
+    i32 step = 32768 / (bottom - top + 1);
+    i32 acc = 0;
+    if (top < 0) {
+        // Rows above the screen advance the texture as if drawn.
+        acc = step * -top;
+        top = 0;
+    }
+    if (bottom > ScreenHeight - 1) bottom = ScreenHeight - 1;
+    c = QueuedColumn{x, top, bottom, acc, step, u, &TextureLibrary[texture * TextureSize * TextureSize]};
+    ColumnDepth[x] = depth;
+    return true;
+}
+
+// One column, a byte a row.
 void FillColumn(const QueuedColumn& c) {
     const u8* texels = c.texture + c.u;
     u32 acc = static_cast<u32>(c.acc);
@@ -129,21 +152,48 @@ void FillWindowRowBytes(const QueuedColumn* first, const Window& w, u32 row, u8*
     }
 }
 
+#if PILLARS_ROWS_VECTOR
+// The few vector operations the windows need, on 16 bytes: SSSE3 on x86
+// (chosen at run time), WebAssembly's SIMD in the browser.
 #if PILLARS_ROWS_X86
-#define PILLARS_SSSE3 __attribute__((target("ssse3")))
+#define PILLARS_VECTOR __attribute__((target("ssse3")))
+using Vec = __m128i;
+PILLARS_VECTOR inline Vec Load16(const u8* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+PILLARS_VECTOR inline void Store16(u8* p, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+// Byte i of the result is byte lanes[i] of v, or 0 where lanes[i] is 0x80.
+PILLARS_VECTOR inline Vec Pick(Vec v, Vec lanes) { return _mm_shuffle_epi8(v, lanes); }
+PILLARS_VECTOR inline Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
+PILLARS_VECTOR inline u64 Low64(Vec v) { return static_cast<u64>(_mm_cvtsi128_si64(v)); }
+PILLARS_VECTOR inline u64 High64(Vec v) { return static_cast<u64>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
 
-// The first n bytes of v (n below 16), in as few stores as their count
-// allows.
-PILLARS_SSSE3 inline void StoreFirst(u8* to, __m128i v, i32 n) {
+bool VectorRows() {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have && !FillBytesOnly;
+}
+#else
+#define PILLARS_VECTOR
+using Vec = v128_t;
+inline Vec Load16(const u8* p) { return wasm_v128_load(p); }
+inline void Store16(u8* p, Vec v) { wasm_v128_store(p, v); }
+inline Vec Pick(Vec v, Vec lanes) { return wasm_i8x16_swizzle(v, lanes); }
+inline Vec Or(Vec a, Vec b) { return wasm_v128_or(a, b); }
+inline u64 Low64(Vec v) { return static_cast<u64>(wasm_i64x2_extract_lane(v, 0)); }
+inline u64 High64(Vec v) { return static_cast<u64>(wasm_i64x2_extract_lane(v, 1)); }
+
+bool VectorRows() { return !FillBytesOnly; }
+#endif
+
+// The first n bytes of v (n below 16), in as few stores as n allows.
+PILLARS_VECTOR inline void StoreFirst(u8* to, Vec v, i32 n) {
+    u64 bits = Low64(v);
     if (n & 8) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(to), v);
-        v = _mm_srli_si128(v, 8);
+        std::memcpy(to, &bits, 8);
+        bits = High64(v);
         to += 8;
     }
-    u32 bits = static_cast<u32>(_mm_cvtsi128_si32(v));
     if (n & 4) {
         std::memcpy(to, &bits, 4);
-        bits = static_cast<u32>(_mm_cvtsi128_si32(_mm_srli_si128(v, 4)));
+        bits >>= 32;
         to += 4;
     }
     if (n & 2) {
@@ -155,7 +205,7 @@ PILLARS_SSSE3 inline void StoreFirst(u8* to, __m128i v, i32 n) {
 }
 
 // One window down all the rows of its run.
-PILLARS_SSSE3 void FillWindowSsse3(const QueuedColumn* first, const Window& w) {
+PILLARS_VECTOR void FillWindowRows(const QueuedColumn* first, const Window& w) {
     u32 acc = static_cast<u32>(first->acc);
     u32 step = static_cast<u32>(first->step);
     u8* to = &BackBuffer[first->top * ScreenWidth + w.x];
@@ -165,22 +215,18 @@ PILLARS_SSSE3 void FillWindowSsse3(const QueuedColumn* first, const Window& w) {
         for (i32 y = 0; y < rows; ++y, line += ScreenWidth, acc += step) FillWindowRowBytes(first, w, acc >> 8 << 7, line);
         return;
     }
-    const __m128i lanes0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.lanes[0]));
+    const Vec lanes0 = Load16(w.lanes[0]);
     const u8* from0 = w.from[0];
     if (w.loads == 1) {
-        for (i32 y = 0; y < rows; ++y, to += ScreenWidth, acc += step) {
-            __m128i texels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from0 + (acc >> 8 << 7)));
-            StoreFirst(to, _mm_shuffle_epi8(texels, lanes0), w.width);
-        }
+        for (i32 y = 0; y < rows; ++y, to += ScreenWidth, acc += step)
+            StoreFirst(to, Pick(Load16(from0 + (acc >> 8 << 7)), lanes0), w.width);
         return;
     }
     for (i32 y = 0; y < rows; ++y, to += ScreenWidth, acc += step) {
         u32 row = acc >> 8 << 7;
-        __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from0 + row)), lanes0);
-        for (i32 k = 1; k < w.loads; ++k)
-            v = _mm_or_si128(v, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w.from[k] + row)),
-                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(w.lanes[k]))));
-        if (w.width == 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+        Vec v = Pick(Load16(from0 + row), lanes0);
+        for (i32 k = 1; k < w.loads; ++k) v = Or(v, Pick(Load16(w.from[k] + row), Load16(w.lanes[k])));
+        if (w.width == 16) Store16(to, v);
         else StoreFirst(to, v, w.width);
     }
 }
@@ -188,15 +234,15 @@ PILLARS_SSSE3 void FillWindowSsse3(const QueuedColumn* first, const Window& w) {
 // M windows of 16 columns side by side, each put together from at most L
 // stretches, down all the rows of their run, kept in registers.
 template <int M, int L>
-PILLARS_SSSE3 void FillWindowGroup(const QueuedColumn* first, const Window* w) {
-    __m128i lanes[M][L];
+PILLARS_VECTOR void FillWindowGroup(const QueuedColumn* first, const Window* w) {
+    Vec lanes[M][L];
     const u8* from[M][L];
     u8* to[M];
     for (int i = 0; i < M; ++i) {
         for (int k = 0; k < L; ++k) {
             // A window of fewer stretches takes its first again, to no effect.
             int kk = k < w[i].loads ? k : 0;
-            lanes[i][k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w[i].lanes[kk]));
+            lanes[i][k] = Load16(w[i].lanes[kk]);
             from[i][k] = w[i].from[kk];
         }
         to[i] = &BackBuffer[first->top * ScreenWidth + w[i].x];
@@ -206,18 +252,16 @@ PILLARS_SSSE3 void FillWindowGroup(const QueuedColumn* first, const Window* w) {
     for (i32 y = first->top; y <= first->bottom; ++y, acc += step) {
         u32 row = acc >> 8 << 7;
         for (int i = 0; i < M; ++i) {
-            __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from[i][0] + row)), lanes[i][0]);
-            for (int k = 1; k < L; ++k)
-                v = _mm_or_si128(v, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from[i][k] + row)),
-                                                     lanes[i][k]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to[i]), v);
+            Vec v = Pick(Load16(from[i][0] + row), lanes[i][0]);
+            for (int k = 1; k < L; ++k) v = Or(v, Pick(Load16(from[i][k] + row), lanes[i][k]));
+            Store16(to[i], v);
             to[i] += ScreenWidth;
         }
     }
 }
 
 template <int L>
-PILLARS_SSSE3 void FillWindowGroupOf(const QueuedColumn* first, const Window* w, i32 m) {
+PILLARS_VECTOR void FillWindowGroupOf(const QueuedColumn* first, const Window* w, i32 m) {
     switch (m) {
         case 1: FillWindowGroup<1, L>(first, w); break;
         case 2: FillWindowGroup<2, L>(first, w); break;
@@ -229,7 +273,7 @@ PILLARS_SSSE3 void FillWindowGroupOf(const QueuedColumn* first, const Window* w,
 // The windows of a run, up to four at a time (64 columns, a cache line's
 // width) down all the rows: each line of the frame is written whole while
 // it is at hand.
-PILLARS_SSSE3 void FillRunSsse3(const QueuedColumn* first, i32 windows) {
+PILLARS_VECTOR void FillRunVector(const QueuedColumn* first, i32 windows) {
     for (i32 g = 0; g < windows; g += 4) {
         const Window* w = &Windows[g];
         i32 m = windows - g < 4 ? windows - g : 4;
@@ -242,16 +286,12 @@ PILLARS_SSSE3 void FillRunSsse3(const QueuedColumn* first, i32 windows) {
         if (whole && loads == 1) FillWindowGroupOf<1>(first, w, m);
         else if (whole && loads == 2) FillWindowGroupOf<2>(first, w, m);
         else
-            for (i32 i = 0; i < m; ++i) FillWindowSsse3(first, w[i]);
+            for (i32 i = 0; i < m; ++i) FillWindowRows(first, w[i]);
     }
-}
-
-bool HaveSsse3() {
-    static const bool have = __builtin_cpu_supports("ssse3");
-    return have;
 }
 #endif
 
+// A run a byte a column, row by row.
 void FillRunBytes(const QueuedColumn* first, i32 n) {
     u32 acc = static_cast<u32>(first->acc);
     u32 step = static_cast<u32>(first->step);
@@ -265,9 +305,9 @@ void FillRunBytes(const QueuedColumn* first, i32 n) {
 }
 
 void FillRun(const QueuedColumn* first, i32 n) {
-#if PILLARS_ROWS_X86
-    if (HaveSsse3()) {
-        FillRunSsse3(first, PlanWindows(first, n));
+#if PILLARS_ROWS_VECTOR
+    if (VectorRows()) {
+        FillRunVector(first, PlanWindows(first, n));
         return;
     }
 #endif
@@ -288,23 +328,8 @@ bool WallColumnShows(i16 x, i16 top, i16 bottom, i16 depth) {
 }
 
 void QueueWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture) {
-    if (!WallColumnShows(x, top, bottom, depth)) return;
-
-    // The texture's 128 rows spread over the whole unclipped span, in
-    // 1/256 of a row per screen row.
-    i32 step = 32768 / (bottom - top + 1);
-    i32 acc = 0;
-    if (top < 0) {
-        // Rows above the screen advance the texture as if drawn.
-        acc = step * -top;
-        top = 0;
-    }
-    if (bottom > ScreenHeight - 1) bottom = ScreenHeight - 1;
-
     if (QueueLength == ScreenWidth) DrawQueuedColumns();
-    Queue[QueueLength++] =
-        QueuedColumn{x, top, bottom, acc, step, u, &TextureLibrary[texture * TextureSize * TextureSize]};
-    ColumnDepth[x] = depth;
+    if (PrepareColumn(x, top, bottom, depth, u, texture, Queue[QueueLength])) ++QueueLength;
 }
 
 void DrawQueuedColumns() {
@@ -326,6 +351,7 @@ void DrawQueuedColumns() {
 }
 
 void DrawWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture) {
-    QueueWallColumn(x, top, bottom, depth, u, texture);
     DrawQueuedColumns();
+    QueuedColumn c;
+    if (PrepareColumn(x, top, bottom, depth, u, texture, c)) FillColumn(c);
 }

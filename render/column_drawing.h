@@ -23,3 +23,7 @@ bool WallColumnShows(i16 x, i16 top, i16 bottom, i16 depth);
 // DrawWallColumn for each column in turn, faster for columns side by side.
 void QueueWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture);
 void DrawQueuedColumns();
+
+// For the tests: queued columns filled a byte at a time even where vector
+// instructions are at hand.
+extern bool FillBytesOnly;

@@ -40,6 +40,7 @@ inline constexpr View Views[] = {
     {"pillars", 832, 750.0f, 300.0f},
     {"south", 1080, -620.0f, -160.0f},
     {"oblique_wall", 320, 1320.0f, 180.0f},
+    {"slant_wall", 816, -1580.0f, 140.0f},
 };
 inline constexpr std::size_t ViewCount = sizeof Views / sizeof Views[0];
 

@@ -51,6 +51,19 @@ bool PrepareColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture, Que
     return true;
 }
 
+// Rows y0 to y1 of one column, a byte a row.
+void FillColumnRows(const QueuedColumn& c, i32 y0, i32 y1) {
+    const u8* texels = c.texture + c.u;
+    u32 step = static_cast<u32>(c.step);
+    u32 acc = static_cast<u32>(c.acc) + static_cast<u32>(y0 - c.top) * step;
+    u8* pixel = &BackBuffer[y0 * ScreenWidth + c.x];
+    for (i32 y = y0; y <= y1; ++y) {
+        *pixel = texels[acc >> 8 << 7];
+        pixel += ScreenWidth;
+        acc += step;
+    }
+}
+
 // One column, a byte a row.
 void FillColumn(const QueuedColumn& c) {
     const u8* texels = c.texture + c.u;
@@ -291,6 +304,95 @@ PILLARS_VECTOR void FillRunVector(const QueuedColumn* first, i32 windows) {
 }
 #endif
 
+#if PILLARS_ROWS_VECTOR
+// Narrow runs side by side, as a wall seen at a slant close up makes them
+// (its rows change every column or two): a band of up to 16 columns. Over
+// the rows all its runs cover, a row of the band is put together from one
+// stretch of the texture row of each run and goes out in one store, not
+// one or more for each run. The other rows go a byte a row.
+constexpr i32 BandRunsMost = 8;
+constexpr i32 BandRunsBelow = 8;  // runs as wide as this go by windows
+
+struct BandRun {
+    const u8* from;  // where in texture row 0 its stretch starts
+    u32 acc, step;   // at the band's first common row
+    Vec lanes;       // the band's columns it fills; 0x80 elsewhere
+};
+
+template <int G>
+PILLARS_VECTOR void FillBandRows(const BandRun* r, i32 width, u8* to, i32 rows) {
+    const u8* from[G];
+    u32 acc[G], step[G];
+    Vec lanes[G];
+    for (int j = 0; j < G; ++j) {
+        from[j] = r[j].from;
+        acc[j] = r[j].acc;
+        step[j] = r[j].step;
+        lanes[j] = r[j].lanes;
+    }
+    for (i32 y = 0; y < rows; ++y, to += ScreenWidth) {
+        Vec v = Pick(Load16(from[0] + (acc[0] >> 8 << 7)), lanes[0]);
+        acc[0] += step[0];
+        for (int j = 1; j < G; ++j) {
+            v = Or(v, Pick(Load16(from[j] + (acc[j] >> 8 << 7)), lanes[j]));
+            acc[j] += step[j];
+        }
+        if (width == 16) Store16(to, v);
+        else StoreFirst(to, v, width);
+    }
+}
+
+// The g runs from queue entry c on (with the widths in n) as a band, and
+// true; or false, drawing nothing, when they have no rows in common or a
+// run's texture columns lie 16 or more apart.
+PILLARS_VECTOR bool FillBand(const QueuedColumn* c, const i32* n, i32 g) {
+    BandRun r[BandRunsMost];
+    i32 top = c->top, bottom = c->bottom, width = 0;
+    for (i32 j = 0; j < g; ++j) {
+        const QueuedColumn* k = c + width;
+        if (k->top > top) top = k->top;
+        if (k->bottom < bottom) bottom = k->bottom;
+        width += n[j];
+    }
+    if (top > bottom) return false;
+    width = 0;
+    for (i32 j = 0; j < g; ++j) {
+        const QueuedColumn* k = c + width;
+        i32 low = k->u, high = k->u;
+        for (i32 l = 1; l < n[j]; ++l) {
+            if (k[l].u < low) low = k[l].u;
+            if (k[l].u > high) high = k[l].u;
+        }
+        if (high - low >= 16) return false;
+        i32 base = low < TextureSize - 16 ? low : TextureSize - 16;
+        alignas(16) u8 picks[16];
+        for (i32 l = 0; l < 16; ++l)
+            picks[l] = l >= width && l < width + n[j] ? static_cast<u8>(k[l - width].u - base) : 0x80;
+        r[j].from = k->texture + base;
+        r[j].step = static_cast<u32>(k->step);
+        r[j].acc = static_cast<u32>(k->acc) + static_cast<u32>(top - k->top) * r[j].step;
+        r[j].lanes = Load16(picks);
+        width += n[j];
+    }
+    u8* to = &BackBuffer[top * ScreenWidth + c->x];
+    i32 rows = bottom - top + 1;
+    switch (g) {
+        case 2: FillBandRows<2>(r, width, to, rows); break;
+        case 3: FillBandRows<3>(r, width, to, rows); break;
+        case 4: FillBandRows<4>(r, width, to, rows); break;
+        case 5: FillBandRows<5>(r, width, to, rows); break;
+        case 6: FillBandRows<6>(r, width, to, rows); break;
+        case 7: FillBandRows<7>(r, width, to, rows); break;
+        default: FillBandRows<8>(r, width, to, rows); break;
+    }
+    for (i32 l = 0; l < width; ++l) {
+        if (c[l].top < top) FillColumnRows(c[l], c[l].top, top - 1);
+        if (c[l].bottom > bottom) FillColumnRows(c[l], bottom + 1, c[l].bottom);
+    }
+    return true;
+}
+#endif
+
 // A run a byte a column, row by row.
 void FillRunBytes(const QueuedColumn* first, i32 n) {
     u32 acc = static_cast<u32>(first->acc);
@@ -333,18 +435,37 @@ void QueueWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture) {
 }
 
 void DrawQueuedColumns() {
-    // Queued columns are filled in their order; a run only joins columns
-    // side by side, which share no pixel.
-    for (i32 i = 0; i < QueueLength;) {
+    // The runs: neighbouring queued columns, each one column right of the
+    // one before it, with the same rows and texture rows. runs[i] is how
+    // many columns the run that starts at entry i has from there.
+    static i32 runs[ScreenWidth];
+    for (i32 i = QueueLength - 1; i >= 0; --i) {
         const QueuedColumn& c = Queue[i];
-        i32 n = 1;
-        while (i + n < QueueLength) {
-            const QueuedColumn& d = Queue[i + n];
-            if (d.x != c.x + n || d.top != c.top || d.bottom != c.bottom || d.acc != c.acc || d.step != c.step) break;
-            ++n;
+        const QueuedColumn* d = i + 1 < QueueLength ? &Queue[i + 1] : nullptr;
+        bool joined = d && d->x == c.x + 1 && d->top == c.top && d->bottom == c.bottom && d->acc == c.acc &&
+                      d->step == c.step;
+        runs[i] = joined ? runs[i + 1] + 1 : 1;
+    }
+    // Queued columns are filled in their order; a run, and a band of runs,
+    // only join columns side by side, which share no pixel.
+    for (i32 i = 0; i < QueueLength;) {
+        i32 n = runs[i];
+#if PILLARS_ROWS_VECTOR
+        if (n < BandRunsBelow && VectorRows()) {
+            i32 widths[BandRunsMost], g = 0, m = 0;
+            while (g < BandRunsMost && i + m < QueueLength && runs[i + m] < BandRunsBelow && m + runs[i + m] <= 16 &&
+                   (m == 0 || Queue[i + m].x == Queue[i + m - 1].x + 1)) {
+                widths[g++] = runs[i + m];
+                m += runs[i + m];
+            }
+            if (g >= 2 && FillBand(&Queue[i], widths, g)) {
+                i += m;
+                continue;
+            }
         }
-        if (n == 1) FillColumn(c);
-        else FillRun(&c, n);
+#endif
+        if (n == 1) FillColumn(Queue[i]);
+        else FillRun(&Queue[i], n);
         i += n;
     }
     QueueLength = 0;

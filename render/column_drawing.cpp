@@ -217,6 +217,41 @@ PILLARS_VECTOR inline void StoreFirst(u8* to, Vec v, i32 n) {
     if (n & 1) *to = static_cast<u8>(bits);
 }
 
+// The first n bytes of v (n from 2 to 16) in at most two stores, the
+// second over part of the first again; tail picks bytes n - 8 to n - 1 of
+// v (or n - 4 to n - 1, or n - 2 to n - 1) into its first bytes.
+struct Tail {
+    i32 n;
+    Vec tail;
+};
+
+PILLARS_VECTOR inline Tail TailFor(i32 n) {
+    i32 piece = n > 8 ? 8 : n > 4 ? 4 : 2;
+    alignas(16) u8 picks[16];
+    for (i32 l = 0; l < 16; ++l) picks[l] = l < piece && n >= piece ? static_cast<u8>(n - piece + l) : 0x80;
+    return Tail{n, Load16(picks)};
+}
+
+PILLARS_VECTOR inline void StoreWidth(u8* to, Vec v, const Tail& t) {
+    if (t.n == 16) {
+        Store16(to, v);
+    } else if (t.n > 8) {
+        u64 head = Low64(v), tail = Low64(Pick(v, t.tail));
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + t.n - 8, &tail, 8);
+    } else if (t.n > 4) {
+        u32 head = static_cast<u32>(Low64(v)), tail = static_cast<u32>(Low64(Pick(v, t.tail)));
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + t.n - 4, &tail, 4);
+    } else if (t.n > 2) {
+        u16 head = static_cast<u16>(Low64(v)), tail = static_cast<u16>(Low64(Pick(v, t.tail)));
+        std::memcpy(to, &head, 2);
+        std::memcpy(to + t.n - 2, &tail, 2);
+    } else {
+        StoreFirst(to, v, t.n);
+    }
+}
+
 // One window down all the rows of its run.
 PILLARS_VECTOR void FillWindowRows(const QueuedColumn* first, const Window& w) {
     u32 acc = static_cast<u32>(first->acc);
@@ -321,6 +356,7 @@ struct BandRun {
 
 template <int G>
 PILLARS_VECTOR void FillBandRows(const BandRun* r, i32 width, u8* to, i32 rows) {
+    const Tail tail = TailFor(width);
     const u8* from[G];
     u32 acc[G], step[G];
     Vec lanes[G];
@@ -337,8 +373,7 @@ PILLARS_VECTOR void FillBandRows(const BandRun* r, i32 width, u8* to, i32 rows) 
             v = Or(v, Pick(Load16(from[j] + (acc[j] >> 8 << 7)), lanes[j]));
             acc[j] += step[j];
         }
-        if (width == 16) Store16(to, v);
-        else StoreFirst(to, v, width);
+        StoreWidth(to, v, tail);
     }
 }
 

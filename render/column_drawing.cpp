@@ -457,13 +457,6 @@ void ClearColumnDepth() {
     for (i16& d : ColumnDepth) d = 32767;
 }
 
-bool WallColumnShows(i16 x, i16 top, i16 bottom, i16 depth) {
-    if (bottom < 0) return false;              // wholly above the screen
-    if (top > ScreenHeight - 1) return false;  // wholly below it
-    if (depth >= ColumnDepth[x]) return false;  // not strictly nearer
-    return top <= bottom;                      // not an empty span
-}
-
 void QueueWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture) {
     if (QueueLength == ScreenWidth) DrawQueuedColumns();
     if (PrepareColumn(x, top, bottom, depth, u, texture, Queue[QueueLength])) ++QueueLength;

@@ -265,6 +265,11 @@ PILLARS_VECTOR void FillWindowRows(const QueuedColumn* first, const Window& w) {
     }
     const Vec lanes0 = Load16(w.lanes[0]);
     const u8* from0 = w.from[0];
+    if (w.loads == 1 && w.width == 16) {
+        for (i32 y = 0; y < rows; ++y, to += ScreenWidth, acc += step)
+            Store16(to, Pick(Load16(from0 + (acc >> 8 << 7)), lanes0));
+        return;
+    }
     if (w.loads == 1) {
         for (i32 y = 0; y < rows; ++y, to += ScreenWidth, acc += step)
             StoreFirst(to, Pick(Load16(from0 + (acc >> 8 << 7)), lanes0), w.width);

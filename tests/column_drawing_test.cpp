@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "assets/texture_library.h"
 #include "render/column_drawing.h"
@@ -126,6 +128,55 @@ TEST_F(ColumnDrawing, NearerColumnDrawsOverFartherOne) {
     EXPECT_EQ(Pixel(538, 155), 127);  // outside the second span: kept
     EXPECT_EQ(Pixel(538, 323), 127);
     for (int y = 160; y <= 318; ++y) ASSERT_EQ(Pixel(538, y), 3) << y;
+}
+
+
+// Runs of side-by-side columns with the same rows, queued and drawn
+// together, against each column drawn on its own: texture columns side
+// by side, repeated, far apart, jumping back, from two textures; runs
+// narrow and wide, at the screen's right edge, cut at the top and bottom.
+TEST(QueuedRuns, DrawAsEachColumnAlone) {
+    for (int i = 0; i < TextureCount * 16384; ++i) TextureLibrary[i] = static_cast<u8>(i * 5 + i / 128 * 3 + i / 16384);
+    struct Case {
+        const char* what;
+        int x, width, top, bottom;
+        int (*u)(int);  // texture column of the run's l-th column
+        u8 (*texture)(int);
+    };
+    auto zero = [](int) -> u8 { return 0; };
+    const Case cases[] = {
+        {"side by side", 10, 40, 100, 379, [](int l) { return l; }, zero},
+        {"each twice", 200, 37, -50, 529, [](int l) { return 90 + l / 2; }, zero},
+        {"three apart", 300, 40, 0, 479, [](int l) { return 3 * l % 128; }, zero},
+        {"scattered, then one column", 40, 32, 20, 300,
+         [](int l) { return l < 16 ? 9 * l % 128 : 77; }, zero},
+        {"near the texture's edge", 500, 24, 150, 330, [](int l) { return 110 + l % 18; }, zero},
+        {"at the screen's right edge", 620, 20, 10, 470, [](int l) { return 127 - l; }, zero},
+        {"two textures", 100, 48, 30, 200, [](int l) { return l % 128; },
+         [](int l) -> u8 { return static_cast<u8>(l / 5 % 2 * 3); }},
+        {"narrow", 333, 5, 0, 479, [](int l) { return 40 + 7 * l; }, zero},
+    };
+    std::vector<u8> alone(FrameSize);
+    for (const Case& c : cases)
+        for (bool bytesOnly : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (bytesOnly ? ", a byte at a time" : ""));
+            std::memset(BackBuffer, 0xEE, FrameSize);
+            ClearColumnDepth();
+            for (int l = 0; l < c.width; ++l)
+                DrawWallColumn(static_cast<i16>(c.x + l), static_cast<i16>(c.top), static_cast<i16>(c.bottom), 100,
+                               static_cast<i16>(c.u(l)), c.texture(l));
+            std::copy(BackBuffer, BackBuffer + FrameSize, alone.begin());
+            std::memset(BackBuffer, 0xEE, FrameSize);
+            ClearColumnDepth();
+            FillBytesOnly = bytesOnly;
+            for (int l = 0; l < c.width; ++l)
+                QueueWallColumn(static_cast<i16>(c.x + l), static_cast<i16>(c.top), static_cast<i16>(c.bottom), 100,
+                                static_cast<i16>(c.u(l)), c.texture(l));
+            DrawQueuedColumns();
+            FillBytesOnly = false;
+            for (int i = 0; i < FrameSize; ++i)
+                ASSERT_EQ(BackBuffer[i], alone[i]) << "pixel (" << i % 640 << ", " << i / 640 << ")";
+        }
 }
 
 }  // namespace

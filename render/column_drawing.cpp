@@ -94,65 +94,89 @@ struct Window {
     u8 lanes[WindowLoads][16];    // which byte of the stretch each column takes; 0x80 none
 };
 
-Window Windows[ScreenWidth / 16 + 2];
+Window Windows[ScreenWidth / 4 + 2];
+
+// Finds the stretches for a window whose lanes 0 to lanes - 1 take the
+// columns from c; its other lanes take nothing.
+void PlanStretches(Window& w, const QueuedColumn* c, i32 lanes) {
+    w.loads = 0;
+    // Mostly one texture and a stretch of fewer than 16 texture columns.
+    i32 low = c->u, high = c->u;
+    bool oneTexture = true;
+    for (i32 l = 1; l < lanes; ++l) {
+        if (c[l].u < low) low = c[l].u;
+        if (c[l].u > high) high = c[l].u;
+        oneTexture = oneTexture && c[l].texture == c->texture;
+    }
+    if (oneTexture && high - low < 16) {
+        // The stretch stays inside the texture row.
+        i32 base = low < TextureSize - 16 ? low : TextureSize - 16;
+        w.loads = 1;
+        w.from[0] = c->texture + base;
+        for (i32 l = 0; l < 16; ++l) w.lanes[0][l] = l < lanes ? static_cast<u8>(c[l].u - base) : 0x80;
+        return;
+    }
+    bool assigned[16] = {};
+    for (i32 l = lanes; l < 16; ++l) assigned[l] = true;
+    for (;;) {
+        // The smallest texture column not yet covered starts a stretch.
+        i32 least = 1 << 30;
+        const u8* texture = nullptr;
+        for (i32 l = 0; l < 16; ++l) {
+            if (assigned[l]) continue;
+            if (c[l].u < least || (c[l].u == least && c[l].texture != texture)) least = c[l].u, texture = c[l].texture;
+        }
+        if (!texture) break;
+        if (w.loads == WindowLoads) {
+            w.loads = 0;  // too scattered: byte by byte
+            break;
+        }
+        i32 base = least < TextureSize - 16 ? least : TextureSize - 16;
+        i32 k = w.loads++;
+        w.from[k] = texture + base;
+        for (i32 l = 0; l < 16; ++l) {
+            w.lanes[k][l] = 0x80;
+            if (assigned[l]) continue;
+            if (c[l].texture == texture && c[l].u >= base && c[l].u < base + 16) {
+                w.lanes[k][l] = static_cast<u8>(c[l].u - base);
+                assigned[l] = true;
+            }
+        }
+    }
+}
 
 // Lays out the windows of a run of n columns from first; returns their
-// number. Windows never reach past the run: the last one of a run of 16
-// or more ends with the run (and so goes over part of the one before it
-// again), and a narrower run has one window as wide as itself.
+// number. A window of a run of 16 or more stores 16 columns; it fills as
+// many of them as one stretch of the texture row covers, and the windows
+// after it fill the rest again (the last one ends with the run, going
+// back over part of the one before it). A narrower run has one window as
+// wide as itself. No window reaches past its run.
 i32 PlanWindows(const QueuedColumn* first, i32 n) {
     i32 x0 = first->x, end = x0 + n;
     i32 count = 0;
-    for (i32 p = x0; p < end; p += 16) {
+    for (i32 p = x0; p < end;) {
         Window& w = Windows[count++];
-        w.x = p + 16 <= end ? p : (n >= 16 ? end - 16 : x0);
-        w.width = n >= 16 ? 16 : n;
-        w.loads = 0;
-        const QueuedColumn* c = first + (w.x - x0);
-        // Mostly one texture and a stretch of fewer than 16 texture columns.
-        i32 low = c->u, high = c->u;
-        bool oneTexture = true;
-        for (i32 l = 1; l < w.width; ++l) {
-            if (c[l].u < low) low = c[l].u;
-            if (c[l].u > high) high = c[l].u;
-            oneTexture = oneTexture && c[l].texture == c->texture;
-        }
-        if (oneTexture && high - low < 16) {
-            i32 base = low < TextureSize - 16 ? low : TextureSize - 16;
-            w.loads = 1;
-            w.from[0] = c->texture + base;
-            for (i32 l = 0; l < 16; ++l) w.lanes[0][l] = l < w.width ? static_cast<u8>(c[l].u - base) : 0x80;
+        if (n >= 16 && end - p > 16) {
+            const QueuedColumn* c = first + (p - x0);
+            i32 low = c->u, high = c->u, k = 1;
+            while (k < 16 && c[k].texture == c->texture) {
+                i32 lo = c[k].u < low ? c[k].u : low, hi = c[k].u > high ? c[k].u : high;
+                if (hi - lo >= 16) break;
+                low = lo;
+                high = hi;
+                ++k;
+            }
+            w.x = p;
+            w.width = 16;
+            if (k < 4) k = 16;  // columns too far apart: all 16, from several stretches
+            PlanStretches(w, c, k);
+            p += k;
             continue;
         }
-        bool assigned[16] = {};
-        for (i32 l = w.width; l < 16; ++l) assigned[l] = true;
-        for (;;) {
-            // The smallest texture column not yet covered starts a stretch.
-            i32 low = 1 << 30;
-            const u8* texture = nullptr;
-            for (i32 l = 0; l < 16; ++l) {
-                if (assigned[l]) continue;
-                const QueuedColumn& c = first[w.x + l - x0];
-                if (c.u < low || (c.u == low && c.texture != texture)) low = c.u, texture = c.texture;
-            }
-            if (!texture) break;
-            if (w.loads == WindowLoads) {
-                w.loads = 0;  // too scattered: byte by byte
-                break;
-            }
-            i32 base = low < TextureSize - 16 ? low : TextureSize - 16;
-            i32 k = w.loads++;
-            w.from[k] = texture + base;
-            for (i32 l = 0; l < 16; ++l) {
-                w.lanes[k][l] = 0x80;
-                if (assigned[l]) continue;
-                const QueuedColumn& c = first[w.x + l - x0];
-                if (c.texture == texture && c.u >= base && c.u < base + 16) {
-                    w.lanes[k][l] = static_cast<u8>(c.u - base);
-                    assigned[l] = true;
-                }
-            }
-        }
+        w.x = n >= 16 ? end - 16 : x0;
+        w.width = n >= 16 ? 16 : n;
+        PlanStretches(w, first + (w.x - x0), w.width);
+        p = end;
     }
     return count;
 }

@@ -78,12 +78,15 @@ i64 ExactColumn(i16 x, i32 x1, i32 y1, i32 x2, i32 y2, u8 uStart, u8 uEnd) {
     return uStart + k;
 }
 
-// The quotient of the texture column, as the extended format holds it.
-long double ExtendedQuotient(i16 x, i32 x1, i32 y1, i32 x2, i32 y2, u8 uStart, u8 uEnd) {
+// The quotient of the texture column, as the extended format holds it;
+// false for a ray parallel to the wall.
+bool ExtendedQuotient(i16 x, i32 x1, i32 y1, i32 x2, i32 y2, u8 uStart, u8 uEnd, long double& q) {
     const RayEntry& ray = RayTable[x];
     float den = static_cast<float>(Sub32(Mul32(Sub32(x2, x1), ray.RayCos), Mul32(Sub32(y2, y1), ray.RaySin)));
+    if (den == 0) return false;
     i32 num32 = Sub32(Mul32(Sub32(y1, EyeOffset), ray.RaySin), Mul32(ray.RayCos, x1));
-    return static_cast<long double>(num32) * static_cast<float>(uEnd - uStart + 1) / den;
+    q = static_cast<long double>(num32) * static_cast<float>(uEnd - uStart + 1) / den;
+    return true;
 }
 
 // Double precision gives the column while |q| < 2^20; from 2^20 on, the
@@ -133,8 +136,8 @@ TEST(WallTextureColumn, EveryQuotientSizeGivesTheExactColumn) {
     int below = 0, beyond = 0, outside32 = 0;
     auto check = [&](i16 x, i32 x1, i32 y1, i32 x2, i32 y2, u8 uStart, u8 uEnd) {
         i64 expected = ExactColumn(x, x1, y1, x2, y2, uStart, uEnd);
-        long double q = ExtendedQuotient(x, x1, y1, x2, y2, uStart, uEnd);
-        if (expected != 255) {
+        long double q = 0;
+        if (ExtendedQuotient(x, x1, y1, x2, y2, uStart, uEnd, q)) {
             ASSERT_EQ(uStart + static_cast<i64>(TruncToI32(q)), expected);
             long double m = std::fabs(q);
             if (m < 0x1p20L) ++below;

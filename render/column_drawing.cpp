@@ -202,6 +202,29 @@ PILLARS_VECTOR inline Vec Pick(Vec v, Vec lanes) { return _mm_shuffle_epi8(v, la
 PILLARS_VECTOR inline Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
 PILLARS_VECTOR inline u64 Low64(Vec v) { return static_cast<u64>(_mm_cvtsi128_si64(v)); }
 PILLARS_VECTOR inline u64 High64(Vec v) { return static_cast<u64>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
+PILLARS_VECTOR inline Vec Splat8(i32 v) { return _mm_set1_epi8(static_cast<char>(v)); }
+PILLARS_VECTOR inline Vec Splat32(u32 v) { return _mm_set1_epi32(static_cast<int>(v)); }
+PILLARS_VECTOR inline Vec Sub8(Vec a, Vec b) { return _mm_sub_epi8(a, b); }
+PILLARS_VECTOR inline Vec Add32(Vec a, Vec b) { return _mm_add_epi32(a, b); }
+PILLARS_VECTOR inline Vec Splat16(u32 v) { return _mm_set1_epi16(static_cast<short>(v)); }
+PILLARS_VECTOR inline Vec Add16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
+// The 16 16-bit values of a and b, shifted right by 8, as 16 bytes.
+PILLARS_VECTOR inline Vec HighBytes16(Vec a, Vec b) { return _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)); }
+// The 16 32-bit values of a, b, c, d, shifted right by 8 and each then 0
+// to 255, as 16 bytes.
+PILLARS_VECTOR inline Vec HighBytes(Vec a, Vec b, Vec c, Vec d) {
+    return _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(a, 8), _mm_srli_epi32(b, 8)),
+                            _mm_packs_epi32(_mm_srli_epi32(c, 8), _mm_srli_epi32(d, 8)));
+}
+// The low and high halves of a and b interleaved, by 8, 16, 32 and 64 bits.
+PILLARS_VECTOR inline Vec Low8(Vec a, Vec b) { return _mm_unpacklo_epi8(a, b); }
+PILLARS_VECTOR inline Vec High8(Vec a, Vec b) { return _mm_unpackhi_epi8(a, b); }
+PILLARS_VECTOR inline Vec Low16(Vec a, Vec b) { return _mm_unpacklo_epi16(a, b); }
+PILLARS_VECTOR inline Vec High16(Vec a, Vec b) { return _mm_unpackhi_epi16(a, b); }
+PILLARS_VECTOR inline Vec Low32(Vec a, Vec b) { return _mm_unpacklo_epi32(a, b); }
+PILLARS_VECTOR inline Vec High32(Vec a, Vec b) { return _mm_unpackhi_epi32(a, b); }
+PILLARS_VECTOR inline Vec Low64(Vec a, Vec b) { return _mm_unpacklo_epi64(a, b); }
+PILLARS_VECTOR inline Vec High64(Vec a, Vec b) { return _mm_unpackhi_epi64(a, b); }
 
 bool VectorRows() {
     static const bool have = __builtin_cpu_supports("ssse3");
@@ -216,6 +239,27 @@ inline Vec Pick(Vec v, Vec lanes) { return wasm_i8x16_swizzle(v, lanes); }
 inline Vec Or(Vec a, Vec b) { return wasm_v128_or(a, b); }
 inline u64 Low64(Vec v) { return static_cast<u64>(wasm_i64x2_extract_lane(v, 0)); }
 inline u64 High64(Vec v) { return static_cast<u64>(wasm_i64x2_extract_lane(v, 1)); }
+inline Vec Splat8(i32 v) { return wasm_i8x16_splat(static_cast<i8>(v)); }
+inline Vec Splat32(u32 v) { return wasm_i32x4_splat(static_cast<i32>(v)); }
+inline Vec Sub8(Vec a, Vec b) { return wasm_i8x16_sub(a, b); }
+inline Vec Add32(Vec a, Vec b) { return wasm_i32x4_add(a, b); }
+inline Vec Splat16(u32 v) { return wasm_i16x8_splat(static_cast<i16>(v)); }
+inline Vec Add16(Vec a, Vec b) { return wasm_i16x8_add(a, b); }
+inline Vec HighBytes16(Vec a, Vec b) { return wasm_u8x16_narrow_i16x8(wasm_u16x8_shr(a, 8), wasm_u16x8_shr(b, 8)); }
+inline Vec HighBytes(Vec a, Vec b, Vec c, Vec d) {
+    return wasm_u8x16_narrow_i16x8(wasm_i16x8_narrow_i32x4(wasm_u32x4_shr(a, 8), wasm_u32x4_shr(b, 8)),
+                                   wasm_i16x8_narrow_i32x4(wasm_u32x4_shr(c, 8), wasm_u32x4_shr(d, 8)));
+}
+inline Vec Low8(Vec a, Vec b) { return wasm_i8x16_shuffle(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23); }
+inline Vec High8(Vec a, Vec b) {
+    return wasm_i8x16_shuffle(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+}
+inline Vec Low16(Vec a, Vec b) { return wasm_i16x8_shuffle(a, b, 0, 8, 1, 9, 2, 10, 3, 11); }
+inline Vec High16(Vec a, Vec b) { return wasm_i16x8_shuffle(a, b, 4, 12, 5, 13, 6, 14, 7, 15); }
+inline Vec Low32(Vec a, Vec b) { return wasm_i32x4_shuffle(a, b, 0, 4, 1, 5); }
+inline Vec High32(Vec a, Vec b) { return wasm_i32x4_shuffle(a, b, 2, 6, 3, 7); }
+inline Vec Low64(Vec a, Vec b) { return wasm_i64x2_shuffle(a, b, 0, 2); }
+inline Vec High64(Vec a, Vec b) { return wasm_i64x2_shuffle(a, b, 1, 3); }
 
 bool VectorRows() { return !FillBytesOnly; }
 #endif
@@ -457,6 +501,124 @@ PILLARS_VECTOR bool FillBand(const QueuedColumn* c, const i32* n, i32 g) {
 }
 #endif
 
+#if PILLARS_ROWS_VECTOR
+// Columns side by side whose texture rows differ, but each of whose spans
+// is at least 128 rows high (a wall close up, seen at a slant), can also be
+// filled down the column: 16 rows of one column then take at most 16
+// texture rows, one after the other, of its texture column. A block of up
+// to 16 such columns goes 16 rows at a time: the 16 texels of each column
+// are picked from its texture column, read as one stretch of a copy of the
+// texture turned on its side, and the 16 by 16 square of them is turned
+// back into 16 rows of the frame. The rows that only some of the columns
+// cover go a byte a row.
+
+// The 16 by 16 bytes of in, rows made columns.
+PILLARS_VECTOR inline void Transpose(const Vec* in, Vec* out) {
+    Vec b[2][8], c[4][4], e[8][2];
+    for (int i = 0; i < 8; ++i) {
+        b[0][i] = Low8(in[2 * i], in[2 * i + 1]);
+        b[1][i] = High8(in[2 * i], in[2 * i + 1]);
+    }
+    for (int h = 0; h < 2; ++h)
+        for (int j = 0; j < 4; ++j) {
+            c[2 * h][j] = Low16(b[h][2 * j], b[h][2 * j + 1]);
+            c[2 * h + 1][j] = High16(b[h][2 * j], b[h][2 * j + 1]);
+        }
+    for (int q = 0; q < 4; ++q)
+        for (int m = 0; m < 2; ++m) {
+            e[2 * q][m] = Low32(c[q][2 * m], c[q][2 * m + 1]);
+            e[2 * q + 1][m] = High32(c[q][2 * m], c[q][2 * m + 1]);
+        }
+    for (int p = 0; p < 8; ++p) {
+        out[2 * p] = Low64(e[p][0], e[p][1]);
+        out[2 * p + 1] = High64(e[p][0], e[p][1]);
+    }
+}
+
+constexpr i32 SideRows = TextureSize + 16;
+constexpr i32 BlockRunsBelow = 4;  // runs in a block are narrower than this
+constexpr i32 BlockRunsLeast = 5;  // and there are this many of them
+alignas(16) u8 Side[16][SideRows];  // texture column base + l, from the block's first texture row
+
+// Fills the block of the m columns from c and returns true, or returns
+// false without drawing when they are not one: other textures, texture
+// columns 16 or more apart, a span under 128 rows, fewer than 16 rows that
+// all the columns cover.
+PILLARS_VECTOR bool FillBlock(const QueuedColumn* c, i32 m) {
+    i32 low = c->u, high = c->u, top = c->top, bottom = c->bottom;
+    for (i32 l = 0; l < m; ++l) {
+        if (c[l].texture != c->texture || c[l].step > 256) return false;
+        if (c[l].u < low) low = c[l].u;
+        if (c[l].u > high) high = c[l].u;
+        if (c[l].top > top) top = c[l].top;
+        if (c[l].bottom < bottom) bottom = c[l].bottom;
+    }
+    if (high - low >= 16 || bottom - top + 1 < 16) return false;
+    i32 base = low < TextureSize - 16 ? low : TextureSize - 16;
+
+    // The texture rows the block's common rows take, turned on their side.
+    auto accAt = [&](const QueuedColumn& k, i32 y) {
+        return static_cast<u32>(k.acc) + static_cast<u32>(y - k.top) * static_cast<u32>(k.step);
+    };
+    i32 first = TextureSize, last = 0;
+    for (i32 l = 0; l < m; ++l) {
+        i32 a = static_cast<i32>(accAt(c[l], top) >> 8), b = static_cast<i32>(accAt(c[l], bottom) >> 8);
+        if (a < first) first = a;
+        if (b > last) last = b;
+    }
+    for (i32 r = first; r <= last; r += 16) {
+        Vec rows[16], columns[16];
+        for (i32 k = 0; k < 16; ++k) {
+            i32 row = r + k < TextureSize ? r + k : TextureSize - 1;  // past the last row: not used
+            rows[k] = Load16(c->texture + row * TextureSize + base);
+        }
+        Transpose(rows, columns);
+        for (i32 l = 0; l < 16; ++l) Store16(&Side[l][r - first], columns[l]);
+    }
+
+    // Each column 16 rows at a time: its texture rows from the first of
+    // them on, (a + k step) >> 8 for k from 0 to 15 where a is the first
+    // row's accumulator less its whole rows (under 256, so that the sums fit
+    // 16 bits), picked out of its side column.
+    Vec steps[16][2];
+    const u8* side[16];
+    for (i32 l = 0; l < m; ++l) {
+        alignas(16) u16 k[16];
+        for (i32 j = 0; j < 16; ++j) k[j] = static_cast<u16>(c[l].step * j);
+        steps[l][0] = Load16(reinterpret_cast<const u8*>(k));
+        steps[l][1] = Load16(reinterpret_cast<const u8*>(k + 8));
+        side[l] = &Side[c[l].u - base][0];
+    }
+    const Tail tail = TailFor(m < 2 ? 2 : m);
+    for (i32 y = top; y <= bottom; y += 16) {
+        if (y + 15 > bottom) y = bottom - 15;  // the last 16 rows, over some again
+        Vec columns[16], rows[16];
+        for (i32 l = 0; l < 16; ++l) {
+            if (l >= m) {
+                columns[l] = columns[0];
+                continue;
+            }
+            u32 acc = accAt(c[l], y);
+            Vec a = Splat16(acc & 0xFF);
+            Vec picks = HighBytes16(Add16(a, steps[l][0]), Add16(a, steps[l][1]));
+            columns[l] = Pick(Load16(side[l] + (static_cast<i32>(acc >> 8) - first)), picks);
+        }
+    Transpose(columns, rows);
+        u8* to = &BackBuffer[y * ScreenWidth + c->x];
+        for (i32 k = 0; k < 16; ++k, to += ScreenWidth) {
+            if (m == 16) Store16(to, rows[k]);
+            else StoreWidth(to, rows[k], tail);
+        }
+        if (y + 15 == bottom) break;
+    }
+    for (i32 l = 0; l < m; ++l) {
+        if (c[l].top < top) FillColumnRows(c[l], c[l].top, top - 1);
+        if (c[l].bottom > bottom) FillColumnRows(c[l], bottom + 1, c[l].bottom);
+    }
+    return true;
+}
+#endif
+
 // A run a byte a column, row by row.
 void FillRunBytes(const QueuedColumn* first, i32 n) {
     u32 acc = static_cast<u32>(first->acc);
@@ -508,6 +670,20 @@ void DrawQueuedColumns() {
     for (i32 i = 0; i < QueueLength;) {
         i32 n = runs[i];
 #if PILLARS_ROWS_VECTOR
+        if (n < BlockRunsBelow && VectorRows()) {
+            // Neighbouring columns in runs of a few columns each, many runs.
+            i32 m = n, parts = 1;
+            while (m < 16 && i + m < QueueLength && Queue[i + m].x == Queue[i + m - 1].x + 1 &&
+                   runs[i + m] < BlockRunsBelow) {
+                m += runs[i + m];
+                ++parts;
+            }
+            if (m > 16) m = 16;
+            if (parts >= BlockRunsLeast && FillBlock(&Queue[i], m)) {
+                i += m;
+                continue;
+            }
+        }
         if (n < BandRunsBelow && VectorRows()) {
             i32 widths[BandRunsMost], g = 0, m = 0;
             while (g < BandRunsMost && i + m < QueueLength && runs[i + m] < BandRunsBelow && m + runs[i + m] <= 16 &&

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -177,6 +178,35 @@ TEST(WallTextureColumn, EveryQuotientSizeGivesTheExactColumn) {
     EXPECT_GT(below, 10000);
     EXPECT_GT(beyond, 10000);
     EXPECT_GT(outside32, 1000);
+}
+
+// Several columns of a wall at once give what each column alone gives,
+// whatever the quotient's size, parallel rays included.
+TEST(WallTextureColumns, SameAsOneColumnAtATime) {
+    BuildRayTable();
+    std::mt19937 rng(12);
+    auto pick = [&](i32 lo, i32 hi) { return lo + static_cast<i32>(rng() % static_cast<u32>(hi - lo + 1)); };
+    int parallel = 0, large = 0;
+    for (int i = 0; i < 20000; ++i) {
+        i16 x0 = static_cast<i16>(pick(300, 340));
+        i32 x1 = pick(-65000, 65000), y1 = pick(-30000, 30000);
+        i32 dx = i % 3 ? 0 : pick(-2000, 2000), dy = pick(-3, 3);
+        ViewWalls[7] = Wall{x1, y1, x1 + dx, y1 + dy, 0, 0, 0};
+        WorldWalls[7] = Wall{0, 0, 0, 0, static_cast<u8>(pick(0, 255)), static_cast<u8>(pick(0, 255)), 0};
+        i16 xs[ScreenWidth];
+        i32 count = pick(1, 40);
+        for (i32 j = 0; j < count; ++j) xs[j] = static_cast<i16>(std::clamp(x0 + j - 20, 0, 639));
+        i64 together[ScreenWidth];
+        WallTextureColumns(7, xs, count, together);
+        for (i32 j = 0; j < count; ++j) {
+            i64 alone = WallTextureColumn(xs[j], 7);
+            ASSERT_EQ(together[j], alone) << "column " << xs[j];
+            if (alone == 255) ++parallel;
+            if (alone - WorldWalls[7].UStart >= (1 << 20) || alone - WorldWalls[7].UStart <= -(1 << 20)) ++large;
+        }
+    }
+    EXPECT_GT(parallel, 100);
+    EXPECT_GT(large, 1000);
 }
 
 TEST(WallTextureColumn, WrappingProductsStayDefined) {

@@ -32,8 +32,11 @@ struct View {
 // between pillars 1 and 2, at the costliest heading there; and the
 // costliest states --find-views has turned up: looking south past the
 // pillars from the middle of the room (the worst while every column was
-// filled on its own), and along the room wall to the north-east, close to
-// it (the worst since neighbouring columns are filled together).
+// filled on its own), along the room wall to the north-east, close to it
+// (the worst once neighbouring columns were filled together), along the
+// west wall close up, seen at a slant, pillar 4 beside it (the worst once
+// wide runs went 16 columns to a store), and south along the east wall
+// with pillar 3 close (the worst once slanted columns went as blocks).
 inline constexpr View Views[] = {
     {"start", 0, 0.0f, 0.0f},
     {"wall", 0, 0.0f, 1380.0f},
@@ -41,6 +44,7 @@ inline constexpr View Views[] = {
     {"south", 1080, -620.0f, -160.0f},
     {"oblique_wall", 320, 1320.0f, 180.0f},
     {"slant_wall", 816, -1580.0f, 140.0f},
+    {"wall_and_pillar", 1056, 1500.0f, 380.0f},
 };
 inline constexpr std::size_t ViewCount = sizeof Views / sizeof Views[0];
 

@@ -51,19 +51,6 @@ bool PrepareColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture, Que
     return true;
 }
 
-// Rows y0 to y1 of one column, a byte a row.
-void FillColumnRows(const QueuedColumn& c, i32 y0, i32 y1) {
-    const u8* texels = c.texture + c.u;
-    u32 step = static_cast<u32>(c.step);
-    u32 acc = static_cast<u32>(c.acc) + static_cast<u32>(y0 - c.top) * step;
-    u8* pixel = &BackBuffer[y0 * ScreenWidth + c.x];
-    for (i32 y = y0; y <= y1; ++y) {
-        *pixel = texels[acc >> 8 << 7];
-        pixel += ScreenWidth;
-        acc += step;
-    }
-}
-
 // One column, a byte a row.
 void FillColumn(const QueuedColumn& c) {
     const u8* texels = c.texture + c.u;
@@ -71,6 +58,20 @@ void FillColumn(const QueuedColumn& c) {
     u32 step = static_cast<u32>(c.step);
     u8* pixel = &BackBuffer[c.top * ScreenWidth + c.x];
     for (i32 y = c.top; y <= c.bottom; ++y) {
+        *pixel = texels[acc >> 8 << 7];
+        pixel += ScreenWidth;
+        acc += step;
+    }
+}
+
+#if PILLARS_ROWS_VECTOR
+// Rows y0 to y1 of one column, a byte a row.
+void FillColumnRows(const QueuedColumn& c, i32 y0, i32 y1) {
+    const u8* texels = c.texture + c.u;
+    u32 step = static_cast<u32>(c.step);
+    u32 acc = static_cast<u32>(c.acc) + static_cast<u32>(y0 - c.top) * step;
+    u8* pixel = &BackBuffer[y0 * ScreenWidth + c.x];
+    for (i32 y = y0; y <= y1; ++y) {
         *pixel = texels[acc >> 8 << 7];
         pixel += ScreenWidth;
         acc += step;
@@ -189,7 +190,6 @@ void FillWindowRowBytes(const QueuedColumn* first, const Window& w, u32 row, u8*
     }
 }
 
-#if PILLARS_ROWS_VECTOR
 // The few vector operations the windows need, on 16 bytes: SSSE3 on x86
 // (chosen at run time), WebAssembly's SIMD in the browser.
 #if PILLARS_ROWS_X86
@@ -202,20 +202,10 @@ PILLARS_VECTOR inline Vec Pick(Vec v, Vec lanes) { return _mm_shuffle_epi8(v, la
 PILLARS_VECTOR inline Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
 PILLARS_VECTOR inline u64 Low64(Vec v) { return static_cast<u64>(_mm_cvtsi128_si64(v)); }
 PILLARS_VECTOR inline u64 High64(Vec v) { return static_cast<u64>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
-PILLARS_VECTOR inline Vec Splat8(i32 v) { return _mm_set1_epi8(static_cast<char>(v)); }
-PILLARS_VECTOR inline Vec Splat32(u32 v) { return _mm_set1_epi32(static_cast<int>(v)); }
-PILLARS_VECTOR inline Vec Sub8(Vec a, Vec b) { return _mm_sub_epi8(a, b); }
-PILLARS_VECTOR inline Vec Add32(Vec a, Vec b) { return _mm_add_epi32(a, b); }
 PILLARS_VECTOR inline Vec Splat16(u32 v) { return _mm_set1_epi16(static_cast<short>(v)); }
 PILLARS_VECTOR inline Vec Add16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
 // The 16 16-bit values of a and b, shifted right by 8, as 16 bytes.
 PILLARS_VECTOR inline Vec HighBytes16(Vec a, Vec b) { return _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)); }
-// The 16 32-bit values of a, b, c, d, shifted right by 8 and each then 0
-// to 255, as 16 bytes.
-PILLARS_VECTOR inline Vec HighBytes(Vec a, Vec b, Vec c, Vec d) {
-    return _mm_packus_epi16(_mm_packs_epi32(_mm_srli_epi32(a, 8), _mm_srli_epi32(b, 8)),
-                            _mm_packs_epi32(_mm_srli_epi32(c, 8), _mm_srli_epi32(d, 8)));
-}
 // The low and high halves of a and b interleaved, by 8, 16, 32 and 64 bits.
 PILLARS_VECTOR inline Vec Low8(Vec a, Vec b) { return _mm_unpacklo_epi8(a, b); }
 PILLARS_VECTOR inline Vec High8(Vec a, Vec b) { return _mm_unpackhi_epi8(a, b); }
@@ -239,17 +229,9 @@ inline Vec Pick(Vec v, Vec lanes) { return wasm_i8x16_swizzle(v, lanes); }
 inline Vec Or(Vec a, Vec b) { return wasm_v128_or(a, b); }
 inline u64 Low64(Vec v) { return static_cast<u64>(wasm_i64x2_extract_lane(v, 0)); }
 inline u64 High64(Vec v) { return static_cast<u64>(wasm_i64x2_extract_lane(v, 1)); }
-inline Vec Splat8(i32 v) { return wasm_i8x16_splat(static_cast<i8>(v)); }
-inline Vec Splat32(u32 v) { return wasm_i32x4_splat(static_cast<i32>(v)); }
-inline Vec Sub8(Vec a, Vec b) { return wasm_i8x16_sub(a, b); }
-inline Vec Add32(Vec a, Vec b) { return wasm_i32x4_add(a, b); }
 inline Vec Splat16(u32 v) { return wasm_i16x8_splat(static_cast<i16>(v)); }
 inline Vec Add16(Vec a, Vec b) { return wasm_i16x8_add(a, b); }
 inline Vec HighBytes16(Vec a, Vec b) { return wasm_u8x16_narrow_i16x8(wasm_u16x8_shr(a, 8), wasm_u16x8_shr(b, 8)); }
-inline Vec HighBytes(Vec a, Vec b, Vec c, Vec d) {
-    return wasm_u8x16_narrow_i16x8(wasm_i16x8_narrow_i32x4(wasm_u32x4_shr(a, 8), wasm_u32x4_shr(b, 8)),
-                                   wasm_i16x8_narrow_i32x4(wasm_u32x4_shr(c, 8), wasm_u32x4_shr(d, 8)));
-}
 inline Vec Low8(Vec a, Vec b) { return wasm_i8x16_shuffle(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23); }
 inline Vec High8(Vec a, Vec b) {
     return wasm_i8x16_shuffle(a, b, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);

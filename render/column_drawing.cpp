@@ -109,13 +109,36 @@ void PlanStretches(Window& w, const QueuedColumn* c, i32 lanes) {
         if (c[l].u > high) high = c[l].u;
         oneTexture = oneTexture && c[l].texture == c->texture;
     }
+    // A stretch stays inside the texture row.
+    auto start = [](i32 u) { return u < TextureSize - 16 ? u : TextureSize - 16; };
     if (oneTexture && high - low < 16) {
-        // The stretch stays inside the texture row.
-        i32 base = low < TextureSize - 16 ? low : TextureSize - 16;
+        i32 base = start(low);
         w.loads = 1;
         w.from[0] = c->texture + base;
         for (i32 l = 0; l < 16; ++l) w.lanes[0][l] = l < lanes ? static_cast<u8>(c[l].u - base) : 0x80;
         return;
+    }
+    if (oneTexture && high - low < 32) {
+        // Often two stretches: the first 16 texture columns from the least,
+        // and the rest.
+        i32 base = start(low), second = 1 << 30, secondHigh = 0;
+        for (i32 l = 0; l < lanes; ++l)
+            if (c[l].u >= base + 16) {
+                if (c[l].u < second) second = c[l].u;
+                if (c[l].u > secondHigh) secondHigh = c[l].u;
+            }
+        if (secondHigh - second < 16) {
+            i32 base2 = start(second);
+            w.loads = 2;
+            w.from[0] = c->texture + base;
+            w.from[1] = c->texture + base2;
+            for (i32 l = 0; l < 16; ++l) {
+                bool first = l < lanes && c[l].u < base + 16, other = l < lanes && !first;
+                w.lanes[0][l] = first ? static_cast<u8>(c[l].u - base) : 0x80;
+                w.lanes[1][l] = other ? static_cast<u8>(c[l].u - base2) : 0x80;
+            }
+            return;
+        }
     }
     bool assigned[16] = {};
     for (i32 l = lanes; l < 16; ++l) assigned[l] = true;
@@ -132,7 +155,7 @@ void PlanStretches(Window& w, const QueuedColumn* c, i32 lanes) {
             w.loads = 0;  // too scattered: byte by byte
             break;
         }
-        i32 base = least < TextureSize - 16 ? least : TextureSize - 16;
+        i32 base = start(least);
         i32 k = w.loads++;
         w.from[k] = texture + base;
         for (i32 l = 0; l < 16; ++l) {

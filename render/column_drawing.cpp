@@ -543,11 +543,12 @@ PILLARS_VECTOR inline void Transpose(const Vec* in, Vec* out) {
 constexpr i32 SideRows = TextureSize + 16;
 constexpr i32 BlockRunsBelow = 4;  // runs in a block are narrower than this
 constexpr i32 BlockRunsLeast = 5;  // and there are this many of them
-alignas(16) u8 Side[16][SideRows];  // texture column base + l, from the block's first texture row
+constexpr i32 SideColumns = 64;
+alignas(16) u8 Side[SideColumns][SideRows];  // texture column low + l, from the block's first texture row
 
 // Fills the block of the m columns from c and returns true, or returns
 // false without drawing when they are not one: other textures, texture
-// columns 16 or more apart, a span under 128 rows, fewer than 16 rows that
+// columns 64 or more apart, a span under 128 rows, fewer than 16 rows that
 // all the columns cover.
 PILLARS_VECTOR bool FillBlock(const QueuedColumn* c, i32 m) {
     i32 low = c->u, high = c->u, top = c->top, bottom = c->bottom;
@@ -558,8 +559,7 @@ PILLARS_VECTOR bool FillBlock(const QueuedColumn* c, i32 m) {
         if (c[l].top > top) top = c[l].top;
         if (c[l].bottom < bottom) bottom = c[l].bottom;
     }
-    if (high - low >= 16 || bottom - top + 1 < 16) return false;
-    i32 base = low < TextureSize - 16 ? low : TextureSize - 16;
+    if (high - low >= SideColumns || bottom - top + 1 < 16) return false;
 
     // The texture rows the block's common rows take, turned on their side.
     auto accAt = [&](const QueuedColumn& k, i32 y) {
@@ -571,14 +571,20 @@ PILLARS_VECTOR bool FillBlock(const QueuedColumn* c, i32 m) {
         if (a < first) first = a;
         if (b > last) last = b;
     }
-    for (i32 r = first; r <= last; r += 16) {
-        Vec rows[16], columns[16];
-        for (i32 k = 0; k < 16; ++k) {
-            i32 row = r + k < TextureSize ? r + k : TextureSize - 1;  // past the last row: not used
-            rows[k] = Load16(c->texture + row * TextureSize + base);
+    // 16 texture columns at a time; the last 16 end at the texture's edge
+    // or after the block's last one, going over some again.
+    for (i32 u = low; u <= high; u += 16) {
+        i32 base = u < TextureSize - 16 ? u : TextureSize - 16;
+        for (i32 r = first; r <= last; r += 16) {
+            Vec rows[16], columns[16];
+            for (i32 k = 0; k < 16; ++k) {
+                i32 row = r + k < TextureSize ? r + k : TextureSize - 1;  // past the last row: not used
+                rows[k] = Load16(c->texture + row * TextureSize + base);
+            }
+            Transpose(rows, columns);
+            for (i32 l = 0; l < 16; ++l)
+                if (base + l - low >= 0 && base + l - low < SideColumns) Store16(&Side[base + l - low][r - first], columns[l]);
         }
-        Transpose(rows, columns);
-        for (i32 l = 0; l < 16; ++l) Store16(&Side[l][r - first], columns[l]);
     }
 
     // Each column 16 rows at a time: its texture rows from the first of
@@ -592,7 +598,7 @@ PILLARS_VECTOR bool FillBlock(const QueuedColumn* c, i32 m) {
         for (i32 j = 0; j < 16; ++j) k[j] = static_cast<u16>(c[l].step * j);
         steps[l][0] = Load16(reinterpret_cast<const u8*>(k));
         steps[l][1] = Load16(reinterpret_cast<const u8*>(k + 8));
-        side[l] = &Side[c[l].u - base][0];
+        side[l] = &Side[c[l].u - low][0];
     }
     const Tail tail = TailFor(m < 2 ? 2 : m);
     for (i32 y = top; y <= bottom; y += 16) {

@@ -7,6 +7,9 @@
 //   pillars-bench --find-views        searches camera states for the
 //                                     costliest frames and lists the worst
 //   pillars-bench --write-data DIR    writes pattern data files into DIR
+//   pillars-bench --frame-crcs        the CRC-32 of one frame at each view
+//   pillars-bench --walk-digest SEED N  a digest of all frames of a seeded
+//                                     random walk of N keys
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -26,8 +29,10 @@
 #include "app/camera.h"
 #include "app/program.h"
 #include "assets/texture_library.h"
+#include "bench/bench_views.h"
 #include "display/vesa.h"
 #include "platform/host.h"
+#include "platform/machine.h"
 #include "render/column_drawing.h"
 #include "render/ray_table.h"
 #include "render/wall_pass.h"
@@ -37,47 +42,14 @@
 
 namespace {
 
-struct View {
-    const char* name;
-    i32 angle;
-    float x, y;
-};
+using bench::DrawFrame;
+using bench::FillPatternTextures;
+using bench::SetCamera;
+using bench::View;
+using bench::Views;
 
-// The start view; walked up to the room wall until it fills the screen;
-// between pillars 1 and 2, at the costliest heading there; and the
-// costliest states --find-views has turned up: looking south past the
-// pillars from the middle of the room (the worst while every column was
-// filled on its own), and along the room wall to the north-east, close to
-// it (the worst since neighbouring columns are filled together).
-const View Views[] = {
-    {"start", 0, 0.0f, 0.0f},
-    {"wall", 0, 0.0f, 1380.0f},
-    {"pillars", 832, 750.0f, 300.0f},
-    {"south", 1080, -620.0f, -160.0f},
-    {"oblique_wall", 320, 1320.0f, 180.0f},
-};
-
-// Texels that differ by texture, row and column.
-void FillPatternTextures() {
-    for (std::size_t i = 0; i < sizeof TextureLibrary; ++i) {
-        std::size_t t = i / 16384, r = (i / 128) % 128, u = i % 128;
-        TextureLibrary[i] = static_cast<u8>((t * 37 + r * 3 + u * 5) % 256);
-    }
-}
-
-void SetCamera(const View& v) {
-    CameraAngle = v.angle;
-    CameraX = v.x;
-    CameraY = v.y;
-}
-
-void DrawFrame() {
-    TransformWalls();
-    ClearFrame(BackBuffer, 0);
-    ClearColumnDepth();
-    DrawAllWalls();
-    PresentFrame(BackBuffer);
-}
+const View* g_crcView = nullptr;
+std::uint32_t g_crc = 0;
 
 class QuietHost : public pc::Host {
 public:
@@ -178,16 +150,53 @@ void Floor(benchmark::State& state) {
 
 // Data files of the patterns above, for a run of the program where no
 // others are at hand.
-bool WriteDataFiles(const std::filesystem::path& folder) {
-    FillPatternTextures();
-    std::ofstream textures(folder / "texlib3.raw", std::ios::binary);
-    textures.write(reinterpret_cast<const char*>(TextureLibrary), sizeof TextureLibrary);
-    std::ofstream palette(folder / "3.pal", std::ios::binary);
-    palette << "JASC-PAL\r\n0100\r\n256\r\n";
-    for (int i = 0; i < 256; ++i) palette << i << ' ' << 255 - i << ' ' << i * 2 % 256 << "\r\n";
-    textures.close();
-    palette.close();
-    return textures && palette;
+bool WriteDataFiles(const std::filesystem::path& folder) { return bench::WritePatternData(folder.string()); }
+
+// --walk-digest SEED KEYS: the digest of all frames of a seeded random walk
+// on the pattern data (linear frame buffer), to hold against the browser's.
+int WalkDigest(const char* seed, const char* keys) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "pillars-bench-XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) return 1;
+    fs::path folder = name.data(), previous = fs::current_path();
+    bool written = WriteDataFiles(folder);
+    fs::current_path(folder);
+    std::uint64_t digest = written ? bench::WalkDigest(bench::RandomWalk(std::strtoull(seed, nullptr, 10),
+                                                                         std::strtoull(keys, nullptr, 10)),
+                                                       pc::AdapterConfig{})
+                                   : 0;
+    fs::current_path(previous);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (digest == 0) return 1;
+    std::printf("%016llx\n", static_cast<unsigned long long>(digest));
+    return 0;
+}
+
+// --frame-crcs: the CRC-32 of the screen after one frame at each view.
+int FrameCrcs() {
+    for (const View& v : Views) {
+        g_crcView = &v;
+        QuietHost host;
+        int code = pc::RunPc(host, pc::AdapterConfig{}, [] {
+            InitDisplayModule();
+            InitRotationModule();
+            BuildRayTable();
+            FillPatternTextures();
+            InitVesaDisplay();
+            BuildLevel();
+            SetCamera(*g_crcView);
+            DrawFrame();
+            pc::Screen screen = pc::CurrentMachine().CurrentScreen();
+            g_crc = bench::Crc32(screen.pixels, pc::ScreenWidth * pc::ScreenHeight);
+            RestoreTextMode();
+        });
+        if (code != 0) return 1;
+        std::printf("%s %08x\n", v.name, static_cast<unsigned>(g_crc));
+    }
+    return 0;
 }
 
 // From the start of the PC to the first frame on its screen, in this
@@ -306,6 +315,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--find-views") == 0) return FindViews();
         if (std::strcmp(argv[i], "--write-data") == 0 && i + 1 < argc) return WriteDataFiles(argv[i + 1]) ? 0 : 1;
+        if (std::strcmp(argv[i], "--walk-digest") == 0 && i + 2 < argc) return WalkDigest(argv[i + 1], argv[i + 2]);
+        if (std::strcmp(argv[i], "--frame-crcs") == 0) return FrameCrcs();
     }
 
     Register("floor/memset+memcpy", &Floor);

@@ -119,9 +119,16 @@ void InitVesaDisplay() {
 }
 
 void ClearFrame(u8* frame, u32 value) {
-    const u8 pattern[4] = {static_cast<u8>(value), static_cast<u8>(value >> 8), static_cast<u8>(value >> 16),
-                           static_cast<u8>(value >> 24)};
-    for (u32 i = 0; i < FrameBytes; i += 4) std::memcpy(frame + i, pattern, 4);
+    const u8 pattern[8] = {static_cast<u8>(value),       static_cast<u8>(value >> 8), static_cast<u8>(value >> 16),
+                           static_cast<u8>(value >> 24), static_cast<u8>(value),      static_cast<u8>(value >> 8),
+                           static_cast<u8>(value >> 16), static_cast<u8>(value >> 24)};
+    // Four equal bytes (as the frame loop's 0) fill the frame as one run;
+    // any other pattern goes eight bytes at a time.
+    if (value == pattern[0] * 0x01010101u) {
+        std::memset(frame, pattern[0], FrameBytes);
+        return;
+    }
+    for (u32 i = 0; i < FrameBytes; i += 8) std::memcpy(frame + i, pattern, 8);
 }
 
 void PresentFrame(const u8* frame) {

@@ -7,6 +7,7 @@
 // helpers instead of relying on the compiler.
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -45,6 +46,12 @@ inline i32 TruncToI32(long double v) {
     return static_cast<i32>(v);
 }
 
+// The same for a double (or a float, which converts to double exactly).
+inline i32 TruncToI32(double v) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return INT32_MIN;
+    return static_cast<i32>(v);
+}
+
 // Round to nearest, ties to even, to a 32-bit integer (the FPU's default
 // rounding); out of range gives the integer indefinite.
 inline i32 RoundToI32(long double v) {
@@ -53,5 +60,11 @@ inline i32 RoundToI32(long double v) {
     return static_cast<i32>(r);
 }
 
-// pi to the precision of the FPU's extended format.
+// pi to the precision of the FPU's extended format, and of double.
 inline constexpr long double Pi = 3.141592653589793238462643383279502884L;
+inline constexpr double PiDouble = 3.141592653589793238462643383279502884;
+
+// Where a computation is known to give the same stored results in double
+// precision as in extended, it is done in double; that needs each double
+// operation rounded to double, not held wider.
+static_assert(FLT_EVAL_METHOD == 0, "double expressions must be evaluated in double precision");

@@ -14,9 +14,21 @@ extern i16 ColumnDepth[ScreenWidth];
 
 void ClearColumnDepth();
 void DrawWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture);
+// Whether DrawWallColumn with these values would draw (and so change)
+// anything, whatever its texture column and texture.
+inline bool WallColumnShows(i16 x, i16 top, i16 bottom, i16 depth) {
+    if (bottom < 0) return false;              // wholly above the screen
+    if (top > ScreenHeight - 1) return false;  // wholly below it
+    if (depth >= ColumnDepth[x]) return false;  // not strictly nearer
+    return top <= bottom;                      // not an empty span
+}
 
 // DrawWallColumn in two halves: the tests and the depth update at once, the
 // pixels when DrawQueuedColumns runs. The frame comes out the same as with
 // DrawWallColumn for each column in turn, faster for columns side by side.
 void QueueWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture);
 void DrawQueuedColumns();
+
+// For the tests: queued columns filled a byte at a time even where vector
+// instructions are at hand.
+extern bool FillBytesOnly;

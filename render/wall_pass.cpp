@@ -43,19 +43,39 @@ void DrawWall(i16 w) {
     }
     i32 last = screenX2 < ScreenWidth - 1 ? screenX2 : ScreenWidth - 1;
 
+    // The columns that will be drawn, then their texture columns, then the
+    // columns themselves. A wall covers each screen column once, so what
+    // the depth buffer holds for a column does not change before it is
+    // queued.
+    i16 xs[ScreenWidth], tops[ScreenWidth], bottoms[ScreenWidth], depths[ScreenWidth];
+    i32 count = 0;
     for (; x <= last; ++x) {
-        i64 u = WallTextureColumn(static_cast<i16>(x), w);
-        if (u > 127) u = 127;
-        if (u < 0) u = 0;
         // The near test compares depth*128 with the eye offset itself, so the
-        // wall is cut about 4.33 units on the eye's side of the plane.
+        // wall is cut about 4.33 units on the eye's side of the plane. Only a
+        // column that passes and that the column primitive would draw uses
+        // its texture column, so only such a column asks for it.
         if (depthAcc > EyeOffset) {
-            QueueWallColumn(static_cast<i16>(x), Low16(Sar32(topAcc, 7)), Low16(Sar32(bottomAcc, 7)),
-                            Low16(Div32(depthAcc, 128)), static_cast<i16>(u), texture);
+            i16 top = Low16(Sar32(topAcc, 7)), bottom = Low16(Sar32(bottomAcc, 7));
+            i16 depth = Low16(Div32(depthAcc, 128));
+            if (WallColumnShows(static_cast<i16>(x), top, bottom, depth)) {
+                xs[count] = static_cast<i16>(x);
+                tops[count] = top;
+                bottoms[count] = bottom;
+                depths[count] = depth;
+                ++count;
+            }
         }
         topAcc = Add32(topAcc, topInc);
         bottomAcc = Add32(bottomAcc, bottomInc);
         depthAcc = Add32(depthAcc, depthInc);
+    }
+    i64 columns[ScreenWidth];
+    WallTextureColumns(w, xs, count, columns);
+    for (i32 i = 0; i < count; ++i) {
+        i64 u = columns[i];
+        if (u > 127) u = 127;
+        if (u < 0) u = 0;
+        QueueWallColumn(xs[i], tops[i], bottoms[i], depths[i], static_cast<i16>(u), texture);
     }
     DrawQueuedColumns();
 }

@@ -53,6 +53,28 @@ TEST(Camera, Walking) {
     EXPECT_LT(std::fabs(CameraY), 1e-14f);
 }
 
+// A step at every heading, forward and back, from places near and far,
+// lands where the steps computed in extended precision land.
+TEST(Camera, EveryHeadingStepsAsInExtendedPrecision) {
+    const float starts[][2] = {{0, 0}, {14.142136f, -7.5f}, {-1234.5f, 987.25f}, {61000, -61000}, {3e6f, 5e-3f}};
+    for (int angle = -2048; angle < 4096; ++angle)
+        for (const auto& start : starts)
+            for (u8 forward : {0, 1}) {
+                long double phi = 2 * Pi * angle / 2048;
+                float dx = static_cast<float>(WalkStep * std::sin(phi));
+                float dy = static_cast<float>(WalkStep * std::cos(phi));
+                if (!forward) dx = -dx, dy = -dy;
+                float x = static_cast<float>(static_cast<long double>(start[0]) + dx);
+                float y = static_cast<float>(static_cast<long double>(start[1]) + dy);
+                CameraAngle = angle;
+                CameraX = start[0];
+                CameraY = start[1];
+                MoveCamera(forward);
+                ASSERT_EQ(CameraX, x) << angle;
+                ASSERT_EQ(CameraY, y) << angle;
+            }
+}
+
 TEST(Camera, WalkingFarIsNeverRefused) {
     CameraAngle = 1024;
     CameraX = CameraY = 0;

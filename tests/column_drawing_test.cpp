@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "assets/texture_library.h"
 #include "render/column_drawing.h"
@@ -126,6 +128,102 @@ TEST_F(ColumnDrawing, NearerColumnDrawsOverFartherOne) {
     EXPECT_EQ(Pixel(538, 155), 127);  // outside the second span: kept
     EXPECT_EQ(Pixel(538, 323), 127);
     for (int y = 160; y <= 318; ++y) ASSERT_EQ(Pixel(538, y), 3) << y;
+}
+
+
+// Runs of side-by-side columns with the same rows, queued and drawn
+// together, against each column drawn on its own: texture columns side
+// by side, repeated, far apart, jumping back, from two textures; runs
+// narrow and wide, at the screen's right edge, cut at the top and bottom.
+TEST(QueuedRuns, DrawAsEachColumnAlone) {
+    for (int i = 0; i < TextureCount * 16384; ++i) TextureLibrary[i] = static_cast<u8>(i * 5 + i / 128 * 3 + i / 16384);
+    struct Case {
+        const char* what;
+        int x, width, top, bottom;
+        int (*u)(int);  // texture column of the run's l-th column
+        u8 (*texture)(int);
+    };
+    auto zero = [](int) -> u8 { return 0; };
+    const Case cases[] = {
+        {"side by side", 10, 40, 100, 379, [](int l) { return l; }, zero},
+        {"each twice", 200, 37, -50, 529, [](int l) { return 90 + l / 2; }, zero},
+        {"three apart", 300, 40, 0, 479, [](int l) { return 3 * l % 128; }, zero},
+        {"scattered, then one column", 40, 32, 20, 300,
+         [](int l) { return l < 16 ? 9 * l % 128 : 77; }, zero},
+        {"near the texture's edge", 500, 24, 150, 330, [](int l) { return 110 + l % 18; }, zero},
+        {"at the screen's right edge", 620, 20, 10, 470, [](int l) { return 127 - l; }, zero},
+        {"two textures", 100, 48, 30, 200, [](int l) { return l % 128; },
+         [](int l) -> u8 { return static_cast<u8>(l / 5 % 2 * 3); }},
+        {"narrow", 333, 5, 0, 479, [](int l) { return 40 + 7 * l; }, zero},
+    };
+    std::vector<u8> alone(FrameSize);
+    for (const Case& c : cases)
+        for (bool bytesOnly : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (bytesOnly ? ", a byte at a time" : ""));
+            std::memset(BackBuffer, 0xEE, FrameSize);
+            ClearColumnDepth();
+            for (int l = 0; l < c.width; ++l)
+                DrawWallColumn(static_cast<i16>(c.x + l), static_cast<i16>(c.top), static_cast<i16>(c.bottom), 100,
+                               static_cast<i16>(c.u(l)), c.texture(l));
+            std::copy(BackBuffer, BackBuffer + FrameSize, alone.begin());
+            std::memset(BackBuffer, 0xEE, FrameSize);
+            ClearColumnDepth();
+            FillBytesOnly = bytesOnly;
+            for (int l = 0; l < c.width; ++l)
+                QueueWallColumn(static_cast<i16>(c.x + l), static_cast<i16>(c.top), static_cast<i16>(c.bottom), 100,
+                                static_cast<i16>(c.u(l)), c.texture(l));
+            DrawQueuedColumns();
+            FillBytesOnly = false;
+            for (int i = 0; i < FrameSize; ++i)
+                ASSERT_EQ(BackBuffer[i], alone[i]) << "pixel (" << i % 640 << ", " << i / 640 << ")";
+        }
+}
+
+// Columns side by side each with rows of its own, as a wall seen at a
+// slant close up gives them, queued and drawn together, against each
+// column drawn on its own: spans from 128 rows to far past the screen,
+// growing and shrinking, cut at the top or the bottom or both, texture
+// columns side by side or repeated, at the right edge of the screen.
+TEST(QueuedSlants, DrawAsEachColumnAlone) {
+    for (int i = 0; i < TextureCount * 16384; ++i) TextureLibrary[i] = static_cast<u8>(i * 5 + i / 128 * 3 + i / 16384);
+    struct Case {
+        const char* what;
+        int x, width;
+        int (*top)(int);  // of the l-th column; the bottom is 479 - top
+        int (*u)(int);
+        int bottomExtra;  // added to every bottom: spans not symmetric about the horizon
+    };
+    const Case cases[] = {
+        {"growing toward the right", 100, 64, [](int l) { return 170 - l; }, [](int l) { return l / 2 % 128; }, 0},
+        {"shrinking, cut at the top", 300, 48, [](int l) { return -200 + 3 * l; }, [](int l) { return 30 + l / 3; }, 0},
+        {"one row more every column", 0, 40, [](int l) { return 100 - l; }, [](int l) { return 127 - l / 2; }, 0},
+        {"far past the screen", 420, 40, [](int l) { return -3000 + 37 * l; }, [](int l) { return 60 + l / 4; }, 0},
+        {"lopsided", 200, 33, [](int l) { return 120 - 2 * l; }, [](int l) { return l; }, -50},
+        {"at the right edge", 611, 29, [](int l) { return 150 - l; }, [](int l) { return 5 + l / 2; }, 7},
+        {"shallow, 128 rows", 20, 24, [](int l) { return 176 + l % 2; }, [](int l) { return 90 + l / 3; }, 0},
+    };
+    std::vector<u8> alone(FrameSize);
+    for (const Case& c : cases)
+        for (bool bytesOnly : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (bytesOnly ? ", a byte at a time" : ""));
+            auto draw = [&](bool queued) {
+                std::memset(BackBuffer, 0xEE, FrameSize);
+                ClearColumnDepth();
+                for (int l = 0; l < c.width; ++l) {
+                    i16 top = static_cast<i16>(c.top(l)), bottom = static_cast<i16>(479 - c.top(l) + c.bottomExtra);
+                    if (queued) QueueWallColumn(static_cast<i16>(c.x + l), top, bottom, 100, static_cast<i16>(c.u(l)), 2);
+                    else DrawWallColumn(static_cast<i16>(c.x + l), top, bottom, 100, static_cast<i16>(c.u(l)), 2);
+                }
+                if (queued) DrawQueuedColumns();
+            };
+            draw(false);
+            std::copy(BackBuffer, BackBuffer + FrameSize, alone.begin());
+            FillBytesOnly = bytesOnly;
+            draw(true);
+            FillBytesOnly = false;
+            for (int i = 0; i < FrameSize; ++i)
+                ASSERT_EQ(BackBuffer[i], alone[i]) << "pixel (" << i % 640 << ", " << i / 640 << ")";
+        }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "render/ray_table.h"
 
 namespace {
@@ -24,6 +26,17 @@ TEST(BuildRayTable, SelectedEntries) {
         SCOPED_TRACE(r.column);
         EXPECT_EQ(RayTable[r.column].RaySin, r.raySin);
         EXPECT_EQ(RayTable[r.column].RayCos, r.rayCos);
+    }
+}
+
+// The whole table as extended precision gives it.
+TEST(BuildRayTable, EveryEntryIsTheExtendedPrecisionOne) {
+    BuildRayTable();
+    for (int i = 0; i < ScreenWidth; ++i) {
+        long double q = static_cast<long double>(i - 320) / 554;
+        float a = static_cast<float>(std::atan2(q, 1.0L));
+        ASSERT_EQ(RayTable[i].RayCos, TruncToI32(std::cos(static_cast<long double>(a)) * 32768)) << i;
+        ASSERT_EQ(RayTable[i].RaySin, TruncToI32(std::sin(static_cast<long double>(a)) * 32768)) << i;
     }
 }
 

@@ -295,12 +295,18 @@ TEST(ColumnQueue, SameFrameAsOneColumnAtATime) {
         std::memcpy(oneByOne.data(), BackBuffer, FrameSize);
         std::memcpy(depthOneByOne.data(), ColumnDepth, sizeof ColumnDepth);
 
-        std::memcpy(BackBuffer, startFrame.data(), FrameSize);
-        std::memcpy(ColumnDepth, startDepth.data(), sizeof ColumnDepth);
-        for (const Column& c : columns) QueueWallColumn(c.x, c.top, c.bottom, c.depth, c.u, c.texture);
-        DrawQueuedColumns();
-        ASSERT_EQ(0, std::memcmp(BackBuffer, oneByOne.data(), FrameSize));
-        ASSERT_EQ(0, std::memcmp(ColumnDepth, depthOneByOne.data(), sizeof ColumnDepth));
+        // The queue fills with vector instructions where the machine has
+        // them; the byte-at-a-time filling must come to the same frame.
+        for (bool bytesOnly : {false, true}) {
+            FillBytesOnly = bytesOnly;
+            std::memcpy(BackBuffer, startFrame.data(), FrameSize);
+            std::memcpy(ColumnDepth, startDepth.data(), sizeof ColumnDepth);
+            for (const Column& c : columns) QueueWallColumn(c.x, c.top, c.bottom, c.depth, c.u, c.texture);
+            DrawQueuedColumns();
+            FillBytesOnly = false;
+            ASSERT_EQ(0, std::memcmp(BackBuffer, oneByOne.data(), FrameSize)) << "bytes only: " << bytesOnly;
+            ASSERT_EQ(0, std::memcmp(ColumnDepth, depthOneByOne.data(), sizeof ColumnDepth));
+        }
     }
     EXPECT_GT(runsSeen, 100);
 }

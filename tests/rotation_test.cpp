@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "world/rotation.h"
@@ -31,6 +32,17 @@ TEST_F(Rotation, MatricesAtTellingAngles) {
         EXPECT_EQ(M12, r.m12);
         EXPECT_EQ(M21, r.m21);
         EXPECT_EQ(M22, r.m22);
+    }
+}
+
+// Every heading's matrix is the one extended precision gives, and so are
+// angles outside one turn.
+TEST_F(Rotation, EveryAngleGivesTheExtendedPrecisionMatrix) {
+    for (int a = -4096; a < 4096; ++a) {
+        long double phi = 2 * Pi * a / 2048;
+        SetRotationAngle(static_cast<i16>(a));
+        ASSERT_EQ(M11, TruncToI32(32768 * std::cos(phi))) << a;
+        ASSERT_EQ(M21, TruncToI32(32768 * std::sin(phi))) << a;
     }
 }
 

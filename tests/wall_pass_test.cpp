@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "app/camera.h"
 #include "assets/texture_library.h"
 #include "render/column_drawing.h"
+#include "render/projection.h"
 #include "render/ray_table.h"
+#include "render/texture_column.h"
 #include "render/wall_pass.h"
 #include "world/level.h"
 #include "world/rotation.h"
@@ -130,6 +134,73 @@ TEST(DrawWall, EndpointAtTheEyesDepthSkipsTheWall) {
     ViewWalls[9] = Wall{-100, 1000, 100, -554, 0, 0, 0};
     DrawWall(9);
     for (int x = 0; x < 640; ++x) ASSERT_EQ(ColumnDepth[x], 32767) << x;
+}
+
+// The rasterizer's columns, one DrawWallColumn each, as the wall pass is
+// written down: the frame the queued, grouped filling must come to.
+void DrawWallColumnByColumn(i16 w) {
+    const Wall& v = ViewWalls[w];
+    if (v.Y1 == EyeOffset || v.Y2 == EyeOffset) return;
+    i16 screenX1, top1, screenX2, top2, bottom2, bottom1;
+    ProjectWall(w, screenX1, top1, screenX2, top2, bottom2, bottom1);
+    if (screenX2 < 0 || screenX1 > 639) return;
+    i32 n = screenX2 - screenX1 + 1;
+    if (n < 1) return;
+    i16 y1 = Low16(v.Y1), y2 = Low16(v.Y2);
+    i32 topInc = Div32((top2 - top1) * 128, n), bottomInc = Div32((bottom2 - bottom1) * 128, n);
+    i32 depthInc = Div32((y2 - y1) * 128, n);
+    i32 topAcc = top1 * 128, bottomAcc = bottom1 * 128, depthAcc = y1 * 128;
+    for (i32 x = screenX1; x <= std::min<i32>(screenX2, 639); ++x) {
+        if (x >= 0) {
+            i64 u = std::clamp<i64>(WallTextureColumn(static_cast<i16>(x), w), 0, 127);
+            if (depthAcc > EyeOffset)
+                DrawWallColumn(static_cast<i16>(x), Low16(topAcc >> 7), Low16(bottomAcc >> 7), Low16(Div32(depthAcc, 128)),
+                               static_cast<i16>(u), WorldWalls[w].Texture);
+        }
+        topAcc = Add32(topAcc, topInc);
+        bottomAcc = Add32(bottomAcc, bottomInc);
+        depthAcc = Add32(depthAcc, depthInc);
+    }
+}
+
+// Whole frames at many places and headings, drawn by DrawAllWalls (which
+// fills side-by-side columns together, with vector instructions where the
+// machine has them, or a byte at a time) and column by column.
+TEST(DrawAllWalls, SameFrameAsColumnByColumn) {
+    InitRotationModule();
+    BuildRayTable();
+    BuildLevel();
+    for (int i = 0; i < TextureCount * 16384; ++i) TextureLibrary[i] = static_cast<u8>(i * 7 + i / 128 * 3);
+    struct Place {
+        float x, y;
+    };
+    const Place places[] = {{0, 0}, {0, 1380}, {750, 300}, {-620, -160}, {1320, 180}, {500, 380},
+                            {-480, -900}, {1700, -300}, {30, -700}, {980, 640}, {5000, 9000}, {-61000, 200}};
+    std::vector<u8> expected(FrameSize);
+    std::vector<i16> expectedDepth(640);
+    int frames = 0;
+    for (const Place& p : places)
+        for (i32 angle = 0; angle < 2048; angle += 38) {
+            SCOPED_TRACE(testing::Message() << "camera (" << p.x << ", " << p.y << ") heading " << angle);
+            CameraAngle = angle;
+            CameraX = p.x;
+            CameraY = p.y;
+            TransformWalls();
+            ClearFrameAndDepth();
+            for (i16 w = 1; w <= WallCount; ++w) DrawWallColumnByColumn(w);
+            std::copy(BackBuffer, BackBuffer + FrameSize, expected.begin());
+            std::copy(std::begin(ColumnDepth), std::end(ColumnDepth), expectedDepth.begin());
+            for (bool bytesOnly : {false, true}) {
+                FillBytesOnly = bytesOnly;
+                ClearFrameAndDepth();
+                DrawAllWalls();
+                FillBytesOnly = false;
+                ASSERT_EQ(0, std::memcmp(BackBuffer, expected.data(), FrameSize)) << "bytes only: " << bytesOnly;
+                ASSERT_TRUE(std::equal(expectedDepth.begin(), expectedDepth.end(), ColumnDepth));
+            }
+            ++frames;
+        }
+    EXPECT_EQ(frames, 12 * 54);
 }
 
 // The first frame, drawn whole, against each wall drawn on its own.

@@ -14,9 +14,19 @@ void SetRotationCenter(i16 x, i16 y) {
 }
 
 void SetRotationAngle(i16 angle) {
-    long double phi = 2 * Pi * angle / AngleCount;
-    i32 c = TruncToI32(32768 * std::cos(phi));
-    i32 s = TruncToI32(32768 * std::sin(phi));
+    i32 c, s;
+    if (AngleCount == 2048 && angle >= 0 && angle < 2048) {
+        // For these angles the scaled cosine and sine lie at least 0.0007
+        // from an integer (or are exact, or a residue far below 1 at the
+        // quarter turns): double precision truncates them as extended does.
+        double phi = 2 * PiDouble * angle / AngleCount;
+        c = TruncToI32(32768 * std::cos(phi));
+        s = TruncToI32(32768 * std::sin(phi));
+    } else {
+        long double phi = 2 * Pi * angle / AngleCount;
+        c = TruncToI32(32768 * std::cos(phi));
+        s = TruncToI32(32768 * std::sin(phi));
+    }
     M11 = c;
     M12 = -s;
     M21 = s;

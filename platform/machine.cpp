@@ -113,7 +113,15 @@ bool Machine::LinearToPhysical(std::uint32_t linear, std::uint32_t& physical, st
 }
 
 int RunPc(Host& host, const AdapterConfig& config, void (*program)()) {
+    // A fresh machine, whose memories take over the last one's allocations:
+    // cleared, they cost no new pages when a process runs many programs.
+    std::vector<std::uint8_t> conventional = std::move(g_machine.conventional);
+    std::vector<std::uint8_t> video = std::move(g_machine.video);
     g_machine = Machine{};
+    conventional.assign(ConventionalSize, 0);
+    video.assign(VideoMemorySize, 0);
+    g_machine.conventional = std::move(conventional);
+    g_machine.video = std::move(video);
     g_machine.host = &host;
     g_machine.config = config;
     // Files the program left open are closed with it, as DOS does.

@@ -45,8 +45,10 @@ struct Machine {
     Host* host = nullptr;
     AdapterConfig config;
 
-    std::vector<std::uint8_t> conventional = std::vector<std::uint8_t>(ConventionalSize);
-    std::vector<std::uint8_t> video = std::vector<std::uint8_t>(VideoMemorySize);
+    // ConventionalSize and VideoMemorySize bytes, all zero when RunPc starts
+    // a program.
+    std::vector<std::uint8_t> conventional;
+    std::vector<std::uint8_t> video;
     bool graphics = false;       // mode 0101h is set
     std::uint16_t windowPosition = 0;
     bool videoWritten = false;   // since the last key read

@@ -33,8 +33,8 @@ namespace {
 constexpr double MeanColourErrorBound = 16;
 constexpr double NoiseColourErrorBound = 25;
 
-ToolRun Tool(const std::vector<std::string>& args, const fs::path& cwd, const TempDir& scratch) {
-    return RunTool(PILLARS_TEXTURES, args, cwd, scratch.path());
+ToolRun Tool(const std::vector<std::string>& args, const fs::path& cwd) {
+    return RunTool(PILLARS_TEXTURES, args, cwd);
 }
 
 Picture MustLoad(const std::vector<std::uint8_t>& bytes) {
@@ -70,11 +70,11 @@ std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<st
 
 TEST(TexturesCommand, HelpAndVersion) {
     TempDir dir;
-    ToolRun help = Tool({"--help"}, dir.path(), dir);
+    ToolRun help = Tool({"--help"}, dir.path());
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("pillars-textures unpack"), std::string::npos);
     EXPECT_NE(help.out.find("pillars-textures pack"), std::string::npos);
-    ToolRun version = Tool({"--version"}, dir.path(), dir);
+    ToolRun version = Tool({"--version"}, dir.path());
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, std::string("pillars-textures ") + PILLARS_VERSION + "\n");
 }
@@ -84,9 +84,9 @@ TEST(TexturesRoundTrip, OurGeneratorsFiles) {
     fs::create_directories(dir.path() / "made");
     fs::create_directories(dir.path() / "pictures");
     fs::create_directories(dir.path() / "packed");
-    ASSERT_EQ(RunTool(PILLARS_MAKE_ASSETS, {"made"}, dir.path(), dir.path()).code, 0);
+    ASSERT_EQ(RunTool(PILLARS_MAKE_ASSETS, {"made"}, dir.path()).code, 0);
 
-    ToolRun unpack = Tool({"unpack", "made", "-o", "pictures"}, dir.path(), dir);
+    ToolRun unpack = Tool({"unpack", "made", "-o", "pictures"}, dir.path());
     ASSERT_EQ(unpack.code, 0) << unpack.err;
     EXPECT_EQ(unpack.err, "");
     const TextureSet made = MustRead(dir.path() / "made");
@@ -102,7 +102,7 @@ TEST(TexturesRoundTrip, OurGeneratorsFiles) {
     }
     for (const char* name : {"palette.png", "sheet.png"}) EXPECT_TRUE(fs::exists(dir.path() / "pictures" / name));
 
-    ToolRun pack = Tool(Concat({"pack", "-o", "packed"}, TextureNames("pictures")), dir.path(), dir);
+    ToolRun pack = Tool(Concat({"pack", "-o", "packed"}, TextureNames("pictures")), dir.path());
     ASSERT_EQ(pack.code, 0) << pack.err;
     EXPECT_EQ(ReadBytes(dir.path() / "packed/texlib3.raw"), ReadBytes(dir.path() / "made/texlib3.raw"));
     EXPECT_EQ(MustRead(dir.path() / "packed").palette, made.palette);
@@ -110,8 +110,8 @@ TEST(TexturesRoundTrip, OurGeneratorsFiles) {
     // A pair that pack wrote comes back byte for byte.
     fs::create_directories(dir.path() / "pictures2");
     fs::create_directories(dir.path() / "packed2");
-    ASSERT_EQ(Tool({"unpack", "packed", "-o", "pictures2"}, dir.path(), dir).code, 0);
-    ASSERT_EQ(Tool(Concat({"pack", "-o", "packed2"}, TextureNames("pictures2")), dir.path(), dir).code, 0);
+    ASSERT_EQ(Tool({"unpack", "packed", "-o", "pictures2"}, dir.path()).code, 0);
+    ASSERT_EQ(Tool(Concat({"pack", "-o", "packed2"}, TextureNames("pictures2")), dir.path()).code, 0);
     EXPECT_EQ(ReadBytes(dir.path() / "packed2/texlib3.raw"), ReadBytes(dir.path() / "packed/texlib3.raw"));
     EXPECT_EQ(ReadBytes(dir.path() / "packed2/3.pal"), ReadBytes(dir.path() / "packed/3.pal"));
 }
@@ -128,9 +128,9 @@ TEST(TexturesRoundTrip, ARandomLibraryAndPalette) {
     WriteText(dir / "3.pal", EncodeJascPalette(set.palette));
     fs::create_directories(dir.path() / "pictures");
     fs::create_directories(dir.path() / "packed");
-    ASSERT_EQ(Tool({"unpack", "-o", "pictures"}, dir.path(), dir).code, 0);
+    ASSERT_EQ(Tool({"unpack", "-o", "pictures"}, dir.path()).code, 0);
     // Four pictures: texture 4 becomes a copy of texture 0.
-    ToolRun pack = Tool(Concat({"pack", "-o", "packed"}, TextureNames("pictures", 5)), dir.path(), dir);
+    ToolRun pack = Tool(Concat({"pack", "-o", "packed"}, TextureNames("pictures", 5)), dir.path());
     ASSERT_EQ(pack.code, 0) << pack.err;
     EXPECT_EQ(ReadBytes(dir.path() / "packed/texlib3.raw"), set.texels);
     EXPECT_EQ(ReadBytes(dir.path() / "packed/3.pal"), ReadBytes(dir / "3.pal"));
@@ -231,14 +231,14 @@ TEST(TexturesPack, PicturesOfEveryKindReachTheWalls) {
             args.push_back(p.name);
         }
         fs::create_directories(dir.path() / "out");
-        ToolRun pack = Tool(args, dir.path(), dir);
+        ToolRun pack = Tool(args, dir.path());
         ASSERT_EQ(pack.code, 0) << pack.err;
         EXPECT_EQ(pack.err, "");
         EXPECT_EQ(pack.out, "");
 
         // The program accepts the files, and its first frame is the preview.
         ToolRun snap = RunTool(PILLARS_SNAP, {"--keys", "right*" + std::to_string(TurnKeys), "--png", "shots"},
-                               dir.path() / "out", dir.path());
+                               dir.path() / "out");
         ASSERT_EQ(snap.code, 0) << snap.out << snap.err;
         EXPECT_EQ(snap.out, "");
         std::vector<Picture> frames;
@@ -328,7 +328,7 @@ TEST(TexturesPack, KeepsIndexedTexturesThatShareAPalette) {
         args.push_back(name);
     }
     expected.insert(expected.end(), expected.begin(), expected.begin() + TexturePixels);
-    ToolRun pack = Tool(args, dir.path(), dir);
+    ToolRun pack = Tool(args, dir.path());
     ASSERT_EQ(pack.code, 0) << pack.err;
     EXPECT_EQ(ReadBytes(dir / "texlib3.raw"), expected);
     TextureSet set = MustRead(dir.path());
@@ -338,7 +338,7 @@ TEST(TexturesPack, KeepsIndexedTexturesThatShareAPalette) {
                                        static_cast<std::uint8_t>(palette[i * 3 + 2] >> 2)}));
 
     // With --force over the pair just written, and nothing else left.
-    ToolRun again = Tool(Concat({"pack", "--force", "--background", "#fff"}, {args.begin() + 1, args.end()}), dir.path(), dir);
+    ToolRun again = Tool(Concat({"pack", "--force", "--background", "#fff"}, {args.begin() + 1, args.end()}), dir.path());
     ASSERT_EQ(again.code, 0) << again.err;
     EXPECT_EQ(MustRead(dir.path()).palette[0], (Rgb{63, 63, 63}));
     EXPECT_EQ(ReadBytes(dir / "texlib3.raw"), expected);
@@ -436,15 +436,13 @@ TEST(TexturesBadInput, IsRefusedAndChangesNothing) {
         {{}, 2, "a command is needed: unpack or pack"},
         {{"squash"}, 2, "unknown command \"squash\""},
     };
-    // The folder holds everything the commands read and write; the
-    // listing leaves out the files the test itself writes.
-    TempDir scratch;
+    // The folder holds everything the commands read and write.
     const auto before = Listing(d);
     for (const Case& c : cases) {
         std::string line;
         for (const auto& a : c.args) line += a + " ";
         SCOPED_TRACE(line);
-        ToolRun r = RunTool(PILLARS_TEXTURES, c.args, d, scratch.path());
+        ToolRun r = RunTool(PILLARS_TEXTURES, c.args, d);
         EXPECT_EQ(r.code, c.code);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;

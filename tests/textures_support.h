@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "run_program.h"
+
 namespace textures_testing {
 
 namespace fs = std::filesystem;
@@ -62,39 +64,11 @@ inline std::string ReadText(const fs::path& path) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-struct ToolRun {
-    int code = -1;
-    std::string out, err;
-};
+using ToolRun = testing_run::ProgramRun;
 
-// Runs program with args in folder cwd, no standard input; standard output
-// and error are collected through files in scratch.
-inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
-                   const fs::path& scratch) {
-    const std::string outPath = (scratch / "stdout.txt").string(), errPath = (scratch / "stderr.txt").string();
-    pid_t child = fork();
-    if (child == 0) {
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<std::string> copy = args;
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ToolRun r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadText(outPath);
-    r.err = ReadText(errPath);
-    return r;
+// Runs program with args in folder cwd, no standard input.
+inline ToolRun RunTool(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd) {
+    return testing_run::RunProgram(program, args, cwd);
 }
 
 // Every file and folder under dir (hidden ones too) with its size and

@@ -156,16 +156,7 @@ std::vector<std::uint8_t> PngWithSize(std::uint32_t width, std::uint32_t height)
 
 // A JPEG whose frame header claims another size.
 std::vector<std::uint8_t> JpegWithSize(std::uint16_t width, std::uint16_t height) {
-    std::vector<std::uint8_t> jpeg = SmallJpeg();
-    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
-            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
-            jpeg[i + 6] = static_cast<std::uint8_t>(height);
-            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
-            jpeg[i + 8] = static_cast<std::uint8_t>(width);
-            break;
-        }
-    return jpeg;
+    return samples::JpegDeclaring(SmallJpeg(), width, height);
 }
 
 std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t keep) {
@@ -236,16 +227,8 @@ std::vector<std::uint8_t> PngDeclaring(std::uint32_t width, std::uint32_t height
 }
 
 std::vector<std::uint8_t> ProgressiveJpegDeclaring(std::uint16_t width, std::uint16_t height) {
-    std::vector<std::uint8_t> jpeg = EncodeJpeg(samples::Plasma(64, 48, 0), samples::JpegKind::Progressive);
-    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
-            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
-            jpeg[i + 6] = static_cast<std::uint8_t>(height);
-            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
-            jpeg[i + 8] = static_cast<std::uint8_t>(width);
-            break;
-        }
-    return jpeg;
+    return samples::JpegDeclaring(EncodeJpeg(samples::Plasma(64, 48, 0), samples::JpegKind::Progressive), width,
+                                  height);
 }
 
 // A lossless WebP of one colour, which takes no bits a pixel: declaring a

@@ -60,17 +60,17 @@ Bytes WithChunk(Bytes png, const char* type, const Bytes& data) {
     return png;
 }
 
-// Sets the size in a JPEG's frame header.
-Bytes JpegSized(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
-    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i)
-        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
-            jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
-            jpeg[i + 6] = static_cast<std::uint8_t>(height);
-            jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
-            jpeg[i + 8] = static_cast<std::uint8_t>(width);
-            return jpeg;
-        }
-    std::abort();
+// A chunk header declaring `length` bytes of `type` put in just before the
+// first IDAT, with only the rest of the file after it.
+Bytes WithChunkDeclared(Bytes png, const char* type, std::uint32_t length) {
+    std::size_t at = 8;
+    while (at + 8 <= png.size() && std::string(png.begin() + at + 4, png.begin() + at + 8) != "IDAT")
+        at += 12 + (std::size_t{png[at]} << 24 | png[at + 1] << 16 | png[at + 2] << 8 | png[at + 3]);
+    Bytes header(8);
+    Put32(header, 0, length);
+    std::copy(type, type + 4, header.begin() + 4);
+    png.insert(png.begin() + at, header.begin(), header.end());
+    return png;
 }
 
 // Sets the size in a lossless WebP's header (14 bits a side, less one).
@@ -147,13 +147,15 @@ int main(int argc, char** argv) {
         {"forged-30000x30000.png", PngSized(EncodePng(gradient, PngKind::Rgb8), 30000, 30000)},
         {"forged-12000x9000.png", PngSized(palettePng, 12000, 9000)},
         {"forged-30001x1.png", PngSized(EncodePng(gradient, PngKind::Rgb8), 30001, 1)},
-        {"forged-30000x30000.jpg", JpegSized(baseline, 30000, 30000)},
-        {"forged-20000x6000.jpg", JpegSized(progressive, 20000, 6000)},
+        {"forged-30000x30000.jpg", samples::JpegDeclaring(baseline, 30000, 30000)},
+        {"forged-20000x6000.jpg", samples::JpegDeclaring(progressive, 20000, 6000)},
         {"forged-16384x16384.webp", WebpLosslessSized(losslessWebp, 16384, 16384)},
         {"forged-30000x30000-animated.webp", WebpAnimatedCanvas(losslessWebp, 30000, 30000)},
         // Sizes within them that the data falls far short of.
         {"forged-10000x10000.png", PngSized(EncodePng(gradient, PngKind::Rgb8), 10000, 10000)},
-        {"forged-10000x10000.jpg", JpegSized(progressive, 10000, 10000)},
+        {"forged-10000x10000.jpg", samples::JpegDeclaring(progressive, 10000, 10000)},
+        // A text chunk declaring a gigabyte in a file of a few hundred bytes.
+        {"forged-12x9-text-of-1GB.png", WithChunkDeclared(EncodePng(gradient, PngKind::Rgb8), "iTXt", 0x3C000000)},
     };
     for (const auto& [name, bytes] : pictures) Save(picture / name, bytes);
 

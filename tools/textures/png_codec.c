@@ -65,6 +65,12 @@ static int read_png(png_state* s, const tex_limits* limits, tex_picture* p) {
     png_set_user_limits(s->png, 0x7fffffffUL, 0x7fffffffUL);
     png_set_chunk_malloc_max(s->png, 8UL * 1024 * 1024);
     png_set_chunk_cache_max(s->png, 1000);
+    /* Only IHDR, PLTE, tRNS and IDAT make the picture: every other chunk is
+     * skipped unread. libpng reads a text or profile chunk whole into memory
+     * first, and a chunk declaring more than the limit above is only a
+     * warning when reading, so a few bytes declaring a gigabyte of text
+     * would otherwise have it allocated before the file is found short. */
+    png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, NULL, -1);
     png_read_info(s->png, s->info);
     png_get_IHDR(s->png, s->info, &width, &height, &bit_depth, &color_type, &interlace, NULL, NULL);
     if (width == 0 || height == 0 || width > limits->max_side || height > limits->max_side ||

@@ -48,4 +48,8 @@ std::vector<std::uint8_t> EncodeJpeg(const Rgba& picture, JpegKind kind, int qua
 
 std::vector<std::uint8_t> EncodeWebp(const Rgba& picture, bool lossless, float quality = 90);
 
+// The JPEG with its frame header (baseline or progressive) declaring
+// width x height, everything else as it was.
+std::vector<std::uint8_t> JpegDeclaring(std::vector<std::uint8_t> jpeg, std::uint16_t width, std::uint16_t height);
+
 }  // namespace samples

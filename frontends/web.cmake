@@ -23,39 +23,57 @@ set(PILLARS_WEB_ASSET_DIR "" CACHE PATH
 target_compile_options(pillars_core PUBLIC -fexceptions)
 target_link_options(pillars_core PUBLIC -fexceptions)
 
-add_executable(pillars-web frontends/web.cpp)
-target_link_libraries(pillars-web PRIVATE pillars_frontend_common)
-set_target_properties(pillars-web PROPERTIES
-  OUTPUT_NAME pillars
-  SUFFIX .js
-  RUNTIME_OUTPUT_DIRECTORY ${PILLARS_WEB_DIR})
-target_link_options(pillars-web PRIVATE
-  # The blocking key read sleeps until the page has a key.
-  -sASYNCIFY
-  -sASYNCIFY_STACK_SIZE=65536
-  # One fresh instance per run: createPillars({...}) gives a new machine.
-  -sMODULARIZE
-  -sEXPORT_NAME=createPillars
-  -sENVIRONMENT=web
-  -sALLOW_MEMORY_GROWTH
-  # The runtime error report names the failing call's code address: an
-  # offset into pillars.wasm, found on the JavaScript stack.
-  -sUSE_OFFSET_CONVERTER
-  --js-library ${CMAKE_SOURCE_DIR}/web/return_address.js
-  --no-entry
-  -sEXPORTED_FUNCTIONS=_pillars_run
-  -sEXPORTED_RUNTIME_METHODS=ccall,FS)
-set_property(TARGET pillars-web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/return_address.js)
-# The optimising link runs emscripten's JavaScript tools under node; they
-# need Debian's node modules, which another node does not look for.
-if(IS_DIRECTORY /usr/share/nodejs)
-  set(node_path /usr/share/nodejs)
-  if(DEFINED ENV{NODE_PATH} AND NOT "$ENV{NODE_PATH}" STREQUAL "")
-    set(node_path "$ENV{NODE_PATH}:${node_path}")
+# The program for the page, twice: pillars.js and pillars.wasm fill the wall
+# columns with WebAssembly SIMD; pillars-plain.js and pillars-plain.wasm, the
+# same program with the columns filled a byte at a time, are for browsers
+# without SIMD. The page takes the one its browser runs; both draw the same
+# frames.
+get_target_property(core_sources pillars_core SOURCES)
+add_library(pillars_core_plain STATIC ${core_sources})
+target_include_directories(pillars_core_plain PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+target_compile_options(pillars_core_plain PUBLIC -fexceptions)
+target_link_options(pillars_core_plain PUBLIC -fexceptions)
+get_target_property(common_sources pillars_frontend_common SOURCES)
+add_library(pillars_frontend_common_plain STATIC ${common_sources})
+target_link_libraries(pillars_frontend_common_plain PUBLIC pillars_core_plain)
+
+function(pillars_web_module target output common)
+  add_executable(${target} frontends/web.cpp)
+  target_link_libraries(${target} PRIVATE ${common})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${output}
+    SUFFIX .js
+    RUNTIME_OUTPUT_DIRECTORY ${PILLARS_WEB_DIR})
+  target_link_options(${target} PRIVATE
+    # The blocking key read sleeps until the page has a key.
+    -sASYNCIFY
+    -sASYNCIFY_STACK_SIZE=65536
+    # One fresh instance per run: createPillars({...}) gives a new machine.
+    -sMODULARIZE
+    -sEXPORT_NAME=createPillars
+    -sENVIRONMENT=web
+    -sALLOW_MEMORY_GROWTH
+    # The runtime error report names the failing call's code address: an
+    # offset into the .wasm, found on the JavaScript stack.
+    -sUSE_OFFSET_CONVERTER
+    --js-library ${CMAKE_SOURCE_DIR}/web/return_address.js
+    --no-entry
+    -sEXPORTED_FUNCTIONS=_pillars_run
+    -sEXPORTED_RUNTIME_METHODS=ccall,FS)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/web/return_address.js)
+  # The optimising link runs emscripten's JavaScript tools under node; they
+  # need Debian's node modules, which another node does not look for.
+  if(IS_DIRECTORY /usr/share/nodejs)
+    set(node_path /usr/share/nodejs)
+    if(DEFINED ENV{NODE_PATH} AND NOT "$ENV{NODE_PATH}" STREQUAL "")
+      set(node_path "$ENV{NODE_PATH}:${node_path}")
+    endif()
+    set_target_properties(${target} PROPERTIES
+      CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${node_path}")
   endif()
-  set_target_properties(pillars-web PROPERTIES
-    CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=${node_path}")
-endif()
+endfunction()
+pillars_web_module(pillars-web pillars pillars_frontend_common)
+pillars_web_module(pillars-web-plain pillars-plain pillars_frontend_common_plain)
 
 # The page itself.
 file(GLOB page_modules RELATIVE ${CMAKE_SOURCE_DIR}/web CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/page/*.js)
@@ -109,6 +127,7 @@ endif()
 
 add_custom_target(pillars-web-page ALL DEPENDS ${page_outputs})
 add_dependencies(pillars-web pillars-web-page)
+add_dependencies(pillars-web-plain pillars-web-page)
 
 # The icons: a frame of the walk-through (turned right and walked up to the
 # first two pillars), drawn by pillars-snap built for this machine from the
@@ -152,7 +171,7 @@ endif()
 
 # The service worker, with a cache name of this build's own: the version
 # and a hash of every file it keeps.
-set(cache_files ./ ${page_files} pillars.js pillars.wasm)
+set(cache_files ./ ${page_files} pillars.js pillars.wasm pillars-plain.js pillars-plain.wasm)
 foreach(icon IN LISTS icon_outputs)
   file(RELATIVE_PATH icon ${PILLARS_WEB_DIR} ${icon})
   list(APPEND cache_files ${icon})
@@ -164,7 +183,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DPAGE_DIR=${PILLARS_WEB_DIR} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js.in
           -DVERSION=${PROJECT_VERSION} -DPAGE_FILES=${cache_files_arg} -DDATA_FILES=texlib3.raw|3.pal
           -P ${CMAKE_SOURCE_DIR}/web/make-service-worker.cmake
-  DEPENDS pillars-web ${page_outputs} ${icon_outputs} ${data_outputs} ${CMAKE_SOURCE_DIR}/web/sw.js.in
+  DEPENDS pillars-web pillars-web-plain ${page_outputs} ${icon_outputs} ${data_outputs} ${CMAKE_SOURCE_DIR}/web/sw.js.in
           ${CMAKE_SOURCE_DIR}/web/make-service-worker.cmake
   COMMENT "Writing the page's service worker"
   VERBATIM)

@@ -1,14 +1,43 @@
-// One run of the program: a fresh instance of pillars.js and pillars.wasm
-// with the data files in its current folder, its own key queue, and the
-// front end's side of the boundary (frontends/web.cpp calls the host below).
+// One run of the program: a fresh instance of its build (pillars.js and
+// pillars.wasm, or pillars-plain.js and .wasm) with the data files in its
+// current folder, its own key queue, and the front end's side of the
+// boundary (frontends/web.cpp calls the host below).
 import { KeyQueue } from './keys.js';
 
+// The program comes in two builds that draw the same frames: `pillars` fills
+// the wall columns with WebAssembly SIMD, `pillars-plain` a byte at a time,
+// for browsers without SIMD. `?build=plain` in the page's address takes the
+// plain one anyway.
+const SimdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8,
+                                  0, 65, 0, 253, 15, 253, 98, 11]);
+export const ProgramBuild =
+    new URLSearchParams(location.search).get('build') !== 'plain' && WebAssembly.validate(SimdProbe)
+        ? 'pillars' : 'pillars-plain';
+
 let wasmBinary = null;  // fetched once, instantiated afresh for every run
+let glue = null;        // the build's JavaScript, which defines createPillars
+
+function loadGlue() {
+  if (!glue) {
+    glue = new Promise((resolve, reject) => {
+      const script = document.createElement('script');
+      script.src = `${ProgramBuild}.js`;
+      script.onload = resolve;
+      script.onerror = () => {
+        glue = null;
+        reject(new Error(`${ProgramBuild}.js could not be loaded`));
+      };
+      document.head.appendChild(script);
+    });
+  }
+  return glue;
+}
 
 async function fetchWasm() {
   if (!wasmBinary) {
-    const response = await fetch('pillars.wasm');
-    if (!response.ok) throw new Error(`pillars.wasm: ${response.status} ${response.statusText}`);
+    const name = `${ProgramBuild}.wasm`;
+    const response = await fetch(name);
+    if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
     wasmBinary = await response.arrayBuffer();
   }
   return wasmBinary;
@@ -38,7 +67,7 @@ export class ProgramRun {
   // Makes the instance and puts `files` ([name, bytes] pairs) into its
   // current folder; throws when the program cannot be loaded.
   async load(files) {
-    const binary = await fetchWasm();
+    const [binary] = await Promise.all([fetchWasm(), loadGlue()]);
     const run = this;
     const host = {
       screenMode: (graphics) => run.live() && run.on.screenMode(graphics),

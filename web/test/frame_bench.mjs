@@ -20,6 +20,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { chromiumPath } from './browser.mjs';
 
 function parseArguments(argv) {
   const options = { bench: null, chromium: process.env.PILLARS_CHROMIUM || null, 'min-time': 0.2,
@@ -38,19 +39,6 @@ function parseArguments(argv) {
     process.exit(2);
   }
   return options;
-}
-
-function findOnPath(names) {
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of names) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch {}
-    }
-  }
-  return null;
 }
 
 const Page = '<!doctype html><meta charset="utf-8"><title>pillars frame benchmark</title>' +
@@ -88,8 +76,7 @@ async function main() {
 
   const here = path.dirname(fileURLToPath(import.meta.url));
   const { chromium } = await import(path.join(here, '..', 'node_modules', 'playwright-core', 'index.mjs'));
-  const browserPath = options.chromium || findOnPath(['chromium', 'chromium-browser', 'google-chrome']);
-  if (!browserPath) throw new Error('no chromium on PATH (give --chromium PATH or PILLARS_CHROMIUM)');
+  const browserPath = chromiumPath(options.chromium);
 
   const server = await serve(path.resolve(options.bench));
   let browser = null;

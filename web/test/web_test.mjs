@@ -15,6 +15,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { chromiumPath } from './browser.mjs';
 
 import { describeLatency, measureKeyToFrame } from './latency.mjs';
 import { decodePng } from './png.mjs';
@@ -42,19 +43,6 @@ function parseArguments(argv) {
   }
   options.timeout = Number(options.timeout);
   return options;
-}
-
-function findOnPath(names) {
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of names) {
-      const candidate = path.join(dir, name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        return candidate;
-      } catch {}
-    }
-  }
-  return null;
 }
 
 // -------------------------------------------------------------- the data
@@ -332,8 +320,7 @@ async function main() {
 
   const here = path.dirname(fileURLToPath(import.meta.url));
   const { chromium } = await import(path.join(here, '..', 'node_modules', 'playwright-core', 'index.mjs'));
-  const browserPath = options.chromium || findOnPath(['chromium', 'chromium-browser', 'google-chrome']);
-  if (!browserPath) throw new Error('no chromium on PATH (give --chromium PATH or PILLARS_CHROMIUM)');
+  const browserPath = chromiumPath(options.chromium);
   const snap = path.resolve(options.snap);
   const axeScript = path.join(here, '..', 'node_modules', 'axe-core', 'axe.min.js');
   const pageDir = path.resolve(options.page);
@@ -555,7 +542,32 @@ async function main() {
     });
 
     await check('no script errors on the page', () => expect(errors.length === 0, errors.join('\n')));
+    await check('the page runs the SIMD build where the browser has WebAssembly SIMD', async () => {
+      const loaded = await page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name));
+      expect(loaded.some((name) => name.endsWith('/pillars.wasm')) &&
+             !loaded.some((name) => name.includes('pillars-plain')), `the page loaded ${loaded.join(', ')}`);
+    });
     await page.close();
+
+    // The build for browsers without WebAssembly SIMD draws the same frames.
+    const plainErrors = [];
+    const plain = await openPage(context, `${base}/full/?build=plain`, plainErrors);
+    await check('the build without SIMD (?build=plain) draws pillars-snap\'s frames', async () => {
+      await waitForFrameAfter(plain, 0);
+      let why = difference(await readCanvas(plain), expectedSteps[0]);
+      for (let i = 0; i < stepKeys.length && why === null; ++i) {
+        await plain.keyboard.press(SnapKeyToBrowser[stepKeys[i]]);
+        await waitForFrameAfter(plain, i + 1);
+        why = difference(await readCanvas(plain), expectedSteps[i + 1]);
+        if (why !== null) why = `frame ${i + 1}: ${why}`;
+      }
+      expect(why === null, why);
+      const loaded = await plain.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name));
+      expect(loaded.some((name) => name.endsWith('/pillars-plain.wasm')) &&
+             !loaded.some((name) => name.endsWith('/pillars.wasm')), `the page loaded ${loaded.join(', ')}`);
+      expect(plainErrors.length === 0, plainErrors.join('\n'));
+    });
+    await plain.close();
 
     // A missing data file: the program's own report, as pillars-snap prints it.
     const ReportLine = /^Runtime error (\d+) at 0x([0-9A-F]{8})$/;

@@ -13,11 +13,15 @@
 
 #include "app/camera.h"
 #include "app/program.h"
+#include "assets/palette.h"
 #include "assets/texture_library.h"
 #include "display/vesa.h"
 #include "platform/host.h"
 #include "render/column_drawing.h"
+#include "render/ray_table.h"
 #include "render/wall_pass.h"
+#include "world/level.h"
+#include "world/rotation.h"
 #include "world/view_transform.h"
 
 namespace bench {
@@ -58,13 +62,27 @@ inline void FillPatternTextures() {
     for (std::size_t i = 0; i < sizeof TextureLibrary; ++i) TextureLibrary[i] = PatternTexel(i);
 }
 
+// The pattern palette's colours at 8 bits (its file holds these).
+inline u8 PatternColour(int i, int channel) {
+    const int c[3] = {i, 255 - i, i * 2 % 256};
+    return static_cast<u8>(c[channel]);
+}
+
+// The pattern palette in the palette table, at 6 bits as its reader keeps it.
+inline void FillPatternPalette() {
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) Palette[i][c] = static_cast<u8>(PatternColour(i, c) >> 2);
+}
+
 // Data files of the patterns, texlib3.raw and 3.pal, in a folder.
 inline bool WritePatternData(const std::string& folder) {
     std::ofstream textures(folder + "/texlib3.raw", std::ios::binary);
     for (std::size_t i = 0; i < sizeof TextureLibrary; ++i) textures.put(static_cast<char>(PatternTexel(i)));
     std::ofstream palette(folder + "/3.pal", std::ios::binary);
     palette << "JASC-PAL\r\n0100\r\n256\r\n";
-    for (int i = 0; i < 256; ++i) palette << i << ' ' << 255 - i << ' ' << i * 2 % 256 << "\r\n";
+    for (int i = 0; i < 256; ++i)
+        palette << int{PatternColour(i, 0)} << ' ' << int{PatternColour(i, 1)} << ' ' << int{PatternColour(i, 2)}
+                << "\r\n";
     textures.close();
     palette.close();
     return textures && palette;
@@ -74,6 +92,25 @@ inline void SetCamera(const View& v) {
     CameraAngle = v.angle;
     CameraX = v.x;
     CameraY = v.y;
+}
+
+// A host that answers every key read with Escape and shows nothing.
+class QuietHost : public pc::Host {
+public:
+    pc::KeyPress WaitKey(const pc::Screen&) override { return pc::EscapeKey; }
+    void Output(std::string_view) override {}
+};
+
+// On a started PC: the display, the tables and the level set up in the
+// program's order, with the pattern textures, and the camera at v.
+inline void SetUpAsTheProgram(const View& v) {
+    InitDisplayModule();
+    InitRotationModule();
+    BuildRayTable();
+    FillPatternTextures();
+    InitVesaDisplay();
+    BuildLevel();
+    SetCamera(v);
 }
 
 // One frame as the program's loop draws it.

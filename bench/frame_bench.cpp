@@ -44,18 +44,13 @@ namespace {
 
 using bench::DrawFrame;
 using bench::FillPatternTextures;
+using bench::QuietHost;
 using bench::SetCamera;
 using bench::View;
 using bench::Views;
 
 const View* g_crcView = nullptr;
 std::uint32_t g_crc = 0;
-
-class QuietHost : public pc::Host {
-public:
-    pc::KeyPress WaitKey(const pc::Screen&) override { return pc::EscapeKey; }
-    void Output(std::string_view) override {}
-};
 
 // Runs body on a freshly started PC whose display is set up as the program
 // sets it up: mode 0101h through the linear frame buffer, or through the
@@ -73,13 +68,7 @@ void RunOnPc(benchmark::State& state, bool linear, const View& view, void (*body
     config.refuseLinearBuffer = !linear;
     QuietHost host;
     int code = pc::RunPc(host, config, [] {
-        InitDisplayModule();
-        InitRotationModule();
-        BuildRayTable();
-        FillPatternTextures();
-        InitVesaDisplay();
-        BuildLevel();
-        SetCamera(*g_run.view);
+        bench::SetUpAsTheProgram(*g_run.view);
         g_run.body(*g_run.state);
         RestoreTextMode();
     });
@@ -181,13 +170,7 @@ int FrameCrcs() {
         g_crcView = &v;
         QuietHost host;
         int code = pc::RunPc(host, pc::AdapterConfig{}, [] {
-            InitDisplayModule();
-            InitRotationModule();
-            BuildRayTable();
-            FillPatternTextures();
-            InitVesaDisplay();
-            BuildLevel();
-            SetCamera(*g_crcView);
+            bench::SetUpAsTheProgram(*g_crcView);
             DrawFrame();
             pc::Screen screen = pc::CurrentMachine().CurrentScreen();
             g_crc = bench::Crc32(screen.pixels, pc::ScreenWidth * pc::ScreenHeight);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/camera.h"
+#include "bench/bench_views.h"
 #include "assets/palette.h"
 #include "assets/texture_library.h"
 #include "display/vesa.h"
@@ -30,11 +31,7 @@
 
 namespace {
 
-struct View {
-    const char* name;
-    i32 angle;
-    float x, y;
-};
+using bench::View;
 
 // The start view; between pillars 1 and 2; south past the pillars (the
 // frame benchmark's costliest); and out of the room looking back in.
@@ -43,32 +40,6 @@ const View Views[] = {
     {"pillars", 832, 750.0f, 300.0f},
     {"south", 1080, -620.0f, -160.0f},
     {"outside", 0, 0.0f, -1200.0f},
-};
-
-void FillPatternData() {
-    for (std::size_t i = 0; i < sizeof TextureLibrary; ++i) {
-        std::size_t t = i / 16384, r = (i / 128) % 128, u = i % 128;
-        TextureLibrary[i] = static_cast<u8>((t * 37 + r * 3 + u * 5) % 256);
-    }
-    for (int i = 0; i < 256; ++i) {
-        Palette[i][0] = static_cast<u8>(i >> 2);
-        Palette[i][1] = static_cast<u8>((255 - i) >> 2);
-        Palette[i][2] = static_cast<u8>((i * 2 % 256) >> 2);
-    }
-}
-
-void DrawFrame() {
-    TransformWalls();
-    ClearFrame(BackBuffer, 0);
-    ClearColumnDepth();
-    DrawAllWalls();
-    PresentFrame(BackBuffer);
-}
-
-class QuietHost : public pc::Host {
-public:
-    pc::KeyPress WaitKey(const pc::Screen&) override { return pc::EscapeKey; }
-    void Output(std::string_view) override {}
 };
 
 struct PcRun {
@@ -82,17 +53,10 @@ PcRun g_run;
 // sets it up (the linear frame buffer).
 void RunOnPc(benchmark::State& state, const View& view, void (*body)(benchmark::State&)) {
     g_run = PcRun{&state, &view, body};
-    QuietHost host;
+    bench::QuietHost host;
     int code = pc::RunPc(host, pc::AdapterConfig{}, [] {
-        InitDisplayModule();
-        InitRotationModule();
-        BuildRayTable();
-        FillPatternData();
-        InitVesaDisplay();
-        BuildLevel();
-        CameraAngle = g_run.view->angle;
-        CameraX = g_run.view->x;
-        CameraY = g_run.view->y;
+        bench::SetUpAsTheProgram(*g_run.view);
+        bench::FillPatternPalette();
         g_run.body(*g_run.state);
         RestoreTextMode();
     });
@@ -107,14 +71,14 @@ const frontend::MapStyle& Style() {
 
 void Frame(benchmark::State& state) {
     for (auto _ : state) {
-        DrawFrame();
+        bench::DrawFrame();
         benchmark::ClobberMemory();
     }
 }
 
 void FrameAndGeometry(benchmark::State& state) {
     for (auto _ : state) {
-        DrawFrame();
+        bench::DrawFrame();
         frontend::MapGeometry map = frontend::ComputeMapGeometry();
         benchmark::DoNotOptimize(map);
         benchmark::ClobberMemory();
@@ -125,7 +89,7 @@ void FrameAndMap(benchmark::State& state) {
     const frontend::MapStyle& style = Style();
     std::string error;
     for (auto _ : state) {
-        DrawFrame();
+        bench::DrawFrame();
         std::vector<std::uint8_t> rgb =
             frontend::RenderMapRgb(frontend::DrawMap(frontend::ComputeMapGeometry(), style), error);
         if (rgb.empty()) state.SkipWithError(error.c_str());
@@ -135,7 +99,7 @@ void FrameAndMap(benchmark::State& state) {
 }
 
 void Geometry(benchmark::State& state) {
-    DrawFrame();
+    bench::DrawFrame();
     for (auto _ : state) {
         frontend::MapGeometry map = frontend::ComputeMapGeometry();
         benchmark::DoNotOptimize(map);
@@ -143,7 +107,7 @@ void Geometry(benchmark::State& state) {
 }
 
 void Layout(benchmark::State& state) {
-    DrawFrame();
+    bench::DrawFrame();
     frontend::MapGeometry map = frontend::ComputeMapGeometry();
     const frontend::MapStyle& style = Style();
     for (auto _ : state) {
@@ -153,7 +117,7 @@ void Layout(benchmark::State& state) {
 }
 
 void Raster(benchmark::State& state) {
-    DrawFrame();
+    bench::DrawFrame();
     frontend::MapPicture pic = frontend::DrawMap(frontend::ComputeMapGeometry(), Style());
     std::string error;
     for (auto _ : state) {
@@ -164,7 +128,8 @@ void Raster(benchmark::State& state) {
 }
 
 void StyleFromTextures(benchmark::State& state) {
-    FillPatternData();
+    bench::FillPatternTextures();
+    bench::FillPatternPalette();
     for (auto _ : state) {
         frontend::MapStyle style = frontend::DefaultMapStyle();
         benchmark::DoNotOptimize(style);

@@ -34,12 +34,6 @@
 
 namespace {
 
-class QuietHost : public pc::Host {
-public:
-    pc::KeyPress WaitKey(const pc::Screen&) override { return pc::EscapeKey; }
-    void Output(std::string_view) override {}
-};
-
 // Microseconds per call of body, the median of five batches each at least
 // minSeconds long.
 template <typename Body>
@@ -79,15 +73,9 @@ double OnPc(int view, bool linear, double minSeconds, Part part) {
     g_run = Run{view, minSeconds, -1, part};
     pc::AdapterConfig config;
     config.refuseLinearBuffer = !linear;
-    QuietHost host;
+    bench::QuietHost host;
     int code = pc::RunPc(host, config, [] {
-        InitDisplayModule();
-        InitRotationModule();
-        BuildRayTable();
-        bench::FillPatternTextures();
-        InitVesaDisplay();
-        BuildLevel();
-        bench::SetCamera(bench::Views[g_run.view]);
+        bench::SetUpAsTheProgram(bench::Views[g_run.view]);
         double t = g_run.minSeconds;
         switch (g_run.part) {
             case Part::Frame: g_run.result = Time(t, [] { bench::DrawFrame(); }); break;

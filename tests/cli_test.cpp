@@ -13,56 +13,26 @@
 #include <sstream>
 
 #include "pc_test_support.h"
+#include "run_program.h"
 
 using namespace testing_pc;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out, err;
-};
+using Result = testing_run::ProgramRun;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ReadAll(const fs::path& path) { return testing_run::ReadFile(path); }
 
-// Runs program in the current folder, standard input /dev/null, its output
-// kept in files of a folder of its own.
-Result RunExecutable(const std::string& program, std::vector<std::string> args) {
-    std::string pattern = (fs::temp_directory_path() / "pillars-cli-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return Result{-1, "", "no temporary folder"};
-    const fs::path outputs = pattern;
-    const std::string out = (outputs / "out").string(), err = (outputs / "err").string();
-    pid_t child = fork();
-    if (child == 0) {
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(o, 1);
-        dup2(e, 2);
-        // The window on SDL's dummy driver: no display is needed. It has no
-        // keyboard: a run that waits for a key is ended, and fails the test.
+// Runs program in the current folder, standard input /dev/null. The window
+// on SDL's dummy driver needs no display; it has no keyboard either, so a
+// run that waits for a key is ended and fails the test.
+Result RunExecutable(const std::string& program, const std::vector<std::string>& args) {
+    return testing_run::RunProgram(program, args, {}, [] {
         alarm(60);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_RENDER_DRIVER", "software", 1);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    Result result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
-    std::error_code ec;
-    fs::remove_all(outputs, ec);
-    return result;
+    });
 }
 
 TEST(CommandLine, VersionIsTheProjectsEverywhere) {

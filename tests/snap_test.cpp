@@ -12,56 +12,19 @@
 #include "app/program.h"
 #include "frontends/snap_options.h"
 #include "pc_test_support.h"
+#include "png_test_support.h"
+#include "run_program.h"
 
 using namespace testing_pc;
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out, err;
-};
+using Result = testing_run::ProgramRun;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ReadAll(const fs::path& path) { return testing_run::ReadFile(path); }
 
-Result Snap(std::vector<std::string> args) {
-    pid_t child = fork();
-    if (child == 0) {
-        int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(PILLARS_SNAP)};
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(PILLARS_SNAP, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll("stdout.txt"), ReadAll("stderr.txt")};
-}
-
-std::vector<std::uint8_t> ReadPng(const fs::path& path, int& width, int& height) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<std::uint8_t> pixels;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
-    image.format = PNG_FORMAT_RGB;
-    width = static_cast<int>(image.width);
-    height = static_cast<int>(image.height);
-    pixels.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
-    return pixels;
-}
+Result Snap(const std::vector<std::string>& args) { return testing_run::RunProgram(PILLARS_SNAP, args); }
 
 // The frames of an in-process run with the same keys.
 std::vector<std::vector<std::uint8_t>> FramesInProcess(std::vector<pc::KeyPress> keys) {
@@ -99,7 +62,7 @@ TEST(Snap, PicturesAndSums) {
         char name[64];
         std::snprintf(name, sizeof name, "shots/a/frame-%04zu.png", n);
         int w = 0, h = 0;
-        auto rgb = ReadPng(name, w, h);
+        auto rgb = ReadPngRgb(name, w, h);
         ASSERT_EQ(w, 640);
         ASSERT_EQ(h, 480);
         ASSERT_EQ(rgb.size(), 640u * 480 * 3);

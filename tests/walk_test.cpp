@@ -12,6 +12,7 @@
 #include "frontends/snap_options.h"
 #include "frontends/walk.h"
 #include "pc_test_support.h"
+#include "run_program.h"
 
 using namespace testing_pc;
 namespace fs = std::filesystem;
@@ -22,37 +23,11 @@ namespace {
 const pc::KeyPress Up = pc::KeyPress::Extended(72), Down = pc::KeyPress::Extended(80),
                    Left = pc::KeyPress::Extended(75), Right = pc::KeyPress::Extended(77);
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ReadAll(const fs::path& path) { return testing_run::ReadFile(path); }
 
-struct Result {
-    int code;
-    std::string out, err;
-};
+using Result = testing_run::ProgramRun;
 
-Result Snap(std::vector<std::string> args) {
-    pid_t child = fork();
-    if (child == 0) {
-        int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(PILLARS_SNAP)};
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(PILLARS_SNAP, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return Result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll("stdout.txt"), ReadAll("stderr.txt")};
-}
+Result Snap(const std::vector<std::string>& args) { return testing_run::RunProgram(PILLARS_SNAP, args); }
 
 // The codes the program reads from a list of presses.
 std::vector<int> Codes(const std::vector<pc::KeyPress>& presses) {

@@ -23,18 +23,11 @@ import sys
 import tempfile
 import time
 
+from harness import Cases, Failure, check, start_xvfb
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 WIDTH, HEIGHT = 640, 480
 HALF_BLOCK = "\u2580"
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def wait_for(what, probe, timeout, step=0.1):
@@ -245,23 +238,8 @@ def snap_frames(snap, data, folder, keys, count):
 
 class Xvfb:
     def __init__(self, width, height):
-        read_end, write_end = os.pipe()
-        self.proc = PROCESSES.start(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        deadline = time.monotonic() + 20
-        while not number.endswith(b"\n") and time.monotonic() < deadline:
-            ready, _, _ = select.select([read_end], [], [], 1)
-            if ready:
-                chunk = os.read(read_end, 64)
-                if not chunk:
-                    break
-                number += chunk
-        os.close(read_end)
-        check(number.strip().isdigit(), "Xvfb did not start")
-        self.env = clean_env(DISPLAY=":" + number.decode().strip(), SDL_RENDER_DRIVER="software")
+        self.proc, display = start_xvfb(width, height, PROCESSES.start)
+        self.env = clean_env(DISPLAY=display, SDL_RENDER_DRIVER="software")
         # In a sanitizer build: the X and D-Bus libraries SDL loads for a
         # display keep memory to the end, which LeakSanitizer would report
         # as pillars' failure. (The window's own code is leak-checked by the
@@ -750,6 +728,18 @@ class TmuxRun:
         self.tmux("kill-server")
 
 
+def escape_case(ctx, pane, start, what):
+    """The case that Escape in a running view ends with exit code 0 and
+    leaves the terminal as it was."""
+    def escape_ends():
+        check(start, "no view")
+        pane.keys("Escape")
+        code = pane.exit_code()
+        check(code == 0, f"exit code {code}, expected 0")
+        pane.check_restored()
+    ctx.case(f"{what} Escape ends with exit code 0 and restores the terminal", escape_ends)
+
+
 def terminal_cases(ctx):
     frame_colours = {bytes(ctx.frames[0][i:i + 3]) for i in range(0, len(ctx.frames[0]), 3)} | {ctx.border}
     pane = TmuxRun(ctx, "term", mode="halfblocks")
@@ -800,13 +790,7 @@ def terminal_cases(ctx):
             pane.wait_cells("the first view again at 160x50", lambda rows: rows == start)
         ctx.case("terminal halfblocks resize redraws the last frame to fit", resize)
 
-        def escape_ends():
-            check(start, "no view")
-            pane.keys("Escape")
-            code = pane.exit_code()
-            check(code == 0, f"exit code {code}, expected 0")
-            pane.check_restored()
-        ctx.case("terminal halfblocks Escape ends with exit code 0 and restores the terminal", escape_ends)
+        escape_case(ctx, pane, start, "terminal halfblocks")
     finally:
         pane.close()
 
@@ -943,13 +927,7 @@ def symbol_cases(ctx):
             check(deviation <= SYMBOL_TOLERANCE, f"at 100x40: regions {deviation:.1f} from the frame")
         ctx.case("terminal symbols resize redraws the last frame to fit", resize)
 
-        def escape_ends():
-            check(start, "no view")
-            pane.keys("Escape")
-            code = pane.exit_code()
-            check(code == 0, f"exit code {code}, expected 0")
-            pane.check_restored()
-        ctx.case("terminal symbols Escape ends with exit code 0 and restores the terminal", escape_ends)
+        escape_case(ctx, pane, start, "terminal symbols")
     finally:
         pane.close()
 
@@ -1549,27 +1527,13 @@ def no_screen_case(ctx):
 
 # ---- Running --------------------------------------------------------------
 
-class Context:
+class Context(Cases):
     def __init__(self, build, work):
+        super().__init__()
         self.pillars = os.path.join(build, "pillars")
         self.snap = os.path.join(build, "pillars-snap")
         self.work = work
         self.data = os.path.join(work, "data")
-        self.failed = []
-        self.passed = 0
-
-    def case(self, name, body):
-        try:
-            body()
-        except Failure as e:
-            print(f"FAIL  {name}: {e}", flush=True)
-            self.failed.append(name)
-        except (subprocess.SubprocessError, OSError) as e:
-            print(f"FAIL  {name}: {type(e).__name__}: {e}", flush=True)
-            self.failed.append(name)
-        else:
-            print(f"PASS  {name}", flush=True)
-            self.passed += 1
 
 
 def missing_tools():

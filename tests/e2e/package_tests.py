@@ -17,24 +17,16 @@ import configparser
 import fnmatch
 import os
 import re
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
+from harness import Cases, Failure, check, start_xvfb
+
 ENV = dict(os.environ, LC_ALL="C.UTF-8", DEBIAN_FRONTEND="noninteractive")
 SUDO = [] if os.geteuid() == 0 else ["sudo"]
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def run(args, timeout=600, **kwargs):
@@ -47,26 +39,12 @@ def package_status():
     return result.stdout.strip() if result.returncode == 0 else "not known"
 
 
-class Context:
+class Context(Cases):
     def __init__(self, deb, build, work):
+        super().__init__()
         self.deb, self.build, self.work = deb, build, work
-        self.failed = []
-        self.passed = 0
         self.files = []        # the package's files, as installed
         self.new_dirs = []     # its folders that were not there before
-
-    def case(self, name, body):
-        try:
-            body()
-        except Failure as e:
-            print(f"FAIL  {name}: {e}", flush=True)
-            self.failed.append(name)
-        except (subprocess.SubprocessError, OSError) as e:
-            print(f"FAIL  {name}: {type(e).__name__}: {e}", flush=True)
-            self.failed.append(name)
-        else:
-            print(f"PASS  {name}", flush=True)
-            self.passed += 1
 
     def installed(self, suffix):
         return [f for f in self.files if f.endswith(suffix)]
@@ -213,28 +191,6 @@ def man_pages(ctx):
 
 # ---- A start from the menu entry, on an X display ------------------------------
 
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 20
-    while not number.endswith(b"\n") and time.monotonic() < deadline:
-        ready, _, _ = select.select([read_end], [], [], 1)
-        if ready:
-            chunk = os.read(read_end, 64)
-            if not chunk:
-                break
-            number += chunk
-    os.close(read_end)
-    if not number.strip().isdigit():
-        proc.kill()
-        raise Failure("Xvfb did not start")
-    return proc, ":" + number.decode().strip()
-
-
 def rgb_of(source_args, data=None):
     result = subprocess.run(["/usr/bin/convert", *source_args, "rgb:-"], input=data, capture_output=True, timeout=60)
     check(result.returncode == 0, "convert: " + result.stderr.decode(errors="replace"))
@@ -251,7 +207,7 @@ def menu_start(ctx):
     check(result.returncode == 0, "pillars-snap: " + result.stderr)
     expected = rgb_of([os.path.join(frames, "frame-0000.png")])
 
-    xvfb, display = start_xvfb()
+    xvfb, display = start_xvfb(1024, 768)
     proc = None
     try:
         env = {k: v for k, v in ENV.items() if k not in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}

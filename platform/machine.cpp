@@ -14,6 +14,22 @@ Machine g_machine;
 
 Machine& CurrentMachine() { return g_machine; }
 
+void ClearMemory(Memory& memory) {
+    // Reading a page that was never written costs no memory; writing it does.
+    constexpr std::size_t Page = 4096;
+    static const std::uint8_t zeros[Page] = {};
+    std::uint8_t* p = memory.data();
+    std::size_t left = memory.size();
+    std::size_t chunk = Page - reinterpret_cast<std::uintptr_t>(p) % Page;
+    while (left > 0) {
+        chunk = std::min(chunk, left);
+        if (std::memcmp(p, zeros, chunk) != 0) std::memset(p, 0, chunk);
+        p += chunk;
+        left -= chunk;
+        chunk = Page;
+    }
+}
+
 void Host::Output(std::string_view bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
     std::fflush(stdout);
@@ -115,11 +131,13 @@ bool Machine::LinearToPhysical(std::uint32_t linear, std::uint32_t& physical, st
 int RunPc(Host& host, const AdapterConfig& config, void (*program)()) {
     // A fresh machine, whose memories take over the last one's allocations:
     // cleared, they cost no new pages when a process runs many programs.
-    std::vector<std::uint8_t> conventional = std::move(g_machine.conventional);
-    std::vector<std::uint8_t> video = std::move(g_machine.video);
+    Memory conventional = std::move(g_machine.conventional);
+    Memory video = std::move(g_machine.video);
     g_machine = Machine{};
-    conventional.assign(ConventionalSize, 0);
-    video.assign(VideoMemorySize, 0);
+    if (conventional.size() == ConventionalSize) ClearMemory(conventional);
+    else conventional = Memory(ConventionalSize);
+    if (video.size() == VideoMemorySize) ClearMemory(video);
+    else video = Memory(VideoMemorySize);
     g_machine.conventional = std::move(conventional);
     g_machine.video = std::move(video);
     g_machine.host = &host;

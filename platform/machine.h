@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,37 @@ inline constexpr std::uint32_t BankWindowBase = 0xA0000;     // window A, 64 KB
 inline constexpr std::uint32_t BankWindowSize = 0x10000;
 inline constexpr std::uint32_t LinearBufferBase = 0xE0000000;  // the frame buffer
 inline constexpr std::uint32_t VideoMemorySize = 0x100000;     // 1 MB
+
+// The machine's memories start out zero without being written: taken zeroed
+// from the system, a page costs nothing until the program writes to it (most
+// of the first megabyte and of video memory never are).
+template <class T>
+struct ZeroedAllocator {
+    using value_type = T;
+    ZeroedAllocator() = default;
+    template <class U>
+    ZeroedAllocator(const ZeroedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        void* p = std::calloc(n, sizeof(T));
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t) noexcept { std::free(p); }
+    // A new element is left as calloc gave it: zero.
+    template <class U>
+    void construct(U*) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    friend bool operator==(const ZeroedAllocator&, const ZeroedAllocator<U>&) { return true; }
+};
+using Memory = std::vector<std::uint8_t, ZeroedAllocator<std::uint8_t>>;
+
+// Sets every byte of memory to zero, writing only the pages that are not
+// zero already, so that pages never written stay free.
+void ClearMemory(Memory& memory);
 
 struct Descriptor {
     bool used = false;
@@ -47,8 +80,8 @@ struct Machine {
 
     // ConventionalSize and VideoMemorySize bytes, all zero when RunPc starts
     // a program.
-    std::vector<std::uint8_t> conventional;
-    std::vector<std::uint8_t> video;
+    Memory conventional;
+    Memory video;
     bool graphics = false;       // mode 0101h is set
     std::uint16_t windowPosition = 0;
     bool videoWritten = false;   // since the last key read

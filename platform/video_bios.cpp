@@ -104,7 +104,7 @@ void VideoBiosInterrupt(RealModeRegisters& r) {
                 break;
             }
             // Bit 15 clear: display memory is cleared.
-            if (!(bx & 0x8000)) std::memset(m.video.data(), 0, m.video.size());
+            if (!(bx & 0x8000)) ClearMemory(m.video);
             m.windowPosition = 0;
             m.SetGraphics(true);
             SetLow(r.EAX, VbeSuccess);

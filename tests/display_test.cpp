@@ -9,6 +9,7 @@
 #include "pc_test_support.h"
 #include "platform/console.h"
 #include "platform/dpmi.h"
+#include "platform/video_bios.h"
 #include "render/column_drawing.h"
 
 using namespace testing_pc;
@@ -217,6 +218,44 @@ TEST(Display, RestoreTextModeFreesTheScreenSelector) {
     });
     EXPECT_EQ(host.modeChanges, (std::vector<bool>{true, false}));
     EXPECT_EQ(host.output.substr(0, 21), "Runtime error 216 at ");
+}
+
+// Bytes written across the first megabyte and video memory, page edges
+// included, so that a clear that skips pages it takes for zero shows.
+void DirtyMemories() {
+    auto& m = pc::CurrentMachine();
+    const u8 bytes[3] = {0x11, 0x22, 0x33};
+    for (std::uint32_t a : {0x0u, 0x4FFu, 0x9FFFFu, 0xFFFFEu}) m.WritePhysical(a, bytes, 2);
+    for (std::uint32_t a : {0x0u, 0xFFFu, 0x4B000u, 0xFFFFDu}) m.WritePhysical(pc::LinearBufferBase + a, bytes, 3);
+}
+
+bool AllZero(const pc::Memory& memory) {
+    return std::all_of(memory.begin(), memory.end(), [](u8 b) { return b == 0; });
+}
+
+TEST(Display, MemoriesStartZeroAndTheModeSetClearsVideoMemory) {
+    static bool startedZero, clearedByModeSet, keptWithBit15, conventionalKept;
+    RecordingHost host;
+    for (int run = 0; run < 2; ++run) {
+        // The second run takes over the first one's dirtied memories.
+        pc::RunPc(host, pc::AdapterConfig{}, [] {
+            auto& m = pc::CurrentMachine();
+            startedZero = m.conventional.size() == pc::ConventionalSize &&
+                          m.video.size() == pc::VideoMemorySize && AllZero(m.conventional) && AllZero(m.video);
+            DirtyMemories();
+            pc::ProtectedModeInt10(0x4F02, 0x8000 | pc::VesaMode640x480, 0);
+            keptWithBit15 = m.video[0xFFF] == 0x11 && m.video[0x1000] == 0x22 && m.video[0xFFFFF] == 0x33;
+            pc::ProtectedModeInt10(0x4F02, pc::VesaMode640x480, 0);
+            clearedByModeSet = AllZero(m.video);
+            conventionalKept = m.conventional[0x4FF] == 0x11 && m.conventional[0x500] == 0x22;
+            DirtyMemories();
+        });
+        SCOPED_TRACE(run);
+        EXPECT_TRUE(startedZero);
+        EXPECT_TRUE(keptWithBit15);
+        EXPECT_TRUE(clearedByModeSet);
+        EXPECT_TRUE(conventionalKept);
+    }
 }
 
 }  // namespace

@@ -227,6 +227,11 @@ PILLARS_VECTOR inline u64 Low64(Vec v) { return static_cast<u64>(_mm_cvtsi128_si
 PILLARS_VECTOR inline u64 High64(Vec v) { return static_cast<u64>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
 PILLARS_VECTOR inline Vec Splat16(u32 v) { return _mm_set1_epi16(static_cast<short>(v)); }
 PILLARS_VECTOR inline Vec Add16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
+// v times 0 to 7 and times 8 to 15, in 16-bit lanes (the low 16 bits of each).
+PILLARS_VECTOR inline Vec Times0To7(u32 v) { return _mm_mullo_epi16(Splat16(v), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)); }
+PILLARS_VECTOR inline Vec Times8To15(u32 v) {
+    return _mm_mullo_epi16(Splat16(v), _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15));
+}
 // The 16 16-bit values of a and b, shifted right by 8, as 16 bytes.
 PILLARS_VECTOR inline Vec HighBytes16(Vec a, Vec b) { return _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)); }
 // The low and high halves of a and b interleaved, by 8, 16, 32 and 64 bits.
@@ -254,6 +259,8 @@ inline u64 Low64(Vec v) { return static_cast<u64>(wasm_i64x2_extract_lane(v, 0))
 inline u64 High64(Vec v) { return static_cast<u64>(wasm_i64x2_extract_lane(v, 1)); }
 inline Vec Splat16(u32 v) { return wasm_i16x8_splat(static_cast<i16>(v)); }
 inline Vec Add16(Vec a, Vec b) { return wasm_i16x8_add(a, b); }
+inline Vec Times0To7(u32 v) { return wasm_i16x8_mul(Splat16(v), wasm_i16x8_make(0, 1, 2, 3, 4, 5, 6, 7)); }
+inline Vec Times8To15(u32 v) { return wasm_i16x8_mul(Splat16(v), wasm_i16x8_make(8, 9, 10, 11, 12, 13, 14, 15)); }
 inline Vec HighBytes16(Vec a, Vec b) { return wasm_u8x16_narrow_i16x8(wasm_u16x8_shr(a, 8), wasm_u16x8_shr(b, 8)); }
 inline Vec Low8(Vec a, Vec b) { return wasm_i8x16_shuffle(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23); }
 inline Vec High8(Vec a, Vec b) {
@@ -594,10 +601,8 @@ PILLARS_VECTOR bool FillBlock(const QueuedColumn* c, i32 m) {
     Vec steps[16][2];
     const u8* side[16];
     for (i32 l = 0; l < m; ++l) {
-        alignas(16) u16 k[16];
-        for (i32 j = 0; j < 16; ++j) k[j] = static_cast<u16>(c[l].step * j);
-        steps[l][0] = Load16(reinterpret_cast<const u8*>(k));
-        steps[l][1] = Load16(reinterpret_cast<const u8*>(k + 8));
+        steps[l][0] = Times0To7(static_cast<u32>(c[l].step));
+        steps[l][1] = Times8To15(static_cast<u32>(c[l].step));
         side[l] = &Side[c[l].u - low][0];
     }
     const Tail tail = TailFor(m < 2 ? 2 : m);

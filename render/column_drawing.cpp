@@ -223,6 +223,10 @@ PILLARS_VECTOR inline void Store16(u8* p, Vec v) { _mm_storeu_si128(reinterpret_
 // Byte i of the result is byte lanes[i] of v, or 0 where lanes[i] is 0x80.
 PILLARS_VECTOR inline Vec Pick(Vec v, Vec lanes) { return _mm_shuffle_epi8(v, lanes); }
 PILLARS_VECTOR inline Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
+// Bytes 0 to 7 from low, 8 to 15 from high, least significant first.
+PILLARS_VECTOR inline Vec FromHalves(u64 low, u64 high) {
+    return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
 PILLARS_VECTOR inline u64 Low64(Vec v) { return static_cast<u64>(_mm_cvtsi128_si64(v)); }
 PILLARS_VECTOR inline u64 High64(Vec v) { return static_cast<u64>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))); }
 PILLARS_VECTOR inline Vec Splat16(u32 v) { return _mm_set1_epi16(static_cast<short>(v)); }
@@ -255,6 +259,7 @@ inline Vec Load16(const u8* p) { return wasm_v128_load(p); }
 inline void Store16(u8* p, Vec v) { wasm_v128_store(p, v); }
 inline Vec Pick(Vec v, Vec lanes) { return wasm_i8x16_swizzle(v, lanes); }
 inline Vec Or(Vec a, Vec b) { return wasm_v128_or(a, b); }
+inline Vec FromHalves(u64 low, u64 high) { return wasm_i64x2_make(static_cast<i64>(low), static_cast<i64>(high)); }
 inline u64 Low64(Vec v) { return static_cast<u64>(wasm_i64x2_extract_lane(v, 0)); }
 inline u64 High64(Vec v) { return static_cast<u64>(wasm_i64x2_extract_lane(v, 1)); }
 inline Vec Splat16(u32 v) { return wasm_i16x8_splat(static_cast<i16>(v)); }
@@ -485,13 +490,20 @@ PILLARS_VECTOR bool FillBand(const QueuedColumn* c, const i32* n, i32 g) {
         }
         if (high - low >= 16) return false;
         i32 base = low < TextureSize - 16 ? low : TextureSize - 16;
-        alignas(16) u8 picks[16];
-        for (i32 l = 0; l < 16; ++l)
-            picks[l] = l >= width && l < width + n[j] ? static_cast<u8>(k[l - width].u - base) : 0x80;
+        // Lanes width to width + n[j] - 1 pick the run's texture columns,
+        // put together in two halves in registers (a load of bytes just
+        // stored one by one would wait for the stores).
+        u64 picks[2] = {0x8080808080808080u, 0x8080808080808080u};
+        for (i32 l = 0; l < n[j]; ++l) {
+            i32 lane = width + l, shift = (lane & 7) * 8;
+            u64 byte = static_cast<u8>(k[l].u - base);
+            if (lane < 8) picks[0] = (picks[0] & ~(u64{0xFF} << shift)) | byte << shift;
+            else picks[1] = (picks[1] & ~(u64{0xFF} << shift)) | byte << shift;
+        }
         r[j].from = k->texture + base;
         r[j].step = static_cast<u32>(k->step);
         r[j].acc = static_cast<u32>(k->acc) + static_cast<u32>(top - k->top) * r[j].step;
-        r[j].lanes = Load16(picks);
+        r[j].lanes = FromHalves(picks[0], picks[1]);
         width += n[j];
     }
     u8* to = &BackBuffer[top * ScreenWidth + c->x];

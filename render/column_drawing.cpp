@@ -631,7 +631,7 @@ PILLARS_VECTOR bool FillBlock(const QueuedColumn* c, i32 m) {
             Vec picks = HighBytes16(Add16(a, steps[l][0]), Add16(a, steps[l][1]));
             columns[l] = Pick(Load16(side[l] + (static_cast<i32>(acc >> 8) - first)), picks);
         }
-    Transpose(columns, rows);
+        Transpose(columns, rows);
         u8* to = &BackBuffer[y * ScreenWidth + c->x];
         for (i32 k = 0; k < 16; ++k, to += ScreenWidth) {
             if (m == 16) Store16(to, rows[k]);

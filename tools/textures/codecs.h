@@ -37,6 +37,14 @@ typedef struct tex_picture {
 
 void tex_picture_free(tex_picture* picture);
 
+/* 1 when a picture of width by height pixels is within limits, neither side
+ * zero; 0 otherwise. */
+int tex_size_allowed(const tex_limits* limits, unsigned long width, unsigned long height);
+
+/* For a decoder that has read the size from the header: 1 when it is
+ * allowed; otherwise 0, with picture marked size_refused and the size kept. */
+int tex_check_size(const tex_limits* limits, unsigned long width, unsigned long height, tex_picture* picture);
+
 /* Each returns 1 and fills picture, or returns 0 with picture->error set
  * and no memory held. */
 int tex_decode_png(const unsigned char* data, size_t size, const tex_limits* limits, tex_picture* picture);

@@ -88,13 +88,7 @@ static int read_jpeg(jpeg_state* s, const unsigned char* data, size_t size, cons
 
     width = s->cinfo.image_width;
     height = s->cinfo.image_height;
-    if (width == 0 || height == 0 || width > limits->max_side || height > limits->max_side ||
-        (unsigned long long)width * height > limits->max_pixels) {
-        p->size_refused = 1;
-        p->width = width;
-        p->height = height;
-        return 0;
-    }
+    if (!tex_check_size(limits, width, height, p)) return 0;
     cmyk = s->cinfo.jpeg_color_space == JCS_CMYK || s->cinfo.jpeg_color_space == JCS_YCCK;
     s->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
     jpeg_start_decompress(&s->cinfo);

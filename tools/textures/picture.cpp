@@ -17,6 +17,9 @@ void Picture::Free::operator()(std::uint8_t* p) const { std::free(p); }
 
 namespace {
 
+// What a picture's header may declare, checked before decoding.
+constexpr tex_limits Limits{MaxSide, MaxPixels};
+
 bool StartsWith(const std::uint8_t* data, std::size_t size, std::size_t at, const char* text) {
     std::size_t n = std::strlen(text);
     return size >= at + n && std::memcmp(data + at, text, n) == 0;
@@ -46,10 +49,9 @@ std::optional<Picture> FromCodec(tex_picture& decoded, const char* format) {
 
 std::optional<Picture> Decode(int (*decode)(const unsigned char*, std::size_t, const tex_limits*, tex_picture*),
                               const char* format, const std::uint8_t* data, std::size_t size, std::string& error) {
-    const tex_limits limits{MaxSide, MaxPixels};
     // The record holds a palette and a message: keep it off the stack.
     auto decoded = std::make_unique<tex_picture>();
-    if (!decode(data, size, &limits, decoded.get())) {
+    if (!decode(data, size, &Limits, decoded.get())) {
         error = decoded->size_refused ? SizeRefused(decoded->width, decoded->height)
                                       : std::string("damaged or truncated ") + format + ": " + decoded->error;
         return std::nullopt;
@@ -67,8 +69,7 @@ std::optional<Picture> DecodeWebp(const std::uint8_t* data, std::size_t size, st
     }
     unsigned long width = static_cast<unsigned long>(features.width);
     unsigned long height = static_cast<unsigned long>(features.height);
-    if (features.width <= 0 || features.height <= 0 || width > MaxSide || height > MaxSide ||
-        static_cast<unsigned long long>(width) * height > MaxPixels) {
+    if (features.width <= 0 || features.height <= 0 || !tex_size_allowed(&Limits, width, height)) {
         error = SizeRefused(features.width > 0 ? width : 0, features.height > 0 ? height : 0);
         return std::nullopt;
     }

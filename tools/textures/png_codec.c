@@ -16,6 +16,19 @@ void tex_picture_free(tex_picture* picture) {
     picture->indices = NULL;
 }
 
+int tex_size_allowed(const tex_limits* limits, unsigned long width, unsigned long height) {
+    return width != 0 && height != 0 && width <= limits->max_side && height <= limits->max_side &&
+           (unsigned long long)width * height <= limits->max_pixels;
+}
+
+int tex_check_size(const tex_limits* limits, unsigned long width, unsigned long height, tex_picture* picture) {
+    if (tex_size_allowed(limits, width, height)) return 1;
+    picture->size_refused = 1;
+    picture->width = width;
+    picture->height = height;
+    return 0;
+}
+
 typedef struct png_state {
     const unsigned char* data;
     size_t size, pos;
@@ -73,13 +86,7 @@ static int read_png(png_state* s, const tex_limits* limits, tex_picture* p) {
     png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, NULL, -1);
     png_read_info(s->png, s->info);
     png_get_IHDR(s->png, s->info, &width, &height, &bit_depth, &color_type, &interlace, NULL, NULL);
-    if (width == 0 || height == 0 || width > limits->max_side || height > limits->max_side ||
-        (unsigned long long)width * height > limits->max_pixels) {
-        p->size_refused = 1;
-        p->width = width;
-        p->height = height;
-        return 0;
-    }
+    if (!tex_check_size(limits, width, height, p)) return 0;
     p->width = width;
     p->height = height;
 
@@ -161,13 +168,7 @@ int tex_decode_png(const unsigned char* data, size_t size, const tex_limits* lim
      * checked here before libpng sees anything. */
     if (size >= 24 && memcmp(data + 12, "IHDR", 4) == 0) {
         unsigned long width = be32(data + 16), height = be32(data + 20);
-        if (width == 0 || height == 0 || width > limits->max_side || height > limits->max_side ||
-            (unsigned long long)width * height > limits->max_pixels) {
-            picture->size_refused = 1;
-            picture->width = width;
-            picture->height = height;
-            return 0;
-        }
+        if (!tex_check_size(limits, width, height, picture)) return 0;
     }
 
     s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, on_error, on_warning);

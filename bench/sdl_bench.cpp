@@ -30,7 +30,7 @@
 #include "world/rotation.h"
 #include "world/view_transform.h"
 #ifdef PILLARS_HAVE_WINDOW_HOST
-#include "frontends/sdl_window.h"
+#include "frontends/window/host.h"
 #endif
 
 namespace {

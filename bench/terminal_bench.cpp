@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "frontends/terminal_graphics.h"
+#include "frontends/terminal/graphics.h"
 #include "render/column_drawing.h"
 #include "render/ray_table.h"
 #include "render/wall_pass.h"
-#include "tools/asset_generator.h"
+#include "tools/make_assets/asset_generator.h"
 #include "world/level.h"
 #include "world/rotation.h"
 #include "world/view_transform.h"

@@ -54,13 +54,6 @@ install(CODE "
   include(\"${pillars_dist}/install_configured.cmake\")
 ")
 
-# Icons are cut from a frame of the walk-through that pillars-snap draws:
-# the desktop's here, the web page's by its own build.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(PILLARS_ICON_STB REQUIRED IMPORTED_TARGET stb)
-add_executable(pillars-make-icons ${pillars_dist}/make_icons.cpp)
-target_link_libraries(pillars-make-icons PRIVATE PNG::PNG PkgConfig::PILLARS_ICON_STB)
-
 if(NOT TARGET pillars)
   return()
 endif()

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "app/program.h"
-#include "frontends/sdl_window.h"
-#include "frontends/terminal.h"
-#include "frontends/walk.h"
-#include "frontends/walk_session.h"
+#include "frontends/window/host.h"
+#include "frontends/terminal/host.h"
+#include "walks/walk_file.h"
+#include "walks/session.h"
 #include "pillars_version.h"
 #include "platform/host.h"
 

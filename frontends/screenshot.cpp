@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "frontends/capture.h"
+#include "pictures/capture.h"
 
 namespace frontend {
 

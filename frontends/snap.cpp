@@ -11,12 +11,12 @@
 #include <string>
 
 #include "app/program.h"
-#include "frontends/capture.h"
-#include "frontends/map.h"
-#include "frontends/map_cairo.h"
-#include "frontends/map_picture.h"
-#include "frontends/snap_options.h"
-#include "frontends/walk.h"
+#include "pictures/capture.h"
+#include "map/geometry.h"
+#include "map/cairo_painter.h"
+#include "map/picture.h"
+#include "walks/key_tokens.h"
+#include "walks/walk_file.h"
 #include "pillars_version.h"
 #include "platform/host.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/asset_generator.h"
+#include "tools/make_assets/asset_generator.h"
 
 namespace {
 

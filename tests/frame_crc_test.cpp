@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "app/program.h"
-#include "frontends/capture.h"
-#include "frontends/snap_options.h"
+#include "pictures/capture.h"
+#include "walks/key_tokens.h"
 #include "pc_test_support.h"
 #include "platform/machine.h"
-#include "tools/asset_generator.h"
+#include "tools/make_assets/asset_generator.h"
 
 using namespace testing_pc;
 

@@ -9,7 +9,7 @@
 #include "assets/palette.h"
 #include "assets/texture_library.h"
 #include "pc_test_support.h"
-#include "tools/asset_generator.h"
+#include "tools/make_assets/asset_generator.h"
 
 using namespace testing_pc;
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "frontends/capture.h"
+#include "pictures/capture.h"
 #include "frontends/screenshot.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "app/program.h"
-#include "frontends/snap_options.h"
+#include "walks/key_tokens.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"
 #include "run_program.h"

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "frontends/capture.h"
-#include "frontends/walk_session.h"
+#include "pictures/capture.h"
+#include "walks/session.h"
 #include "pc_test_support.h"
 
 using frontend::ScriptedKey;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "frontends/walk.h"
+#include "walks/walk_file.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

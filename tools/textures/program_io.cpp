@@ -10,7 +10,7 @@
 #include "app/program.h"
 #include "assets/palette.h"
 #include "assets/texture_library.h"
-#include "frontends/capture.h"
+#include "pictures/capture.h"
 #include "platform/host.h"
 #include "tools/textures/codecs.h"
 

@@ -1,0 +1,145 @@
+#include "map/cairo_painter.h"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "pictures/capture.h"
+
+namespace frontend {
+
+namespace {
+
+void SetColour(cairo_t* cr, const MapColour& c) {
+    cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+}
+
+// Fills and strokes the current path as the shape asks, then clears it.
+void Paint(cairo_t* cr, const MapShape& s) {
+    if (s.fill.a > 0) {
+        SetColour(cr, s.fill);
+        cairo_fill_preserve(cr);
+    }
+    if (s.stroke.a > 0 && s.width > 0) {
+        SetColour(cr, s.stroke);
+        cairo_set_line_width(cr, s.width);
+        if (s.dashed) {
+            static const double dashes[] = {4, 3};
+            cairo_set_dash(cr, dashes, 2, 0);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        } else {
+            cairo_set_dash(cr, nullptr, 0, 0);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        }
+        cairo_stroke_preserve(cr);
+    }
+    cairo_new_path(cr);
+}
+
+void DrawText(cairo_t* cr, const MapShape& s) {
+    if (s.points.empty() || s.text.empty()) return;
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                           s.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, s.size);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, s.text.c_str(), &extents);
+    double x = s.points[0].x, y = s.points[0].y;
+    if (s.align == MapShape::Centre) x -= extents.x_advance / 2;
+    if (s.align == MapShape::Right) x -= extents.x_advance;
+    if (s.stroke.a > 0 && s.width > 0) {
+        cairo_move_to(cr, x, y);
+        cairo_text_path(cr, s.text.c_str());
+        SetColour(cr, s.stroke);
+        cairo_set_line_width(cr, s.width);
+        cairo_set_dash(cr, nullptr, 0, 0);
+        cairo_stroke(cr);
+    }
+    cairo_move_to(cr, x, y);
+    SetColour(cr, s.fill);
+    cairo_show_text(cr, s.text.c_str());
+    cairo_new_path(cr);
+}
+
+// Cairo's font caches and fontconfig's state, given back when the process
+// ends, so that leak checkers see every allocation freed.
+void ReleaseFonts() {
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> RenderMapRgb(const MapPicture& picture, std::string& error) {
+    int w = picture.width, h = picture.height;
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+        error = "cannot draw a map of " + std::to_string(w) + "x" + std::to_string(h) + " pixels";
+        return {};
+    }
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(&ReleaseFonts); });
+    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h), &cairo_surface_destroy);
+    std::unique_ptr<cairo_t, void (*)(cairo_t*)> context(cairo_create(surface.get()), &cairo_destroy);
+    cairo_t* cr = context.get();
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        error = std::string("cannot draw the map: ") + cairo_status_to_string(cairo_status(cr));
+        return {};
+    }
+
+    SetColour(cr, picture.background);
+    cairo_paint(cr);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (const MapShape& s : picture.shapes) {
+        switch (s.kind) {
+            case MapShape::Path:
+                if (s.points.empty()) break;
+                cairo_move_to(cr, s.points[0].x, s.points[0].y);
+                for (std::size_t i = 1; i < s.points.size(); ++i) cairo_line_to(cr, s.points[i].x, s.points[i].y);
+                if (s.closed) cairo_close_path(cr);
+                Paint(cr, s);
+                break;
+            case MapShape::Circle:
+                if (s.points.empty()) break;
+                cairo_new_sub_path(cr);
+                cairo_arc(cr, s.points[0].x, s.points[0].y, s.radius, 0, 2 * M_PI);
+                Paint(cr, s);
+                break;
+            case MapShape::Text: DrawText(cr, s); break;
+        }
+    }
+    cairo_surface_flush(surface.get());
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        error = std::string("cannot draw the map: ") + cairo_status_to_string(cairo_status(cr));
+        return {};
+    }
+
+    // Each pixel of the surface is a native 32-bit word 0x00RRGGBB.
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    int stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        std::uint8_t* out = &rgb[static_cast<std::size_t>(y) * w * 3];
+        for (int x = 0; x < w; ++x) {
+            out[x * 3 + 0] = static_cast<std::uint8_t>(row[x] >> 16);
+            out[x * 3 + 1] = static_cast<std::uint8_t>(row[x] >> 8);
+            out[x * 3 + 2] = static_cast<std::uint8_t>(row[x]);
+        }
+    }
+    return rgb;
+}
+
+bool WriteMapPng(const std::string& path, const MapPicture& picture, std::string& error) {
+    std::vector<std::uint8_t> rgb = RenderMapRgb(picture, error);
+    if (rgb.empty()) {
+        error = path + ": " + error;
+        return false;
+    }
+    return WriteRgbPng(path, rgb.data(), picture.width, picture.height, error);
+}
+
+}  // namespace frontend

@@ -1,0 +1,849 @@
+// The terminal view's ways of drawing: the modes and how they are chosen,
+// the terminal's replies, where the picture goes, and what each painter
+// sends, read back by small decoders of sixels, kitty and iTerm2 images and
+// character cells.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "frontends/terminal/graphics.h"
+
+using namespace frontend;
+
+namespace {
+
+constexpr int W = pc::ScreenWidth, H = pc::ScreenHeight;
+
+// A screen whose pixels come from a formula, its DAC 256 distinct colours.
+struct TestScreen {
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(W * H);
+    std::uint8_t dac[768];
+    explicit TestScreen(const std::function<std::uint8_t(int x, int y)>& index) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) pixels[y * W + x] = index(x, y);
+        for (int i = 0; i < 256; ++i) {
+            dac[i * 3] = static_cast<std::uint8_t>(i % 64);
+            dac[i * 3 + 1] = static_cast<std::uint8_t>(i / 64 * 21);
+            dac[i * 3 + 2] = static_cast<std::uint8_t>(63 - i % 64);
+        }
+    }
+    pc::Screen Screen() const { return pc::Screen{true, pixels.data(), dac, true}; }
+    std::uint32_t Colour(int index) const {
+        return std::uint32_t{pc::DacTo8Bit(dac[index * 3])} << 16 | std::uint32_t{pc::DacTo8Bit(dac[index * 3 + 1])} << 8 |
+               pc::DacTo8Bit(dac[index * 3 + 2]);
+    }
+    std::uint32_t At(int x, int y) const { return Colour(pixels[y * W + x]); }
+};
+
+// Every one of the 256 colours, in blocks of 40x30 pixels (16 x 16 blocks).
+std::uint8_t AllColours(int x, int y) { return static_cast<std::uint8_t>(y / 30 * 16 + x / 40); }
+// Many small details: colours change every few pixels in both directions.
+std::uint8_t Busy(int x, int y) { return static_cast<std::uint8_t>((x / 3 * 7 + y / 5 * 13 + x * y % 7) % 256); }
+
+// ---- Modes and choosing them -----------------------------------------------
+
+TEST(TerminalMode, NamesOfPillarsTerminal) {
+    const std::pair<const char*, std::optional<TerminalMode>> cases[] = {
+        {"sixel", TerminalMode::Sixel},   {"kitty", TerminalMode::Kitty},
+        {"iterm", TerminalMode::Iterm},   {"symbols", TerminalMode::Symbols},
+        {"halfblocks", TerminalMode::HalfBlocks},
+        {"", std::nullopt},               {"SIXEL", std::nullopt},
+        {"sixels", std::nullopt},         {"half-blocks", std::nullopt},
+        {" kitty", std::nullopt},
+    };
+    for (const auto& [name, mode] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ParseTerminalMode(name), mode);
+        if (mode) {
+            EXPECT_STREQ(TerminalModeName(*mode), name);
+        }
+    }
+}
+
+struct TraitsCase {
+    std::vector<const char*> env;
+    std::optional<TerminalMode> pixels;
+    bool maybeKitty;
+    ColourDepth colours;
+};
+
+TEST(TraitsFromEnvironment, ChafasDatabaseWithMultiplexersLeftOut) {
+    const TraitsCase cases[] = {
+        {{"TERM=xterm-kitty"}, TerminalMode::Kitty, true, ColourDepth::Direct},
+        {{"TERM=xterm-256color", "KITTY_WINDOW_ID=3"}, std::nullopt, true, ColourDepth::Direct},
+        {{"TERM=xterm-256color", "TERM_PROGRAM=iTerm.app"}, TerminalMode::Iterm, false, ColourDepth::Direct},
+        {{"TERM=foot"}, TerminalMode::Sixel, false, ColourDepth::Indexed256},
+        {{"TERM=mlterm"}, TerminalMode::Sixel, false, ColourDepth::Indexed256},
+        {{"TERM=xterm-256color"}, std::nullopt, false, ColourDepth::Direct},
+        {{"TERM=xterm"}, std::nullopt, false, ColourDepth::Indexed256},
+        {{"TERM=xterm", "COLORTERM=truecolor"}, std::nullopt, false, ColourDepth::Direct},
+        {{"TERM=linux"}, std::nullopt, false, ColourDepth::Indexed16},
+        // tmux passes 24-bit colour on; pictures from outside do not get through.
+        {{"TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,1,0"}, std::nullopt, false, ColourDepth::Direct},
+        {{"TERM=tmux-256color", "TMUX=x", "TERM_PROGRAM=iTerm.app"}, std::nullopt, false, ColourDepth::Direct},
+        {{"TERM=screen", "STY=1.pts-0", "KITTY_WINDOW_ID=1"}, std::nullopt, false, ColourDepth::Indexed256},
+    };
+    for (const TraitsCase& c : cases) {
+        std::vector<const char*> env = c.env;
+        SCOPED_TRACE(env[0] + std::string(env.size() > 1 ? std::string(" ") + env[1] : ""));
+        env.push_back(nullptr);
+        TerminalTraits traits = TraitsFromEnvironment(env.data());
+        EXPECT_EQ(traits.pixels, c.pixels);
+        EXPECT_EQ(traits.maybeKitty, c.maybeKitty);
+        EXPECT_EQ(traits.colours, c.colours);
+    }
+}
+
+TEST(TerminalReplies, WhatEachAnswerTells) {
+    struct Case {
+        const char* name;
+        TerminalReply reply;
+        std::function<bool(const TerminalReplies&)> holds;
+    };
+    const Case cases[] = {
+        {"DA1 with sixels", {'[', "?63;1;2;4;6;9;15;22", 'c'}, [](auto& r) { return r.attributes && r.sixel; }},
+        {"DA1 without", {'[', "?62;22", 'c'}, [](auto& r) { return r.attributes && !r.sixel; }},
+        {"DA1 whose class is 4 (not sixel)", {'[', "?4;6", 'c'}, [](auto& r) { return r.attributes && !r.sixel; }},
+        {"DA2 is not DA1", {'[', ">41;379;0", 'c'}, [](auto& r) { return !r.attributes; }},
+        {"cell size", {'[', "6;18;9", 't'}, [](auto& r) { return r.cellWidth == 9 && r.cellHeight == 18; }},
+        {"text area", {'[', "4;720;1280", 't'}, [](auto& r) { return r.areaWidth == 1280 && r.areaHeight == 720; }},
+        {"a window report of no size", {'[', "4;0;0", 't'}, [](auto& r) { return r.areaWidth == 0; }},
+        {"colour registers", {'[', "?1;0;256", 'S'}, [](auto& r) { return r.sixelRegisters == 256; }},
+        {"sixel size", {'[', "?2;0;1000;1000", 'S'}, [](auto& r) { return r.sixelWidth == 1000 && r.sixelHeight == 1000; }},
+        {"a refused XTSMGRAPHICS", {'[', "?1;3;0", 'S'}, [](auto& r) { return r.sixelRegisters == 0; }},
+        {"kitty's OK", {'_', "Gi=31;OK", 0}, [](auto& r) { return r.kitty; }},
+        {"kitty's error", {'_', "Gi=31;EINVAL:bad", 0}, [](auto& r) { return !r.kitty; }},
+        {"kitty's OK for another image", {'_', "Gi=7;OK", 0}, [](auto& r) { return !r.kitty; }},
+        {"24-bit colour kept (xterm)", {'P', "1$r0;48:2::1:2:3m", 0}, [](auto& r) { return r.directColour; }},
+        {"24-bit colour kept", {'P', "1$r0;48;2;1;2;3m", 0}, [](auto& r) { return r.directColour; }},
+        {"24-bit colour turned into an index", {'P', "1$r0;48;5;16m", 0}, [](auto& r) { return !r.directColour; }},
+        {"DECRQSS refused", {'P', "0$r", 0}, [](auto& r) { return !r.directColour; }},
+        {"garbage", {'[', "?1;x;2", 'c'}, [](auto& r) { return r.attributes && !r.sixel; }},
+        {"a key-like sequence", {'[', "200", '~'}, [](auto& r) { return !r.attributes && !r.kitty && r.cellWidth == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalReplies replies;
+        replies.Take(c.reply);
+        EXPECT_TRUE(c.holds(replies));
+    }
+}
+
+TEST(TerminalQueries, EndWithDeviceAttributesAndAskOnlyWhatIsWanted) {
+    EXPECT_EQ(TerminalQueries(false, false, false, false), "\x1b[c");
+    std::string all = TerminalQueries(true, true, true, true);
+    EXPECT_TRUE(all.ends_with("\x1b[c"));
+    for (const char* part : {"\x1b[16t", "\x1b[14t", "\x1b[?1;1;0S", "\x1b[?2;1;0S", "\x1b_Gi=31,", "\x1bP$qm\x1b\\"})
+        EXPECT_NE(all.find(part), std::string::npos) << part;
+    EXPECT_EQ(TerminalQueries(false, true, false, false).find("\x1b[16t"), std::string::npos);
+    EXPECT_EQ(TerminalQueries(true, false, false, false).find("S"), std::string::npos);
+}
+
+TEST(ChooseTerminalMode, AskedThenConfirmedThenTheEnvironmentsWord) {
+    TerminalTraits none, kitty, iterm, sixel;
+    kitty.pixels = TerminalMode::Kitty;
+    kitty.maybeKitty = true;
+    iterm.pixels = TerminalMode::Iterm;
+    sixel.pixels = TerminalMode::Sixel;
+    TerminalReplies silent, plain, withSixel, kittyOk, fewRegisters;
+    plain.attributes = true;
+    withSixel.attributes = withSixel.sixel = true;
+    kittyOk.attributes = kittyOk.kitty = true;
+    fewRegisters = withSixel;
+    fewRegisters.sixelRegisters = 16;
+    TerminalReplies manyRegisters = withSixel;
+    manyRegisters.sixelRegisters = 1024;
+    struct Case {
+        const char* name;
+        std::optional<TerminalMode> asked;
+        TerminalTraits traits;
+        TerminalReplies replies;
+        TerminalMode expected;
+    };
+    const Case cases[] = {
+        {"asked wins over everything", TerminalMode::HalfBlocks, kitty, kittyOk, TerminalMode::HalfBlocks},
+        {"asked sixel in a terminal without", TerminalMode::Sixel, none, plain, TerminalMode::Sixel},
+        {"kitty confirmed", std::nullopt, kitty, kittyOk, TerminalMode::Kitty},
+        {"kitty unconfirmed by a terminal that answered", std::nullopt, kitty, plain, TerminalMode::Symbols},
+        {"kitty said by the environment, no answers", std::nullopt, kitty, silent, TerminalMode::Kitty},
+        {"kitty confirmed, whatever the environment", std::nullopt, none, kittyOk, TerminalMode::Kitty},
+        {"iTerm2 by the environment", std::nullopt, iterm, plain, TerminalMode::Iterm},
+        {"sixel listed in DA1", std::nullopt, none, withSixel, TerminalMode::Sixel},
+        {"sixel listed, 1024 registers", std::nullopt, none, manyRegisters, TerminalMode::Sixel},
+        {"sixel listed, 16 registers: colours would merge", std::nullopt, none, fewRegisters, TerminalMode::Symbols},
+        {"sixel said by the environment, DA1 without", std::nullopt, sixel, plain, TerminalMode::Symbols},
+        {"sixel said by the environment, no answers", std::nullopt, sixel, silent, TerminalMode::Sixel},
+        {"nothing known", std::nullopt, none, silent, TerminalMode::Symbols},
+        {"nothing offered", std::nullopt, none, plain, TerminalMode::Symbols},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChooseTerminalMode(c.asked, c.traits, c.replies), c.expected);
+    }
+}
+
+// ---- Where the picture goes -------------------------------------------------
+
+TEST(FitCells, Examples) {
+    const std::pair<TerminalGeometry, CellBox> cases[] = {
+        {{160, 50, 0, 0}, {13, 0, 133, 50}},  // cells of unknown size: twice as tall as wide
+        {{160, 60, 0, 0}, {0, 0, 160, 60}},
+        {{200, 60, 0, 0}, {20, 0, 160, 60}},
+        {{80, 60, 0, 0}, {0, 15, 80, 30}},  // tall: letterbox above and below
+        {{160, 50, 8, 16}, {13, 0, 133, 50}},
+        {{110, 44, 7, 14}, {0, 1, 110, 41}},   // 770 x 574 pixels of 4:3
+        {{100, 40, 10, 10}, {23, 0, 53, 40}},  // square cells
+        {{1, 1, 0, 0}, {0, 0, 1, 1}},
+        {{0, 10, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const auto& [g, expected] : cases) {
+        SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows << " cells of " << g.cellWidth << "x" << g.cellHeight);
+        EXPECT_EQ(FitCells(g), expected);
+    }
+}
+
+TEST(FitCells, LargestCentredFourByThreeThatFits) {
+    for (int cw : {0, 6, 9}) {
+        for (int cols = 1; cols <= 300; cols += 7) {
+            for (int rows = 1; rows <= 100; rows += 3) {
+                TerminalGeometry g{cols, rows, cw, cw * 2 + 1};
+                SCOPED_TRACE(testing::Message() << cols << "x" << rows << " cw " << cw);
+                CellBox b = FitCells(g);
+                double pw = cw ? cw : 1, ph = cw ? cw * 2 + 1 : 2;
+                ASSERT_GE(b.cols, 1);
+                ASSERT_GE(b.rows, 1);
+                ASSERT_LE(b.left + b.cols, cols);
+                ASSERT_LE(b.top + b.rows, rows);
+                ASSERT_LE(std::abs((cols - b.left - b.cols) - b.left), 1);
+                ASSERT_LE(std::abs((rows - b.top - b.rows) - b.top), 1);
+                // 4:3 to the nearest cell (a cell across, half a row down),
+                // touching two sides.
+                if (b.rows > 1) {
+                    ASSERT_LE(std::abs(b.cols * pw * 3 - b.rows * ph * 4), 3 * pw + 2 * ph);
+                }
+                ASSERT_TRUE(b.cols == cols || b.rows >= rows - 1);
+            }
+        }
+    }
+}
+
+TEST(PlacePixels, IntegerScaleCentredCroppedWhenSmall) {
+    struct Case {
+        const char* name;
+        TerminalGeometry g;
+        int maxWidth, maxHeight;
+        bool spareRow, wholeCells;
+        PixelPlacement expected;
+    };
+    // scale, col, row, padLeft, padTop, cropX, cropY, cropWidth, cropHeight, imageWidth, imageHeight
+    const Case cases[] = {
+        {"1:1 centred to the pixel", {100, 40, 8, 16}, 0, 0, false, false, {1, 10, 5, 0, 0, 0, 0, 640, 480, 640, 480}},
+        {"the last row kept free", {100, 40, 8, 16}, 0, 0, true, false, {1, 10, 4, 0, 8, 0, 0, 640, 480, 640, 488}},
+        {"2:1", {200, 65, 7, 15}, 0, 0, true, false, {2, 8, 0, 4, 0, 0, 0, 1280, 960, 1284, 960}},
+        {"2:1 held to 1:1 by the terminal's limit", {200, 65, 7, 15}, 1000, 1000, true, false,
+         {1, 54, 16, 2, 0, 0, 0, 640, 480, 642, 480}},
+        {"too small: the middle, 1:1", {60, 20, 8, 16}, 0, 0, false, false, {1, 0, 0, 0, 0, 80, 80, 480, 320, 480, 320}},
+        {"too small for the limit", {100, 40, 8, 16}, 600, 400, false, false,
+         {1, 12, 7, 0, 0, 20, 40, 600, 400, 600, 400}},
+        {"whole cells", {100, 40, 7, 15}, 0, 0, true, true, {1, 4, 3, 2, 7, 0, 0, 640, 480, 644, 495}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PixelPlacement p = PlacePixels(c.g, c.maxWidth, c.maxHeight, c.spareRow, c.wholeCells);
+        EXPECT_EQ(p, c.expected) << p.scale << " " << p.col << "," << p.row << " pad " << p.padLeft << "," << p.padTop
+                                 << " crop " << p.cropX << "," << p.cropY << " " << p.cropWidth << "x" << p.cropHeight
+                                 << " image " << p.imageWidth << "x" << p.imageHeight;
+    }
+}
+
+TEST(PlacePixels, TheImageStaysOnTheTerminal) {
+    for (int cols : {10, 79, 100, 183, 300}) {
+        for (int rows : {5, 24, 37, 80}) {
+            for (bool spare : {false, true}) {
+                for (bool whole : {false, true}) {
+                    TerminalGeometry g{cols, rows, 7, 15};
+                    SCOPED_TRACE(testing::Message() << cols << "x" << rows << " spare " << spare << " whole " << whole);
+                    PixelPlacement p = PlacePixels(g, 0, 0, spare, whole);
+                    int usable = spare && rows > 1 ? rows - 1 : rows;
+                    ASSERT_GE(p.scale, 1);
+                    ASSERT_LE(p.col * 7 + p.imageWidth, cols * 7);
+                    ASSERT_LE(p.row * 15 + p.imageHeight, usable * 15);
+                    ASSERT_EQ(p.imageWidth >= p.padLeft + p.cropWidth, true);
+                    ASSERT_LE(p.cropX + p.cropWidth, 640 * p.scale);
+                    ASSERT_LE(p.cropY + p.cropHeight, 480 * p.scale);
+                    // The scale is the largest that fits, or 1.
+                    ASSERT_TRUE(p.scale == 1 || (640 * p.scale <= cols * 7 && 480 * p.scale <= usable * 15));
+                    ASSERT_FALSE(640 * (p.scale + 1) <= cols * 7 && 480 * (p.scale + 1) <= usable * 15);
+                    if (whole) {
+                        ASSERT_EQ(p.imageWidth % 7, 0);
+                        ASSERT_EQ(p.imageHeight % 15, 0);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// ---- Sixels ----------------------------------------------------------------
+
+// A sixel image read back: its size, its colour registers in percent, and
+// the register of every pixel (-1 where none was painted).
+struct Sixel {
+    int width = 0, height = 0;
+    std::map<int, std::array<int, 3>> registers;
+    std::vector<int> pixels;
+    std::string error;
+};
+
+Sixel DecodeSixel(const std::string& bytes) {
+    Sixel s;
+    std::size_t i = bytes.find("\x1bP");
+    if (i == std::string::npos) return s.error = "no DCS", s;
+    i = bytes.find('q', i);
+    if (i == std::string::npos) return s.error = "no q", s;
+    ++i;
+    auto number = [&](int& out) {
+        out = 0;
+        std::size_t start = i;
+        while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') out = out * 10 + (bytes[i++] - '0');
+        return i > start;
+    };
+    int current = 0, x = 0, band = 0;
+    while (i < bytes.size()) {
+        char c = bytes[i];
+        if (c == '\x1b') {
+            if (bytes.compare(i, 2, "\x1b\\") != 0) s.error = "no ST";
+            break;
+        }
+        if (c == '"') {
+            ++i;
+            int pan, pad;
+            number(pan);
+            ++i;
+            number(pad);
+            ++i;
+            number(s.width);
+            ++i;
+            number(s.height);
+            if (pan != 1 || pad != 1) s.error = "pixels not square";
+            s.pixels.assign(static_cast<std::size_t>(s.width) * s.height, -1);
+            continue;
+        }
+        if (c == '#') {
+            ++i;
+            number(current);
+            if (i < bytes.size() && bytes[i] == ';') {
+                ++i;
+                int kind;
+                std::array<int, 3> rgb;
+                number(kind);
+                for (int& v : rgb) {
+                    ++i;
+                    number(v);
+                }
+                if (kind != 2) s.error = "colour not in RGB";
+                s.registers[current] = rgb;
+            }
+            continue;
+        }
+        int count = 1;
+        if (c == '!') {
+            ++i;
+            number(count);
+            c = bytes[i];
+        }
+        ++i;
+        if (c == '$') {
+            x = 0;
+        } else if (c == '-') {
+            x = 0;
+            ++band;
+        } else if (c >= 63 && c <= 126) {
+            int bits = c - 63;
+            for (int n = 0; n < count; ++n, ++x)
+                for (int b = 0; b < 6; ++b)
+                    if (bits >> b & 1) {
+                        int y = band * 6 + b;
+                        if (x >= s.width || y >= s.height) {
+                            s.error = "a pixel outside the image";
+                            continue;
+                        }
+                        s.pixels[static_cast<std::size_t>(y) * s.width + x] = current;
+                    }
+        } else {
+            s.error = std::string("an unexpected byte ") + c;
+            break;
+        }
+    }
+    return s;
+}
+
+int Percent(int v8) { return (v8 * 100 + 127) / 255; }
+
+// The percent colour the image should show at image pixel (x, y).
+std::array<int, 3> Expected(const TestScreen& screen, const PixelPlacement& p, int x, int y) {
+    int ix = x - p.padLeft, iy = y - p.padTop;
+    std::uint32_t c = ix >= 0 && iy >= 0 && ix < p.cropWidth && iy < p.cropHeight
+                          ? screen.At((p.cropX + ix) / p.scale, (p.cropY + iy) / p.scale)
+                          : screen.Colour(0);
+    return {Percent(c >> 16 & 0xFF), Percent(c >> 8 & 0xFF), Percent(c & 0xFF)};
+}
+
+TEST(EncodeSixel, EveryPixelInItsOwnColourAtEachScaleCropAndPad) {
+    const TestScreen all(AllColours), busy(Busy);
+    struct Case {
+        const char* name;
+        const TestScreen* screen;
+        TerminalGeometry g;
+    };
+    const Case cases[] = {
+        {"all 256 colours, 1:1", &all, {80, 30, 8, 16}},
+        {"all 256 colours, 2:1, padded", &all, {185, 70, 7, 15}},
+        {"busy, 1:1, padded", &busy, {97, 37, 7, 15}},
+        {"busy, 3:1", &busy, {241, 61, 8, 24}},
+        {"busy, cropped", &busy, {51, 20, 9, 17}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PixelPlacement p = PlacePixels(c.g, 0, 0, false, false);
+        Sixel s = DecodeSixel(EncodeSixel(c.screen->Screen(), p));
+        ASSERT_EQ(s.error, "");
+        ASSERT_EQ(s.width, p.imageWidth);
+        ASSERT_EQ(s.height, p.imageHeight);
+        int wrong = 0;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                int r = s.pixels[static_cast<std::size_t>(y) * s.width + x];
+                if (r < 0 || !s.registers.count(r) || s.registers[r] != Expected(*c.screen, p, x, y)) {
+                    if (wrong++ < 3) ADD_FAILURE() << "pixel " << x << "," << y << " register " << r;
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(EncodeSixel, TwoHundredFiftySixColoursStayDistinctAndOnlyUsedOnesAreDefined) {
+    const TestScreen all(AllColours);
+    Sixel s = DecodeSixel(EncodeSixel(all.Screen(), PlacePixels({80, 30, 8, 16}, 0, 0, false, false)));
+    ASSERT_EQ(s.error, "");
+    EXPECT_EQ(s.registers.size(), 256u);
+    std::set<std::array<int, 3>> distinct;
+    for (auto& [r, rgb] : s.registers) distinct.insert(rgb);
+    EXPECT_EQ(distinct.size(), 256u) << "colours merged";
+
+    const TestScreen two([](int x, int) { return static_cast<std::uint8_t>(x < 320 ? 7 : 200); });
+    Sixel t = DecodeSixel(EncodeSixel(two.Screen(), PlacePixels({80, 30, 8, 16}, 0, 0, false, false)));
+    EXPECT_EQ(t.registers.size(), 2u);
+}
+
+TEST(PlacedImage, RgbAndRgbaPixelsWithPads) {
+    const TestScreen busy(Busy);
+    PixelPlacement p = PlacePixels({97, 37, 7, 15}, 0, 0, true, true);
+    ASSERT_GT(p.padLeft + p.padTop, 0);
+    for (int channels : {3, 4}) {
+        SCOPED_TRACE(channels);
+        std::string image = PlacedImage(busy.Screen(), p, channels);
+        ASSERT_EQ(image.size(), static_cast<std::size_t>(p.imageWidth) * p.imageHeight * channels);
+        int wrong = 0;
+        for (int y = 0; y < p.imageHeight; ++y)
+            for (int x = 0; x < p.imageWidth; ++x) {
+                const auto* px = reinterpret_cast<const unsigned char*>(image.data()) +
+                                 (static_cast<std::size_t>(y) * p.imageWidth + x) * channels;
+                int ix = x - p.padLeft, iy = y - p.padTop;
+                std::uint32_t c = ix >= 0 && iy >= 0 && ix < p.cropWidth && iy < p.cropHeight
+                                      ? busy.At((p.cropX + ix) / p.scale, (p.cropY + iy) / p.scale)
+                                      : busy.Colour(0);
+                std::uint32_t got = std::uint32_t{px[0]} << 16 | std::uint32_t{px[1]} << 8 | px[2];
+                if (got != c || (channels == 4 && px[3] != 255)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// ---- The pixel painters ------------------------------------------------------
+
+std::vector<std::string> KittyChunks(const std::string& out, std::string& firstKeys) {
+    std::vector<std::string> chunks;
+    std::size_t at = 0;
+    while ((at = out.find("\x1b_G", at)) != std::string::npos) {
+        std::size_t end = out.find("\x1b\\", at);
+        std::string body = out.substr(at + 3, end - at - 3);
+        std::size_t semicolon = body.find(';');
+        if (chunks.empty()) firstKeys = body.substr(0, semicolon);
+        chunks.push_back(body);
+        at = end + 2;
+    }
+    return chunks;
+}
+
+TEST(KittyPainter, CompressedRgbInChunksThatDecodeToThePlacedImage) {
+    const TestScreen busy(Busy);
+    TerminalGeometry g{100, 40, 8, 16};
+    auto painter = MakeTerminalPainter(TerminalMode::Kitty, ColourDepth::Direct, TerminalReplies{});
+    ASSERT_TRUE(painter);
+    std::string out = painter->Paint(busy.Screen(), g, true);
+    PixelPlacement p = PlacePixels(g, 0, 0, false, false);
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << "no clearing";
+    std::string keys;
+    std::vector<std::string> chunks = KittyChunks(out, keys);
+    ASSERT_GT(chunks.size(), 1u);
+    EXPECT_EQ(keys, "a=T,f=24,o=z,i=1,p=1,q=2,C=1,s=640,v=480,m=1");
+    std::string data;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        std::size_t semicolon = chunks[i].find(';');
+        std::string control = chunks[i].substr(0, semicolon);
+        EXPECT_TRUE(control.ends_with(i + 1 < chunks.size() ? "m=1" : "m=0")) << i;
+        std::string payload = chunks[i].substr(semicolon + 1);
+        EXPECT_LE(payload.size(), 4096u);
+        if (i + 1 < chunks.size()) {
+            EXPECT_EQ(payload.size() % 4, 0u);
+        }
+        data += payload;
+    }
+    gsize packedSize = 0;
+    guchar* packed = g_base64_decode(data.c_str(), &packedSize);
+    std::string rgb(static_cast<std::size_t>(p.imageWidth) * p.imageHeight * 3, '\0');
+    uLongf size = rgb.size();
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(rgb.data()), &size, packed, packedSize), Z_OK);
+    g_free(packed);
+    EXPECT_EQ(size, rgb.size());
+    EXPECT_TRUE(rgb == PlacedImage(busy.Screen(), p, 3)) << "the image differs";
+    // The next frame goes over it without clearing.
+    const TestScreen all(AllColours);
+    std::string next = painter->Paint(all.Screen(), g, false);
+    EXPECT_EQ(next.find("\x1b[2J"), std::string::npos);
+    EXPECT_TRUE(next.starts_with("\x1b[6;11H")) << "not at the picture's cell";
+}
+
+TEST(ItermPainter, AnUncompressedTiffOfWholeCells) {
+    const TestScreen busy(Busy);
+    TerminalGeometry g{100, 40, 7, 15};
+    auto painter = MakeTerminalPainter(TerminalMode::Iterm, ColourDepth::Direct, TerminalReplies{});
+    ASSERT_TRUE(painter);
+    std::string out = painter->Paint(busy.Screen(), g, true);
+    PixelPlacement p = PlacePixels(g, 0, 0, true, true);
+    std::string head = "\x1b]1337;File=inline=1;width=" + std::to_string(p.imageWidth / 7) +
+                       ";height=" + std::to_string(p.imageHeight / 15) + ";preserveAspectRatio=0:";
+    std::size_t at = out.find(head);
+    ASSERT_NE(at, std::string::npos) << "no iTerm2 image of whole cells";
+    std::size_t end = out.find('\a', at);
+    ASSERT_NE(end, std::string::npos);
+    std::string data = out.substr(at + head.size(), end - at - head.size());
+    gsize size = 0;
+    guchar* tiff = g_base64_decode(data.c_str(), &size);
+    std::string rgba = PlacedImage(busy.Screen(), p, 4);
+    ASSERT_GE(size, 8 + rgba.size());
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(tiff), 4), std::string("II*\0", 4));
+    EXPECT_TRUE(std::string(reinterpret_cast<char*>(tiff) + 8, rgba.size()) == rgba) << "the pixels differ";
+    g_free(tiff);
+}
+
+TEST(SixelPainter, ClearsOnceThenDrawsEachFrameAtThePicturesCell) {
+    const TestScreen busy(Busy), all(AllColours);
+    TerminalGeometry g{100, 40, 8, 16};
+    auto painter = MakeTerminalPainter(TerminalMode::Sixel, ColourDepth::Direct, TerminalReplies{});
+    ASSERT_TRUE(painter);
+    PixelPlacement p = PlacePixels(g, 0, 0, true, false);
+    std::string first = painter->Paint(busy.Screen(), g, true);
+    std::string move = "\x1b[" + std::to_string(p.row + 1) + ";" + std::to_string(p.col + 1) + "H";
+    EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+    std::string second = painter->Paint(all.Screen(), g, false);
+    EXPECT_EQ(second.find("\x1b[2J"), std::string::npos) << "cleared again for a new frame";
+    EXPECT_TRUE(second.starts_with(move));
+    EXPECT_EQ(second.substr(move.size()), EncodeSixel(all.Screen(), p));
+    // The same frame again: the terminal shows it already.
+    EXPECT_EQ(painter->Paint(all.Screen(), g, false), "");
+    EXPECT_NE(painter->Paint(all.Screen(), g, true), "") << "nothing drawn on a terminal that shows nothing";
+    // A new size of the terminal, or a new colour 0: cleared again.
+    EXPECT_NE(painter->Paint(all.Screen(), TerminalGeometry{120, 40, 8, 16}, false).find("\x1b[2J"), std::string::npos);
+    TestScreen other(Busy);
+    other.dac[0] = 40;
+    EXPECT_NE(painter->Paint(other.Screen(), TerminalGeometry{120, 40, 8, 16}, false).find("\x1b[2J"),
+              std::string::npos);
+    // A terminal's limit smaller than the picture: 1:1 within it.
+    TerminalReplies limited;
+    limited.areaWidth = 1600;
+    limited.areaHeight = 1200;
+    limited.sixelWidth = limited.sixelHeight = 1000;
+    auto small = MakeTerminalPainter(TerminalMode::Sixel, ColourDepth::Direct, limited);
+    Sixel s = DecodeSixel(small->Paint(busy.Screen(), TerminalGeometry{200, 75, 8, 16}, true));
+    EXPECT_EQ(s.width, 640);
+    EXPECT_EQ(s.height, 480);
+}
+
+// ---- Character cells -----------------------------------------------------------
+
+// A terminal of character cells that understands what the symbol and
+// half-block painters send: cursor placement, SGR colours (24-bit, 256,
+// 16, reverse video) and block elements; anything else is an error.
+class CellTerminal {
+public:
+    struct Cell {
+        char32_t ch = 0;
+        long fg = -1, bg = -1;  // -1: the terminal's default
+        int writes = 0;
+        bool operator==(const Cell& o) const { return ch == o.ch && fg == o.fg && bg == o.bg; }
+    };
+
+    CellTerminal(int cols, int rows) : cols_(cols), rows_(rows), cells_(static_cast<std::size_t>(cols) * rows) {}
+
+    void Run(const std::string& bytes) {
+        for (Cell& c : cells_) c.writes = 0;
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            auto b = static_cast<unsigned char>(bytes[i]);
+            if (b == 0x1b) {
+                if (i + 1 >= bytes.size() || bytes[i + 1] != '[') return Error("an escape that is no CSI");
+                std::size_t j = i + 2;
+                while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) ++j;
+                if (j >= bytes.size()) return Error("a cut-off sequence");
+                Sequence(bytes.substr(i + 2, j - i - 2), bytes[j]);
+                i = j + 1;
+                continue;
+            }
+            char32_t ch = b;
+            int length = 1;
+            if (b >= 0xE0) {
+                ch = (b & 0x0F) << 12 | (bytes[i + 1] & 0x3F) << 6 | (bytes[i + 2] & 0x3F);
+                length = 3;
+            } else if (b >= 0x80) {
+                return Error("an unexpected byte");
+            }
+            i += static_cast<std::size_t>(length);
+            Put(ch);
+        }
+    }
+
+    const Cell& At(int x, int y) const { return cells_[static_cast<std::size_t>(y) * cols_ + x]; }
+    int Writes() const {
+        int n = 0;
+        for (const Cell& c : cells_) n += c.writes;
+        return n;
+    }
+    std::vector<std::string> errors;
+    std::set<int> sgrKinds;  // 38/48 with 2 or 5, 30-37 and the like, as sent
+
+private:
+    void Error(const std::string& what) { errors.push_back(what); }
+
+    void Put(char32_t ch) {
+        if (x_ < 0 || x_ >= cols_ || y_ < 0 || y_ >= rows_) return Error("a write outside the screen");
+        if (ch != ' ' && (ch < 0x2580 || ch > 0x259F)) return Error("a character that is no block element");
+        Cell& c = cells_[static_cast<std::size_t>(y_) * cols_ + x_];
+        c.ch = ch;
+        c.fg = reverse_ ? bg_ : fg_;
+        c.bg = reverse_ ? fg_ : bg_;
+        ++c.writes;
+        last_ = ch;
+        ++x_;
+    }
+
+    void Sequence(const std::string& params, char final) {
+        std::vector<long> v;
+        std::size_t p = 0;
+        while (p <= params.size()) {
+            std::size_t e = params.find(';', p);
+            if (e == std::string::npos) e = params.size();
+            v.push_back(e == p ? 0 : std::strtol(params.substr(p, e - p).c_str(), nullptr, 10));
+            p = e + 1;
+        }
+        if (final == 'H') {
+            if (v.size() != 2) return Error("a cursor move without row and column");
+            y_ = static_cast<int>(v[0]) - 1;
+            x_ = static_cast<int>(v[1]) - 1;
+            return;
+        }
+        if (final == 'b') {  // REP: the last character again
+            for (long n = 0; n < std::max(1L, v[0]); ++n) Put(last_);
+            return;
+        }
+        if (final != 'm') return Error(std::string("an unexpected sequence ending in ") + final);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            long s = v[i];
+            if (s == 0) {
+                fg_ = bg_ = -1;
+                reverse_ = false;
+            } else if (s == 7) {
+                reverse_ = true;
+            } else if (s == 27) {
+                reverse_ = false;
+            } else if (s == 39) {
+                fg_ = -1;
+            } else if (s == 49) {
+                bg_ = -1;
+            } else if ((s == 38 || s == 48) && i + 4 < v.size() && v[i + 1] == 2) {
+                (s == 38 ? fg_ : bg_) = v[i + 2] << 16 | v[i + 3] << 8 | v[i + 4];
+                sgrKinds.insert(2);
+                i += 4;
+            } else if ((s == 38 || s == 48) && i + 2 < v.size() && v[i + 1] == 5) {
+                (s == 38 ? fg_ : bg_) = 0x1000000 + v[i + 2];
+                sgrKinds.insert(5);
+                i += 2;
+            } else if ((s >= 30 && s <= 37) || (s >= 90 && s <= 97)) {
+                fg_ = 0x2000000 + s;
+                sgrKinds.insert(16);
+            } else if ((s >= 40 && s <= 47) || (s >= 100 && s <= 107)) {
+                bg_ = 0x2000000 + s - 10;
+                sgrKinds.insert(16);
+            } else {
+                return Error("an unexpected attribute " + std::to_string(s));
+            }
+        }
+    }
+
+    int cols_, rows_;
+    std::vector<Cell> cells_;
+    int x_ = -1, y_ = -1;
+    long fg_ = -1, bg_ = -1;
+    bool reverse_ = false;
+    char32_t last_ = ' ';
+};
+
+// Chafa's database decides the sequences from TERM: the same for every run
+// of the tests.
+class SymbolPainterTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TERM", "xterm-256color", 1);
+        unsetenv("TMUX");
+    }
+};
+
+// The mean 8-bit colour (red) a cell shows: block elements cover their
+// cells in halves, quadrants or eighths.
+double Coverage(char32_t ch) {
+    if (ch == ' ') return 0;
+    if (ch == 0x2588) return 1;
+    if (ch >= 0x2581 && ch <= 0x2587) return (ch - 0x2580) / 8.0;  // lower eighths
+    if (ch >= 0x2589 && ch <= 0x258F) return (0x2590 - ch) / 8.0;  // left eighths
+    switch (ch) {
+        case 0x2580: case 0x2584: case 0x258C: case 0x2590: case 0x259A: case 0x259E: return 0.5;
+        case 0x2594: case 0x2595: return 1 / 8.0;
+        case 0x2596: case 0x2597: case 0x2598: case 0x259D: return 0.25;
+        default: return 0.75;  // the three-quarter quadrants
+    }
+}
+
+TEST_F(SymbolPainterTest, AWholePaintWritesEveryCellOnceThePictureMatchingTheFrame) {
+    const TestScreen halves([](int x, int y) { return static_cast<std::uint8_t>(x < 320 ? (y < 240 ? 10 : 70) : 200); });
+    for (TerminalGeometry g : {TerminalGeometry{160, 50, 0, 0}, TerminalGeometry{200, 60, 8, 16},
+                               TerminalGeometry{81, 40, 9, 18}}) {
+        SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows);
+        auto painter = MakeTerminalPainter(TerminalMode::Symbols, ColourDepth::Direct, TerminalReplies{});
+        ASSERT_TRUE(painter);
+        CellTerminal t(g.cols, g.rows);
+        t.Run(painter->Paint(halves.Screen(), g, true));
+        ASSERT_TRUE(t.errors.empty()) << t.errors.front();
+        EXPECT_EQ(t.sgrKinds, std::set<int>{2});
+        CellBox box = FitCells(g);
+        int wrong = 0, badColour = 0;
+        for (int y = 0; y < g.rows; ++y)
+            for (int x = 0; x < g.cols; ++x) {
+                const CellTerminal::Cell& c = t.At(x, y);
+                if (c.writes != 1) ++wrong;
+                bool inside = x >= box.left && x < box.left + box.cols && y >= box.top && y < box.top + box.rows;
+                // A cell a cell away from the edges between the quarters
+                // shows one colour (scaling blends those next to them).
+                auto sx = [&](int cx) { return std::clamp((cx - box.left) * W / box.cols, 0, W - 1); };
+                auto sy = [&](int cy) { return std::clamp((cy - box.top) * H / box.rows, 0, H - 1); };
+                int px = sx(x - 1), py = sy(y - 1), px2 = sx(x + 2) - 1, py2 = sy(y + 2) - 1;
+                if (inside && halves.At(px, py) != halves.At(std::max(px2, 0), std::max(py2, 0))) continue;
+                long want = inside ? halves.At(sx(x), sy(y)) : halves.Colour(0);
+                double share = Coverage(c.ch);
+                bool shows = (share == 0 || c.fg == want) && (share == 1 || c.bg == want);
+                if (!shows && badColour++ < 3) ADD_FAILURE() << "cell " << x << "," << y;
+            }
+        EXPECT_EQ(wrong, 0) << "cells not written exactly once";
+        EXPECT_EQ(badColour, 0);
+    }
+}
+
+TEST_F(SymbolPainterTest, OnlyChangedRowsAreSentAndTheyLeaveTheSameCellsAsAWholePaint) {
+    const TestScreen before(Busy);
+    TestScreen after(Busy);
+    for (int y = 200; y < 260; ++y)
+        for (int x = 0; x < W; ++x) after.pixels[y * W + x] = static_cast<std::uint8_t>(255 - after.pixels[y * W + x]);
+    TerminalGeometry g{200, 60, 0, 0};
+    auto painter = MakeTerminalPainter(TerminalMode::Symbols, ColourDepth::Direct, TerminalReplies{});
+    CellTerminal t(g.cols, g.rows);
+    t.Run(painter->Paint(before.Screen(), g, true));
+    ASSERT_TRUE(t.errors.empty());
+    CellBox box = FitCells(g);
+
+    // The same frame again: nothing to send.
+    EXPECT_EQ(painter->Paint(before.Screen(), g, false), "");
+    // A frame that differs from it and is then put back: the rows are the
+    // same as the terminal shows, and none is sent.
+    TestScreen dot(Busy);
+    dot.pixels[0] ^= 1;
+    t.Run(painter->Paint(dot.Screen(), g, false));
+    std::string back = painter->Paint(before.Screen(), g, false);
+    t.Run(back);
+    EXPECT_LE(t.Writes(), box.cols) << "more than the row with the changed pixel";
+
+    // A band of rows changed: only the rows of cells over it.
+    std::string changed = painter->Paint(after.Screen(), g, false);
+    t.Run(changed);
+    ASSERT_TRUE(t.errors.empty());
+    std::set<int> rowsWritten;
+    for (int y = 0; y < g.rows; ++y)
+        for (int x = 0; x < g.cols; ++x)
+            if (t.At(x, y).writes) rowsWritten.insert(y);
+    ASSERT_FALSE(rowsWritten.empty());
+    EXPECT_GE(*rowsWritten.begin(), box.top + 200 * box.rows / H - 1);
+    EXPECT_LE(*rowsWritten.rbegin(), box.top + 260 * box.rows / H + 1);
+    for (int y : rowsWritten)
+        for (int x = box.left; x < box.left + box.cols; ++x) EXPECT_EQ(t.At(x, y).writes, 1);
+
+    auto fresh = MakeTerminalPainter(TerminalMode::Symbols, ColourDepth::Direct, TerminalReplies{});
+    CellTerminal whole(g.cols, g.rows);
+    whole.Run(fresh->Paint(after.Screen(), g, true));
+    int differ = 0;
+    for (int y = 0; y < g.rows; ++y)
+        for (int x = 0; x < g.cols; ++x)
+            if (!(t.At(x, y) == whole.At(x, y))) ++differ;
+    EXPECT_EQ(differ, 0) << "the rows sent leave another picture than a whole paint";
+
+    // A new size: everything again.
+    CellTerminal bigger(g.cols + 10, g.rows);
+    bigger.Run(painter->Paint(after.Screen(), TerminalGeometry{g.cols + 10, g.rows, 0, 0}, false));
+    for (int y = 0; y < g.rows; ++y) EXPECT_EQ(bigger.At(0, y).writes, 1);
+}
+
+TEST_F(SymbolPainterTest, FewerColoursUseOnlyTheirOwnSequences) {
+    const TestScreen busy(Busy);
+    struct Case {
+        ColourDepth colours;
+        std::set<int> kinds;
+    };
+    for (const Case& c : {Case{ColourDepth::Indexed256, {5}}, Case{ColourDepth::Indexed16, {16}}}) {
+        auto painter = MakeTerminalPainter(TerminalMode::Symbols, c.colours, TerminalReplies{});
+        ASSERT_TRUE(painter);
+        CellTerminal t(120, 40);
+        t.Run(painter->Paint(busy.Screen(), TerminalGeometry{120, 40, 0, 0}, true));
+        ASSERT_TRUE(t.errors.empty()) << t.errors.front();
+        EXPECT_EQ(t.sgrKinds, c.kinds);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 120; ++x) ASSERT_EQ(t.At(x, y).writes, 1);
+    }
+}
+
+TEST(HalfBlockPainter, IsTheHalfBlockFrame) {
+    const TestScreen busy(Busy);
+    auto painter = MakeTerminalPainter(TerminalMode::HalfBlocks, ColourDepth::Indexed16, TerminalReplies{});
+    ASSERT_TRUE(painter);
+    EXPECT_EQ(painter->Paint(busy.Screen(), TerminalGeometry{100, 30, 0, 0}, false),
+              DrawTerminalFrame(busy.Screen(), 100, 30));
+}
+
+}  // namespace

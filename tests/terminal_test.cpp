@@ -1,0 +1,926 @@
+// The terminal view: the picture's place, the bytes that draw a frame, the
+// keys decoded from what a terminal sends, and the terminal given back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "pictures/capture.h"
+#include "frontends/terminal/host.h"
+#include "walks/session.h"
+#include "pc_test_support.h"
+#include "png_test_support.h"
+
+using frontend::FitTerminal;
+using frontend::TerminalPicture;
+
+namespace {
+
+// ---- The picture's place -------------------------------------------------
+
+struct FitCase {
+    int cols, rows;
+    TerminalPicture expected;
+};
+
+TEST(FitTerminal, Examples) {
+    const FitCase cases[] = {
+        {160, 60, {0, 0, 160, 120}},   // a quarter of the screen, exactly
+        {160, 50, {13, 0, 133, 100}},  // the rows decide
+        {80, 24, {8, 0, 64, 48}},
+        {200, 60, {20, 0, 160, 120}},  // wide: letterbox left and right
+        {160, 70, {0, 5, 160, 120}},   // tall: letterbox above and below
+        {6, 3, {0, 0, 6, 5}},          // an odd pixel height leaves the last row half used
+        {1, 1, {0, 0, 1, 1}},
+        {0, 24, {0, 0, 0, 0}},
+        {80, 0, {0, 0, 0, 0}},
+    };
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cols << "x" << c.rows);
+        EXPECT_EQ(FitTerminal(c.cols, c.rows), c.expected);
+    }
+}
+
+TEST(FitTerminal, LargestCentredFourByThreeThatFits) {
+    for (int cols = 1; cols <= 400; cols += 3) {
+        for (int rows = 1; rows <= 150; rows += 2) {
+            SCOPED_TRACE(testing::Message() << cols << "x" << rows);
+            TerminalPicture p = FitTerminal(cols, rows);
+            int cellRows = (p.height + 1) / 2;
+            ASSERT_GE(p.width, 1);
+            ASSERT_GE(p.height, 1);
+            ASSERT_LE(p.left + p.width, cols);
+            ASSERT_LE(p.top + cellRows, rows);
+            ASSERT_LE(std::abs((cols - p.left - p.width) - p.left), 1);
+            ASSERT_LE(std::abs((rows - p.top - cellRows) - p.top), 1);
+            // 4:3 in square pixels, within rounding, and touching two sides.
+            ASSERT_LE(std::abs(p.width * 3 - p.height * 4), 3);
+            ASSERT_TRUE(p.width == cols || p.height >= 2 * rows - 1);
+        }
+    }
+}
+
+// ---- Drawing ---------------------------------------------------------------
+
+// A terminal that understands what a frame may contain: cursor placement,
+// 24-bit colours, blanks and upper half blocks. Anything else, and any
+// write outside the screen, is an error.
+class FakeTerminal {
+public:
+    struct Cell {
+        bool half = false;   // an upper half block, else a blank
+        long fg = -1, bg = -1;
+        int writes = 0;
+        long Upper() const { return half ? fg : bg; }
+        long Lower() const { return bg; }
+    };
+
+    FakeTerminal(int cols, int rows) : cols_(cols), rows_(rows), cells_(static_cast<std::size_t>(cols) * rows) {}
+
+    void Run(const std::string& bytes) {
+        std::size_t i = 0;
+        while (i < bytes.size()) {
+            if (bytes[i] == '\x1b') {
+                std::size_t j = i + 1;
+                if (j >= bytes.size() || bytes[j] != '[') return Error("an escape that is no control sequence");
+                ++j;
+                std::size_t start = j;
+                while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) ++j;
+                if (j >= bytes.size()) return Error("a cut-off control sequence");
+                Sequence(bytes.substr(start, j - start), bytes[j]);
+                i = j + 1;
+            } else if (bytes.compare(i, 3, "\xe2\x96\x80") == 0) {
+                Put(true);
+                i += 3;
+            } else if (bytes[i] == ' ') {
+                Put(false);
+                i += 1;
+            } else {
+                return Error("an unexpected byte " + std::to_string(static_cast<unsigned char>(bytes[i])));
+            }
+        }
+    }
+
+    const Cell& At(int x, int y) const { return cells_[static_cast<std::size_t>(y) * cols_ + x]; }
+    std::vector<std::string> errors;
+    int colourSettings = 0;    // colours set by SGR sequences
+    int repeatedColours = 0;   // colours set to what they already were
+
+private:
+    void Error(const std::string& what) { errors.push_back(what); }
+
+    void Put(bool half) {
+        if (x_ < 0 || x_ >= cols_ || y_ < 0 || y_ >= rows_) return Error("a write outside the screen");
+        if (half && fg_ < 0) return Error("a half block with no foreground colour");
+        if (bg_ < 0) return Error("a cell with no background colour");
+        Cell& c = cells_[static_cast<std::size_t>(y_) * cols_ + x_];
+        c.half = half;
+        c.fg = fg_;
+        c.bg = bg_;
+        ++c.writes;
+        ++x_;
+    }
+
+    void Sequence(const std::string& params, char final) {
+        std::vector<long> values;
+        std::size_t p = 0;
+        while (p <= params.size()) {
+            std::size_t e = params.find(';', p);
+            if (e == std::string::npos) e = params.size();
+            values.push_back(e == p ? 0 : std::strtol(params.substr(p, e - p).c_str(), nullptr, 10));
+            p = e + 1;
+        }
+        if (final == 'H') {
+            if (values.size() != 2) return Error("a cursor move without row and column");
+            y_ = static_cast<int>(values[0]) - 1;
+            x_ = static_cast<int>(values[1]) - 1;
+            return;
+        }
+        if (final != 'm') return Error(std::string("an unexpected sequence ending in ") + final);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (values[i] == 0) {
+                fg_ = bg_ = -1;
+            } else if ((values[i] == 38 || values[i] == 48) && i + 4 < values.size() && values[i + 1] == 2) {
+                long rgb = values[i + 2] << 16 | values[i + 3] << 8 | values[i + 4];
+                long& target = values[i] == 38 ? fg_ : bg_;
+                ++colourSettings;
+                if (target == rgb) ++repeatedColours;
+                target = rgb;
+                i += 4;
+            } else {
+                return Error("an unexpected colour setting");
+            }
+        }
+    }
+
+    int cols_, rows_;
+    std::vector<Cell> cells_;
+    int x_ = -1, y_ = -1;
+    long fg_ = -1, bg_ = -1;
+};
+
+// A screen whose colours come from a formula, its DAC all distinct colours.
+struct TestScreen {
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(640 * 480);
+    std::uint8_t dac[768];
+    explicit TestScreen(const std::function<std::uint8_t(int x, int y)>& index) {
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) pixels[y * 640 + x] = index(x, y);
+        for (int i = 0; i < 256; ++i) {
+            dac[i * 3] = static_cast<std::uint8_t>(i % 64);
+            dac[i * 3 + 1] = static_cast<std::uint8_t>(i / 64 * 16);
+            dac[i * 3 + 2] = static_cast<std::uint8_t>(63 - i % 64);
+        }
+    }
+    pc::Screen Screen() const { return pc::Screen{true, pixels.data(), dac, true}; }
+    long Colour(int index) const {
+        return long{pc::DacTo8Bit(dac[index * 3])} << 16 | long{pc::DacTo8Bit(dac[index * 3 + 1])} << 8 |
+               pc::DacTo8Bit(dac[index * 3 + 2]);
+    }
+};
+
+FakeTerminal Draw(const TestScreen& screen, int cols, int rows) {
+    FakeTerminal terminal(cols, rows);
+    terminal.Run(frontend::DrawTerminalFrame(screen.Screen(), cols, rows));
+    return terminal;
+}
+
+void ExpectEveryCellOnce(const FakeTerminal& t, int cols, int rows) {
+    EXPECT_TRUE(t.errors.empty()) << t.errors.front();
+    EXPECT_EQ(t.repeatedColours, 0) << "colours sent again though unchanged";
+    int wrong = 0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x)
+            if (t.At(x, y).writes != 1) ++wrong;
+    EXPECT_EQ(wrong, 0) << "cells not written exactly once";
+}
+
+// Screen blocks of 4x4 pixels, each its own colour index.
+std::uint8_t BlockIndex(int x, int y) { return static_cast<std::uint8_t>(1 + (x / 4 * 7 + y / 4 * 13) % 250); }
+
+struct PlaceCase {
+    int cols, rows, left, top;  // the picture is 160x120 pixels in all of them
+};
+
+TEST(DrawTerminalFrame, EachHalfCellShowsTheScreenBlockBeneathAndTheRestIsColourZero) {
+    const TestScreen screen(BlockIndex);
+    const PlaceCase cases[] = {{160, 60, 0, 0}, {200, 60, 20, 0}, {161, 60, 0, 0}, {160, 70, 0, 5}, {165, 60, 2, 0}};
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cols << "x" << c.rows);
+        FakeTerminal t = Draw(screen, c.cols, c.rows);
+        ExpectEveryCellOnce(t, c.cols, c.rows);
+        int wrong = 0;
+        for (int y = 0; y < c.rows; ++y)
+            for (int x = 0; x < c.cols; ++x) {
+                const FakeTerminal::Cell& cell = t.At(x, y);
+                int px = x - c.left, py = 2 * (y - c.top);
+                bool inside = px >= 0 && px < 160 && py >= 0 && py < 120;
+                // At a quarter of the size a picture pixel covers one 4x4 block.
+                long upper = inside ? screen.Colour(BlockIndex(px * 4, py * 4)) : screen.Colour(0);
+                long lower = inside ? screen.Colour(BlockIndex(px * 4, py * 4 + 4)) : screen.Colour(0);
+                if (cell.Upper() != upper || cell.Lower() != lower) {
+                    if (wrong++ < 5) ADD_FAILURE() << "cell " << x << "," << y;
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(DrawTerminalFrame, AnOddPixelHeightLeavesTheLastLowerHalfInColourZero) {
+    const TestScreen screen([](int, int) { return std::uint8_t{5}; });
+    FakeTerminal t = Draw(screen, 6, 3);  // a 6x5 picture
+    ExpectEveryCellOnce(t, 6, 3);
+    for (int x = 0; x < 6; ++x) {
+        SCOPED_TRACE(x);
+        for (int y = 0; y < 2; ++y) {
+            EXPECT_EQ(t.At(x, y).Upper(), screen.Colour(5));
+            EXPECT_EQ(t.At(x, y).Lower(), screen.Colour(5));
+        }
+        EXPECT_EQ(t.At(x, 2).Upper(), screen.Colour(5));
+        EXPECT_EQ(t.At(x, 2).Lower(), screen.Colour(0));
+    }
+}
+
+TEST(DrawTerminalFrame, AColourIsSentOnlyWhenItChanges) {
+    const TestScreen uniform([](int, int) { return std::uint8_t{0}; });
+    EXPECT_EQ(Draw(uniform, 80, 24).colourSettings, 1);
+    // Two colours in horizontal bands: the upper and lower halves differ in
+    // one row of cells only, and each row of cells repeats one colour pair.
+    const TestScreen bands([](int, int y) { return static_cast<std::uint8_t>(y < 240 ? 1 : 2); });
+    FakeTerminal t = Draw(bands, 160, 60);
+    ExpectEveryCellOnce(t, 160, 60);
+    EXPECT_LE(t.colourSettings, 4);
+}
+
+TEST(DrawTerminalFrame, EverySizeStaysOnTheScreen) {
+    const TestScreen screen(BlockIndex);
+    for (int cols : {1, 2, 3, 5, 17, 80, 133, 250}) {
+        for (int rows : {1, 2, 7, 24, 51, 90}) {
+            SCOPED_TRACE(testing::Message() << cols << "x" << rows);
+            ExpectEveryCellOnce(Draw(screen, cols, rows), cols, rows);
+        }
+    }
+    EXPECT_EQ(frontend::DrawTerminalFrame(screen.Screen(), 0, 24), "");
+    EXPECT_EQ(frontend::DrawTerminalFrame(screen.Screen(), 80, 0), "");
+}
+
+// ---- Keys ----------------------------------------------------------------
+
+std::vector<std::vector<int>> DecodeAll(const std::string& bytes) {
+    frontend::KeyDecoder decoder;
+    decoder.Feed(bytes);
+    std::vector<std::vector<int>> keys;
+    while (auto key = decoder.Next(true)) {
+        std::vector<int> codes(key->codes, key->codes + key->count);
+        keys.push_back(codes);
+    }
+    EXPECT_FALSE(decoder.Waiting());
+    return keys;
+}
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::vector<std::vector<int>> keys;
+};
+
+TEST(KeyDecoder, TurnsTerminalBytesIntoBiosKeys) {
+    const DecodeCase cases[] = {
+        {"up", "\x1b[A", {{0, 72}}},
+        {"down", "\x1b[B", {{0, 80}}},
+        {"right", "\x1b[C", {{0, 77}}},
+        {"left", "\x1b[D", {{0, 75}}},
+        {"up, application mode", "\x1bOA", {{0, 72}}},
+        {"down, application mode", "\x1bOB", {{0, 80}}},
+        {"right, application mode", "\x1bOC", {{0, 77}}},
+        {"left, application mode", "\x1bOD", {{0, 75}}},
+        {"ctrl+up", "\x1b[1;5A", {{0, 72}}},
+        {"home", "\x1b[H", {{0, 71}}},
+        {"end", "\x1b[F", {{0, 79}}},
+        {"home, vt", "\x1b[1~", {{0, 71}}},
+        {"insert", "\x1b[2~", {{0, 82}}},
+        {"delete", "\x1b[3~", {{0, 83}}},
+        {"end, vt", "\x1b[4~", {{0, 79}}},
+        {"page up", "\x1b[5~", {{0, 73}}},
+        {"page down", "\x1b[6~", {{0, 81}}},
+        {"F1", "\x1bOP", {{0, 59}}},
+        {"F4", "\x1bOS", {{0, 62}}},
+        {"F1, linux console", "\x1b[[A", {{0, 59}}},
+        {"F5", "\x1b[15~", {{0, 63}}},
+        {"F6", "\x1b[17~", {{0, 64}}},
+        {"F10", "\x1b[21~", {{0, 68}}},
+        {"F11", "\x1b[23~", {{0, 133}}},
+        {"F12", "\x1b[24~", {{0, 134}}},
+        {"shift+tab", "\x1b[Z", {{0, 15}}},
+        {"keypad enter, application mode", "\x1bOM", {{13}}},
+        {"keypad 7, application mode", "\x1bOw", {{'7'}}},
+        {"letter", "a", {{'a'}}},
+        {"enter", "\r", {{13}}},
+        {"backspace (DEL)", "\x7f", {{8}}},
+        {"ctrl+h", "\x08", {{8}}},
+        {"tab", "\t", {{9}}},
+        {"space", " ", {{32}}},
+        {"ctrl+c", "\x03", {{3}}},
+        {"escape", "\x1b", {{27}}},
+        {"escape twice", "\x1b\x1b", {{27}, {27}}},
+        {"escape, then up", "\x1b\x1b[A", {{27}, {0, 72}}},
+        {"several keys in one read", "\x1b[A\x1b[Bq\x1bOD", {{0, 72}, {0, 80}, {'q'}, {0, 75}}},
+        {"an incomplete sequence left alone", "\x1b[", {{27}, {'['}}},
+        {"alt+x: nothing", "\x1bx", {}},
+        {"unknown sequences: nothing", "\x1b[200~\x1b[?1;2c\x1b[M\x1bO~", {}},
+        {"non-ASCII characters: nothing", "\xc3\xa9", {}},
+        {"ctrl+@: nothing", std::string(1, '\0'), {}},
+        {"a broken sequence: its odd byte read alone", "\x1b[1\x01", {{1}}},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodeAll(c.bytes), c.keys);
+    }
+}
+
+// Every key and reply in the bytes, replies written as "reply:" and their
+// introducer, body and final.
+std::vector<std::string> DecodeInputs(const std::string& bytes) {
+    frontend::KeyDecoder decoder;
+    decoder.Feed(bytes);
+    std::vector<std::string> inputs;
+    while (auto input = decoder.NextInput(true)) {
+        if (auto* key = std::get_if<pc::KeyPress>(&*input)) {
+            inputs.push_back(key->count == 1 ? std::string("key ") + std::to_string(key->codes[0])
+                                             : "key 0," + std::to_string(key->codes[1]));
+        } else {
+            const auto& reply = std::get<frontend::TerminalReply>(*input);
+            inputs.push_back(std::string("reply ") + reply.introducer + reply.body + (reply.final ? std::string(1, reply.final) : ""));
+        }
+    }
+    return inputs;
+}
+
+TEST(KeyDecoder, TellsTheTerminalsRepliesFromKeys) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> inputs;
+    };
+    const Case cases[] = {
+        {"device attributes", "\x1b[?62;4;22c", {"reply [?62;4;22c"}},
+        {"cell size", "\x1b[6;16;8t", {"reply [6;16;8t"}},
+        {"a kitty answer (APC, ST)", "\x1b_Gi=31;OK\x1b\\", {"reply _Gi=31;OK"}},
+        {"DECRQSS (DCS, ST)", "\x1bP1$r0;48:2::1:2:3m\x1b\\", {"reply P1$r0;48:2::1:2:3m"}},
+        {"an OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\a", {"reply ]11;rgb:0000/0000/0000"}},
+        {"keys around replies", "a\x1b[?1;2c\x1b[Ab\x1b_Gi=31;OK\x1b\\\x1b",
+         {"key 97", "reply [?1;2c", "key 0,72", "key 98", "reply _Gi=31;OK", "key 27"}},
+        {"a string cut off by another escape", "\x1b_Gabc\x1b[A", {"key 0,72"}},
+        {"Alt+P, then keys, nothing ending it: Alt+P is nothing", "\x1bPxy", {"key 120", "key 121"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodeInputs(c.bytes), c.inputs);
+    }
+}
+
+TEST(KeyDecoder, AReplySplitAcrossReadsWaitsForItsEnd) {
+    for (std::string reply : {"\x1b_Gi=31;OK\x1b\\", "\x1bP1$r0m\x1b\\", "\x1b[?63;4c"}) {
+        for (std::size_t split = 1; split < reply.size(); ++split) {
+            SCOPED_TRACE(testing::Message() << "split at " << split);
+            frontend::KeyDecoder decoder;
+            decoder.Feed(reply.substr(0, split));
+            EXPECT_FALSE(decoder.NextInput(false).has_value());
+            decoder.Feed(reply.substr(split) + "q");
+            auto first = decoder.NextInput(false);
+            ASSERT_TRUE(first.has_value());
+            EXPECT_TRUE(std::holds_alternative<frontend::TerminalReply>(*first));
+            auto key = decoder.Next(false);
+            ASSERT_TRUE(key.has_value());
+            EXPECT_EQ(key->codes[0], 'q');
+        }
+    }
+}
+
+TEST(KeyDecoder, ASequenceSplitAcrossReadsIsOneKey) {
+    for (std::string sequence : {"\x1b[A", "\x1bOD", "\x1b[15~", "\x1b[1;5C", "\x1b[[B"}) {
+        std::vector<std::vector<int>> whole = DecodeAll(sequence);
+        ASSERT_EQ(whole.size(), 1u);
+        for (std::size_t split = 1; split < sequence.size(); ++split) {
+            SCOPED_TRACE(testing::Message() << "split at " << split);
+            frontend::KeyDecoder decoder;
+            decoder.Feed(sequence.substr(0, split));
+            EXPECT_FALSE(decoder.Next(false).has_value());
+            EXPECT_TRUE(decoder.Waiting());
+            decoder.Feed(sequence.substr(split));
+            auto key = decoder.Next(false);
+            ASSERT_TRUE(key.has_value());
+            EXPECT_EQ(std::vector<int>(key->codes, key->codes + key->count), whole[0]);
+            EXPECT_FALSE(decoder.Waiting());
+        }
+    }
+}
+
+TEST(KeyDecoder, ALoneEscapeWaitsUntilNothingFollows) {
+    frontend::KeyDecoder decoder;
+    decoder.Feed("\x1b");
+    EXPECT_FALSE(decoder.Next(false).has_value());
+    EXPECT_TRUE(decoder.Waiting());
+    auto key = decoder.Next(true);
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->count, 1);
+    EXPECT_EQ(key->codes[0], 27);
+    EXPECT_FALSE(decoder.Waiting());
+}
+
+// ---- The terminal given back ------------------------------------------------
+
+// A pseudo-terminal with a child process on its slave side as standard input
+// and output; the parent keeps the master and the slave.
+class PtyChild {
+public:
+    explicit PtyChild(const std::function<int()>& body) {
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 24;
+        if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+            ADD_FAILURE() << "no pseudo-terminal";
+            return;
+        }
+        before_ = Settings();
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            ioctl(slave_, TIOCSCTTY, 0);
+            dup2(slave_, STDIN_FILENO);
+            dup2(slave_, STDOUT_FILENO);
+            close(master_);
+            int code = 99;
+            try {
+                code = body();
+            } catch (...) {
+            }
+            std::fflush(stdout);
+            _exit(code);
+        }
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~PtyChild() {
+        if (pid_ > 0 && !waited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0) close(master_);
+        if (slave_ >= 0) close(slave_);
+    }
+
+    // Reads what the child wrote until text appears (or the time is up).
+    bool ReadUntil(const std::string& text, int ms = 5000) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (output.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            Drain(20);
+        }
+        return true;
+    }
+    void Drain(int ms) {
+        pollfd fd{master_, POLLIN, 0};
+        if (poll(&fd, 1, ms) <= 0) return;
+        char buffer[65536];
+        ssize_t n;
+        while ((n = read(master_, buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<std::size_t>(n));
+    }
+    // Reads what the child writes for a while.
+    void Pause(int ms) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) Drain(10);
+    }
+    void Type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+    // Waits for the child's end, reading all it writes meanwhile.
+    int Wait() {
+        int status = 0;
+        for (int i = 0; i < 500; ++i) {
+            Drain(10);
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                waited_ = true;
+                Drain(10);
+                return status;
+            }
+        }
+        ADD_FAILURE() << "the child did not end";
+        return -1;
+    }
+    pid_t Pid() const { return pid_; }
+
+    // The terminal's settings that raw mode changes.
+    struct Modes {
+        tcflag_t iflag, lflag;
+        bool operator==(const Modes&) const = default;
+    };
+    Modes Settings() const {
+        termios t{};
+        tcgetattr(slave_, &t);
+        return Modes{t.c_iflag, t.c_lflag};
+    }
+    Modes before_{};
+    std::string output;
+
+private:
+    int master_ = -1, slave_ = -1;
+    pid_t pid_ = -1;
+    bool waited_ = false;
+};
+
+// The half-block view asks the terminal nothing: these tests need no answers.
+const frontend::TerminalOptions HalfBlocks{frontend::TerminalMode::HalfBlocks, 300};
+
+const std::string EnterAlternate = "\x1b[?1049h";
+const std::string LeaveAlternate = "\x1b[?1049l";
+const std::string ShowCursor = "\x1b[?25h";
+
+TEST(TerminalHost, HoldsConsoleLinesUntilTheTerminalIsGivenBack) {
+    PtyChild child([] {
+        static const TestScreen screen(BlockIndex);
+        frontend::TerminalHost host(HalfBlocks);
+        host.Output("before\r\n");
+        host.ScreenModeChanged(screen.Screen());
+        host.Output("Runtime error 200 at 0x00001234\r\n");
+        pc::Screen text = screen.Screen();
+        text.graphics = false;
+        host.ScreenModeChanged(text);
+        host.Output("after\r\n");
+        return 0;
+    });
+    int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string& out = child.output;
+    std::size_t before = out.find("before"), enter = out.find(EnterAlternate), leave = out.find(LeaveAlternate);
+    std::size_t line = out.find("Runtime error 200"), after = out.find("after");
+    ASSERT_NE(enter, std::string::npos);
+    ASSERT_NE(leave, std::string::npos);
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_LT(before, enter);
+    EXPECT_GT(line, leave) << "the line was written onto the alternate screen, where it is lost";
+    EXPECT_GT(after, line);
+    EXPECT_NE(out.find("\xe2\x96\x80", enter), std::string::npos) << "no picture";
+    EXPECT_EQ(child.Settings(), child.before_);
+}
+
+TEST(TerminalHost, KeysCtrlCAndTheEndOfInput) {
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    PtyChild child([&] {
+        static const TestScreen screen(BlockIndex);
+        frontend::TerminalHost host(HalfBlocks);
+        host.ScreenModeChanged(screen.Screen());
+        std::string keys;
+        for (int i = 0; i < 5; ++i) {
+            pc::KeyPress key = host.WaitKey(screen.Screen());
+            keys += static_cast<char>(key.count);
+            keys.append(reinterpret_cast<const char*>(key.codes), 2);
+        }
+        host.Finish();
+        return write(results[1], keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()) ? 0 : 1;
+    });
+    close(results[1]);
+    ASSERT_TRUE(child.ReadUntil(EnterAlternate));
+    ASSERT_TRUE(child.ReadUntil("\x1b[0m"));  // the first frame is complete
+    // Each key on its own, as typed.
+    child.Type("\x1b[D");
+    child.Pause(200);
+    child.Type("x");
+    child.Pause(200);
+    child.Type("\x1b");  // alone: Escape once nothing follows
+    child.Pause(300);
+    child.Type("\x03");  // Ctrl-C ends the program: Escape, and Escape from then on
+    int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    char keys[15] = {};
+    ASSERT_EQ(read(results[0], keys, sizeof keys), 15);
+    close(results[0]);
+    const char expected[15] = {2, 0, 75, 1, 'x', 0, 1, 27, 0, 1, 27, 0, 1, 27, 0};
+    for (int i = 0; i < 15; i += 3) {
+        SCOPED_TRACE(i / 3);
+        EXPECT_EQ(keys[i], expected[i]);
+        EXPECT_EQ(keys[i + 1], expected[i + 1]);
+        if (keys[i] == 2) {
+            EXPECT_EQ(keys[i + 2], expected[i + 2]);
+        }
+    }
+    EXPECT_NE(child.output.find(LeaveAlternate), std::string::npos);
+    EXPECT_EQ(child.Settings(), child.before_);
+}
+
+TEST(TerminalHost, AnEndingSignalGivesTheTerminalBackThenEndsTheProcess) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(strsignal(sig));
+        PtyChild child([]() -> int {
+            static const TestScreen screen(BlockIndex);
+            frontend::TerminalHost host(HalfBlocks);
+            host.ScreenModeChanged(screen.Screen());
+            for (;;) host.WaitKey(screen.Screen());
+        });
+        ASSERT_TRUE(child.ReadUntil(EnterAlternate));
+        ASSERT_TRUE(child.ReadUntil("\x1b[0m"));
+        EXPECT_NE(child.Settings(), child.before_) << "not in raw mode";
+        kill(child.Pid(), sig);
+        int status = child.Wait();
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), sig);
+        std::size_t enter = child.output.find(EnterAlternate);
+        EXPECT_NE(child.output.find(LeaveAlternate, enter), std::string::npos);
+        EXPECT_NE(child.output.find(ShowCursor, enter), std::string::npos);
+        EXPECT_EQ(child.Settings(), child.before_);
+    }
+}
+
+TEST(TerminalHost, InTextModeAKeyIsReadWithoutThePicture) {
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    PtyChild child([&] {
+        static const TestScreen screen(BlockIndex);
+        pc::Screen text = screen.Screen();
+        text.graphics = false;
+        frontend::TerminalHost host(HalfBlocks);
+        host.Output("FATAL ERROR\r\n");
+        pc::KeyPress key = host.WaitKey(text);
+        host.Finish();
+        return write(results[1], key.codes, 1) == 1 ? 0 : 1;
+    });
+    close(results[1]);
+    ASSERT_TRUE(child.ReadUntil("FATAL ERROR"));
+    child.Pause(100);
+    child.Type("q");
+    int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    char key = 0;
+    ASSERT_EQ(read(results[0], &key, 1), 1);
+    close(results[0]);
+    EXPECT_EQ(key, 'q');
+    EXPECT_EQ(child.output.find(EnterAlternate), std::string::npos);
+    EXPECT_EQ(child.output.find("q"), std::string::npos) << "the key was echoed";
+    EXPECT_EQ(child.Settings(), child.before_);
+}
+
+TEST(TerminalHost, F12SavesTheFrameOnScreenAndTellsWhereOnceTheTerminalIsBack) {
+    testing_pc::WorkFolder folder;
+    static const TestScreen screen(BlockIndex);
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    PtyChild child([&] {
+        // Standard error is the terminal too, as when a person runs it.
+        dup2(STDOUT_FILENO, STDERR_FILENO);
+        setenv("XDG_PICTURES_DIR", folder.path().c_str(), 1);
+        frontend::TerminalHost host;
+        host.ScreenModeChanged(screen.Screen());
+        pc::KeyPress key = host.WaitKey(screen.Screen());
+        pc::Screen text = screen.Screen();
+        text.graphics = false;
+        host.ScreenModeChanged(text);
+        host.Finish();
+        char codes[3] = {static_cast<char>(key.count), static_cast<char>(key.codes[0]), static_cast<char>(key.codes[1])};
+        return write(results[1], codes, 3) == 3 ? 0 : 1;
+    });
+    close(results[1]);
+    ASSERT_TRUE(child.ReadUntil(EnterAlternate));
+    ASSERT_TRUE(child.ReadUntil("\x1b[0m"));
+    child.Type("\x1b[24~");  // F12, as xterm and the Linux console send it
+    child.Pause(200);
+    child.Type("\x1b[24;2~x");  // Shift+F12, then a key for the program
+    int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    char key[3] = {};
+    ASSERT_EQ(read(results[0], key, 3), 3);
+    close(results[0]);
+    EXPECT_EQ(key[0], 1);
+    EXPECT_EQ(key[1], 'x') << "F12 reached the program";
+
+    const std::string first = (folder.path() / "pillars-0001.png").string();
+    const std::string second = (folder.path() / "pillars-0002.png").string();
+    EXPECT_TRUE(testing_pc::ReadScreenPng(first) == frontend::ScreenToRgb(screen.Screen()));
+    EXPECT_TRUE(testing_pc::ReadScreenPng(second) == frontend::ScreenToRgb(screen.Screen()));
+    std::size_t leave = child.output.find(LeaveAlternate);
+    std::size_t told = child.output.find("pillars: screenshot saved as " + first + "\r\n");
+    ASSERT_NE(leave, std::string::npos);
+    ASSERT_NE(told, std::string::npos) << child.output.substr(leave);
+    EXPECT_GT(told, leave) << "the line was written onto the picture";
+    EXPECT_NE(child.output.find("pillars: screenshot saved as " + second, told), std::string::npos);
+    EXPECT_EQ(child.Settings(), child.before_);
+}
+
+// The keys a host in a child hands out: count, first and second code each.
+std::string KeyBytes(frontend::TerminalHost& host, const pc::Screen& screen, int n) {
+    std::string keys;
+    for (int i = 0; i < n; ++i) {
+        pc::KeyPress key = host.WaitKey(screen);
+        keys += static_cast<char>(key.count);
+        keys += static_cast<char>(key.codes[0]);
+        keys += static_cast<char>(key.count == 2 ? key.codes[1] : 0);
+    }
+    return keys;
+}
+
+struct WalkCase {
+    const char* name;
+    const char* walk;
+    double rate;
+    std::string typed;     // once the first frame is drawn, after `pause` ms
+    int pause;
+    std::string expected;  // the keys the program gets
+};
+
+TEST(TerminalHost, AWalkPlaysThenTheKeyboardTakesOverOrAKeyTakesOverAtOnce) {
+    const std::string left("\x02\x00\x4b", 3), up("\x02\x00\x48", 3), x("\x01x\x00", 3),
+        escape("\x01\x1b\x00", 3);
+    const WalkCase cases[] = {
+        // F2 is no key for the program, nor does it stop the walk; Ctrl-C
+        // from the walk is a key like any other.
+        {"played, then the keyboard", "left*2 code:3 esc", 100, "\x1bOQ\x1b[12~x\x1b", 400,
+         left + left + std::string("\x01\x03\x00", 3) + x + escape},
+        {"a key takes over at once", "up*50", 0.5, "x\x1b", 100, x + escape},
+        {"F12 does not take over", "up*2", 5, "\x1b[24~", 0, up + up},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_pc::WorkFolder folder;
+        testing_pc::ScopedEnv pictures("XDG_PICTURES_DIR", folder.path().string());
+        int results[2];
+        ASSERT_EQ(pipe(results), 0);
+        const int n = static_cast<int>(c.expected.size() / 3);
+        PtyChild child([&] {
+            static const TestScreen screen(BlockIndex);
+            std::string error;
+            auto walk = frontend::ParseWalk(c.walk, error);
+            if (!walk) return 3;
+            frontend::WalkSession session;
+            session.Play(*walk, c.rate, "walk.txt");
+            frontend::TerminalHost host(HalfBlocks, &session);
+            host.ScreenModeChanged(screen.Screen());
+            std::string keys = KeyBytes(host, screen.Screen(), n);
+            host.Finish();
+            return write(results[1], keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()) ? 0 : 1;
+        });
+        close(results[1]);
+        ASSERT_TRUE(child.ReadUntil("\x1b[0m"));
+        child.Pause(c.pause);
+        for (char ch : c.typed) {
+            child.Type(std::string(1, ch));
+            if (ch == 'x' || ch == '~' || ch == 'Q') child.Pause(100);
+        }
+        int status = child.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::string keys(c.expected.size(), '\0');
+        EXPECT_EQ(read(results[0], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+        close(results[0]);
+        EXPECT_EQ(keys, c.expected);
+    }
+}
+
+TEST(TerminalHost, NothingIsDrawnBeforeTheGraphicsMode) {
+    PtyChild child([] {
+        frontend::TerminalHost host(HalfBlocks);
+        host.Output("Hiba\r\n");
+        host.Finish();
+        return 0;
+    });
+    int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(child.output.find("Hiba"), std::string::npos);
+    EXPECT_EQ(child.output.find('\x1b'), std::string::npos) << "the terminal was drawn on";
+}
+
+// ---- Asking the terminal ------------------------------------------------------
+
+// The terminal as the environment tells of it, the same in every run.
+void PlainXterm() {
+    setenv("TERM", "xterm", 1);
+    for (const char* name : {"TMUX", "STY", "TERM_PROGRAM", "KITTY_WINDOW_ID", "COLORTERM", "VTE_VERSION"}) unsetenv(name);
+}
+
+TEST(TerminalHost, TheTerminalsAnswerPicksTheModeAndKeysTypedMeanwhileAreKept) {
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    PtyChild child([&] {
+        PlainXterm();
+        static const TestScreen screen(BlockIndex);
+        frontend::TerminalHost host(frontend::TerminalOptions{std::nullopt, 10000});
+        host.ScreenModeChanged(screen.Screen());
+        pc::KeyPress key = host.WaitKey(screen.Screen());
+        char report[2] = {static_cast<char>(host.Mode().value_or(frontend::TerminalMode::HalfBlocks)),
+                          static_cast<char>(key.codes[0])};
+        host.Finish();
+        return write(results[1], report, 2) == 2 ? 0 : 1;
+    });
+    close(results[1]);
+    ASSERT_TRUE(child.ReadUntil("\x1b[c")) << "no device attributes query";
+    for (const char* query : {"\x1b[16t", "\x1b[?1;1;0S", "\x1bP$qm\x1b\\"})
+        EXPECT_NE(child.output.find(query), std::string::npos) << query;
+    child.Type("x");  // typed before the answer
+    child.Type("\x1b[?63;1;2;4;6;9;15;22c");
+    ASSERT_TRUE(child.ReadUntil("\x1bP0;1;0q")) << "no sixel image";
+    int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    char report[2] = {};
+    ASSERT_EQ(read(results[0], report, 2), 2);
+    close(results[0]);
+    EXPECT_EQ(report[0], static_cast<char>(frontend::TerminalMode::Sixel));
+    EXPECT_EQ(report[1], 'x') << "the key typed while the terminal answered is lost";
+    EXPECT_EQ(child.Settings(), child.before_);
+}
+
+TEST(TerminalHost, ASilentTerminalGetsSymbolsInTheColoursItsNameTells) {
+    // TERM=xterm tells of 256 colours; a terminal that says it keeps 24-bit
+    // ones gets those.
+    for (bool answersColour : {false, true}) {
+        SCOPED_TRACE(answersColour ? "24-bit colour answered" : "no answer");
+        PtyChild child([] {
+            PlainXterm();
+            static const TestScreen screen(BlockIndex);
+            frontend::TerminalHost host(frontend::TerminalOptions{std::nullopt, 300});
+            host.ScreenModeChanged(screen.Screen());
+            bool symbols = host.Mode() == frontend::TerminalMode::Symbols;
+            host.Finish();
+            return symbols ? 0 : 1;
+        });
+        ASSERT_TRUE(child.ReadUntil("\x1b[c"));
+        if (answersColour) child.Type("\x1bP1$r0;48:2::1:2:3m\x1b\\");
+        int status = child.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "not drawn in symbols";
+        std::size_t picture = child.output.find("\x1b[?1049h");
+        std::string drawn = child.output.substr(child.output.find("\x1b[c", picture));
+        EXPECT_EQ(drawn.find("38;2;") != std::string::npos, answersColour);
+        EXPECT_EQ(drawn.find("38;5;") != std::string::npos, !answersColour);
+    }
+}
+
+// What a call writes on standard error.
+std::string StandardErrorOf(const std::function<void()>& call) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return "no pipe";
+    std::fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    dup2(pipeFds[1], STDERR_FILENO);
+    call();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(pipeFds[1]);
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    close(pipeFds[0]);
+    return text;
+}
+
+TEST(TerminalOptionsFromEnvironment, PillarsTerminalNamesTheModeAnythingElseIsOneLine) {
+    struct Case {
+        const char* value;  // nullptr: unset
+        std::optional<frontend::TerminalMode> mode;
+        bool warns;
+    };
+    const Case cases[] = {
+        {nullptr, std::nullopt, false},
+        {"", std::nullopt, false},
+        {"kitty", frontend::TerminalMode::Kitty, false},
+        {"halfblocks", frontend::TerminalMode::HalfBlocks, false},
+        {"sixels", std::nullopt, true},
+        {"Symbols", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value) setenv("PILLARS_TERMINAL", c.value, 1);
+        else unsetenv("PILLARS_TERMINAL");
+        frontend::TerminalOptions options;
+        std::string err = StandardErrorOf([&] { options = frontend::TerminalOptionsFromEnvironment(); });
+        EXPECT_EQ(options.mode, c.mode);
+        if (c.warns) {
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+            EXPECT_TRUE(err.starts_with("pillars: PILLARS_TERMINAL=" + std::string(c.value) + " ")) << err;
+            EXPECT_TRUE(err.ends_with("\n"));
+        } else {
+            EXPECT_EQ(err, "");
+        }
+    }
+    unsetenv("PILLARS_TERMINAL");
+}
+
+}  // namespace

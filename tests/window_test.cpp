@@ -1,0 +1,637 @@
+// The desktop window: where the picture goes, which key gives which code,
+// and the window itself on SDL's dummy video driver.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "app/program.h"
+#include "pictures/capture.h"
+#include "map/cairo_painter.h"
+#include "frontends/window/host.h"
+#include "walks/session.h"
+#include "pc_test_support.h"
+#include "png_test_support.h"
+
+using frontend::KeyAction;
+using frontend::Rect;
+
+namespace {
+
+// ---- Where the picture goes ----------------------------------------------
+
+struct FitCase {
+    int w, h;
+    Rect expected;
+};
+
+TEST(FitPicture, Examples) {
+    const FitCase cases[] = {
+        {640, 480, {0, 0, 640, 480}},        // exactly 1x
+        {1280, 960, {0, 0, 1280, 960}},      // exactly 2x
+        {1300, 1000, {10, 20, 1280, 960}},   // 2x with a letterbox all round
+        {1000, 800, {180, 160, 640, 480}},   // 1x fits, 2x does not
+        {1920, 1080, {320, 60, 1280, 960}},  // a full-HD screen: 2x, not a stretched 2.25x
+        {2560, 960, {640, 0, 1280, 960}},    // height decides
+        {320, 240, {0, 0, 320, 240}},        // below 1x: shrunk, still 4:3
+        {400, 240, {40, 0, 320, 240}},
+        {320, 400, {0, 80, 320, 240}},
+        {639, 480, {0, 0, 639, 479}},
+        {0, 0, {0, 0, 0, 0}},
+        {-5, 100, {0, 0, 0, 0}},
+    };
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        EXPECT_EQ(frontend::FitPicture(c.w, c.h), c.expected);
+    }
+}
+
+TEST(FitPicture, StaysInsideKeepsShapeAndCentres) {
+    for (int w = 1; w <= 2000; w += 7) {
+        for (int h = 1; h <= 1600; h += 11) {
+            Rect r = frontend::FitPicture(w, h);
+            SCOPED_TRACE(testing::Message() << w << "x" << h);
+            ASSERT_GE(r.x, 0);
+            ASSERT_GE(r.y, 0);
+            ASSERT_LE(r.x + r.w, w);
+            ASSERT_LE(r.y + r.h, h);
+            // Centred, to the pixel.
+            ASSERT_LE(std::abs((w - r.x - r.w) - r.x), 1);
+            ASSERT_LE(std::abs((h - r.y - r.h) - r.y), 1);
+            if (w >= 640 && h >= 480) {
+                // A whole number of screen pixels per screen pixel, as large as fits.
+                int k = r.w / 640;
+                ASSERT_EQ(r.w, 640 * k);
+                ASSERT_EQ(r.h, 480 * k);
+                ASSERT_TRUE(640 * (k + 1) > w || 480 * (k + 1) > h);
+            } else {
+                // 4:3 within a pixel's rounding, touching two sides.
+                ASSERT_LE(std::abs(r.w * 3 - r.h * 4), 4);
+                ASSERT_TRUE(r.w == w || r.h == h);
+            }
+        }
+    }
+}
+
+struct LayoutCase {
+    int w, h;
+    Rect picture, map;
+};
+
+TEST(LayOutWindow, ThePictureKeepsItsWholeScaleTheMapTakesTheRest) {
+    const LayoutCase cases[] = {
+        {1280, 480, {0, 0, 640, 480}, {640, 0, 640, 480}},      // the window widened by a pane as large
+        {2560, 960, {0, 0, 1280, 960}, {1280, 0, 1280, 960}},   // at 2x
+        {992, 480, {0, 0, 640, 480}, {640, 0, 352, 480}},       // a desktop too narrow for a whole second picture
+        {1600, 960, {0, 0, 1280, 960}, {1280, 0, 320, 960}},    // 2x still leaves the narrowest pane
+        {1599, 960, {0, 240, 640, 480}, {640, 0, 959, 960}},    // not any more: 1x, centred
+        {1280, 1000, {0, 260, 640, 480}, {640, 0, 640, 1000}},  // taller: the picture centred in its part
+        {900, 400, {0, 31, 450, 337}, {450, 0, 450, 400}},      // no whole scale: halves
+        {0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        frontend::WindowLayout layout = frontend::LayOutWindow(c.w, c.h, true);
+        EXPECT_EQ(layout.picture, c.picture);
+        EXPECT_EQ(layout.map, c.map);
+        // Without the pane: as ever.
+        EXPECT_EQ(frontend::LayOutWindow(c.w, c.h, false).picture, frontend::FitPicture(c.w, c.h));
+        EXPECT_EQ(frontend::LayOutWindow(c.w, c.h, false).map, (Rect{0, 0, 0, 0}));
+    }
+}
+
+struct ScaleCase {
+    int w, h, scale;
+};
+
+TEST(StartScale, LeavesRoomForTheWindowFrame) {
+    const ScaleCase cases[] = {
+        {1024, 768, 1}, {1366, 740, 1}, {1600, 1200, 2}, {1920, 1050, 2},
+        {2560, 1400, 2}, {3840, 2100, 4}, {1280, 960, 1},  // 2x would fill it to the edges
+        {800, 600, 1}, {640, 480, 1}, {320, 200, 1},       // at least 1x
+    };
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        EXPECT_EQ(frontend::StartScale(c.w, c.h), c.scale);
+    }
+}
+
+// ---- Keys ----------------------------------------------------------------
+
+SDL_Keysym Key(SDL_Scancode scancode, SDL_Keycode sym = SDLK_UNKNOWN, Uint16 mod = KMOD_NONE) {
+    SDL_Keysym k{};
+    k.scancode = scancode;
+    k.sym = sym;
+    k.mod = mod;
+    return k;
+}
+
+struct KeyCase {
+    const char* name;
+    SDL_Keysym keysym;
+    KeyAction::Kind kind;
+    std::vector<std::uint8_t> codes;  // of the key pressed
+    bool swallowText;
+};
+
+TEST(KeyFromKeyDown, GivesTheBiosCodes) {
+    using enum KeyAction::Kind;
+    const KeyCase cases[] = {
+        {"up", Key(SDL_SCANCODE_UP), Press, {0, 72}, true},
+        {"left", Key(SDL_SCANCODE_LEFT), Press, {0, 75}, true},
+        {"right", Key(SDL_SCANCODE_RIGHT), Press, {0, 77}, true},
+        {"down", Key(SDL_SCANCODE_DOWN), Press, {0, 80}, true},
+        {"up, NumLock on", Key(SDL_SCANCODE_UP, SDLK_UP, KMOD_NUM), Press, {0, 72}, true},
+        {"up with Shift", Key(SDL_SCANCODE_UP, SDLK_UP, KMOD_LSHIFT), Press, {0, 72}, true},
+        {"keypad 8", Key(SDL_SCANCODE_KP_8, SDLK_KP_8), Press, {0, 72}, true},
+        {"keypad 4", Key(SDL_SCANCODE_KP_4, SDLK_KP_4), Press, {0, 75}, true},
+        {"keypad 6", Key(SDL_SCANCODE_KP_6, SDLK_KP_6), Press, {0, 77}, true},
+        {"keypad 2", Key(SDL_SCANCODE_KP_2, SDLK_KP_2), Press, {0, 80}, true},
+        {"keypad 7", Key(SDL_SCANCODE_KP_7, SDLK_KP_7), Press, {0, 71}, true},
+        {"keypad 9", Key(SDL_SCANCODE_KP_9, SDLK_KP_9), Press, {0, 73}, true},
+        {"keypad 1", Key(SDL_SCANCODE_KP_1, SDLK_KP_1), Press, {0, 79}, true},
+        {"keypad 3", Key(SDL_SCANCODE_KP_3, SDLK_KP_3), Press, {0, 81}, true},
+        {"keypad 0", Key(SDL_SCANCODE_KP_0, SDLK_KP_0), Press, {0, 82}, true},
+        {"keypad .", Key(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD), Press, {0, 83}, true},
+        // NumLock on: the digit arrives as text input.
+        {"keypad 8, NumLock on", Key(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM), Nothing, {}, false},
+        {"keypad 4, NumLock on", Key(SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM), Nothing, {}, false},
+        {"escape", Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), Press, {27}, true},
+        {"enter", Key(SDL_SCANCODE_RETURN, SDLK_RETURN), Press, {13}, true},
+        {"keypad enter", Key(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NUM), Press, {13}, true},
+        {"backspace", Key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE), Press, {8}, true},
+        {"tab", Key(SDL_SCANCODE_TAB, SDLK_TAB), Press, {9}, true},
+        {"shift+tab", Key(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_RSHIFT), Press, {0, 15}, true},
+        {"F1", Key(SDL_SCANCODE_F1, SDLK_F1), Press, {0, 59}, true},
+        {"F3", Key(SDL_SCANCODE_F3, SDLK_F3), Press, {0, 61}, true},
+        {"F5", Key(SDL_SCANCODE_F5, SDLK_F5), Press, {0, 63}, true},
+        {"F10", Key(SDL_SCANCODE_F10, SDLK_F10), Press, {0, 68}, true},
+        {"F11", Key(SDL_SCANCODE_F11, SDLK_F11), Press, {0, 133}, true},
+        {"home", Key(SDL_SCANCODE_HOME, SDLK_HOME), Press, {0, 71}, true},
+        {"page up", Key(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP), Press, {0, 73}, true},
+        {"end", Key(SDL_SCANCODE_END, SDLK_END), Press, {0, 79}, true},
+        {"page down", Key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN), Press, {0, 81}, true},
+        {"insert", Key(SDL_SCANCODE_INSERT, SDLK_INSERT), Press, {0, 82}, true},
+        {"delete", Key(SDL_SCANCODE_DELETE, SDLK_DELETE), Press, {0, 83}, true},
+        {"ctrl+a", Key(SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL), Press, {1}, true},
+        {"ctrl+c", Key(SDL_SCANCODE_C, SDLK_c, KMOD_RCTRL), Press, {3}, true},
+        {"ctrl+shift+z", Key(SDL_SCANCODE_Z, SDLK_z, KMOD_LCTRL | KMOD_LSHIFT), Press, {26}, true},
+        // The key's letter on the layout counts, not its place.
+        {"ctrl+y on a QWERTZ layout", Key(SDL_SCANCODE_Z, SDLK_y, KMOD_LCTRL), Press, {25}, true},
+        // The window's own key.
+        {"alt+enter", Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT), ToggleFullScreen, {}, true},
+        {"altgr+enter", Key(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_RALT), ToggleFullScreen, {}, true},
+        {"F12", Key(SDL_SCANCODE_F12, SDLK_F12), Screenshot, {}, true},
+        {"F2", Key(SDL_SCANCODE_F2, SDLK_F2), ToggleMap, {}, true},
+        {"shift+F2", Key(SDL_SCANCODE_F2, SDLK_F2, KMOD_LSHIFT), ToggleMap, {}, true},
+        {"shift+F12", Key(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT), Screenshot, {}, true},
+        // Characters come as text input.
+        {"a", Key(SDL_SCANCODE_A, SDLK_a), Nothing, {}, false},
+        {"shift+a", Key(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT), Nothing, {}, false},
+        {"space", Key(SDL_SCANCODE_SPACE, SDLK_SPACE), Nothing, {}, false},
+        {"1", Key(SDL_SCANCODE_1, SDLK_1), Nothing, {}, false},
+        {"altgr+v (@ on some layouts)", Key(SDL_SCANCODE_V, SDLK_v, KMOD_RALT), Nothing, {}, false},
+        {"ctrl+altgr+q", Key(SDL_SCANCODE_Q, SDLK_q, KMOD_LCTRL | KMOD_RALT), Nothing, {}, false},
+        // Alt with a character key is nothing, and so is its text.
+        {"alt+x", Key(SDL_SCANCODE_X, SDLK_x, KMOD_LALT), Nothing, {}, true},
+        {"shift", Key(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT), Nothing, {}, false},
+        {"caps lock", Key(SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK), Nothing, {}, false},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyAction a = frontend::KeyFromKeyDown(c.keysym);
+        EXPECT_EQ(a.kind, c.kind);
+        EXPECT_EQ(a.swallowText, c.swallowText);
+        if (c.kind == KeyAction::Press) {
+            ASSERT_EQ(a.key.count, c.codes.size());
+            for (std::size_t i = 0; i < c.codes.size(); ++i) EXPECT_EQ(a.key.codes[i], c.codes[i]);
+        }
+    }
+}
+
+struct TextCase {
+    const char* text;
+    std::vector<std::uint8_t> codes;
+};
+
+TEST(KeysFromText, OneKeyPerPrintableCharacter) {
+    const TextCase cases[] = {
+        {"a", {'a'}},
+        {"A", {'A'}},
+        {" ", {' '}},
+        {"~", {'~'}},
+        {"4", {'4'}},
+        {"ab", {'a', 'b'}},
+        {"", {}},
+        {"\xc3\xa9", {}},        // é has no code here
+        {"x\xe2\x82\xacy", {'x', 'y'}},  // nor has €
+        {"\x7f", {}},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<pc::KeyPress> keys = frontend::KeysFromText(c.text);
+        ASSERT_EQ(keys.size(), c.codes.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            EXPECT_EQ(keys[i].count, 1);
+            EXPECT_EQ(keys[i].codes[0], c.codes[i]);
+        }
+    }
+}
+
+// ---- The window, on the dummy video driver ---------------------------------
+
+// What the window shows: width, height and RGB.
+std::vector<std::uint8_t> Shown(SDL_Renderer* renderer, int& w, int& h) {
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3), 0) << SDL_GetError();
+    return rgb;
+}
+
+class DummyVideo : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    }
+    void TearDown() override { SDL_Quit(); }
+
+    static void PushKey(SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod = KMOD_NONE, bool repeat = false) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.repeat = repeat;
+        e.key.keysym = Key(scancode, sym, mod);
+        SDL_PushEvent(&e);
+    }
+    static void PushKeyUp(SDL_Scancode scancode, SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        e.key.keysym = Key(scancode, sym);
+        SDL_PushEvent(&e);
+    }
+    static void PushText(const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+        SDL_PushEvent(&e);
+    }
+    static void PushQuit() {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    }
+};
+
+// Records what the window shows each time the program waits for a key.
+class RecordingWindow : public frontend::WindowHost {
+public:
+    std::vector<std::vector<std::uint8_t>> shown;
+    std::vector<std::pair<int, int>> sizes;
+
+    pc::KeyPress WaitKey(const pc::Screen& screen) override {
+        if (screen.graphics) {
+            Show(screen);
+            int w, h;
+            shown.push_back(Shown(Renderer(), w, h));
+            sizes.emplace_back(w, h);
+        }
+        return WindowHost::WaitKey(screen);
+    }
+};
+
+// The screen in RGB each time the program waits, with scripted keys.
+class ScriptedHost : public pc::Host {
+public:
+    explicit ScriptedHost(std::vector<pc::KeyPress> keys) : keys_(std::move(keys)) {}
+    std::vector<std::vector<std::uint8_t>> frames;
+    pc::KeyPress WaitKey(const pc::Screen& screen) override {
+        if (screen.graphics) frames.push_back(frontend::ScreenToRgb(screen));
+        return next_ < keys_.size() ? keys_[next_++] : pc::EscapeKey;
+    }
+
+private:
+    std::vector<pc::KeyPress> keys_;
+    std::size_t next_ = 0;
+};
+
+TEST_F(DummyVideo, EveryKeyIsOneFrameAndTheWindowShowsTheScreen) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+
+    // The keys as the window gets them...
+    PushKey(SDL_SCANCODE_UP, SDLK_UP);
+    PushKeyUp(SDL_SCANCODE_UP, SDLK_UP);
+    PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NONE, true);  // held: repeats
+    PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NONE, true);
+    PushKeyUp(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    PushKey(SDL_SCANCODE_KP_6, SDLK_KP_6);                  // keypad, NumLock off
+    PushKey(SDL_SCANCODE_A, SDLK_a);                        // a character: its text is the key
+    PushText("a");
+    PushKey(SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM);        // keypad, NumLock on: a digit
+    PushText("4");
+    PushKey(SDL_SCANCODE_X, SDLK_x, KMOD_LALT);             // Alt+x: nothing
+    PushText("x");
+    PushKey(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL);            // Ctrl+c: code 3
+    PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT); // a modifier alone: nothing
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    RecordingWindow window;
+    EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+    EXPECT_EQ(window.Renderer(), nullptr) << "the window stays after the return to text mode";
+
+    // ...and the keys the program should have read.
+    ScriptedHost scripted({pc::KeyPress::Extended(72), pc::KeyPress::Extended(75), pc::KeyPress::Extended(75),
+                           pc::KeyPress::Extended(75), pc::KeyPress::Extended(77), pc::KeyPress::Char('a'),
+                           pc::KeyPress::Char('4'), pc::KeyPress::Char(3)});
+    EXPECT_EQ(pc::RunPc(scripted, pc::AdapterConfig{}, &StartProgram), 0);
+
+    ASSERT_EQ(window.shown.size(), scripted.frames.size());
+    for (std::size_t i = 0; i < window.shown.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        // The dummy desktop is 1024x768: the window is 640x480.
+        EXPECT_EQ(window.sizes[i], std::make_pair(640, 480));
+        EXPECT_TRUE(window.shown[i] == scripted.frames[i]);
+    }
+    // The turns left and right show: not all frames are alike.
+    EXPECT_NE(scripted.frames[1], scripted.frames[2]);
+}
+
+// A screen of stripes, with palette colour 0 unlike any stripe.
+struct TestScreen {
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(640 * 480);
+    std::uint8_t dac[768] = {};
+    TestScreen() {
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) pixels[y * 640 + x] = static_cast<std::uint8_t>(1 + (x / 8 + y / 8) % 7);
+        for (int i = 0; i < 256; ++i) {
+            dac[i * 3] = static_cast<std::uint8_t>(i * 9 % 64);
+            dac[i * 3 + 1] = static_cast<std::uint8_t>(63 - i % 64);
+            dac[i * 3 + 2] = static_cast<std::uint8_t>(i * 5 % 64);
+        }
+    }
+    pc::Screen Screen(bool fresh = true) const { return pc::Screen{true, pixels.data(), dac, fresh}; }
+};
+
+TEST_F(DummyVideo, ResizedWindowShowsTheLastFrameLetterboxedWithoutANewOne) {
+    TestScreen screen;
+    frontend::WindowHost host;
+    host.ScreenModeChanged(screen.Screen());
+    ASSERT_NE(host.Renderer(), nullptr);
+    SDL_Window* window = SDL_RenderGetWindow(host.Renderer());
+
+    PushKey(SDL_SCANCODE_UP, SDLK_UP);
+    host.WaitKey(screen.Screen());
+    SDL_SetWindowSize(window, 1000, 800);
+    PushKey(SDL_SCANCODE_UP, SDLK_UP);
+    // The program draws nothing new; the wait re-presents the frame at the new size.
+    pc::KeyPress key = host.WaitKey(screen.Screen(false));
+    EXPECT_EQ(key.codes[1], 72);
+
+    int w, h;
+    std::vector<std::uint8_t> shown = Shown(host.Renderer(), w, h);
+    ASSERT_EQ(w, 1000);
+    ASSERT_EQ(h, 800);
+    std::vector<std::uint8_t> frame = frontend::ScreenToRgb(screen.Screen());
+    const std::uint8_t border[3] = {pc::DacTo8Bit(screen.dac[0]), pc::DacTo8Bit(screen.dac[1]),
+                                    pc::DacTo8Bit(screen.dac[2])};
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* got = &shown[(static_cast<std::size_t>(y) * w + x) * 3];
+            bool inside = x >= 180 && x < 820 && y >= 160 && y < 640;
+            const std::uint8_t* want = inside ? &frame[((y - 160) * 640 + (x - 180)) * 3] : border;
+            if (std::memcmp(got, want, 3) != 0 && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << (inside ? " (picture)" : " (letterbox)");
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(DummyVideo, AltEnterTogglesFullScreenAndIsNoKey) {
+    TestScreen screen;
+    frontend::WindowHost host;
+    host.ScreenModeChanged(screen.Screen());
+    SDL_Window* window = SDL_RenderGetWindow(host.Renderer());
+    ASSERT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+
+    PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT);
+    PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN);
+    pc::KeyPress key = host.WaitKey(screen.Screen());
+    EXPECT_EQ(key.count, 2);
+    EXPECT_EQ(key.codes[1], 80);
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+
+    PushKey(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT);
+    PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN);
+    key = host.WaitKey(screen.Screen(false));
+    EXPECT_EQ(key.codes[1], 80);
+    EXPECT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// Counts the frames the program presents, as RGB.
+class FrameCountingWindow : public frontend::WindowHost {
+public:
+    std::vector<std::vector<std::uint8_t>> frames;
+    void FramePresented(const pc::Screen& screen) override { frames.push_back(frontend::ScreenToRgb(screen)); }
+};
+
+TEST_F(DummyVideo, F12SavesTheFrameOnScreenAndIsNoKeyForTheProgram) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+    std::filesystem::create_directory(folder.path() / "pictures");
+    testing_pc::ScopedEnv pictures("XDG_PICTURES_DIR", (folder.path() / "pictures").string());
+
+    PushKey(SDL_SCANCODE_F12, SDLK_F12);
+    PushKeyUp(SDL_SCANCODE_F12, SDLK_F12);
+    PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    PushKey(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT);
+    PushKey(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT, true);  // held: one picture a press
+    PushKey(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT, true);
+    PushKey(SDL_SCANCODE_F12, SDLK_F12);
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    FrameCountingWindow window;
+    EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+
+    // The first frame and the one after Left: F12 drew nothing.
+    ASSERT_EQ(window.frames.size(), 2u);
+    const std::string dir = (folder.path() / "pictures").string();
+    EXPECT_TRUE(testing_pc::ReadScreenPng(dir + "/pillars-0001.png") == window.frames[0]);
+    EXPECT_TRUE(testing_pc::ReadScreenPng(dir + "/pillars-0002.png") == window.frames[1]);
+    EXPECT_TRUE(testing_pc::ReadScreenPng(dir + "/pillars-0003.png") == window.frames[1]);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/pillars-0004.png"));
+    EXPECT_NE(window.frames[0], window.frames[1]);
+}
+
+// Shows what the window shows at every wait for a key, as RecordingWindow
+// does, and the map the pane should show then.
+class MapWindow : public frontend::WindowHost {
+public:
+    using WindowHost::WindowHost;
+    std::vector<std::vector<std::uint8_t>> shown, maps;
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<bool> mapShown;
+    std::function<void(int)> beforeWait;  // called with the number of the wait
+
+    pc::KeyPress WaitKey(const pc::Screen& screen) override {
+        if (beforeWait) beforeWait(static_cast<int>(shown.size()));
+        Show(screen);
+        int w, h;
+        shown.push_back(Shown(Renderer(), w, h));
+        sizes.emplace_back(w, h);
+        mapShown.push_back(MapShown());
+        frontend::WindowLayout layout = frontend::LayOutWindow(w, h, MapShown());
+        std::string error;
+        // The program's tables hold the frame on screen.
+        maps.push_back(MapShown() ? frontend::RenderMapRgb(frontend::MapForPane(frontend::ComputeMapGeometry(),
+                                                                                frontend::DefaultMapStyle(),
+                                                                                layout.map.w, layout.map.h),
+                                                           error)
+                                  : std::vector<std::uint8_t>{});
+        return WindowHost::WaitKey(screen);
+    }
+};
+
+// The w x h RGB pixels of picture at (x, y).
+std::vector<std::uint8_t> Crop(const std::vector<std::uint8_t>& rgb, int width, int x, int y, int w, int h) {
+    std::vector<std::uint8_t> out;
+    for (int row = y; row < y + h; ++row) {
+        auto from = rgb.begin() + (static_cast<std::ptrdiff_t>(row) * width + x) * 3;
+        out.insert(out.end(), from, from + w * 3);
+    }
+    return out;
+}
+
+TEST_F(DummyVideo, F2ShowsTheMapBesideThePictureAndIsNoKey) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+    PushKey(SDL_SCANCODE_F2, SDLK_F2);
+    PushKey(SDL_SCANCODE_F2, SDLK_F2, KMOD_NONE, true);  // held: one toggle a press
+    PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    PushKey(SDL_SCANCODE_UP, SDLK_UP);
+    PushKey(SDL_SCANCODE_F2, SDLK_F2);
+    PushKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    MapWindow window;
+    EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+
+    ScriptedHost scripted({pc::KeyPress::Extended(75), pc::KeyPress::Extended(72), pc::KeyPress::Extended(77)});
+    EXPECT_EQ(pc::RunPc(scripted, pc::AdapterConfig{}, &StartProgram), 0);
+    // F2 drew no frame: four frames, the same as without it.
+    ASSERT_EQ(window.shown.size(), 4u);
+    ASSERT_EQ(scripted.frames.size(), 4u);
+    // The dummy desktop is 1024x768: the window widens as far as it has room.
+    const std::pair<int, int> sizes[] = {{640, 480}, {992, 480}, {992, 480}, {640, 480}};
+    const bool panes[] = {false, true, true, false};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(testing::Message() << "frame " << i);
+        EXPECT_EQ(window.sizes[i], sizes[i]);
+        EXPECT_EQ(window.mapShown[i], panes[i]);
+        auto [w, h] = window.sizes[i];
+        // The picture's pixels are those it had without the pane.
+        EXPECT_TRUE(Crop(window.shown[i], w, 0, 0, 640, 480) == scripted.frames[i]);
+        if (!panes[i]) continue;
+        // The pane shows the map of the frame on screen.
+        ASSERT_FALSE(window.maps[i].empty());
+        EXPECT_TRUE(Crop(window.shown[i], w, 640, 0, w - 640, 480) == window.maps[i]);
+    }
+    EXPECT_NE(window.maps[1], window.maps[2]) << "the map did not follow the frame";
+}
+
+TEST_F(DummyVideo, APlayedWalkThenTheKeyboardAndEveryKeyRecorded) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+    std::string error;
+    auto walk = frontend::ParseWalk("left*2\nup\nesc\n", error);
+    ASSERT_TRUE(walk) << error;
+    frontend::WalkSession session;
+    session.Play(*walk, 1000, "walk.txt");
+    auto file = frontend::WalkFile::Create("recorded.txt", error);
+    ASSERT_TRUE(file) << error;
+    session.Record(std::move(file));
+    MapWindow window(&session);
+    window.beforeWait = [&](int wait) {
+        // F2 while the walk plays is the window's: the walk goes on.
+        if (wait == 0) PushKey(SDL_SCANCODE_F2, SDLK_F2);
+        // The walk's last Escape is left to the keyboard.
+        if (wait == 3) {
+            EXPECT_FALSE(session.Playing());
+            PushKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+            PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        }
+    };
+    EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+    EXPECT_TRUE(session.Finish());
+
+    ScriptedHost scripted({pc::KeyPress::Extended(75), pc::KeyPress::Extended(75), pc::KeyPress::Extended(72),
+                           pc::KeyPress::Extended(77)});
+    EXPECT_EQ(pc::RunPc(scripted, pc::AdapterConfig{}, &StartProgram), 0);
+    ASSERT_EQ(window.shown.size(), scripted.frames.size());
+    for (std::size_t i = 0; i < window.shown.size(); ++i)
+        EXPECT_TRUE(Crop(window.shown[i], window.sizes[i].first, 0, 0, 640, 480) == scripted.frames[i]) << i;
+    EXPECT_TRUE(window.mapShown.back());
+    std::ifstream in("recorded.txt");
+    std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(recorded, frontend::WalkRecorder::DefaultHeader + std::string("left*2\nup\nright\nesc\n"));
+}
+
+TEST_F(DummyVideo, AKeyTypedWhileAWalkPlaysTakesOver) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+    std::string error;
+    auto walk = frontend::ParseWalk("up*50", error);
+    ASSERT_TRUE(walk) << error;
+    frontend::WalkSession session;
+    session.Play(*walk, 0.5, "walk.txt");  // the first key two seconds away
+    PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    PushKey(SDL_SCANCODE_A, SDLK_a);
+    PushText("a");
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    MapWindow window(&session);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the walk was waited for";
+    EXPECT_FALSE(session.Playing());
+    ScriptedHost scripted({pc::KeyPress::Extended(75), pc::KeyPress::Char('a')});
+    EXPECT_EQ(pc::RunPc(scripted, pc::AdapterConfig{}, &StartProgram), 0);
+    ASSERT_EQ(window.shown.size(), scripted.frames.size());
+    for (std::size_t i = 0; i < window.shown.size(); ++i) EXPECT_TRUE(window.shown[i] == scripted.frames[i]) << i;
+}
+
+TEST_F(DummyVideo, ClosingTheWindowIsEscapeForEver) {
+    TestScreen screen;
+    frontend::WindowHost host;
+    host.ScreenModeChanged(screen.Screen());
+    PushQuit();
+    PushKey(SDL_SCANCODE_UP, SDLK_UP);  // after the close: never read
+    for (int i = 0; i < 3; ++i) {
+        pc::KeyPress key = host.WaitKey(screen.Screen(i == 0));
+        EXPECT_EQ(key.count, pc::EscapeKey.count);
+        EXPECT_EQ(key.codes[0], pc::EscapeKey.codes[0]);
+    }
+}
+
+TEST_F(DummyVideo, TheWindowIsThereOnlyInGraphicsMode) {
+    TestScreen screen;
+    frontend::WindowHost host;
+    EXPECT_EQ(host.Renderer(), nullptr);
+    host.ScreenModeChanged(screen.Screen());
+    EXPECT_NE(host.Renderer(), nullptr);
+    pc::Screen text{false, screen.pixels.data(), screen.dac, false};
+    host.ScreenModeChanged(text);
+    EXPECT_EQ(host.Renderer(), nullptr);
+    // A wait in text mode has no window to read from: it ends at once.
+    PushKey(SDL_SCANCODE_UP, SDLK_UP);
+    pc::KeyPress key = host.WaitKey(text);
+    EXPECT_EQ(key.codes[0], pc::EscapeKey.codes[0]);
+    host.ScreenModeChanged(screen.Screen());
+    EXPECT_NE(host.Renderer(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+// What the desktop program does with walks beside showing the screen: it
+// plays a walk file at a steady rate before the keyboard takes over
+// (pillars --play), records the keys the program takes (--record), and can
+// write the sum of every presented frame as pillars-snap --sums does
+// (PILLARS_SUMS), for the window and the terminal view alike.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "walks/key_tokens.h"
+#include "walks/walk_file.h"
+#include "platform/host.h"
+
+namespace frontend {
+
+// A key that ends the program's loop when it reads it: Escape, or an
+// extended key whose scan code is 27.
+bool EndsTheWalk(const pc::KeyPress& key);
+
+// The keys of a walk as --play plays them: without the keys that would end
+// the program at its very end (a recorded walk ends with the Escape that
+// ended it), so that the keyboard takes over where the walk stops.
+std::vector<ScriptedKey> WithoutFinalEnd(std::vector<ScriptedKey> keys);
+
+class WalkSession {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    WalkSession() = default;
+    ~WalkSession();
+    WalkSession(const WalkSession&) = delete;
+    WalkSession& operator=(const WalkSession&) = delete;
+
+    // Plays keys at rate keys per second (WithoutFinalEnd applies). name is
+    // the walk's file, as the window's title shows it.
+    void Play(std::vector<ScriptedKey> keys, double rate, std::string name);
+    // Records every key the program takes into file.
+    void Record(std::unique_ptr<WalkFile> file);
+    // Writes "N CRC" for every presented frame to file (owned from now on).
+    void WriteSums(std::FILE* file, std::string path);
+
+    // A walk is being played.
+    bool Playing() const { return player_ && !player_->Done(); }
+    const std::string& PlayName() const { return playName_; }
+    // When the next key of the walk is due; the first is due one period
+    // after the first call. Nothing when no walk is being played.
+    std::optional<Clock::time_point> NextDue(Clock::time_point now);
+    // The next key of the walk if it is due by now; the one after it is due
+    // a period later.
+    std::optional<pc::KeyPress> TakeDue(Clock::time_point now);
+    // The keyboard takes over: the rest of the walk is not played.
+    void StopPlaying();
+
+    // The program takes key: recorded, if a walk is recorded.
+    void Taken(const pc::KeyPress& key);
+    // The program presented a frame: its sum is written, if asked for.
+    void Presented(const pc::Screen& screen);
+
+    // Lines for standard error that came up since the last call (a walk
+    // file or the sums that could not be written), each ending in "\n".
+    std::string TakeNotes();
+    // Writes what is left and closes the files. False when anything could
+    // not be written; then the lines that say so are in TakeNotes().
+    bool Finish();
+
+private:
+    void Note(const std::string& line);
+
+    std::optional<WalkPlayer> player_;
+    std::string playName_;
+    Clock::duration period_{};
+    std::optional<Clock::time_point> due_;
+
+    std::unique_ptr<WalkFile> record_;
+    bool recordFailed_ = false;
+
+    std::FILE* sums_ = nullptr;
+    std::string sumsPath_;
+    bool sumsFailed_ = false;
+    std::uint64_t frames_ = 0;
+
+    std::string notes_;
+    bool failed_ = false;
+};
+
+}  // namespace frontend

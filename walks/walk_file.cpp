@@ -1,0 +1,232 @@
+#include "walks/walk_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace frontend {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// The longest walk file read: far beyond any walk a person records.
+constexpr std::size_t MaxWalkFileSize = 64 << 20;
+
+}  // namespace
+
+std::optional<std::vector<ScriptedKey>> ParseWalk(std::string_view text, std::string& error) {
+    // A byte-order mark, as some editors write one, is not a key.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    std::vector<ScriptedKey> keys;
+    std::size_t lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        line = line.substr(0, line.find('#'));
+        std::size_t i = 0;
+        while (i < line.size()) {
+            if (IsBlank(line[i])) {
+                ++i;
+                continue;
+            }
+            std::size_t tokenEnd = i;
+            while (tokenEnd < line.size() && !IsBlank(line[tokenEnd])) ++tokenEnd;
+            auto key = ParseKeyToken(line.substr(i, tokenEnd - i), error);
+            if (!key) {
+                error = "line " + std::to_string(lineNumber) + ": " + error;
+                return std::nullopt;
+            }
+            if (key->count > 0) keys.push_back(*key);
+            i = tokenEnd;
+        }
+    }
+    return keys;
+}
+
+std::optional<std::vector<ScriptedKey>> ReadWalkFile(const std::string& path, std::string& error) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+        text.append(buffer, n);
+        if (text.size() > MaxWalkFileSize) {
+            error = path + ": too large for a walk file (over 64 MiB)";
+            return std::nullopt;
+        }
+        if (n < sizeof buffer) break;
+    }
+    if (std::ferror(file.get())) {
+        error = path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    auto keys = ParseWalk(text, error);
+    if (!keys) error = path + ": " + error;
+    return keys;
+}
+
+bool SameKey(const pc::KeyPress& a, const pc::KeyPress& b) {
+    if (a.count != b.count) return false;
+    for (int i = 0; i < a.count && i < 2; ++i)
+        if (a.codes[i] != b.codes[i]) return false;
+    return true;
+}
+
+std::vector<pc::KeyPress> ExpandKeys(const std::vector<ScriptedKey>& keys) {
+    std::vector<pc::KeyPress> presses;
+    for (const ScriptedKey& k : keys) presses.insert(presses.end(), k.count, k.key);
+    return presses;
+}
+
+WalkRecorder::WalkRecorder(std::string header) : text_(std::move(header)), lineStart_(text_.size()) {
+    if (!text_.empty() && text_.back() != '\n') {
+        text_ += '\n';
+        lineStart_ = text_.size();
+    }
+}
+
+void WalkRecorder::Press(const pc::KeyPress& key) {
+    if (key.count == 0) return;
+    if (key.count == 1) {
+        PressOne(pc::KeyPress::Char(key.codes[0]));
+    } else if (key.codes[0] == 0) {
+        PressOne(pc::KeyPress::Extended(key.codes[1]));
+    } else {
+        // Not an extended key: the program reads the same two codes from
+        // two lone ones.
+        PressOne(pc::KeyPress::Char(key.codes[0]));
+        PressOne(pc::KeyPress::Char(key.codes[1]));
+    }
+}
+
+void WalkRecorder::PressOne(const pc::KeyPress& key) {
+    if (run_ > 0 && SameKey(key, last_) && run_ < MaxRepeat) {
+        ++run_;
+    } else {
+        if (run_ > 0) lineStart_ = text_.size();
+        last_ = key;
+        run_ = 1;
+    }
+    text_.resize(lineStart_);
+    text_ += KeyToken(key);
+    if (run_ > 1) {
+        text_ += '*';
+        text_ += std::to_string(run_);
+    }
+    text_ += '\n';
+}
+
+std::unique_ptr<WalkFile> WalkFile::Create(const std::string& path, std::string& error, std::string header) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    bool seekable = std::fseek(file, 0, SEEK_SET) == 0;
+    std::unique_ptr<WalkFile> walk(new WalkFile(file, path, seekable, std::move(header)));
+    const std::string& text = walk->recorder_.Text();
+    if (!walk->Write(0, text.size(), error)) return nullptr;
+    walk->written_ = text.size();
+    return walk;
+}
+
+WalkFile::WalkFile(std::FILE* file, std::string path, bool seekable, std::string header)
+    : file_(file), path_(std::move(path)), seekable_(seekable), recorder_(std::move(header)) {}
+
+WalkFile::~WalkFile() {
+    std::string ignored;
+    Close(ignored);
+}
+
+bool WalkFile::Write(std::size_t from, std::size_t to, std::string& error) {
+    const std::string& text = recorder_.Text();
+    bool ok = true;
+    if (seekable_ && std::fseek(file_, static_cast<long>(from), SEEK_SET) != 0) ok = false;
+    if (ok && to > from && std::fwrite(text.data() + from, 1, to - from, file_) != to - from) ok = false;
+    if (ok && std::fflush(file_) != 0) ok = false;
+    if (!ok) error = path_ + ": " + std::strerror(errno);
+    return ok;
+}
+
+bool WalkFile::Press(const pc::KeyPress& key, std::string& error) {
+    // Everything before the last line is in the file already; the press
+    // changes the last line and may start new ones.
+    std::size_t changed = recorder_.LastLineStart();
+    recorder_.Press(key);
+    if (!file_) {
+        error = path_ + ": the walk file is closed";
+        return false;
+    }
+    if (seekable_) return Write(changed, recorder_.Text().size(), error);
+    // A pipe takes whole lines once their run has ended.
+    std::size_t finished = recorder_.LastLineStart();
+    if (finished == written_) return true;
+    if (!Write(written_, finished, error)) return false;
+    written_ = finished;
+    return true;
+}
+
+bool WalkFile::Close(std::string& error) {
+    if (!file_) return true;
+    bool ok = true;
+    if (!seekable_ && written_ < recorder_.Text().size()) {
+        ok = Write(written_, recorder_.Text().size(), error);
+        if (ok) written_ = recorder_.Text().size();
+    }
+    if (std::fclose(file_) != 0 && ok) {
+        error = path_ + ": " + std::strerror(errno);
+        ok = false;
+    }
+    file_ = nullptr;
+    return ok;
+}
+
+WalkPlayer::WalkPlayer(std::vector<ScriptedKey> keys) : keys_(std::move(keys)) {
+    for (const ScriptedKey& k : keys_) total_ += k.count;
+}
+
+std::optional<pc::KeyPress> WalkPlayer::Next() {
+    while (index_ < keys_.size() && used_ == keys_[index_].count) {
+        ++index_;
+        used_ = 0;
+    }
+    if (index_ == keys_.size()) return std::nullopt;
+    ++used_;
+    ++played_;
+    return keys_[index_].key;
+}
+
+bool WalkPlayer::Done() const { return played_ == total_; }
+
+std::optional<double> ParseRate(std::string_view text, std::string& error) {
+    // Digits with at most one decimal point, read by hand so that no locale
+    // changes what is accepted.
+    double whole = 0, divisor = 1;
+    bool point = false, digits = false, ok = !text.empty() && text.size() <= 16;
+    for (char c : text) {
+        if (!ok) break;
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            if (point) divisor *= 10;
+            whole = whole * 10 + (c - '0');
+        } else {
+            ok = false;
+        }
+    }
+    double rate = whole / divisor;
+    if (!ok || !digits || rate < 0.1 || rate > 1000) {
+        error = "bad rate " + QuoteToken(text) + " (keys per second, 0.1 to 1000)";
+        return std::nullopt;
+    }
+    return rate;
+}
+
+}  // namespace frontend

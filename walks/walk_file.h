@@ -1,0 +1,124 @@
+// Walk files: the keys of a walk through the scene, in pillars-snap's key
+// syntax, one run of a key per line, with # comments. Read by
+// pillars-snap --keys-file, written while a person walks, played back.
+//
+//   # a walk
+//   up*12        twelve steps forward
+//   right*3
+//   code:0 ext:59
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "walks/key_tokens.h"
+#include "platform/host.h"
+
+namespace frontend {
+
+// The keys of a walk file's text: the key tokens of ParseKeyToken,
+// separated by blanks and line breaks; a # starts a comment that runs to the
+// end of its line. On a bad token returns nothing, and error names its line
+// (counted from 1) and the token: line 3: unknown key token "upp".
+std::optional<std::vector<ScriptedKey>> ParseWalk(std::string_view text, std::string& error);
+
+// ParseWalk on a file's contents; the error starts with the file's name.
+std::optional<std::vector<ScriptedKey>> ReadWalkFile(const std::string& path, std::string& error);
+
+// Two key presses the program cannot tell apart: the same codes.
+bool SameKey(const pc::KeyPress& a, const pc::KeyPress& b);
+
+// The keys a walk sends, one press at a time.
+std::vector<pc::KeyPress> ExpandKeys(const std::vector<ScriptedKey>& keys);
+
+// Builds a walk file's text as the keys are pressed: a comment line first,
+// then one line per run of equal presses, "up*12" for twelve Up presses.
+// Everything before the last line stays as it is; the last line only grows.
+class WalkRecorder {
+public:
+    static constexpr const char* DefaultHeader =
+        "# A walk through pillars, one key per line (*N: N times).\n"
+        "# Replay it: pillars-snap --keys-file FILE\n";
+
+    explicit WalkRecorder(std::string header = DefaultHeader);
+
+    // Adds one key press as the program takes it. A press of two codes that
+    // is not an extended key is recorded as its two codes.
+    void Press(const pc::KeyPress& key);
+
+    // The walk so far, a walk file that ParseWalk reads back as the presses.
+    const std::string& Text() const { return text_; }
+    // Where the last line starts in Text(): the only part Press may change.
+    std::size_t LastLineStart() const { return lineStart_; }
+
+private:
+    void PressOne(const pc::KeyPress& key);
+
+    std::string text_;
+    std::size_t lineStart_;
+    pc::KeyPress last_{};
+    std::uint64_t run_ = 0;
+};
+
+// A walk written to a file as it is recorded: every press reaches the file
+// at once (flushed), the current run's line rewritten in place as it grows,
+// so that a crash or a closed window keeps every key walked. Where the file
+// cannot be rewritten in place (a pipe), each line is written when its run
+// ends, and the last one when the file is closed.
+class WalkFile {
+public:
+    // Creates (or empties) the file; nothing on failure, error says why.
+    static std::unique_ptr<WalkFile> Create(const std::string& path, std::string& error,
+                                            std::string header = WalkRecorder::DefaultHeader);
+    ~WalkFile();
+    WalkFile(const WalkFile&) = delete;
+    WalkFile& operator=(const WalkFile&) = delete;
+
+    // Records one press and writes it out; false with error on a write
+    // failure (the recording goes on in memory).
+    bool Press(const pc::KeyPress& key, std::string& error);
+    // Writes what is left and closes the file; false with error on failure.
+    bool Close(std::string& error);
+
+    const WalkRecorder& Recorder() const { return recorder_; }
+
+private:
+    WalkFile(std::FILE* file, std::string path, bool seekable, std::string header);
+    bool Write(std::size_t from, std::size_t to, std::string& error);
+
+    std::FILE* file_;
+    std::string path_;
+    bool seekable_;
+    WalkRecorder recorder_;
+    std::size_t written_ = 0;  // bytes of the text in the file, in append mode
+};
+
+// Hands out the presses of a walk one by one, then says it is done.
+class WalkPlayer {
+public:
+    explicit WalkPlayer(std::vector<ScriptedKey> keys);
+    // The next press, or nothing once the walk is over.
+    std::optional<pc::KeyPress> Next();
+    bool Done() const;
+    std::uint64_t Played() const { return played_; }
+    std::uint64_t Total() const { return total_; }
+
+private:
+    std::vector<ScriptedKey> keys_;
+    std::size_t index_ = 0;
+    std::uint64_t used_ = 0, played_ = 0, total_ = 0;
+};
+
+// Playback speed in keys per second, when none is given.
+inline constexpr double DefaultPlayRate = 15;
+
+// A playback rate: keys per second, a decimal number from 0.1 to 1000
+// (2, 15, 0.5). On a bad value returns nothing and says why in error.
+std::optional<double> ParseRate(std::string_view text, std::string& error);
+
+}  // namespace frontend

@@ -1,0 +1,169 @@
+// The web page's front end: the stand-in PC in a browser tab.
+//
+// The page (web/pillars-page.js and web/page/) creates a fresh instance of
+// this module for every run and calls pillars_run(). The program's blocking
+// key read waits on the page's key queue with Asyncify: while the queue is
+// empty the whole call stack is put aside on a Promise that the page
+// resolves as soon as it queues a key, the browser handles its events in the
+// meantime, and the read carries on where it stopped. Every presented frame
+// goes to the page's canvas as RGBA, numbered as pillars-snap numbers it;
+// the console lines go to the page's console area. While the page shows its
+// map panel, the overhead map of every frame goes to the page too, as the
+// shapes to draw (JSON); and the keys the program takes are recorded as a
+// walk file, the same text pillars --record writes, that the page keeps up
+// to date for its "Save walk" button.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/program.h"
+#include "map/geometry.h"
+#include "map/picture.h"
+#include "walks/walk_file.h"
+#include "platform/host.h"
+
+namespace {
+
+// The page's side of the boundary: Module.pillarsPage, given by the page
+// when it creates the module.
+EM_JS(void, PageScreenMode, (int graphics), { Module.pillarsPage.screenMode(graphics != 0); });
+// A presented frame: `number` counts them from 0 at start, `border` is
+// palette colour 0 as 0xRRGGBB (the border around the picture shows it, as
+// a monitor's does). The page gets a view of the RGBA bytes, valid until the
+// next frame, made afresh on each call in case the memory has grown since.
+EM_JS(void, PageFrame, (const std::uint8_t* rgba, int size, double number, int border), {
+    Module.pillarsPage.frame(() => HEAPU8.subarray(rgba, rgba + size), number, border);
+});
+// The next queued key: its code count in bits 0-7, its first code in bits
+// 8-15, its second in bits 16-23; -1 while the queue is empty.
+EM_JS(int, PageTakeKey, (), { return Module.pillarsPage.takeKey(); });
+// Suspends the program until the page has queued a key.
+EM_ASYNC_JS(void, PageKeyQueued, (), { await Module.pillarsPage.keyQueued(); });
+EM_JS(void, PageOutput, (const char* bytes, int size), {
+    Module.pillarsPage.output(HEAPU8.slice(bytes, bytes + size));
+});
+// Whether the page shows its map panel; whether it asks for the map of the
+// frame on show (the panel was just opened).
+EM_JS(int, PageMapShown, (), { return Module.pillarsPage.mapShown() ? 1 : 0; });
+EM_JS(int, PageMapWanted, (), { return Module.pillarsPage.mapWanted() ? 1 : 0; });
+// The map of the frame on show: the picture as JSON (MapPictureToJson) and
+// the line that says where the eye is, both UTF-8.
+EM_JS(void, PageMap, (const char* json, int jsonSize, const char* where, int whereSize), {
+    const text = (at, size) => new TextDecoder().decode(HEAPU8.subarray(at, at + size));
+    Module.pillarsPage.map(text(json, jsonSize), text(where, whereSize));
+});
+// The walk so far changed from byte `from` on: its text from there.
+EM_JS(void, PageWalk, (int from, const char* bytes, int size), {
+    Module.pillarsPage.walk(from, new TextDecoder().decode(HEAPU8.subarray(bytes, bytes + size)));
+});
+
+constexpr int FrameBytes = pc::ScreenWidth * pc::ScreenHeight * 4;
+
+class WebHost : public pc::Host {
+public:
+    void ScreenModeChanged(const pc::Screen& screen) override { PageScreenMode(screen.graphics); }
+
+    // Every frame is shown as it is presented, also one whose key read the
+    // keyboard answers itself, so the page's frame numbers are pillars-snap's.
+    // The program's tables hold the frame: its map is found now, if shown.
+    void FramePresented(const pc::Screen& screen) override {
+        Present(screen);
+        if (PageMapShown()) SendMap();
+    }
+
+    pc::KeyPress WaitKey(const pc::Screen& screen) override {
+        for (;;) {
+            // A map panel opened while the program waits gets the map of
+            // the frame on show, which the tables still hold.
+            if (screen.graphics && frames_ > 0 && PageMapWanted()) SendMap();
+            int key = PageTakeKey();
+            if (key >= 0) {
+                pc::KeyPress press{};
+                press.count = static_cast<std::uint8_t>(key & 0xFF);
+                press.codes[0] = static_cast<std::uint8_t>(key >> 8);
+                press.codes[1] = static_cast<std::uint8_t>(key >> 16);
+                if (press.count != 1 && press.count != 2) continue;  // the page never sends another count
+                Record(press);
+                return press;
+            }
+            PageKeyQueued();
+        }
+    }
+
+    // The walk's first lines, before any key.
+    void StartWalk() { SendWalk(0); }
+
+    void Output(std::string_view bytes) override { PageOutput(bytes.data(), static_cast<int>(bytes.size())); }
+
+private:
+    void SendMap() {
+        if (!mapStyle_) mapStyle_ = frontend::DefaultMapStyle();
+        frontend::MapGeometry map = frontend::ComputeMapGeometry();
+        std::string json = frontend::MapPictureToJson(frontend::DrawMap(map, *mapStyle_));
+        std::string where = frontend::DescribeWhere(map);
+        PageMap(json.data(), static_cast<int>(json.size()), where.data(), static_cast<int>(where.size()));
+    }
+
+    void Record(const pc::KeyPress& press) {
+        std::size_t from = walk_.LastLineStart();
+        walk_.Press(press);
+        SendWalk(from);
+    }
+
+    void SendWalk(std::size_t from) {
+        const std::string& text = walk_.Text();
+        PageWalk(static_cast<int>(from), text.data() + from, static_cast<int>(text.size() - from));
+    }
+
+    // The screen as the page shows it: every index through the DAC, each
+    // 6-bit component widened to 8 bits, opaque; the indices read four at a
+    // time, one 32-bit store a pixel (WebAssembly is little-endian: red is
+    // the lowest byte).
+    void Present(const pc::Screen& screen) {
+        std::uint32_t colour[256];
+        for (int i = 0; i < 256; ++i) {
+            const std::uint8_t* dac = &screen.dac[i * 3];
+            colour[i] = std::uint32_t{pc::DacTo8Bit(dac[0])} | std::uint32_t{pc::DacTo8Bit(dac[1])} << 8 |
+                        std::uint32_t{pc::DacTo8Bit(dac[2])} << 16 | 0xFF000000u;
+        }
+        const std::uint8_t* pixels = screen.pixels;
+        std::uint32_t* to = rgba_;
+        for (int i = 0; i < pc::ScreenWidth * pc::ScreenHeight; i += 4) {
+            std::uint32_t four;
+            std::memcpy(&four, pixels + i, 4);
+            to[i] = colour[four & 0xFF];
+            to[i + 1] = colour[four >> 8 & 0xFF];
+            to[i + 2] = colour[four >> 16 & 0xFF];
+            to[i + 3] = colour[four >> 24];
+        }
+        int border = static_cast<int>((colour[0] & 0xFF) << 16 | (colour[0] & 0xFF00) | (colour[0] >> 16 & 0xFF));
+        PageFrame(reinterpret_cast<const std::uint8_t*>(rgba_), FrameBytes, static_cast<double>(frames_++), border);
+    }
+
+    std::uint64_t frames_ = 0;
+    std::optional<frontend::MapStyle> mapStyle_;
+    frontend::WalkRecorder walk_;
+    static inline std::uint32_t rgba_[pc::ScreenWidth * pc::ScreenHeight];
+};
+
+}  // namespace
+
+// Runs the program once on a freshly started PC and returns its exit code;
+// -1 when the front end itself failed (after saying why on the console).
+extern "C" EMSCRIPTEN_KEEPALIVE int pillars_run() {
+    WebHost host;
+    host.StartWalk();
+    try {
+        return pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
+    } catch (const std::exception& e) {
+        host.Output(std::string("pillars: ") + e.what() + "\r\n");
+    } catch (...) {
+        host.Output("pillars: the program stopped on an unexpected error\r\n");
+    }
+    return -1;
+}

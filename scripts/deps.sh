@@ -23,3 +23,50 @@ install_missing() {
     "${sudo[@]}" apt-get "${lock[@]}" update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 }
+
+# Fetches Debian's source packages named after DEST into DEST/NAME (the
+# upstream source with Debian's patches applied), for the parts of the web
+# build that compile a library of theirs to WebAssembly. The deb-src entries
+# are made from the machine's own deb entries in a private apt folder, for
+# this call only: the machine's apt configuration is not changed. A package
+# fetched before is kept.
+#
+#   fetch_debian_source DEST NAME...
+fetch_debian_source() {
+    local dest=$1
+    shift
+    mkdir -p "$dest"
+    dest=$(cd "$dest" && pwd)
+    local name missing=()
+    for name in "$@"; do
+        [ -d "$dest/$name" ] || missing+=("$name")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    install_missing dpkg-dev
+    local apt="$dest/.apt"
+    rm -rf "$apt"
+    mkdir -p "$apt/parts" "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/download"
+    : >"$apt/sources.list"
+    local f
+    for f in /etc/apt/sources.list.d/*.sources; do
+        [ -f "$f" ] && sed 's/^Types: *deb$/Types: deb-src/' "$f" >"$apt/parts/$(basename "$f")"
+    done
+    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+        [ -f "$f" ] && sed -n 's/^deb \(.*\)$/deb-src \1/p' "$f" >>"$apt/sources.list"
+    done
+    local opts=(-q -o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=$apt/parts"
+        -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
+    # As root, apt downloads as its own user, who cannot write here.
+    [ "$(id -u)" -eq 0 ] && opts+=(-o APT::Sandbox::User=root)
+    apt-get "${opts[@]}" update >/dev/null
+    for name in "${missing[@]}"; do
+        (cd "$apt/download" && apt-get "${opts[@]}" source --download-only "$name" >/dev/null)
+        local dsc
+        dsc=$(ls "$apt/download/${name}"_*.dsc | head -n 1)
+        dpkg-source --no-check -x "$dsc" "$dest/$name.part" >/dev/null
+        mv "$dest/$name.part" "$dest/$name"
+    done
+    # dpkg-source leaves copies of the tarballs beside what it unpacked.
+    rm -f "$dest"/*.orig.tar.* "$dest"/*.debian.tar.* "$dest"/*.dsc
+    rm -rf "$apt"
+}

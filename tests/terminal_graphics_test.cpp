@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/terminal/graphics.h"
+#include "frontends/terminal/capabilities.h"
 
 using namespace frontend;
 

@@ -1,5 +1,5 @@
 // The walk-through in a text terminal: the PC's screen drawn in pixel
-// graphics or character cells (frontends/terminal/graphics.h), the keys read
+// graphics or character cells (frontends/terminal/capabilities.h), the keys read
 // from the terminal in raw mode.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <variant>
 
-#include "frontends/terminal/graphics.h"
+#include "frontends/terminal/capabilities.h"
 #include "platform/host.h"
 
 namespace frontend {

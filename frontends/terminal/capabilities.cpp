@@ -1,4 +1,4 @@
-#include "frontends/terminal/graphics.h"
+#include "frontends/terminal/capabilities.h"
 
 #include <chafa.h>
 #include <zlib.h>

@@ -17,6 +17,10 @@
 #include <vector>
 
 #include "frontends/terminal/capabilities.h"
+#include "frontends/terminal/half_blocks.h"
+#include "frontends/terminal/painter.h"
+#include "frontends/terminal/placement.h"
+#include "frontends/terminal/sixel.h"
 
 using namespace frontend;
 

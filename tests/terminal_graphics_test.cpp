@@ -196,6 +196,36 @@ TEST(ChooseTerminalMode, AskedThenConfirmedThenTheEnvironmentsWord) {
     }
 }
 
+TEST(MeasureTerminal, TheKernelsPixelsThenTheAnswersThenTheAreaAtStart) {
+    TerminalReplies cell;
+    cell.cellWidth = 9;
+    cell.cellHeight = 18;
+    TerminalReplies area;
+    area.areaWidth = 1600;
+    area.areaHeight = 960;
+    struct Case {
+        const char* name;
+        WindowSize size;
+        TerminalReplies replies;
+        int startCols, startRows;
+        TerminalGeometry expected;
+    };
+    const Case cases[] = {
+        {"the kernel's pixels", {100, 40, 800, 640}, cell, 0, 0, {100, 40, 8, 16}},
+        {"fewer pixels than cells: the answer", {100, 40, 50, 640}, cell, 0, 0, {100, 40, 9, 18}},
+        {"no pixels: the answer", {100, 40, 0, 0}, cell, 0, 0, {100, 40, 9, 18}},
+        {"the area over the cells at start", {100, 40, 0, 0}, area, 200, 60, {100, 40, 8, 16}},
+        {"the area without the cells at start", {100, 40, 0, 0}, area, 0, 0, {100, 40, 0, 0}},
+        {"nothing known", {100, 40, 0, 0}, TerminalReplies{}, 200, 60, {100, 40, 0, 0}},
+        {"no size: 80x24, the kernel's pixels unused", {0, 0, 800, 600}, TerminalReplies{}, 0, 0, {80, 24, 0, 0}},
+        {"no rows: 80x24 and the answer", {120, 0, 960, 0}, cell, 0, 0, {80, 24, 9, 18}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MeasureTerminal(c.size, c.replies, c.startCols, c.startRows), c.expected);
+    }
+}
+
 // ---- Where the picture goes -------------------------------------------------
 
 TEST(FitCells, Examples) {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "frontends/terminal/graphics.h"
+#include "frontends/terminal/painter.h"
 #include "render/column_drawing.h"
 #include "render/ray_table.h"
 #include "render/wall_pass.h"

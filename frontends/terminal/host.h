@@ -1,6 +1,8 @@
 // The walk-through in a text terminal: the PC's screen drawn in pixel
-// graphics or character cells (frontends/terminal/graphics.h), the keys read
-// from the terminal in raw mode.
+// graphics or character cells by a painter (frontends/terminal/painter.h)
+// in the mode the terminal's capabilities allow, the keys read from the
+// terminal in raw mode (frontends/terminal/tty.h) and decoded
+// (frontends/terminal/key_decoder.h).
 #pragma once
 
 #include <cstdint>
@@ -9,39 +11,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
-#include "frontends/terminal/graphics.h"
+#include "frontends/terminal/capabilities.h"
+#include "frontends/terminal/key_decoder.h"
+#include "frontends/terminal/painter.h"
 #include "platform/host.h"
 
 namespace frontend {
 
 class WalkSession;
-
-// What the terminal sends: a key press, or a reply to a query.
-using TerminalInput = std::variant<pc::KeyPress, TerminalReply>;
-
-// Turns the bytes a terminal sends into the BIOS's keys and the terminal's
-// replies. All that comes from the terminal passes through here, so this is
-// where a key can be told apart from the rest.
-class KeyDecoder {
-public:
-    void Feed(std::string_view bytes) { bytes_ += bytes; }
-
-    // The next key or reply in the bytes fed so far. Bytes that may be the
-    // start of a longer sequence wait for more, unless idle says no more
-    // came in time: then an escape byte on its own is the Escape key.
-    std::optional<TerminalInput> NextInput(bool idle);
-
-    // The next key, passing over replies.
-    std::optional<pc::KeyPress> Next(bool idle);
-
-    // Bytes are waiting for the rest of a sequence.
-    bool Waiting() const { return !bytes_.empty(); }
-
-private:
-    std::string bytes_;
-};
 
 // How the terminal view is to draw.
 struct TerminalOptions {
@@ -95,7 +73,7 @@ private:
     void AwaitReplies(TerminalReplies& replies);
     TerminalGeometry Measure() const;
     void Draw(const pc::Screen& screen);
-    std::optional<pc::KeyPress> ReadKey(const pc::Screen* screen, bool& played);
+    std::optional<Keystroke> ReadKey(const pc::Screen* screen, bool& played);
     std::optional<pc::KeyPress> ReadKeyboardOrWalk(const pc::Screen& screen, bool& played);
     void TakeWalkNotes();
     bool Write(std::string_view bytes);
@@ -106,7 +84,7 @@ private:
     std::unique_ptr<TerminalPainter> painter_;
     TerminalReplies replies_;
     int startCols_ = 0, startRows_ = 0;   // the terminal's size in cells when it answered
-    std::deque<pc::KeyPress> earlyKeys_;  // typed while the terminal was answering
+    std::deque<Keystroke> earlyKeys_;     // typed while the terminal was answering
 
     bool showing_ = false;          // the alternate screen is up
     bool ending_ = false;           // the program is to end: Ctrl-C, or the terminal went away

@@ -1,0 +1,80 @@
+// What the terminal can show and how large it is: the ways a terminal can
+// show a picture, which of them it has (from the environment and from its
+// answers to our queries), and its size in cells and pixels.
+//
+// Pixel graphics (sixel, the kitty graphics protocol, iTerm2's inline
+// images) show the 640x480 frame pixel for pixel at an integer scale.
+// Elsewhere Chafa picks character cells of many block shapes with colours
+// matched to the frame (24-bit, 256 or 16 colours, as the terminal has), and
+// the half-block view needs nothing but 24-bit colour.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "frontends/terminal/key_decoder.h"
+#include "frontends/terminal/placement.h"
+#include "frontends/terminal/tty.h"
+
+namespace frontend {
+
+enum class TerminalMode { Sixel, Kitty, Iterm, Symbols, HalfBlocks };
+
+// The names PILLARS_TERMINAL takes: sixel, kitty, iterm, symbols, halfblocks.
+std::optional<TerminalMode> ParseTerminalMode(std::string_view name);
+const char* TerminalModeName(TerminalMode mode);
+bool IsPixelMode(TerminalMode mode);
+
+enum class ColourDepth { Direct, Indexed256, Indexed16 };
+
+// What the environment says of the terminal, through Chafa's terminal
+// database (TERM, COLORTERM, TERM_PROGRAM and the like).
+struct TerminalTraits {
+    std::optional<TerminalMode> pixels;  // the pixel protocol the terminal is known for
+    bool maybeKitty = false;             // worth asking whether it speaks the kitty protocol
+    ColourDepth colours = ColourDepth::Direct;
+};
+
+// envp: NAME=value strings, ending with a null pointer.
+TerminalTraits TraitsFromEnvironment(const char* const* envp);
+
+// What the terminal told about itself at start.
+struct TerminalReplies {
+    bool attributes = false;            // it answered the device attributes query (DA1)
+    bool sixel = false;                 // ... and listed sixel graphics (attribute 4)
+    bool kitty = false;                 // it acknowledged a kitty graphics query
+    int cellWidth = 0, cellHeight = 0;  // one cell in pixels (CSI 16 t)
+    int areaWidth = 0, areaHeight = 0;  // the text area in pixels (CSI 14 t)
+    int sixelRegisters = 0;             // sixel colour registers (XTSMGRAPHICS)
+    int sixelWidth = 0, sixelHeight = 0;  // the largest sixel image (XTSMGRAPHICS)
+    bool directColour = false;          // it keeps a 24-bit colour as such (DECRQSS)
+
+    // Takes in one reply; those of no query of ours change nothing.
+    void Take(const TerminalReply& reply);
+
+private:
+    void TakeKitty(std::string_view body);
+    void TakeSetting(std::string_view body);
+    void TakeSequence(std::string_view body, char final);
+};
+
+// The queries sent at start, ending with DA1, which every terminal answers:
+// its answer tells that all the others have been answered too. askColour
+// sets a 24-bit background and asks what the terminal made of it.
+std::string TerminalQueries(bool askPixelSize, bool askSixel, bool askKitty, bool askColour);
+
+// The mode to draw in: the one asked for, else the best the terminal
+// confirms (kitty, then iTerm2, then sixel), else Chafa's symbols. A
+// terminal that answered nothing is taken at the environment's word.
+TerminalMode ChooseTerminalMode(std::optional<TerminalMode> asked, const TerminalTraits& traits,
+                                const TerminalReplies& replies);
+
+// The terminal's size in cells (80x24 where the kernel knows none), and of
+// a cell in pixels: as the kernel has it, else as the terminal answered,
+// else its text area at start (when it had startCols x startRows cells)
+// over its cells, else unknown (0).
+TerminalGeometry MeasureTerminal(const WindowSize& size, const TerminalReplies& replies, int startCols,
+                                 int startRows);
+
+}  // namespace frontend

@@ -1,0 +1,93 @@
+#include "frontends/terminal/placement.h"
+
+#include <algorithm>
+
+#include "frontends/terminal/paint_support.h"
+
+namespace frontend {
+
+namespace {
+
+constexpr int Width = pc::ScreenWidth, Height = pc::ScreenHeight;
+
+}  // namespace
+
+TerminalPicture FitTerminal(int cols, int rows) {
+    if (cols <= 0 || rows <= 0) return TerminalPicture{0, 0, 0, 0};
+    int width = static_cast<int>(std::min<long long>(cols, 8LL * rows / 3));
+    int height = static_cast<int>(std::min<long long>(2LL * rows, (3LL * width + 2) / 4));
+    int cellRows = (height + 1) / 2;
+    return TerminalPicture{(cols - width) / 2, (rows - cellRows) / 2, width, height};
+}
+
+CellBox FitCells(const TerminalGeometry& g) {
+    if (g.cols <= 0 || g.rows <= 0) return CellBox{0, 0, 0, 0};
+    long long cw = g.cellWidth, ch = g.cellHeight;
+    if (cw <= 0 || ch <= 0) {
+        cw = 1;
+        ch = 2;
+    }
+    // width * cw : height * ch = 4 : 3, rounded to the nearest cell.
+    long long cols = std::min<long long>(g.cols, (4LL * g.rows * ch) / (3 * cw));
+    cols = std::max<long long>(cols, 1);
+    long long rows = std::clamp<long long>((3 * cols * cw + 2 * ch) / (4 * ch), 1, g.rows);
+    return CellBox{static_cast<int>((g.cols - cols) / 2), static_cast<int>((g.rows - rows) / 2), static_cast<int>(cols),
+                   static_cast<int>(rows)};
+}
+
+PixelPlacement PlacePixels(const TerminalGeometry& g, int maxWidth, int maxHeight, bool spareRow, bool wholeCells) {
+    PixelPlacement p;
+    if (g.cols <= 0 || g.rows <= 0 || g.cellWidth <= 0 || g.cellHeight <= 0) return p;
+    int usableRows = spareRow && g.rows > 1 ? g.rows - 1 : g.rows;
+    long long areaWidth = 1LL * g.cols * g.cellWidth, areaHeight = 1LL * usableRows * g.cellHeight;
+    long long fitWidth = maxWidth > 0 ? std::min<long long>(areaWidth, maxWidth) : areaWidth;
+    long long fitHeight = maxHeight > 0 ? std::min<long long>(areaHeight, maxHeight) : areaHeight;
+    p.scale = static_cast<int>(std::clamp<long long>(std::min(fitWidth / Width, fitHeight / Height), 1, 64));
+    long long frameWidth = 1LL * Width * p.scale, frameHeight = 1LL * Height * p.scale;
+    p.cropWidth = static_cast<int>(std::min(frameWidth, fitWidth));
+    p.cropHeight = static_cast<int>(std::min(frameHeight, fitHeight));
+    p.cropX = static_cast<int>((frameWidth - p.cropWidth) / 2);
+    p.cropY = static_cast<int>((frameHeight - p.cropHeight) / 2);
+    long long left = (areaWidth - p.cropWidth) / 2, top = (areaHeight - p.cropHeight) / 2;
+    p.col = static_cast<int>(left / g.cellWidth);
+    p.row = static_cast<int>(top / g.cellHeight);
+    p.padLeft = static_cast<int>(left % g.cellWidth);
+    p.padTop = static_cast<int>(top % g.cellHeight);
+    // Pads never push the image past the terminal's own limit.
+    if (maxWidth > 0 && p.padLeft + p.cropWidth > maxWidth) p.padLeft = 0;
+    if (maxHeight > 0 && p.padTop + p.cropHeight > maxHeight) p.padTop = 0;
+    p.imageWidth = p.padLeft + p.cropWidth;
+    p.imageHeight = p.padTop + p.cropHeight;
+    if (wholeCells) {
+        p.imageWidth = (p.imageWidth + g.cellWidth - 1) / g.cellWidth * g.cellWidth;
+        p.imageHeight = (p.imageHeight + g.cellHeight - 1) / g.cellHeight * g.cellHeight;
+    }
+    return p;
+}
+
+std::vector<int> SourceColumns(const PixelPlacement& p) {
+    std::vector<int> source(static_cast<std::size_t>(p.imageWidth), -1);
+    for (int x = 0; x < p.cropWidth; ++x) source[static_cast<std::size_t>(p.padLeft + x)] = (p.cropX + x) / p.scale;
+    return source;
+}
+
+std::string PlacedImage(const pc::Screen& screen, const PixelPlacement& p, int channels) {
+    std::array<std::uint32_t, 256> colour = Colours(screen);
+    std::vector<int> source = SourceColumns(p);
+    std::string image(static_cast<std::size_t>(p.imageWidth) * p.imageHeight * channels, '\0');
+    char* out = image.data();
+    for (int y = 0; y < p.imageHeight; ++y) {
+        int sy = SourceRow(p, y);
+        const std::uint8_t* line = sy >= 0 ? screen.pixels + sy * Width : nullptr;
+        for (int x = 0; x < p.imageWidth; ++x, out += channels) {
+            std::uint32_t c = colour[line && source[x] >= 0 ? line[source[x]] : 0];
+            out[0] = static_cast<char>(c >> 16);
+            out[1] = static_cast<char>(c >> 8);
+            out[2] = static_cast<char>(c);
+            if (channels == 4) out[3] = static_cast<char>(0xFF);
+        }
+    }
+    return image;
+}
+
+}  // namespace frontend

@@ -1,0 +1,187 @@
+// The terminal view's capabilities: the modes and how they are chosen,
+// what the environment and the terminal's replies tell, the queries sent at
+// start, and the terminal's size in cells and pixels.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frontends/terminal/capabilities.h"
+
+using namespace frontend;
+
+namespace {
+
+TEST(TerminalMode, NamesOfPillarsTerminal) {
+    const std::pair<const char*, std::optional<TerminalMode>> cases[] = {
+        {"sixel", TerminalMode::Sixel},   {"kitty", TerminalMode::Kitty},
+        {"iterm", TerminalMode::Iterm},   {"symbols", TerminalMode::Symbols},
+        {"halfblocks", TerminalMode::HalfBlocks},
+        {"", std::nullopt},               {"SIXEL", std::nullopt},
+        {"sixels", std::nullopt},         {"half-blocks", std::nullopt},
+        {" kitty", std::nullopt},
+    };
+    for (const auto& [name, mode] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ParseTerminalMode(name), mode);
+        if (mode) {
+            EXPECT_STREQ(TerminalModeName(*mode), name);
+        }
+    }
+}
+
+struct TraitsCase {
+    std::vector<const char*> env;
+    std::optional<TerminalMode> pixels;
+    bool maybeKitty;
+    ColourDepth colours;
+};
+
+TEST(TraitsFromEnvironment, ChafasDatabaseWithMultiplexersLeftOut) {
+    const TraitsCase cases[] = {
+        {{"TERM=xterm-kitty"}, TerminalMode::Kitty, true, ColourDepth::Direct},
+        {{"TERM=xterm-256color", "KITTY_WINDOW_ID=3"}, std::nullopt, true, ColourDepth::Direct},
+        {{"TERM=xterm-256color", "TERM_PROGRAM=iTerm.app"}, TerminalMode::Iterm, false, ColourDepth::Direct},
+        {{"TERM=foot"}, TerminalMode::Sixel, false, ColourDepth::Indexed256},
+        {{"TERM=mlterm"}, TerminalMode::Sixel, false, ColourDepth::Indexed256},
+        {{"TERM=xterm-256color"}, std::nullopt, false, ColourDepth::Direct},
+        {{"TERM=xterm"}, std::nullopt, false, ColourDepth::Indexed256},
+        {{"TERM=xterm", "COLORTERM=truecolor"}, std::nullopt, false, ColourDepth::Direct},
+        {{"TERM=linux"}, std::nullopt, false, ColourDepth::Indexed16},
+        // tmux passes 24-bit colour on; pictures from outside do not get through.
+        {{"TERM=tmux-256color", "TMUX=/tmp/tmux-0/default,1,0"}, std::nullopt, false, ColourDepth::Direct},
+        {{"TERM=tmux-256color", "TMUX=x", "TERM_PROGRAM=iTerm.app"}, std::nullopt, false, ColourDepth::Direct},
+        {{"TERM=screen", "STY=1.pts-0", "KITTY_WINDOW_ID=1"}, std::nullopt, false, ColourDepth::Indexed256},
+    };
+    for (const TraitsCase& c : cases) {
+        std::vector<const char*> env = c.env;
+        SCOPED_TRACE(env[0] + std::string(env.size() > 1 ? std::string(" ") + env[1] : ""));
+        env.push_back(nullptr);
+        TerminalTraits traits = TraitsFromEnvironment(env.data());
+        EXPECT_EQ(traits.pixels, c.pixels);
+        EXPECT_EQ(traits.maybeKitty, c.maybeKitty);
+        EXPECT_EQ(traits.colours, c.colours);
+    }
+}
+
+TEST(TerminalReplies, WhatEachAnswerTells) {
+    struct Case {
+        const char* name;
+        TerminalReply reply;
+        std::function<bool(const TerminalReplies&)> holds;
+    };
+    const Case cases[] = {
+        {"DA1 with sixels", {'[', "?63;1;2;4;6;9;15;22", 'c'}, [](auto& r) { return r.attributes && r.sixel; }},
+        {"DA1 without", {'[', "?62;22", 'c'}, [](auto& r) { return r.attributes && !r.sixel; }},
+        {"DA1 whose class is 4 (not sixel)", {'[', "?4;6", 'c'}, [](auto& r) { return r.attributes && !r.sixel; }},
+        {"DA2 is not DA1", {'[', ">41;379;0", 'c'}, [](auto& r) { return !r.attributes; }},
+        {"cell size", {'[', "6;18;9", 't'}, [](auto& r) { return r.cellWidth == 9 && r.cellHeight == 18; }},
+        {"text area", {'[', "4;720;1280", 't'}, [](auto& r) { return r.areaWidth == 1280 && r.areaHeight == 720; }},
+        {"a window report of no size", {'[', "4;0;0", 't'}, [](auto& r) { return r.areaWidth == 0; }},
+        {"colour registers", {'[', "?1;0;256", 'S'}, [](auto& r) { return r.sixelRegisters == 256; }},
+        {"sixel size", {'[', "?2;0;1000;1000", 'S'}, [](auto& r) { return r.sixelWidth == 1000 && r.sixelHeight == 1000; }},
+        {"a refused XTSMGRAPHICS", {'[', "?1;3;0", 'S'}, [](auto& r) { return r.sixelRegisters == 0; }},
+        {"kitty's OK", {'_', "Gi=31;OK", 0}, [](auto& r) { return r.kitty; }},
+        {"kitty's error", {'_', "Gi=31;EINVAL:bad", 0}, [](auto& r) { return !r.kitty; }},
+        {"kitty's OK for another image", {'_', "Gi=7;OK", 0}, [](auto& r) { return !r.kitty; }},
+        {"24-bit colour kept (xterm)", {'P', "1$r0;48:2::1:2:3m", 0}, [](auto& r) { return r.directColour; }},
+        {"24-bit colour kept", {'P', "1$r0;48;2;1;2;3m", 0}, [](auto& r) { return r.directColour; }},
+        {"24-bit colour turned into an index", {'P', "1$r0;48;5;16m", 0}, [](auto& r) { return !r.directColour; }},
+        {"DECRQSS refused", {'P', "0$r", 0}, [](auto& r) { return !r.directColour; }},
+        {"garbage", {'[', "?1;x;2", 'c'}, [](auto& r) { return r.attributes && !r.sixel; }},
+        {"a key-like sequence", {'[', "200", '~'}, [](auto& r) { return !r.attributes && !r.kitty && r.cellWidth == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalReplies replies;
+        replies.Take(c.reply);
+        EXPECT_TRUE(c.holds(replies));
+    }
+}
+
+TEST(TerminalQueries, EndWithDeviceAttributesAndAskOnlyWhatIsWanted) {
+    EXPECT_EQ(TerminalQueries(false, false, false, false), "\x1b[c");
+    std::string all = TerminalQueries(true, true, true, true);
+    EXPECT_TRUE(all.ends_with("\x1b[c"));
+    for (const char* part : {"\x1b[16t", "\x1b[14t", "\x1b[?1;1;0S", "\x1b[?2;1;0S", "\x1b_Gi=31,", "\x1bP$qm\x1b\\"})
+        EXPECT_NE(all.find(part), std::string::npos) << part;
+    EXPECT_EQ(TerminalQueries(false, true, false, false).find("\x1b[16t"), std::string::npos);
+    EXPECT_EQ(TerminalQueries(true, false, false, false).find("S"), std::string::npos);
+}
+
+TEST(ChooseTerminalMode, AskedThenConfirmedThenTheEnvironmentsWord) {
+    TerminalTraits none, kitty, iterm, sixel;
+    kitty.pixels = TerminalMode::Kitty;
+    kitty.maybeKitty = true;
+    iterm.pixels = TerminalMode::Iterm;
+    sixel.pixels = TerminalMode::Sixel;
+    TerminalReplies silent, plain, withSixel, kittyOk, fewRegisters;
+    plain.attributes = true;
+    withSixel.attributes = withSixel.sixel = true;
+    kittyOk.attributes = kittyOk.kitty = true;
+    fewRegisters = withSixel;
+    fewRegisters.sixelRegisters = 16;
+    TerminalReplies manyRegisters = withSixel;
+    manyRegisters.sixelRegisters = 1024;
+    struct Case {
+        const char* name;
+        std::optional<TerminalMode> asked;
+        TerminalTraits traits;
+        TerminalReplies replies;
+        TerminalMode expected;
+    };
+    const Case cases[] = {
+        {"asked wins over everything", TerminalMode::HalfBlocks, kitty, kittyOk, TerminalMode::HalfBlocks},
+        {"asked sixel in a terminal without", TerminalMode::Sixel, none, plain, TerminalMode::Sixel},
+        {"kitty confirmed", std::nullopt, kitty, kittyOk, TerminalMode::Kitty},
+        {"kitty unconfirmed by a terminal that answered", std::nullopt, kitty, plain, TerminalMode::Symbols},
+        {"kitty said by the environment, no answers", std::nullopt, kitty, silent, TerminalMode::Kitty},
+        {"kitty confirmed, whatever the environment", std::nullopt, none, kittyOk, TerminalMode::Kitty},
+        {"iTerm2 by the environment", std::nullopt, iterm, plain, TerminalMode::Iterm},
+        {"sixel listed in DA1", std::nullopt, none, withSixel, TerminalMode::Sixel},
+        {"sixel listed, 1024 registers", std::nullopt, none, manyRegisters, TerminalMode::Sixel},
+        {"sixel listed, 16 registers: colours would merge", std::nullopt, none, fewRegisters, TerminalMode::Symbols},
+        {"sixel said by the environment, DA1 without", std::nullopt, sixel, plain, TerminalMode::Symbols},
+        {"sixel said by the environment, no answers", std::nullopt, sixel, silent, TerminalMode::Sixel},
+        {"nothing known", std::nullopt, none, silent, TerminalMode::Symbols},
+        {"nothing offered", std::nullopt, none, plain, TerminalMode::Symbols},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChooseTerminalMode(c.asked, c.traits, c.replies), c.expected);
+    }
+}
+
+TEST(MeasureTerminal, TheKernelsPixelsThenTheAnswersThenTheAreaAtStart) {
+    TerminalReplies cell;
+    cell.cellWidth = 9;
+    cell.cellHeight = 18;
+    TerminalReplies area;
+    area.areaWidth = 1600;
+    area.areaHeight = 960;
+    struct Case {
+        const char* name;
+        WindowSize size;
+        TerminalReplies replies;
+        int startCols, startRows;
+        TerminalGeometry expected;
+    };
+    const Case cases[] = {
+        {"the kernel's pixels", {100, 40, 800, 640}, cell, 0, 0, {100, 40, 8, 16}},
+        {"fewer pixels than cells: the answer", {100, 40, 50, 640}, cell, 0, 0, {100, 40, 9, 18}},
+        {"no pixels: the answer", {100, 40, 0, 0}, cell, 0, 0, {100, 40, 9, 18}},
+        {"the area over the cells at start", {100, 40, 0, 0}, area, 200, 60, {100, 40, 8, 16}},
+        {"the area without the cells at start", {100, 40, 0, 0}, area, 0, 0, {100, 40, 0, 0}},
+        {"nothing known", {100, 40, 0, 0}, TerminalReplies{}, 200, 60, {100, 40, 0, 0}},
+        {"no size: 80x24, the kernel's pixels unused", {0, 0, 800, 600}, TerminalReplies{}, 0, 0, {80, 24, 0, 0}},
+        {"no rows: 80x24 and the answer", {120, 0, 960, 0}, cell, 0, 0, {80, 24, 9, 18}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MeasureTerminal(c.size, c.replies, c.startCols, c.startRows), c.expected);
+    }
+}
+
+}  // namespace

@@ -293,17 +293,37 @@ void HintAtDataFiles() {
                  what.c_str(), PILLARS_DATA_DIR);
 }
 
+// Runs the program on the front end's host, through the walk's.
+int RunWalk(frontend::KeyboardHost& host, frontend::WalkSession& walk) {
+    frontend::WalkHost walkHost(host, walk);
+    return pc::RunPc(walkHost, pc::AdapterConfig{}, &StartProgram);
+}
+
+int RunInWindow(frontend::WalkSession& walk) {
+    frontend::WindowHost host;
+    int code = RunWalk(host, walk);
+    host.CloseWindow();
+    return code;
+}
+
+int RunInTerminal(frontend::WalkSession& walk) {
+    frontend::TerminalHost host(frontend::TerminalOptionsFromEnvironment());
+    int code = RunWalk(host, walk);
+    host.Finish();
+    return code;
+}
+
 int RunOnScreen(frontend::WalkSession& walk) {
     Screen screen = ChooseScreen();
     try {
         switch (screen) {
             case Screen::Window: {
-                int code = frontend::RunInWindow(&walk);
+                int code = RunInWindow(walk);
                 SDL_Quit();
                 return code;
             }
             case Screen::Terminal:
-                return frontend::RunInTerminal(&walk);
+                return RunInTerminal(walk);
             case Screen::None:
                 return RunWithoutScreen();
         }

@@ -11,6 +11,7 @@
 
 #include "app/program.h"
 #include "pictures/capture.h"
+#include "pictures/colours.h"
 #include "map/cairo_painter.h"
 #include "frontends/window/host.h"
 #include "frontends/window/keys.h"
@@ -161,6 +162,34 @@ TEST(WindowWidths, AWindowPastTheDesktopsRightEdgeMovesLeft) {
         SCOPED_TRACE(testing::Message() << c.x << " " << c.width);
         EXPECT_EQ(frontend::XInsideDesktop(c.x, c.width, 100, 1000), c.moved);
     }
+}
+
+// ---- The palette's colours ---------------------------------------------------
+
+TEST(PaletteColours, EachLayoutPacksTheWidenedDacValues) {
+    std::uint8_t dac[768] = {};
+    const std::uint8_t entry[3] = {63, 1, 32};  // widened: 255, 4, 130
+    std::memcpy(&dac[7 * 3], entry, 3);
+    struct Case {
+        const char* name;
+        frontend::PixelLayout layout;
+        std::uint32_t seven, zero;
+    };
+    const Case cases[] = {
+        {"the window's texture", frontend::OpaqueArgb, 0xFFFF0482u, 0xFF000000u},
+        {"the terminal's", frontend::Rgb32, 0x00FF0482u, 0},
+        {"the page's bytes", frontend::OpaqueRgbaBytes, 0xFF8204FFu, 0xFF000000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<std::uint32_t, 256> colour = frontend::PaletteColours(dac, c.layout);
+        EXPECT_EQ(colour[7], c.seven);
+        EXPECT_EQ(colour[0], c.zero);
+        EXPECT_EQ(colour[255], c.zero);
+    }
+    auto rgb = frontend::PaletteRgb(dac);
+    EXPECT_EQ(rgb[7], (std::array<std::uint8_t, 3>{255, 4, 130}));
+    EXPECT_EQ(rgb[6], (std::array<std::uint8_t, 3>{0, 0, 0}));
 }
 
 // ---- Keys ----------------------------------------------------------------

@@ -68,8 +68,7 @@ void WalkSession::Taken(const pc::KeyPress& key) {
 
 void WalkSession::Presented(const pc::Screen& screen) {
     if (!sums_ || sumsFailed_) return;
-    unsigned long long n = frames_++;
-    if (std::fprintf(sums_, "%llu %08x\n", n, ScreenCrc(screen)) < 0 || std::fflush(sums_) != 0) {
+    if (!WriteSumLine(sums_, frames_++, screen) || std::fflush(sums_) != 0) {
         sumsFailed_ = true;
         Note("pillars: " + sumsPath_ + ": " + std::strerror(errno) + ": the frames' sums are not all written");
     }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "pictures/colours.h"
+
 namespace frontend {
 
 namespace {
@@ -23,11 +25,7 @@ constexpr int GuessedCellWidth = 8, GuessedCellHeight = 16;
 constexpr std::string_view KittyQueryId = "i=31";
 
 std::array<std::uint32_t, 256> Colours(const pc::Screen& screen) {
-    std::array<std::uint32_t, 256> colour;
-    for (int i = 0; i < 256; ++i)
-        colour[i] = std::uint32_t{pc::DacTo8Bit(screen.dac[i * 3])} << 16 |
-                    std::uint32_t{pc::DacTo8Bit(screen.dac[i * 3 + 1])} << 8 | pc::DacTo8Bit(screen.dac[i * 3 + 2]);
-    return colour;
+    return PaletteColours(screen.dac, Rgb32);
 }
 
 void AppendNumber(std::string& out, long value) {

@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "map/cairo_painter.h"
 #include "frontends/screenshot.h"
+#include "pictures/colours.h"
 
 namespace frontend {
 
@@ -194,10 +195,7 @@ bool WindowHost::Changed(const pc::Screen& screen) const {
 void WindowHost::Upload(const pc::Screen& screen) {
     if (!Changed(screen)) return;
     std::memcpy(dac_.data(), screen.dac, dac_.size());
-    std::uint32_t colour[256];
-    for (int i = 0; i < 256; ++i)
-        colour[i] = 0xFF000000u | std::uint32_t{pc::DacTo8Bit(dac_[i * 3])} << 16 |
-                    std::uint32_t{pc::DacTo8Bit(dac_[i * 3 + 1])} << 8 | pc::DacTo8Bit(dac_[i * 3 + 2]);
+    const std::array<std::uint32_t, 256> colour = PaletteColours(dac_.data(), OpaqueArgb);
     void* texels;
     int pitch;
     if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) Fail("cannot update the window's picture");

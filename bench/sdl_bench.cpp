@@ -22,6 +22,7 @@
 
 #include "app/camera.h"
 #include "assets/texture_library.h"
+#include "pictures/colours.h"
 #include "platform/host.h"
 #include "render/column_drawing.h"
 #include "render/ray_table.h"
@@ -67,10 +68,7 @@ Picture StartFrame() {
 }
 
 void Convert(const Picture& picture, std::uint32_t* out) {
-    std::array<std::uint32_t, 256> argb;
-    for (int i = 0; i < 256; ++i)
-        argb[i] = 0xFF000000u | std::uint32_t{pc::DacTo8Bit(picture.dac[i * 3])} << 16 |
-                  std::uint32_t{pc::DacTo8Bit(picture.dac[i * 3 + 1])} << 8 | pc::DacTo8Bit(picture.dac[i * 3 + 2]);
+    const std::array<std::uint32_t, 256> argb = frontend::PaletteColours(picture.dac, frontend::OpaqueArgb);
     for (int i = 0; i < W * H; ++i) out[i] = argb[picture.pixels[i]];
 }
 

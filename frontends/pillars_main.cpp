@@ -293,17 +293,37 @@ void HintAtDataFiles() {
                  what.c_str(), PILLARS_DATA_DIR);
 }
 
+// Runs the program on the front end's host, through the walk's.
+int RunWalk(frontend::KeyboardHost& host, frontend::WalkSession& walk) {
+    frontend::WalkHost walkHost(host, walk);
+    return pc::RunPc(walkHost, pc::AdapterConfig{}, &StartProgram);
+}
+
+int RunInWindow(frontend::WalkSession& walk) {
+    frontend::WindowHost host;
+    int code = RunWalk(host, walk);
+    host.CloseWindow();
+    return code;
+}
+
+int RunInTerminal(frontend::WalkSession& walk) {
+    frontend::TerminalHost host(frontend::TerminalOptionsFromEnvironment());
+    int code = RunWalk(host, walk);
+    host.Finish();
+    return code;
+}
+
 int RunOnScreen(frontend::WalkSession& walk) {
     Screen screen = ChooseScreen();
     try {
         switch (screen) {
             case Screen::Window: {
-                int code = frontend::RunInWindow(&walk);
+                int code = RunInWindow(walk);
                 SDL_Quit();
                 return code;
             }
             case Screen::Terminal:
-                return frontend::RunInTerminal(&walk);
+                return RunInTerminal(walk);
             case Screen::None:
                 return RunWithoutScreen();
         }
@@ -313,6 +333,54 @@ int RunOnScreen(frontend::WalkSession& walk) {
         return 1;
     }
     return 1;
+}
+
+// --play FILE [--rate N]: false when the walk cannot be played, as said.
+bool PlayAsked(const CommandLine& line, frontend::WalkSession& walk) {
+    if (!line.play) return true;
+    std::string error;
+    double rate = frontend::DefaultPlayRate;
+    if (line.rate) {
+        std::optional<double> asked = frontend::ParseRate(*line.rate, error);
+        if (!asked) {
+            std::fprintf(stderr, "pillars: --rate: %s\n%s", error.c_str(), UsageLine().c_str());
+            return false;
+        }
+        rate = *asked;
+    }
+    auto keys = frontend::ReadWalkFile(*line.play, error);
+    if (!keys) {
+        std::fprintf(stderr, "pillars: %s\n", error.c_str());
+        return false;
+    }
+    walk.Play(std::move(*keys), rate, *line.play);
+    return true;
+}
+
+// PILLARS_SUMS=FILE: false when the file cannot be made, as said.
+bool SumsAsked(frontend::WalkSession& walk) {
+    const char* sums = std::getenv("PILLARS_SUMS");
+    if (!sums || !*sums) return true;
+    std::FILE* file = std::fopen(sums, "w");
+    if (!file) {
+        std::fprintf(stderr, "pillars: PILLARS_SUMS: %s: %s\n", sums, std::strerror(errno));
+        return false;
+    }
+    walk.WriteSums(file, sums);
+    return true;
+}
+
+// --record FILE: false when the file cannot be made, as said.
+bool RecordingAsked(const CommandLine& line, frontend::WalkSession& walk) {
+    if (!line.record) return true;
+    std::string error;
+    auto file = frontend::WalkFile::Create(*line.record, error);
+    if (!file) {
+        std::fprintf(stderr, "pillars: %s\n", error.c_str());
+        return false;
+    }
+    walk.Record(std::move(file));
+    return true;
 }
 
 }  // namespace
@@ -335,39 +403,7 @@ int main(int argc, char** argv) {
 
     // Walks and sums: every file is read or made before anything starts.
     frontend::WalkSession walk;
-    if (line->play) {
-        double rate = frontend::DefaultPlayRate;
-        if (line->rate) {
-            std::optional<double> asked = frontend::ParseRate(*line->rate, error);
-            if (!asked) {
-                std::fprintf(stderr, "pillars: --rate: %s\n%s", error.c_str(), UsageLine().c_str());
-                return 2;
-            }
-            rate = *asked;
-        }
-        auto keys = frontend::ReadWalkFile(*line->play, error);
-        if (!keys) {
-            std::fprintf(stderr, "pillars: %s\n", error.c_str());
-            return 2;
-        }
-        walk.Play(std::move(*keys), rate, *line->play);
-    }
-    if (const char* sums = std::getenv("PILLARS_SUMS"); sums && *sums) {
-        std::FILE* file = std::fopen(sums, "w");
-        if (!file) {
-            std::fprintf(stderr, "pillars: PILLARS_SUMS: %s: %s\n", sums, std::strerror(errno));
-            return 2;
-        }
-        walk.WriteSums(file, sums);
-    }
-    if (line->record) {
-        auto file = frontend::WalkFile::Create(*line->record, error);
-        if (!file) {
-            std::fprintf(stderr, "pillars: %s\n", error.c_str());
-            return 2;
-        }
-        walk.Record(std::move(file));
-    }
+    if (!PlayAsked(*line, walk) || !SumsAsked(walk) || !RecordingAsked(*line, walk)) return 2;
 
     int code = RunOnScreen(walk);
     // The program's own report of the missing file is on standard output.

@@ -99,8 +99,7 @@ private:
             if (!frontend::WriteMapPng(mapDir_ + name, map, error)) throw OutputError{error};
         }
         if (sums_) {
-            std::fprintf(sums_, "%llu %08x\n", static_cast<unsigned long long>(frame_), frontend::ScreenCrc(screen));
-            if (std::ferror(sums_)) throw OutputError{std::string("cannot write the sums: ") + std::strerror(errno)};
+            if (!frontend::WriteSumLine(sums_, frame_, screen) || std::ferror(sums_)) throw OutputError{std::string("cannot write the sums: ") + std::strerror(errno)};
         }
         ++frame_;
     }

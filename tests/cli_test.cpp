@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "pc_test_support.h"
+#include "png_test_support.h"
 #include "run_program.h"
 
 using namespace testing_pc;
@@ -257,16 +258,81 @@ TEST(CommandLine, PlayedAndRecordedWalkGivesPillarsSnapsFrames) {
 
 TEST(CommandLine, AssetPreviewRefusesBadKeysBeforeWritingAnything) {
     WorkFolder folder;
-    for (const char* keys : {"up*x", "jump", "left*99999999999", "up*"}) {
-        SCOPED_TRACE(keys);
-        Result r = RunExecutable(PILLARS_MAKE_ASSETS, {"--preview", folder.path().string(), "up*2", keys});
+    struct BadKeys {
+        const char* keys;
+        std::string message;  // after "pillars-make-assets: "
+    };
+    const BadKeys cases[] = {
+        {"up*x", "bad repeat count in key token \"up*x\""},
+        {"jump", "unknown key token \"jump\""},
+        {"left*99999999999", "bad repeat count in key token \"left*99999999999\""},
+        {"up*", "bad repeat count in key token \"up*\""},
+        {"code:256", "unknown key token \"code:256\""},
+    };
+    for (const BadKeys& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Result r = RunExecutable(PILLARS_MAKE_ASSETS, {"--preview", folder.path().string(), "up*2", c.keys});
         EXPECT_EQ(r.code, 2);
-        EXPECT_NE(r.err.find(std::string("bad key \"") + keys + "\""), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, "pillars-make-assets: " + c.message + "\n");
         EXPECT_TRUE(fs::is_empty(folder.path()));
     }
     Result r = RunExecutable(PILLARS_MAKE_ASSETS, {"--preview", folder.path().string(), "up*2 left*5", "down"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::exists(folder.path() / "view-1.ppm"));
+    EXPECT_FALSE(fs::exists(folder.path() / "view-2.ppm"));
+}
+
+// The RGB pixels of a binary PPM of the screen's size, or nothing.
+std::string ScreenPpmPixels(const fs::path& path) {
+    const std::string header = "P6\n640 480\n255\n";
+    std::string ppm = ReadAll(path);
+    if (ppm.rfind(header, 0) != 0 || ppm.size() != header.size() + 640 * 480 * 3) return {};
+    return ppm.substr(header.size());
+}
+
+TEST(CommandLine, AssetPreviewViewsArePillarsSnapsFrames) {
+    // pillars-snap, run in a folder of the generated files, draws what each
+    // view must be: its last frame for the same keys.
+    WorkFolder folder;
+    fs::create_directories("data");
+    fs::create_directories("views");
+    ASSERT_EQ(RunExecutable(PILLARS_MAKE_ASSETS, {"data"}).code, 0);
+    const std::vector<std::string> lists = {"", "up*12 right*30", "left*3 code:0 up", "right*9 esc up*4"};
+    std::vector<std::string> args = {"--preview", "views"};
+    args.insert(args.end(), lists.begin(), lists.end());
+    Result r = RunExecutable(PILLARS_MAKE_ASSETS, args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists("views/texlib3.raw")) << "the preview leaves only its pictures";
+    std::vector<std::string> views;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        SCOPED_TRACE(lists[i]);
+        const fs::path shots = folder.path() / ("shots-" + std::to_string(i));
+        Result snap = testing_run::RunProgram(PILLARS_SNAP, {"--keys", lists[i], "--png", shots.string()}, "data");
+        ASSERT_EQ(snap.code, 0) << snap.err;
+        auto name = [](std::size_t n) {
+            char text[32];
+            std::snprintf(text, sizeof text, "frame-%04zu.png", n);
+            return std::string(text);
+        };
+        std::size_t frames = 0;
+        while (fs::exists(shots / name(frames))) ++frames;
+        ASSERT_GT(frames, 0u);
+        const std::string last = name(frames - 1);
+        const std::vector<std::uint8_t> frame = ReadScreenPng((shots / last).string());
+        ASSERT_FALSE(frame.empty());
+        views.push_back(ScreenPpmPixels("views/view-" + std::to_string(i) + ".ppm"));
+        EXPECT_TRUE(views.back() == std::string(frame.begin(), frame.end())) << "view " << i << " is not " << last;
+    }
+    EXPECT_NE(views[0], views[1]);
+    EXPECT_FALSE(fs::exists("views/view-4.ppm"));
+
+    // Without keys, a few views, the first of them the frame at start.
+    fs::create_directories("defaults");
+    ASSERT_EQ(RunExecutable(PILLARS_MAKE_ASSETS, {"--preview=defaults"}).code, 0);
+    EXPECT_EQ(ScreenPpmPixels("defaults/view-0.ppm"), views[0]);
+    EXPECT_TRUE(fs::exists("defaults/view-5.ppm"));
+    EXPECT_FALSE(fs::exists("defaults/view-6.ppm"));
 }
 
 }  // namespace

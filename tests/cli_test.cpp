@@ -85,6 +85,93 @@ TEST(CommandLine, PillarsRefusesAnyOtherArgumentWithAUsageLine) {
     }
 }
 
+// Every program takes an option's value as the next argument or after "=",
+// and the two give the same run.
+TEST(CommandLine, EveryProgramTakesAValueAfterABlankOrAnEqualsSign) {
+    struct Forms {
+        const char* program;
+        std::vector<std::string> spaced, equals;
+        const char* output;  // what the run writes, the same either way
+    };
+    const Forms cases[] = {
+        {PILLARS, {"--play", "walk.txt", "--rate", "1000"}, {"--play=walk.txt", "--rate=1000"}, "sums.txt"},
+        {PILLARS_SNAP, {"--keys-file", "walk.txt", "--sums", "out/sums.txt"},
+         {"--keys-file=walk.txt", "--sums=out/sums.txt"}, "out/sums.txt"},
+        {PILLARS_TEXTURES, {"unpack", ".", "--output", "out", "--force"}, {"unpack", ".", "--output=out", "--force"},
+         "out/sheet.png"},
+        {PILLARS_MAKE_ASSETS, {"--preview", "out", "up*2 left"}, {"--preview=out", "up*2 left"}, "out/view-0.ppm"},
+    };
+    for (const Forms& c : cases) {
+        std::string written[2];
+        for (int form = 0; form < 2; ++form) {
+            SCOPED_TRACE(std::string(c.program) + (form ? " --option=value" : " --option value"));
+            WorkFolder folder;
+            folder.WriteDataFiles();
+            // The walk ends the program at its Escape, window or not.
+            WriteFile(folder.path() / "walk.txt", "up*2\nesc\nup\n");
+            fs::create_directory("out");
+            ScopedEnv sums("PILLARS_SUMS", (folder.path() / "sums.txt").string());
+            Result r = RunExecutable(c.program, form ? c.equals : c.spaced);
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            written[form] = ReadAll(c.output);
+        }
+        SCOPED_TRACE(c.program);
+        EXPECT_FALSE(written[0].empty());
+        EXPECT_EQ(written[0], written[1]);
+    }
+}
+
+// A bad option gets one and the same line from every program, exit code 2
+// and nothing done; pillars follows it with its usage line.
+TEST(CommandLine, EveryProgramRefusesABadOptionAlike) {
+    struct Bad {
+        const char* program;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string snap = " (see pillars-snap --help)\n", textures = " (see pillars-textures --help)\n",
+                      assets = " (see pillars-make-assets --help)\n";
+    const Bad cases[] = {
+        {PILLARS, {"--bogus"}, "pillars: unknown option \"--bogus\"" + Usage},
+        {PILLARS, {"--bogus=walk.txt"}, "pillars: unknown option \"--bogus\"" + Usage},
+        {PILLARS, {"--record"}, "pillars: --record needs a value" + Usage},
+        {PILLARS, {"--version=2"}, "pillars: --version takes no value" + Usage},
+        {PILLARS, {"walk.txt"}, "pillars: unknown argument \"walk.txt\"" + Usage},
+        {PILLARS_SNAP, {"--bogus"}, "pillars-snap: unknown option \"--bogus\"" + snap},
+        {PILLARS_SNAP, {"--keys=up", "--bogus=up"}, "pillars-snap: unknown option \"--bogus\"" + snap},
+        {PILLARS_SNAP, {"--keys-file"}, "pillars-snap: --keys-file needs a value" + snap},
+        {PILLARS_SNAP, {"--help=yes"}, "pillars-snap: --help takes no value" + snap},
+        {PILLARS_SNAP, {"walk.txt"}, "pillars-snap: unknown argument \"walk.txt\"" + snap},
+        {PILLARS_TEXTURES, {"unpack", "--bogus"}, "pillars-textures: unknown option \"--bogus\"" + textures},
+        {PILLARS_TEXTURES, {"pack", "--sharpen=2"}, "pillars-textures: unknown option \"--sharpen\"" + textures},
+        {PILLARS_TEXTURES, {"unpack", "-o"}, "pillars-textures: -o needs a value" + textures},
+        {PILLARS_TEXTURES, {"pack", "--fit"}, "pillars-textures: --fit needs a value" + textures},
+        {PILLARS_TEXTURES, {"unpack", "--force=yes"}, "pillars-textures: --force takes no value" + textures},
+        {PILLARS_MAKE_ASSETS, {"--bogus"}, "pillars-make-assets: unknown option \"--bogus\"" + assets},
+        {PILLARS_MAKE_ASSETS, {"--preview"}, "pillars-make-assets: --preview needs a value" + assets},
+        {PILLARS_MAKE_ASSETS, {"--help=yes"}, "pillars-make-assets: --help takes no value" + assets},
+        {PILLARS_MAKE_ASSETS, {"out", "more"}, "pillars-make-assets: one folder to write into, not 2" + assets},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args[0]);
+        WorkFolder folder;
+        folder.WriteDataFiles();
+        fs::create_directories("out/more");
+        auto listing = [] {
+            std::vector<fs::path> paths(fs::recursive_directory_iterator("."), fs::recursive_directory_iterator());
+            std::sort(paths.begin(), paths.end());
+            return paths;
+        };
+        const std::vector<fs::path> before = listing();
+        Result r = RunExecutable(c.program, c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(listing(), before) << "something was written";
+    }
+}
+
 bool IsHex8(std::string_view text) {
     return text.size() == 8 && text.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
 }

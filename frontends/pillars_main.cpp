@@ -303,7 +303,10 @@ int main(int argc, char** argv) {
         double rate = frontend::DefaultPlayRate;
         if (line->rate) {
             std::optional<double> asked = frontend::ParseRate(*line->rate, error);
-            if (!asked) return RefuseCommandLine("--rate: " + error);
+            if (!asked) {
+                std::fprintf(stderr, "pillars: --rate: %s\n%s", error.c_str(), UsageLine().c_str());
+                return 2;
+            }
             rate = *asked;
         }
         auto keys = frontend::ReadWalkFile(*line->play, error);

@@ -5,8 +5,8 @@
 #include "app/camera.h"
 #include "platform/arith.h"
 #include "render/column_drawing.h"
-#include "render/projection.h"
 #include "render/ray_table.h"
+#include "render/wall_pass.h"
 #include "world/level.h"
 
 namespace frontend {
@@ -14,8 +14,6 @@ namespace frontend {
 static_assert(MapWallCount == WallCount && MapColumns == ScreenWidth);
 
 namespace {
-
-constexpr i16 EmptyDepth = 32767;
 
 // The level's closed rings of walls, for telling where the eye is. Wall 100
 // lies on wall 81 and would close pillar 4 twice.
@@ -41,46 +39,13 @@ bool InsideRing(const Ring& ring, double x, double y) {
 void FindColumnOwners(std::array<std::int16_t, MapColumns>& owner) {
     owner.fill(0);
     for (i16 w = 1; w <= WallCount; ++w) {
-        const Wall& v = ViewWalls[w];
-        // The same tests as the wall pass, in its order and arithmetic, but
-        // no column is drawn: a column passing them all at the depth the
-        // column ended with is one this wall drew last.
-        if (v.Y1 == EyeOffset || v.Y2 == EyeOffset) continue;
-        i16 screenX1 = 0, top1 = 0, screenX2 = 0, top2 = 0, bottom2 = 0, bottom1 = 0;
-        ProjectWall(w, screenX1, top1, screenX2, top2, bottom2, bottom1);
-        i16 y1 = Low16(v.Y1);
-        i16 y2 = Low16(v.Y2);
-        if (screenX2 < 0 || screenX1 > ScreenWidth - 1) continue;
-        i32 n = screenX2 - screenX1 + 1;
-        if (n < 1) continue;
-
-        i32 topInc = Div32((top2 - top1) * 128, n);
-        i32 bottomInc = Div32((bottom2 - bottom1) * 128, n);
-        i32 depthInc = Div32((y2 - y1) * 128, n);
-        i32 topAcc = top1 * 128;
-        i32 bottomAcc = bottom1 * 128;
-        i32 depthAcc = y1 * 128;
-        i32 x = screenX1;
-        if (x < 0) {
-            i32 skipped = -x;
-            topAcc = Wrap32(topAcc + static_cast<i64>(topInc) * skipped);
-            bottomAcc = Wrap32(bottomAcc + static_cast<i64>(bottomInc) * skipped);
-            depthAcc = Wrap32(depthAcc + static_cast<i64>(depthInc) * skipped);
-            x = 0;
-        }
-        i32 last = screenX2 < ScreenWidth - 1 ? screenX2 : ScreenWidth - 1;
-        for (; x <= last; ++x) {
-            if (owner[x] == 0 && depthAcc > EyeOffset) {
-                i16 top = Low16(Sar32(topAcc, 7));
-                i16 bottom = Low16(Sar32(bottomAcc, 7));
-                i16 depth = Low16(Div32(depthAcc, 128));
-                bool onScreen = bottom >= 0 && top <= ScreenHeight - 1 && top <= bottom;
-                if (onScreen && depth == ColumnDepth[x] && depth != EmptyDepth) owner[x] = w;
-            }
-            topAcc = Add32(topAcc, topInc);
-            bottomAcc = Add32(bottomAcc, bottomInc);
-            depthAcc = Add32(depthAcc, depthInc);
-        }
+        // The wall pass's own walk over the wall's columns, but nothing is
+        // drawn: a column that would show at the depth the column ended with
+        // is one this wall drew last.
+        WalkWallColumns(w, [&](i16 x, i16 top, i16 bottom, i16 depth) {
+            bool onScreen = bottom >= 0 && top <= ScreenHeight - 1 && top <= bottom;
+            if (owner[x] == 0 && onScreen && depth == ColumnDepth[x] && depth != EmptyDepth) owner[x] = w;
+        });
     }
 }
 

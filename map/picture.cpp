@@ -7,6 +7,8 @@
 #include "assets/palette.h"
 #include "assets/texture_library.h"
 #include "platform/host.h"
+#include "render/column_drawing.h"
+#include "render/ray_table.h"
 
 namespace frontend {
 
@@ -172,30 +174,33 @@ std::string Number(double v) {
     return text;
 }
 
+// A legend name for a texture's rings: "room", "pillar 2", "room, pillars
+// 1, 3" (ring 0 is the room, 1 to 4 the pillars).
+std::string RingsName(const std::vector<int>& rings) {
+    std::string room, pillars;
+    int pillarCount = 0;
+    for (int ring : rings) {
+        if (ring == 0) {
+            room = "room";
+        } else {
+            pillars += (pillarCount++ ? ", " : "") + std::to_string(ring);
+        }
+    }
+    std::string name = room;
+    if (pillarCount) name += (room.empty() ? "" : ", ") + std::string(pillarCount > 1 ? "pillars " : "pillar ") + pillars;
+    return name;
+}
+
 // The legend's names of the walls that carry each texture.
 std::array<std::string, 5> TextureNames(const MapGeometry& map) {
-    std::array<std::vector<int>, 5> groups;  // 0 the room, 1-4 the pillars
+    std::array<std::vector<int>, 5> rings;  // by texture, in the order first met
     for (const MapWall& w : map.walls) {
         if (w.texture < 0 || w.texture > 4) continue;
-        int group = w.number <= 32 ? 0 : w.number <= 80 ? (w.number - 33) / 16 + 1 : 4;
-        auto& g = groups[w.texture];
-        if (std::find(g.begin(), g.end(), group) == g.end()) g.push_back(group);
+        auto& r = rings[w.texture];
+        if (std::find(r.begin(), r.end(), w.ring) == r.end()) r.push_back(w.ring);
     }
     std::array<std::string, 5> names;
-    for (int t = 0; t < 5; ++t) {
-        std::string room, pillars;
-        int pillarCount = 0;
-        for (int group : groups[t]) {
-            if (group == 0) {
-                room = "room";
-            } else {
-                pillars += (pillarCount++ ? ", " : "") + std::to_string(group);
-            }
-        }
-        std::string name = room;
-        if (pillarCount) name += (room.empty() ? "" : ", ") + std::string(pillarCount > 1 ? "pillars " : "pillar ") + pillars;
-        names[t] = name;
-    }
+    for (int t = 0; t < 5; ++t) names[t] = RingsName(rings[t]);
     return names;
 }
 
@@ -303,12 +308,12 @@ MapPicture DrawMap(const MapGeometry& map, const MapStyle& style, int width, int
     // What the eye sees: fans from the eye to the seen points, one per run
     // of columns that show a wall.
     for (int x = 0; x < MapColumns;) {
-        if (map.depth[x] == 32767) {
+        if (map.depth[x] == EmptyDepth) {
             ++x;
             continue;
         }
         std::vector<MapPoint> fan{eye};
-        for (; x < MapColumns && map.depth[x] != 32767; ++x) fan.push_back(px(map.seen[x]));
+        for (; x < MapColumns && map.depth[x] != EmptyDepth; ++x) fan.push_back(px(map.seen[x]));
         out.push_back(Area(std::move(fan), style.seenArea));
     }
 
@@ -370,13 +375,13 @@ MapPicture DrawMap(const MapGeometry& map, const MapStyle& style, int width, int
 
     // The seen points, joined along each wall.
     for (int x = 0; x < MapColumns;) {
-        if (map.depth[x] == 32767) {
+        if (map.depth[x] == EmptyDepth) {
             ++x;
             continue;
         }
         int owner = map.owner[x];
         std::vector<MapPoint> run;
-        for (; x < MapColumns && map.depth[x] != 32767 && map.owner[x] == owner; ++x) run.push_back(px(map.seen[x]));
+        for (; x < MapColumns && map.depth[x] != EmptyDepth && map.owner[x] == owner; ++x) run.push_back(px(map.seen[x]));
         if (run.size() == 1)
             out.push_back(Dot(run[0], 1.4, style.outline));
         else
@@ -458,10 +463,10 @@ MapPicture DrawMap(const MapGeometry& map, const MapStyle& style, int width, int
                 double dx = p.x - map.eye.x, dy = p.y - map.eye.y, d = std::hypot(dx, dy);
                 double ahead = dx * map.forward.x + dy * map.forward.y;
                 if (d > 0 && ahead > half * d) inCone = true;
-                if (ahead > 0 && ahead - 554 < 32767) near = true;
+                if (ahead > 0 && ahead + EyeOffset < EmptyDepth) near = true;
             }
         if (inCone && !near)
-            where = "far outside: walls this far ahead (depth over 32767) are not drawn";
+            where = "far outside: walls this far ahead (depth over " + std::to_string(EmptyDepth) + ") are not drawn";
         else
             where += lost ? "; nothing in view" : "; nothing in view: the screen is empty";
     }
@@ -512,7 +517,7 @@ MapPicture DrawMap(const MapGeometry& map, const MapStyle& style, int width, int
         out.push_back(Dot({19, y}, 4.5, style.eye, dark, 1.5));
         text(0, 2, "eye: view from here");
         out.push_back(Dot({8 + column + 11, y}, 3.5, dark, style.camera, 2));
-        text(1, 2, "camera: 554 north");
+        text(1, 2, "camera: " + std::to_string(-EyeOffset) + " north");
         out.push_back(Label({8 + 2 * column, rowY(2)}, "Walls show only from their pale side.", style.mutedText, 11));
     }
     return pic;

@@ -96,42 +96,57 @@ struct Chain {
 
 bool Same(MapPoint a, MapPoint b) { return a.x == b.x && a.y == b.y; }
 
-std::vector<Chain> Chains(const MapGeometry& map) {
-    const auto& walls = map.walls;
-    std::vector<bool> taken(walls.size(), false);
-    auto next = [&](std::size_t i) -> int {
-        for (std::size_t j = 0; j < walls.size(); ++j)
-            if (!taken[j] && Same(walls[j].from, walls[i].to)) return static_cast<int>(j);
-        return -1;
-    };
-    auto previous = [&](std::size_t i) -> int {
-        for (std::size_t j = 0; j < walls.size(); ++j)
-            if (!taken[j] && j != i && Same(walls[j].to, walls[i].from)) return static_cast<int>(j);
-        return -1;
-    };
-    std::vector<Chain> chains;
-    for (std::size_t first = 0; first < walls.size(); ++first) {
-        if (taken[first]) continue;
-        // Back to where an open chain starts, then forward to its end.
-        std::size_t start = first;
-        std::vector<bool> seen(walls.size(), false);
+using MapWalls = std::array<MapWall, MapWallCount>;
+
+// The wall not yet taken that begins where wall i ends; -1 if none.
+int NextWall(const MapWalls& walls, const std::vector<bool>& taken, std::size_t i) {
+    for (std::size_t j = 0; j < walls.size(); ++j)
+        if (!taken[j] && Same(walls[j].from, walls[i].to)) return static_cast<int>(j);
+    return -1;
+}
+
+// The wall not yet taken, other than i, that ends where wall i begins; -1 if
+// none.
+int PreviousWall(const MapWalls& walls, const std::vector<bool>& taken, std::size_t i) {
+    for (std::size_t j = 0; j < walls.size(); ++j)
+        if (!taken[j] && j != i && Same(walls[j].to, walls[i].from)) return static_cast<int>(j);
+    return -1;
+}
+
+// Where the chain through wall first starts: back from it until no wall
+// comes before, or the walls come round to one already passed.
+std::size_t ChainStart(const MapWalls& walls, const std::vector<bool>& taken, std::size_t first) {
+    std::size_t start = first;
+    std::vector<bool> seen(walls.size(), false);
+    seen[start] = true;
+    for (int p = PreviousWall(walls, taken, start); p >= 0 && !seen[p]; p = PreviousWall(walls, taken, start)) {
+        start = static_cast<std::size_t>(p);
         seen[start] = true;
-        for (int p = previous(start); p >= 0 && !seen[p]; p = previous(start)) {
-            start = static_cast<std::size_t>(p);
-            seen[start] = true;
-        }
-        Chain chain;
-        std::size_t at = start;
-        taken[at] = true;
-        chain.walls.push_back(static_cast<int>(at));
-        for (int n = next(at); n >= 0; n = next(at)) {
-            at = static_cast<std::size_t>(n);
-            taken[at] = true;
-            chain.walls.push_back(n);
-        }
-        chain.closed = chain.walls.size() > 1 && Same(walls[at].to, walls[start].from);
-        chains.push_back(std::move(chain));
     }
+    return start;
+}
+
+// The chain from wall start forward to its end, each wall taken on the way.
+Chain FollowChain(const MapWalls& walls, std::vector<bool>& taken, std::size_t start) {
+    Chain chain;
+    std::size_t at = start;
+    taken[at] = true;
+    chain.walls.push_back(static_cast<int>(at));
+    for (int n = NextWall(walls, taken, at); n >= 0; n = NextWall(walls, taken, at)) {
+        at = static_cast<std::size_t>(n);
+        taken[at] = true;
+        chain.walls.push_back(n);
+    }
+    chain.closed = chain.walls.size() > 1 && Same(walls[at].to, walls[start].from);
+    return chain;
+}
+
+// The level's walls as chains, each wall in one.
+std::vector<Chain> Chains(const MapGeometry& map) {
+    std::vector<bool> taken(map.walls.size(), false);
+    std::vector<Chain> chains;
+    for (std::size_t first = 0; first < map.walls.size(); ++first)
+        if (!taken[first]) chains.push_back(FollowChain(map.walls, taken, ChainStart(map.walls, taken, first)));
     return chains;
 }
 
@@ -589,6 +604,78 @@ void DrawLegend(Canvas& c) {
     LegendMarkers(c, grid);
 }
 
+// JSON text written a value at a time: numbers with two decimals, colours
+// as [r,g,b,a], strings quoted and escaped.
+struct JsonText {
+    std::string out;
+
+    void Num(double v) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.2f", std::isfinite(v) ? v : 0.0);
+        out += number;
+    }
+    void Colour(const MapColour& c) {
+        out += "[" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+               std::to_string(c.a) + "]";
+    }
+    void String(const std::string& s) {
+        out += '"';
+        for (unsigned char c : s) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                out += escape;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        out += '"';
+    }
+    void Bool(bool b) { out += b ? "true" : "false"; }
+};
+
+// One shape as a JSON object: what every kind has, then its own fields.
+void ShapeJson(JsonText& json, const MapShape& s) {
+    static const char* kinds[] = {"path", "circle", "text"};
+    static const char* aligns[] = {"left", "centre", "right"};
+    json.out += "{\"kind\":\"";
+    json.out += kinds[s.kind];
+    json.out += "\",\"points\":[";
+    for (std::size_t i = 0; i < s.points.size(); ++i) {
+        if (i) json.out += ',';
+        json.Num(s.points[i].x);
+        json.out += ',';
+        json.Num(s.points[i].y);
+    }
+    json.out += "],\"fill\":";
+    json.Colour(s.fill);
+    json.out += ",\"stroke\":";
+    json.Colour(s.stroke);
+    json.out += ",\"width\":";
+    json.Num(s.width);
+    if (s.kind == MapShape::Path) {
+        json.out += ",\"closed\":";
+        json.Bool(s.closed);
+        json.out += ",\"dashed\":";
+        json.Bool(s.dashed);
+    } else if (s.kind == MapShape::Circle) {
+        json.out += ",\"radius\":";
+        json.Num(s.radius);
+    } else {
+        json.out += ",\"text\":";
+        json.String(s.text);
+        json.out += ",\"size\":";
+        json.Num(s.size);
+        json.out += std::string(",\"align\":\"") + aligns[s.align] + "\"";
+        json.out += ",\"bold\":";
+        json.Bool(s.bold);
+    }
+    json.out += '}';
+}
+
 }  // namespace
 
 std::array<MapColour, 5> TextureColours() {
@@ -657,74 +744,19 @@ MapPicture DrawMap(const MapGeometry& map, const MapStyle& style, int width, int
 }
 
 std::string MapPictureToJson(const MapPicture& picture) {
-    std::string out;
-    char number[32];
-    auto num = [&](double v) {
-        std::snprintf(number, sizeof number, "%.2f", std::isfinite(v) ? v : 0.0);
-        out += number;
-    };
-    auto colour = [&](const MapColour& c) {
-        out += "[" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
-               std::to_string(c.a) + "]";
-    };
-    auto string = [&](const std::string& s) {
-        out += '"';
-        for (unsigned char c : s) {
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += static_cast<char>(c);
-            } else if (c < 0x20) {
-                std::snprintf(number, sizeof number, "\\u%04x", c);
-                out += number;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-        out += '"';
-    };
-    out += "{\"width\":" + std::to_string(picture.width) + ",\"height\":" + std::to_string(picture.height) +
-           ",\"background\":";
-    colour(picture.background);
-    out += ",\"shapes\":[";
+    JsonText json;
+    json.out += "{\"width\":" + std::to_string(picture.width) + ",\"height\":" + std::to_string(picture.height) +
+                ",\"background\":";
+    json.Colour(picture.background);
+    json.out += ",\"shapes\":[";
     bool firstShape = true;
     for (const MapShape& s : picture.shapes) {
-        if (!firstShape) out += ',';
+        if (!firstShape) json.out += ',';
         firstShape = false;
-        static const char* kinds[] = {"path", "circle", "text"};
-        static const char* aligns[] = {"left", "centre", "right"};
-        out += "{\"kind\":\"";
-        out += kinds[s.kind];
-        out += "\",\"points\":[";
-        for (std::size_t i = 0; i < s.points.size(); ++i) {
-            if (i) out += ',';
-            num(s.points[i].x);
-            out += ',';
-            num(s.points[i].y);
-        }
-        out += "],\"fill\":";
-        colour(s.fill);
-        out += ",\"stroke\":";
-        colour(s.stroke);
-        out += ",\"width\":";
-        num(s.width);
-        if (s.kind == MapShape::Path) {
-            out += std::string(",\"closed\":") + (s.closed ? "true" : "false");
-            out += std::string(",\"dashed\":") + (s.dashed ? "true" : "false");
-        } else if (s.kind == MapShape::Circle) {
-            out += ",\"radius\":";
-            num(s.radius);
-        } else {
-            out += ",\"text\":";
-            string(s.text);
-            out += ",\"size\":";
-            num(s.size);
-            out += std::string(",\"align\":\"") + aligns[s.align] + "\"";
-            out += std::string(",\"bold\":") + (s.bold ? "true" : "false");
-        }
-        out += '}';
+        ShapeJson(json, s);
     }
-    out += "]}";
-    return out;
+    json.out += "]}";
+    return json.out;
 }
 
 }  // namespace frontend

@@ -65,11 +65,11 @@ struct MapGeometry {
 MapGeometry ComputeMapGeometry();
 
 // Which wall owns each screen column of the frame drawn last: the wall whose
-// column the frame shows. It replays the wall pass's tests for every wall
-// (the projection, the screen and back-face tests, the near test, the span
-// tests) without drawing, and takes for each column the lowest-numbered
-// wall that reaches the column's final depth: a later wall at equal depth
-// never draws over it.
+// column the frame shows. It walks every wall's columns as the wall pass
+// does, with its own WalkWallColumns (the projection, the screen and
+// back-face tests, the near test), applies the span tests without drawing,
+// and takes for each column the lowest-numbered wall that reaches the
+// column's final depth: a later wall at equal depth never draws over it.
 void FindColumnOwners(std::array<std::int16_t, MapColumns>& owner);
 
 // A line of text that says where the eye is, and why the screen may be

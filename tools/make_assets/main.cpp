@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "output/output.h"
 #include "pillars_version.h"
 #include "tools/make_assets/asset_generator.h"
 #include "tools/make_assets/asset_preview.h"
@@ -61,6 +62,21 @@ bool ValidViewKeys(const std::string& keys, std::string& error) {
     return true;
 }
 
+// Writes DIR/texlib3.raw and DIR/3.pal as a pair: both new, or (on any
+// failure) both as they were.
+bool WriteDataFiles(const std::string& dir, std::string& error) {
+    using namespace assetgen;
+    const std::string prefix = dir.empty() || dir == "." ? std::string() : dir + (dir.back() == '/' ? "" : "/");
+    const std::string library = prefix + LibraryFileName, palette = prefix + PaletteFileName;
+    if (!output::FileSet::CheckDestinations({library, palette}, true, error)) return false;
+    const std::string text = FormatJascPalette(MakePalette());
+    output::FileSet files;
+    return files.Stage({output::OutputFile{library, MakeTextureLibrary()},
+                        output::OutputFile{palette, std::vector<std::uint8_t>(text.begin(), text.end())}},
+                       error) &&
+           files.Commit(true, error);
+}
+
 int Preview(const std::string& dir, std::vector<std::string> views) {
     using namespace assetgen;
     std::string error;
@@ -105,7 +121,7 @@ int main(int argc, char** argv) {
     if (args.size() > 1 || (!args.empty() && !args[0].empty() && args[0][0] == '-')) return Usage();
 
     std::string error;
-    if (!assetgen::WriteAssets(args.empty() ? "." : args[0], error)) {
+    if (!WriteDataFiles(args.empty() ? "." : args[0], error)) {
         std::fprintf(stderr, "pillars-make-assets: %s\n", error.c_str());
         return 1;
     }

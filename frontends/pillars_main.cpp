@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "cmdline/options.h"
 #include "frontends/window/host.h"
 #include "frontends/terminal/host.h"
+#include "output/output.h"
 #include "walks/walk_file.h"
 #include "walks/session.h"
 #include "pillars_version.h"
@@ -324,16 +327,18 @@ bool PlayAsked(const CommandLine& line, frontend::WalkSession& walk) {
     return true;
 }
 
-// PILLARS_SUMS=FILE: false when the file cannot be made, as said.
+// PILLARS_SUMS=FILE: false when the file cannot be made, as said. It is
+// written aside until the program runs (see WalkSession).
 bool SumsAsked(frontend::WalkSession& walk) {
     const char* sums = std::getenv("PILLARS_SUMS");
     if (!sums || !*sums) return true;
-    std::FILE* file = std::fopen(sums, "w");
-    if (!file) {
-        std::fprintf(stderr, "pillars: PILLARS_SUMS: %s: %s\n", sums, std::strerror(errno));
+    auto file = std::make_unique<output::StreamFile>();
+    std::string error;
+    if (!file->Open(sums, error)) {
+        std::fprintf(stderr, "pillars: PILLARS_SUMS: %s\n", error.c_str());
         return false;
     }
-    walk.WriteSums(file, sums);
+    walk.WriteSums(std::move(file), output::Shown(sums));
     return true;
 }
 
@@ -365,9 +370,18 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Walks and sums: every file is read or made before anything starts.
+    // Walks and sums: every file is read or opened before anything starts;
+    // the outputs replace the files at their names only once the program
+    // runs.
     frontend::WalkSession walk;
     if (!PlayAsked(*line, walk) || !SumsAsked(walk) || !RecordingAsked(*line, walk)) return 2;
+
+    // Past the limit on file sizes (ulimit -f) a write fails with EFBIG, and
+    // a FIFO's reader that stops gives EPIPE, instead of the signals that
+    // would end the program: each output then says so, and removes what it
+    // had written aside.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 
     int code = RunOnScreen(walk);
     // The program's own report of the missing file is on standard output.

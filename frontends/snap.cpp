@@ -17,6 +17,7 @@
 #include "map/geometry.h"
 #include "map/cairo_painter.h"
 #include "map/picture.h"
+#include "output/output.h"
 #include "walks/key_tokens.h"
 #include "walks/walk_file.h"
 #include "pillars_version.h"
@@ -96,8 +97,10 @@ struct OutputError {
 
 class SnapHost : public pc::Host {
 public:
-    SnapHost(frontend::KeyFeed keys, std::string pngDir, std::string mapDir, std::FILE* sums)
+    SnapHost(frontend::KeyFeed keys, std::string pngDir, std::string mapDir, output::StreamFile* sums)
         : keys_(std::move(keys)), pngDir_(std::move(pngDir)), mapDir_(std::move(mapDir)), sums_(sums) {}
+
+    void SumsNamed(std::string name) { sumsName_ = std::move(name); }
 
     void FramePresented(const pc::Screen& screen) override { Capture(screen); }
     pc::KeyPress WaitKey(const pc::Screen&) override { return keys_.Next(); }
@@ -120,7 +123,9 @@ private:
             if (!frontend::WriteMapPng(mapDir_ + name, map, error)) throw OutputError{error};
         }
         if (sums_) {
-            if (!frontend::WriteSumLine(sums_, frame_, screen) || std::ferror(sums_)) throw OutputError{std::string("cannot write the sums: ") + std::strerror(errno)};
+            errno = 0;
+            if (!frontend::WriteSumLine(sums_->file(), frame_, screen) || std::ferror(sums_->file()))
+                throw OutputError{sumsName_ + ": cannot write it: " + std::strerror(errno ? errno : EIO)};
         }
         ++frame_;
     }
@@ -128,7 +133,8 @@ private:
     frontend::KeyFeed keys_;
     std::string pngDir_, mapDir_;
     std::optional<frontend::MapStyle> mapStyle_;
-    std::FILE* sums_;
+    output::StreamFile* sums_;
+    std::string sumsName_;
     unsigned long long frame_ = 0;
 };
 
@@ -137,16 +143,25 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-bool MakeDirectories(const std::string& path) {
+bool Refused(const std::string& path, const std::string& partial, int why, std::string& error) {
+    error = "cannot make the folder " + output::Shown(path) + ": " +
+            (partial == path ? "" : output::Shown(partial) + ": ") + std::strerror(why);
+    return false;
+}
+
+// Makes the folder and those above it that are missing; false with the
+// reason, naming the part that could not be made, in error.
+bool MakeDirectories(const std::string& path, std::string& error) {
     std::string partial;
     for (std::size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || (path[i] == '/' && i > 0)) {
             partial = path.substr(0, i);
             struct stat st;
             if (stat(partial.c_str(), &st) == 0) {
-                if (!S_ISDIR(st.st_mode)) return false;
+                // A file in the way: of the folder itself, or of a folder above it.
+                if (!S_ISDIR(st.st_mode)) return Refused(path, partial, partial == path ? EEXIST : ENOTDIR, error);
             } else if (mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
-                return false;
+                return Refused(path, partial, errno, error);
             }
         }
     }
@@ -186,23 +201,25 @@ int main(int argc, char** argv) {
     walk.insert(walk.end(), keys->begin(), keys->end());
     auto adapter = frontend::ParseAdapter(adapterText, error);
     if (!adapter) return Fail(error);
-    if (!pngDir.empty() && !MakeDirectories(pngDir)) return Fail("cannot make the folder " + pngDir);
-    if (!mapDir.empty() && !MakeDirectories(mapDir)) return Fail("cannot make the folder " + mapDir);
+    if (!pngDir.empty() && !MakeDirectories(pngDir, error)) return Fail(error);
+    if (!mapDir.empty() && !MakeDirectories(mapDir, error)) return Fail(error);
 
-    std::FILE* sums = nullptr;
+    // The sums are written aside and replace the old file only once every
+    // frame's line is in; the pictures each replace theirs whole.
+    std::optional<output::StreamFile> sums;
     if (!sumsPath.empty()) {
-        sums = std::fopen(sumsPath.c_str(), "w");
-        if (!sums) return Fail(sumsPath + ": " + std::strerror(errno));
+        sums.emplace();
+        if (!sums->Open(sumsPath, error)) return Fail(error);
     }
 
-    SnapHost host(frontend::KeyFeed(std::move(walk)), pngDir, mapDir, sums);
+    SnapHost host(frontend::KeyFeed(std::move(walk)), pngDir, mapDir, sums ? &*sums : nullptr);
+    host.SumsNamed(output::Shown(sumsPath));
     int code;
     try {
         code = pc::RunPc(host, *adapter, &StartProgram);
     } catch (const OutputError& e) {
-        if (sums) std::fclose(sums);
         return Fail(e.message);
     }
-    if (sums && std::fclose(sums) != 0) return Fail(sumsPath + ": " + std::strerror(errno));
+    if (sums && !sums->Finish(error)) return Fail(error);
     return code;
 }

@@ -2,9 +2,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -33,6 +36,145 @@ std::vector<std::vector<std::uint8_t>> FramesInProcess(std::vector<pc::KeyPress>
     host.keys = std::move(keys);
     pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
     return host.frames;
+}
+
+// What a write that fails to clean up leaves in a folder.
+std::vector<std::string> Leftovers(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind(".pillars-", 0) == 0) names.push_back(entry.path().filename());
+    return names;
+}
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+bool IsPng(const std::string& bytes) { return bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
+
+// A symlink at any of pillars-snap's output names is replaced by the new
+// file; what it points to is never written through it.
+TEST(SnapOutputs, ASymlinkAtAnOutputsNameIsReplacedNotFollowed) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* link;
+        const char* target;  // from the link's folder
+        bool picture;
+    };
+    const Case cases[] = {
+        {"--png, the first frame", {"--png", "shots"}, "shots/frame-0000.png", "../notes.txt", true},
+        {"--png, the last frame", {"--png", "shots"}, "shots/frame-0002.png", "../notes.txt", true},
+        {"--map", {"--map", "maps"}, "maps/map-0001.png", "../notes.txt", true},
+        {"--sums", {"--sums", "sums.txt"}, "sums.txt", "notes.txt", false},
+        {"--sums, a link to no file", {"--sums", "sums.txt"}, "sums.txt", "made.txt", false},
+        {"--png, a link to no file", {"--png", "shots"}, "shots/frame-0001.png", "../made.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        folder.WriteDataFiles();
+        WriteText("notes.txt", "my notes\n");
+        fs::create_directories("shots");
+        fs::create_directories("maps");
+        fs::create_symlink(c.target, c.link);
+        std::vector<std::string> args{"--keys", "up left"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Snap(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadAll("notes.txt"), "my notes\n");
+        EXPECT_FALSE(fs::exists("made.txt"));
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(c.link)));
+        const std::string written = ReadAll(c.link);
+        if (c.picture) EXPECT_TRUE(IsPng(written));
+        else EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3) << written;
+        for (const char* dir : {".", "shots", "maps"}) EXPECT_TRUE(Leftovers(dir).empty()) << dir;
+    }
+}
+
+// A small file system that is full: every output fails with the reason and
+// its name, and the old files stay byte for byte.
+class SnapFullDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory("small");
+        if (mount("tmpfs", "small", "tmpfs", MS_NOSUID | MS_NODEV, "size=512k") != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << "): needs root";
+        mounted_ = true;
+    }
+    void TearDown() override {
+        if (mounted_) umount2((folder_.path() / "small").c_str(), MNT_DETACH);
+    }
+    // Fills what is left of the file system.
+    static void Fill() {
+        int fd = open("small/filler", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        std::vector<char> block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+    }
+    WorkFolder folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(SnapFullDisk, NoOutputIsLeftHalfWritten) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* old;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"--png", {"--png", "small/shots"}, "small/shots/frame-0000.png",
+         "pillars-snap: small/shots/frame-0000.png: cannot write it: No space left on device\n"},
+        {"--map", {"--map", "small/maps"}, "small/maps/map-0000.png",
+         "pillars-snap: small/maps/map-0000.png: cannot write it: No space left on device\n"},
+        {"--sums", {"--sums", "small/sums.txt"}, "small/sums.txt",
+         "pillars-snap: small/sums.txt: cannot write it: No space left on device\n"},
+    };
+    folder_.WriteDataFiles();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("small/filler");
+        fs::create_directories("small/shots");
+        fs::create_directories("small/maps");
+        WriteText(c.old, "the old one\n");
+        Fill();
+        std::vector<std::string> args{"--keys", "up left"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Snap(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, c.error);
+        EXPECT_EQ(ReadAll(c.old), "the old one\n");
+        for (const char* dir : {"small", "small/shots", "small/maps"}) EXPECT_TRUE(Leftovers(dir).empty()) << dir;
+    }
+}
+
+TEST(SnapOutputs, AFolderThatCannotBeMadeIsSaidWithTheReason) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    WriteText("file", "x");
+    fs::create_directory("locked");
+    fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {{"--png", "file"}, "pillars-snap: cannot make the folder file: File exists\n"},
+        {{"--map", "file/maps"}, "pillars-snap: cannot make the folder file/maps: file: Not a directory\n"},
+        {{"--png", "file/a\tb\n"}, "pillars-snap: cannot make the folder file/a\\tb\\n: file: Not a directory\n"},
+    };
+    // Root may write anywhere.
+    if (geteuid() != 0)
+        cases.push_back({{"--png", "locked/shots"},
+                         "pillars-snap: cannot make the folder locked/shots: Permission denied\n"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        Result r = Snap(c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, c.error);
+    }
 }
 
 TEST(Snap, PicturesAndSums) {

@@ -80,14 +80,17 @@ void WalkSession::PutInPlace() {
 }
 
 void WalkSession::Presented(const pc::Screen& screen) {
-    if (!started_) PutInPlace();
-    if (!sums_ || sumsFailed_) return;
-    errno = 0;
-    if (!WriteSumLine(sums_->file(), frames_++, screen) || std::fflush(sums_->file()) != 0) {
-        sumsFailed_ = true;
-        Note("pillars: " + sumsName_ + ": " + std::strerror(errno ? errno : EIO) +
-             ": the frames' sums are not all written");
+    // The first line goes in before the file replaces the old one: a disk
+    // too full for it leaves the old file.
+    if (sums_ && !sumsFailed_) {
+        errno = 0;
+        if (!WriteSumLine(sums_->file(), frames_++, screen) || std::fflush(sums_->file()) != 0) {
+            sumsFailed_ = true;
+            Note("pillars: " + sumsName_ + ": " + std::strerror(errno ? errno : EIO) +
+                 ": the frames' sums are not all written");
+        }
     }
+    if (!started_) PutInPlace();
 }
 
 void WalkSession::Note(const std::string& line) {

@@ -3,14 +3,20 @@
 // the folder it was started in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string_view>
 #include <sstream>
+#include <thread>
 
 #include "pc_test_support.h"
 #include "png_test_support.h"
@@ -318,6 +324,204 @@ TEST(CommandLine, AWalkOrSumsFileThatCannotBeMadeStartsNothing) {
         EXPECT_EQ(r.err, "pillars: PILLARS_SUMS: no/such/folder/sums.txt: No such file or directory\n");
         EXPECT_FALSE(fs::exists("recorded.txt"));
     }
+}
+
+// ---- What pillars does to the files it writes --------------------------------
+
+std::vector<std::string> Leftovers(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind(".pillars-", 0) == 0) names.push_back(entry.path().filename());
+    return names;
+}
+
+const std::string WalkHeader =
+    "# A walk through pillars, one key per line (*N: N times).\n"
+    "# Replay it: pillars-snap --keys-file FILE\n";
+
+// A run that does not start leaves the walk and sums files that were there
+// byte for byte, and nothing beside them.
+TEST(PillarsOutputs, ARunThatDoesNotStartLeavesTheFilesAsTheyWere) {
+    struct Case {
+        const char* what;
+        bool dataFiles;
+        std::vector<std::string> args;
+        int code;
+        std::string err;  // empty: not checked
+    };
+    const Case cases[] = {
+        {"a walk file in a folder that does not exist", true, {"--record", "/no/such/dir/w.txt"}, 2,
+         "pillars: /no/such/dir/w.txt: No such file or directory\n"},
+        {"no data files", false, {"--record", "walk.txt"}, 2, ""},
+        {"a walk to play that is not there", true, {"--play", "missing.txt", "--record", "walk.txt"}, 2,
+         "pillars: missing.txt: No such file or directory\n"},
+        {"a bad rate", true, {"--play", "walk.txt", "--rate", "0", "--record", "walk.txt"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        if (c.dataFiles) folder.WriteDataFiles();
+        WriteFile(folder.path() / "walk.txt", "up*3\nleft\n");
+        WriteFile(folder.path() / "sums.txt", "0 01234567\n1 89abcdef\n");
+        ScopedEnv sums("PILLARS_SUMS", "sums.txt");
+        Result r = RunExecutable(PILLARS, c.args);
+        EXPECT_EQ(r.code, c.code);
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err);
+        }
+        EXPECT_EQ(ReadAll("walk.txt"), "up*3\nleft\n");
+        EXPECT_EQ(ReadAll("sums.txt"), "0 01234567\n1 89abcdef\n");
+        EXPECT_TRUE(Leftovers(".").empty());
+    }
+}
+
+// Symlinks at --record's and PILLARS_SUMS's names are replaced; the files
+// they point to stay as they were, and a link to no file makes none.
+TEST(PillarsOutputs, ASymlinkAtTheWalksOrTheSumsNameIsReplacedNotFollowed) {
+    for (const char* target : {"notes.txt", "made.txt", "../outside.txt"}) {
+        SCOPED_TRACE(target);
+        WorkFolder folder;
+        folder.WriteDataFiles();
+        WriteFile(folder.path() / "play.txt", "up esc up\n");
+        WriteFile(folder.path() / "notes.txt", "my notes\n");
+        fs::create_symlink(target, "walk.txt");
+        fs::create_symlink(target, "sums.txt");
+        ScopedEnv sums("PILLARS_SUMS", "sums.txt");
+        Result r = RunExecutable(PILLARS, {"--play", "play.txt", "--rate", "1000", "--record", "walk.txt"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadAll("notes.txt"), "my notes\n");
+        EXPECT_FALSE(fs::exists("made.txt"));
+        EXPECT_FALSE(fs::exists(folder.path().parent_path() / "outside.txt"));
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status("walk.txt")));
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status("sums.txt")));
+        EXPECT_EQ(ReadAll("walk.txt"), WalkHeader + "up\nesc\n");
+        const std::string shown = ReadAll("sums.txt");
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 2) << shown;
+        EXPECT_TRUE(Leftovers(".").empty());
+    }
+}
+
+// A FIFO at the name, a process substitution's say: written directly, for
+// the reader at its other end; one whose reader stops is said so, and the
+// program goes on to its end.
+TEST(PillarsOutputs, AFifoIsWrittenForItsReaderAndOneWhoseReaderStopsIsSaidSo) {
+    struct Case {
+        const char* what;
+        std::size_t readerTakes;  // bytes before the reader stops; 0: all
+        int code;
+    };
+    const Case cases[] = {{"read to the end", 0, 0}, {"the reader stops", 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        folder.WriteDataFiles();
+        std::string walk;
+        for (int i = 0; i < 150; ++i) walk += "up\nleft\n";
+        WriteFile(folder.path() / "play.txt", walk + "esc up\n");
+        ASSERT_EQ(mkfifo("walk.fifo", 0600), 0);
+        ASSERT_EQ(mkfifo("sums.fifo", 0600), 0);
+        std::string got[2];
+        auto reader = [&c](const char* path, std::string& into) {
+            int fd = open(path, O_RDONLY);
+            if (fd < 0) return;
+            char buffer[4096];
+            ssize_t n;
+            while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+                into.append(buffer, static_cast<std::size_t>(n));
+                if (c.readerTakes && into.size() >= c.readerTakes) break;
+            }
+            close(fd);
+        };
+        std::thread walkReader(reader, "walk.fifo", std::ref(got[0])), sumsReader(reader, "sums.fifo", std::ref(got[1]));
+        ScopedEnv sums("PILLARS_SUMS", "sums.fifo");
+        Result r = RunExecutable(PILLARS, {"--play", "play.txt", "--rate", "1000", "--record", "walk.fifo"});
+        // A reader still waiting for a writer that never came is let go.
+        for (const char* fifo : {"walk.fifo", "sums.fifo"}) {
+            int fd = open(fifo, O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+        walkReader.join();
+        sumsReader.join();
+        EXPECT_EQ(r.code, c.code) << r.err;
+        struct stat st;
+        ASSERT_EQ(lstat("walk.fifo", &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        if (c.readerTakes == 0) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(got[0], WalkHeader + walk + "esc\n");
+            EXPECT_EQ(std::count(got[1].begin(), got[1].end(), '\n'), 301);  // the start, then one a key
+        } else {
+            EXPECT_NE(r.err.find("pillars: walk.fifo: Broken pipe: the walk from here on is not recorded\n"),
+                      std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("pillars: sums.fifo: Broken pipe: the frames' sums are not all written\n"),
+                      std::string::npos) << r.err;
+        }
+        EXPECT_TRUE(Leftovers(".").empty());
+    }
+}
+
+// Past the limit on file sizes a write fails with the reason instead of
+// the signal ending the program; what was written aside goes.
+TEST(PillarsOutputs, PastTheLimitOnFileSizesTheSumsAreSaidNotWritten) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    std::string walk;
+    for (int i = 0; i < 100; ++i) walk += "up left ";
+    WriteFile(folder.path() / "play.txt", walk + "esc up\n");
+    WriteFile(folder.path() / "sums.txt", "the old sums\n");
+    ScopedEnv sums("PILLARS_SUMS", "sums.txt");
+    Result r = testing_run::RunProgram(PILLARS, {"--play", "play.txt", "--rate", "1000"}, {}, [] {
+        alarm(60);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        rlimit limit{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "pillars: sums.txt: File too large: the frames' sums are not all written\n");
+    EXPECT_EQ(ReadAll("sums.txt").size(), 1024u) << "the sums up to the limit, in place since the first frame";
+    EXPECT_TRUE(Leftovers(".").empty());
+}
+
+// A full disk: the walk that cannot even begin leaves the old one; the
+// sums that cannot take their first line leave the old ones.
+TEST(PillarsOutputs, AFullDiskLeavesTheOldWalkAndSums) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    fs::create_directory("small");
+    if (mount("tmpfs", "small", "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << "): needs root";
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{folder.path() / "small"};
+    WriteFile(folder.path() / "small/walk.txt", "up*3\n");
+    WriteFile(folder.path() / "small/sums.txt", "0 01234567\n");
+    WriteFile(folder.path() / "play.txt", "up esc up\n");
+    {
+        int fd = open("small/filler", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        std::vector<char> block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+    }
+    {
+        ScopedEnv sums("PILLARS_SUMS", "small/sums.txt");
+        Result r = RunExecutable(PILLARS, {"--record", "small/walk.txt"});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "pillars: small/walk.txt: No space left on device\n");
+    }
+    {
+        ScopedEnv sums("PILLARS_SUMS", "small/sums.txt");
+        Result r = RunExecutable(PILLARS, {"--play", "play.txt", "--rate", "1000"});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "pillars: small/sums.txt: No space left on device: the frames' sums are not all written\n");
+    }
+    EXPECT_EQ(ReadAll("small/walk.txt"), "up*3\n");
+    EXPECT_EQ(ReadAll("small/sums.txt"), "0 01234567\n");
+    EXPECT_TRUE(Leftovers("small").empty());
 }
 
 TEST(CommandLine, PlayedAndRecordedWalkGivesPillarsSnapsFrames) {

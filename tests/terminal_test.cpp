@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -464,9 +465,14 @@ TEST(TerminalHost, KeysCtrlCAndTheEndOfInput) {
 }
 
 TEST(TerminalHost, AnEndingSignalGivesTheTerminalBackThenEndsTheProcess) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    // Those a person sends, the limits' and the timers', and the rest that
+    // end a process: every one of them.
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXFSZ, SIGXCPU, SIGALRM, SIGVTALRM, SIGUSR1, SIGUSR2,
+                    SIGRTMIN + 2, SIGRTMAX}) {
         SCOPED_TRACE(strsignal(sig));
         PtyChild child([]() -> int {
+            rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
             static const TestScreen screen(BlockIndex);
             frontend::TerminalHost host(HalfBlocks);
             host.ScreenModeChanged(screen.Screen());
@@ -482,6 +488,109 @@ TEST(TerminalHost, AnEndingSignalGivesTheTerminalBackThenEndsTheProcess) {
         std::size_t enter = child.output.find(EnterAlternate);
         EXPECT_NE(child.output.find(LeaveAlternate, enter), std::string::npos);
         EXPECT_NE(child.output.find(ShowCursor, enter), std::string::npos);
+        EXPECT_EQ(child.Settings(), child.before_);
+    }
+}
+
+// A file growing past the limit on file sizes (ulimit -f) ends the process
+// with SIGXFSZ, as ever, but with the terminal given back first, and a line
+// that says what happened.
+TEST(TerminalHost, AFileGrowingPastTheSizeLimitEndsTheProcessWithTheTerminalBack) {
+    testing_pc::WorkFolder folder;
+    const std::string path = (folder.path() / "big").string();
+    PtyChild child([&]() -> int {
+        dup2(STDOUT_FILENO, STDERR_FILENO);
+        rlimit limits{0, 0};
+        setrlimit(RLIMIT_CORE, &limits);
+        limits.rlim_cur = limits.rlim_max = 20 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limits);
+        static const TestScreen screen(BlockIndex);
+        frontend::TerminalHost host(HalfBlocks);
+        host.ScreenModeChanged(screen.Screen());
+        host.WaitKey(screen.Screen());
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        if (!file) return 3;
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 100; ++i) std::fwrite(block.data(), 1, block.size(), file);
+        std::fclose(file);
+        return 0;
+    });
+    ASSERT_TRUE(child.ReadUntil(EnterAlternate));
+    ASSERT_TRUE(child.ReadUntil("\x1b[0m"));
+    child.Type("w");
+    int status = child.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the file was written whole";
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    std::size_t enter = child.output.find(EnterAlternate), leave = child.output.find(LeaveAlternate, enter);
+    ASSERT_NE(leave, std::string::npos);
+    EXPECT_NE(child.output.find(ShowCursor, enter), std::string::npos);
+    EXPECT_NE(child.output.find("pillars: a file grew past the limit on file sizes", leave), std::string::npos)
+        << child.output.substr(leave);
+    EXPECT_EQ(child.Settings(), child.before_);
+}
+
+// A walk recorded, or the frames' sums written, to a pipe whose reader has
+// gone: the write fails (EPIPE), the program goes on, and once the terminal
+// is back a line says so; the session's end reports the failure. It was
+// SIGPIPE, the process gone with the terminal left raw under the picture.
+TEST(TerminalHost, AWalkFileOrSumsOnAPipeWithoutReaderFailToBeWrittenNotToEndTheProcess) {
+    struct Case {
+        const char* name;
+        bool sums;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"--record", false, "the walk from here on is not recorded"},
+        {"PILLARS_SUMS", true, "the frames' sums are not all written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        PtyChild child([&]() -> int {
+            dup2(STDOUT_FILENO, STDERR_FILENO);
+            close(ends[0]);
+            static const TestScreen screen(BlockIndex);
+            frontend::WalkSession session;
+            std::string error;
+            const std::string path = "/dev/fd/" + std::to_string(ends[1]);
+            if (c.sums) {
+                session.WriteSums(fdopen(ends[1], "w"), path);
+            } else {
+                auto file = frontend::WalkFile::Create(path, error);
+                if (!file) return 4;
+                session.Record(std::move(file));
+            }
+            frontend::TerminalHost host(HalfBlocks, &session);
+            host.ScreenModeChanged(screen.Screen());
+            for (int i = 0; i < 3; ++i) {
+                host.FramePresented(screen.Screen());
+                host.WaitKey(screen.Screen());
+            }
+            pc::Screen text = screen.Screen();
+            text.graphics = false;
+            host.ScreenModeChanged(text);
+            host.Finish();
+            bool written = session.Finish();
+            std::fputs(session.TakeNotes().c_str(), stderr);
+            return written ? 0 : 2;
+        });
+        close(ends[1]);
+        ASSERT_TRUE(child.ReadUntil(EnterAlternate));
+        ASSERT_TRUE(child.ReadUntil("\x1b[0m"));
+        close(ends[0]);  // the reader goes, as head -c does
+        for (const char* key : {"x", "y", "z"}) {
+            child.Type(key);
+            child.Pause(100);
+        }
+        int status = child.Wait();
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by " << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "?");
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        std::size_t leave = child.output.find(LeaveAlternate);
+        ASSERT_NE(leave, std::string::npos);
+        std::size_t told = child.output.find(c.told, leave);
+        EXPECT_NE(told, std::string::npos) << child.output.substr(leave);
+        EXPECT_NE(child.output.rfind(std::strerror(EPIPE), told), std::string::npos) << child.output.substr(leave);
         EXPECT_EQ(child.Settings(), child.before_);
     }
 }

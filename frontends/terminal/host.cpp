@@ -44,7 +44,11 @@ TerminalOptions TerminalOptionsFromEnvironment() {
     return options;
 }
 
-TerminalHost::TerminalHost(TerminalOptions options, WalkSession* walk) : options_(options), walk_(walk) {}
+TerminalHost::TerminalHost(TerminalOptions options, WalkSession* walk) : options_(options), walk_(walk) {
+    // A walk or sums file on a pipe whose reader stops fails as a write
+    // error, told once the terminal is back.
+    IgnoreBrokenPipes();
+}
 
 TerminalHost::~TerminalHost() { Finish(); }
 

@@ -36,7 +36,8 @@ TerminalOptions TerminalOptionsFromEnvironment();
 // in graphics mode (on the alternate screen, cursor hidden), reads keys from
 // standard input in raw mode, and gives the terminal back as it found it
 // whichever way the program ends. The terminal is the process's own: one
-// TerminalHost at a time.
+// TerminalHost at a time. From its making on, SIGPIPE is ignored for the
+// rest of the process (frontends/terminal/tty.h, IgnoreBrokenPipes).
 //
 // The first time it shows the screen it asks the terminal what it can do,
 // unless the options name a mode that needs no answers.

@@ -80,6 +80,59 @@ TEST(FitTerminal, LargestCentredFourByThreeThatFits) {
     }
 }
 
+// Pixel placements in terminals of every size a terminal may claim: the
+// image keeps within the cap and the terminal (pads aside), with arithmetic
+// that cannot overflow; cells past belief place nothing.
+TEST(PlacePixels, ClaimedSizesPastBeliefCostNoMoreThanTheCap) {
+    struct Case {
+        frontend::TerminalGeometry g;
+        int maxWidth, maxHeight;
+        bool placed;
+    };
+    const Case cases[] = {
+        {{4096, 4096, 256, 256}, 0, 0, true},  // a million pixels each way
+        {{4096, 4096, 1, 1}, 0, 0, true},
+        {{80, 24, 256, 256}, 0, 0, true},
+        {{4096, 4096, 256, 256}, 2147483647, 2147483647, true},  // a sixel limit as large as it gets
+        {{80, 24, 8, 16}, 2147483647, 2147483647, true},
+        {{2147483647, 2147483647, 256, 256}, 0, 0, true},
+        {{80, 24, 2147483647, 2147483647}, 0, 0, false},  // what CSI 6;2147483647;2147483647 t claims
+        {{80, 24, 5000, 5000}, 0, 0, false},
+        {{80, 24, 257, 16}, 0, 0, false},
+        {{80, 24, 819, 2730}, 0, 0, false},  // 65535x65535 pixels over 80x24 cells
+    };
+    for (const Case& c : cases) {
+        for (bool spare : {false, true}) {
+            for (bool whole : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.g.cols << "x" << c.g.rows << " cells of " << c.g.cellWidth << "x"
+                                                << c.g.cellHeight << " limit " << c.maxWidth << " spare " << spare
+                                                << " whole " << whole);
+                frontend::PixelPlacement p = frontend::PlacePixels(c.g, c.maxWidth, c.maxHeight, spare, whole);
+                long long area = 1LL * p.imageWidth * p.imageHeight;
+                if (!c.placed) {
+                    EXPECT_EQ(area, 0);
+                    continue;
+                }
+                EXPECT_GT(area, 0);
+                EXPECT_LE(area, frontend::MaxImagePixels);
+                EXPECT_GE(p.scale, 1);
+                EXPECT_LE(p.cropX + 1LL * p.cropWidth, 640LL * p.scale);
+                EXPECT_LE(p.cropY + 1LL * p.cropHeight, 480LL * p.scale);
+                EXPECT_LE(p.imageWidth, 1LL * c.g.cols * c.g.cellWidth + c.g.cellWidth);
+                EXPECT_LE(p.imageHeight, 1LL * c.g.rows * c.g.cellHeight + c.g.cellHeight);
+                // The cap holds the scale down, no further.
+                long long next = (640LL * (p.scale + 1) + 2 * c.g.cellWidth) * (480LL * (p.scale + 1) + 2 * c.g.cellHeight);
+                bool fitsNext = 640LL * (p.scale + 1) <= 1LL * c.g.cols * c.g.cellWidth &&
+                                480LL * (p.scale + 1) <= 1LL * (c.g.rows - 1) * c.g.cellHeight &&
+                                (c.maxWidth == 0 || 640LL * (p.scale + 1) <= c.maxWidth);
+                if (fitsNext && p.scale < 64) {
+                    EXPECT_GT(next, frontend::MaxImagePixels);
+                }
+            }
+        }
+    }
+}
+
 // ---- Drawing ---------------------------------------------------------------
 
 // A terminal that understands what a frame may contain: cursor placement,
@@ -290,10 +343,8 @@ TEST(DrawTerminalFrame, EverySizeStaysOnTheScreen) {
 // and output; the parent keeps the master and the slave.
 class PtyChild {
 public:
-    explicit PtyChild(const std::function<int()>& body) {
-        winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 24;
+    // size: the terminal's, as the kernel has it (80x24 cells, no pixels, unless given).
+    explicit PtyChild(const std::function<int()>& body, winsize size = {24, 80, 0, 0}) {
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
             ADD_FAILURE() << "no pseudo-terminal";
             return;
@@ -816,6 +867,79 @@ TEST(TerminalHost, ASilentTerminalGetsSymbolsInTheColoursItsNameTells) {
         std::string drawn = child.output.substr(child.output.find("\x1b[c", picture));
         EXPECT_EQ(drawn.find("38;2;") != std::string::npos, answersColour);
         EXPECT_EQ(drawn.find("38;5;") != std::string::npos, !answersColour);
+    }
+}
+
+// A terminal whose sizes are past belief, from the kernel or in answer to
+// the queries: a clear mode, chosen or as asked, drawn at the cost of a real
+// terminal. A claimed 65535x65535 pixels cost the kitty and iTerm2 modes
+// gigabytes and minutes (iTerm2's ended in a crash), a cell of
+// 2147483647x2147483647 pixels an overflow and a crash.
+TEST(TerminalHost, ATerminalClaimingSizesPastBeliefGetsAClearModeAtLittleCost) {
+    const winsize lyingKernel{24, 80, 65535, 65535};
+    const winsize noPixels{24, 80, 0, 0};
+    using frontend::TerminalMode;
+    struct Case {
+        const char* name;
+        winsize size;
+        const char* term;
+        std::optional<TerminalMode> asked;
+        std::string answers;  // before the device attributes
+        std::string attributes;
+        TerminalMode expected;
+    };
+    const Case cases[] = {
+        {"the kernel's 65535x65535 pixels, kitty confirmed", lyingKernel, "xterm-kitty", std::nullopt,
+         "\x1b_Gi=31;OK\x1b\\", "\x1b[?62;22c", TerminalMode::Symbols},
+        {"the kernel's 65535x65535 pixels, sixel listed", lyingKernel, "xterm", std::nullopt, "", "\x1b[?63;4c",
+         TerminalMode::Symbols},
+        {"the kernel's 65535x65535 pixels, kitty asked for", lyingKernel, "xterm", TerminalMode::Kitty, "",
+         "\x1b[?62c", TerminalMode::Kitty},
+        {"the kernel's 65535x65535 pixels, iTerm2 asked for", lyingKernel, "xterm", TerminalMode::Iterm, "",
+         "\x1b[?62c", TerminalMode::Iterm},
+        {"a cell of 2147483647 pixels, sixel listed", noPixels, "xterm", std::nullopt, "\x1b[6;2147483647;2147483647t",
+         "\x1b[?63;4c", TerminalMode::Symbols},
+        {"a cell of 2147483647 pixels, sixel asked for", noPixels, "xterm", TerminalMode::Sixel,
+         "\x1b[6;2147483647;2147483647t", "\x1b[?63;4c", TerminalMode::Sixel},
+        {"a cell of 5000x5000 pixels, kitty asked for", noPixels, "xterm", TerminalMode::Kitty, "\x1b[6;5000;5000t",
+         "\x1b[?62c", TerminalMode::Kitty},
+        {"a cell of 5000x5000 pixels, iTerm2 asked for", noPixels, "xterm", TerminalMode::Iterm, "\x1b[6;5000;5000t",
+         "\x1b[?62c", TerminalMode::Iterm},
+        {"an area of 2147483647 pixels, kitty asked for", noPixels, "xterm", TerminalMode::Kitty,
+         "\x1b[4;2147483647;2147483647t", "\x1b[?62c", TerminalMode::Kitty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int results[2];
+        ASSERT_EQ(pipe(results), 0);
+        auto start = std::chrono::steady_clock::now();
+        PtyChild child(
+            [&] {
+                PlainXterm();
+                setenv("TERM", c.term, 1);
+                static const TestScreen screen(BlockIndex);
+                frontend::TerminalHost host(frontend::TerminalOptions{c.asked, 5000});
+                host.ScreenModeChanged(screen.Screen());
+                char mode = static_cast<char>(host.Mode().value_or(TerminalMode::HalfBlocks));
+                host.Finish();
+                return write(results[1], &mode, 1) == 1 ? 0 : 1;
+            },
+            c.size);
+        close(results[1]);
+        ASSERT_TRUE(child.ReadUntil("\x1b[c")) << "no device attributes query";
+        child.Type(c.answers + c.attributes);
+        int status = child.Wait();
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by " << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "?");
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        char mode = 0;
+        ASSERT_EQ(read(results[0], &mode, 1), 1);
+        close(results[0]);
+        EXPECT_EQ(mode, static_cast<char>(c.expected));
+        // A frame of a terminal this size, not of what it claimed.
+        EXPECT_LT(child.output.size(), 8u << 20);
+        EXPECT_LT(seconds, 4.0);
+        EXPECT_NE(child.output.find(LeaveAlternate), std::string::npos);
     }
 }
 

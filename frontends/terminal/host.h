@@ -72,6 +72,7 @@ private:
     void Leave();
     void ChoosePainter();
     void AwaitReplies(TerminalReplies& replies);
+    void Resized(const pc::Screen& screen);
     TerminalGeometry Measure() const;
     void Draw(const pc::Screen& screen);
     std::optional<Keystroke> ReadKey(const pc::Screen* screen, bool& played);
@@ -84,6 +85,7 @@ private:
     WalkSession* walk_;
     std::unique_ptr<TerminalPainter> painter_;
     TerminalReplies replies_;
+    ColourDepth colours_ = ColourDepth::Direct;
     int startCols_ = 0, startRows_ = 0;   // the terminal's size in cells when it answered
     std::deque<Keystroke> earlyKeys_;     // typed while the terminal was answering
 

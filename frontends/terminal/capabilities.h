@@ -49,9 +49,16 @@ struct TerminalReplies {
     int sixelRegisters = 0;             // sixel colour registers (XTSMGRAPHICS)
     int sixelWidth = 0, sixelHeight = 0;  // the largest sixel image (XTSMGRAPHICS)
     bool directColour = false;          // it keeps a 24-bit colour as such (DECRQSS)
+    // It (or the kernel, for it) told of cells larger than MaxCellPixels, or
+    // of a larger area than such cells make: its sizes are not believed,
+    // and a mode in pixels is not chosen for it.
+    bool implausible = false;
 
-    // Takes in one reply; those of no query of ours change nothing.
+    // Takes in one reply; those of no query of ours change nothing, and
+    // sizes past belief are not kept (they set implausible).
     void Take(const TerminalReply& reply);
+    // Takes in the size the kernel has for the terminal.
+    void TakeWindowSize(const WindowSize& size);
 
 private:
     void TakeKitty(std::string_view body);
@@ -66,15 +73,20 @@ std::string TerminalQueries(bool askPixelSize, bool askSixel, bool askKitty, boo
 
 // The mode to draw in: the one asked for, else the best the terminal
 // confirms (kitty, then iTerm2, then sixel), else Chafa's symbols. A
-// terminal that answered nothing is taken at the environment's word.
+// terminal that answered nothing is taken at the environment's word; one
+// whose sizes are past belief gets symbols.
 TerminalMode ChooseTerminalMode(std::optional<TerminalMode> asked, const TerminalTraits& traits,
                                 const TerminalReplies& replies);
 
-// The terminal's size in cells (80x24 where the kernel knows none), and of
-// a cell in pixels: as the kernel has it, else as the terminal answered,
-// else its text area at start (when it had startCols x startRows cells)
-// over its cells, else unknown (0).
+// The terminal's size in cells (80x24 where the kernel knows none; at most
+// MaxTerminalCells each way), and of a cell in pixels: as the kernel has
+// it, else as the terminal answered, else its text area when it answered
+// (when it had startCols x startRows cells) over its cells, else unknown
+// (0). A cell size outside 1 to MaxCellPixels is passed over.
 TerminalGeometry MeasureTerminal(const WindowSize& size, const TerminalReplies& replies, int startCols,
                                  int startRows);
+
+// The kernel's size tells how large a cell is in pixels, believably.
+bool KnowsCellPixels(const WindowSize& size);
 
 }  // namespace frontend

@@ -35,7 +35,8 @@ TerminalOptions TerminalOptionsFromEnvironment();
 // in graphics mode (on the alternate screen, cursor hidden), reads keys from
 // standard input in raw mode, and gives the terminal back as it found it
 // whichever way the program ends. The terminal is the process's own: one
-// TerminalHost at a time.
+// TerminalHost at a time. From its making on, SIGPIPE is ignored for the
+// rest of the process (frontends/terminal/tty.h, IgnoreBrokenPipes).
 //
 // The first time it shows the screen it asks the terminal what it can do,
 // unless the options name a mode that needs no answers.
@@ -70,6 +71,7 @@ private:
     void Leave();
     void ChoosePainter();
     void AwaitReplies(TerminalReplies& replies);
+    void Resized(const pc::Screen& screen);
     TerminalGeometry Measure() const;
     void Draw(const pc::Screen& screen);
     std::optional<Keystroke> ReadKey(const pc::Screen* screen, PlayingWalk& walk, bool& due);
@@ -80,6 +82,7 @@ private:
     TerminalOptions options_;
     std::unique_ptr<TerminalPainter> painter_;
     TerminalReplies replies_;
+    ColourDepth colours_ = ColourDepth::Direct;
     int startCols_ = 0, startRows_ = 0;   // the terminal's size in cells when it answered
     std::deque<Keystroke> earlyKeys_;     // typed while the terminal was answering
 

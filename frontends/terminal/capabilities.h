@@ -21,12 +21,23 @@ namespace frontend {
 
 enum class TerminalMode { Sixel, Kitty, Iterm, Symbols, HalfBlocks };
 
+enum class ColourDepth { Direct, Indexed256, Indexed16 };
+
 // The names PILLARS_TERMINAL takes: sixel, kitty, iterm, symbols, halfblocks.
 std::optional<TerminalMode> ParseTerminalMode(std::string_view name);
+
+// What PILLARS_TERMINAL asks for: a mode, and for symbols maybe the colours
+// as well (symbols:24bit, symbols:256, symbols:16), which are otherwise
+// detected. Nothing for any other value.
+struct TerminalChoice {
+    TerminalMode mode;
+    std::optional<ColourDepth> colours;
+    bool operator==(const TerminalChoice&) const = default;
+};
+std::optional<TerminalChoice> ParseTerminalChoice(std::string_view value);
 const char* TerminalModeName(TerminalMode mode);
 bool IsPixelMode(TerminalMode mode);
 
-enum class ColourDepth { Direct, Indexed256, Indexed16 };
 
 // What the environment says of the terminal, through Chafa's terminal
 // database (TERM, COLORTERM, TERM_PROGRAM and the like).

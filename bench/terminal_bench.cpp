@@ -20,12 +20,11 @@
 #include "frontends/terminal/painter.h"
 #include "render/column_drawing.h"
 #include "render/ray_table.h"
-#include "render/wall_pass.h"
 #include "tools/make_assets/asset_generator.h"
 #include "world/level.h"
 #include "world/rotation.h"
-#include "world/view_transform.h"
 #include "app/camera.h"
+#include "app/program.h"
 #include "assets/texture_library.h"
 
 namespace {
@@ -42,10 +41,7 @@ struct Frames {
 std::vector<std::uint8_t> Draw(i32 angle) {
     CameraAngle = angle;
     CameraX = CameraY = 0.0f;
-    TransformWalls();
-    std::fill(std::begin(BackBuffer), std::end(BackBuffer), u8{0});
-    ClearColumnDepth();
-    DrawAllWalls();
+    DrawFrame();
     return std::vector<std::uint8_t>(std::begin(BackBuffer), std::end(BackBuffer));
 }
 

@@ -1,6 +1,6 @@
 # What `cmake --install` puts where: the executables, our data files, the
-# desktop entry with its icons, the AppStream metainfo and the man pages.
-# The README's "Install" section lists the files; tests/install_files.py
+# desktop entry with its icons, the AppStream metainfo, the man pages and
+# the documentation. docs/install.md lists the files; tests/install_files.py
 # holds the two to each other.
 include(GNUInstallDirs)
 
@@ -28,6 +28,13 @@ if(TARGET pillars-textures)
 endif()
 install(TARGETS ${pillars_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/texlib3.raw ${CMAKE_BINARY_DIR}/3.pal DESTINATION ${CMAKE_INSTALL_DATADIR}/pillars)
+
+# The documentation: every page of docs/ and the pictures the pages show.
+file(GLOB pillars_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${pillars_doc_pages}
+              ${PROJECT_SOURCE_DIR}/docs/pillars-textures-sheet.png
+              ${PROJECT_SOURCE_DIR}/docs/pillars-textures-view.png
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The man pages (section 6, games; one for each executable, written by
 # hand), the desktop entry and the metainfo name the folders of the

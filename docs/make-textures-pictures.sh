@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Makes the README's pictures of pillars-textures: four pictures drawn by
-# ImageMagick (a JPEG, a WebP and two PNGs), packed onto the walls, then the
-# sheet that unpack draws and a frame of the walk-through that shows three
-# of them.
+# Makes the pictures of pillars-textures in docs/textures.md: four pictures
+# drawn by ImageMagick (a JPEG, a WebP and two PNGs), packed onto the walls,
+# then the sheet that unpack draws and a frame of the walk-through that
+# shows three of them.
 #
 #   bash docs/make-textures-pictures.sh [BUILD_DIR]     (default: build)
 set -euo pipefail

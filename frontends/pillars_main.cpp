@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "cmdline/options.h"
 #include "frontends/window/host.h"
 #include "frontends/terminal/host.h"
 #include "walks/walk_file.h"
@@ -125,37 +126,18 @@ struct CommandLine {
     std::optional<std::string> play, record, rate;
 };
 
-// The options, in the order --help lists them. An option with a value
-// (value names it) takes it as the next argument or after "=".
-struct OptionRule {
-    const char* name;
-    const char* value;
-    const char* help;
-    void (*apply)(CommandLine& line, const std::string& value);
+// The options, in the order --help lists them.
+constexpr cmdline::Option Options[] = {
+    {.name = "--help", .help = "show this text and exit"},
+    {.name = "--version", .help = "show the version and exit"},
+    {.name = "--record", .value = "FILE", .help = "write the walk's keys to FILE as they are pressed"},
+    {.name = "--play", .value = "FILE", .help = "play the walk in FILE, then the keyboard takes over"},
+    {.name = "--rate", .value = "N", .help = "play N keys a second (0.1 to 1000; default 15)"},
 };
 
-const OptionRule Options[] = {
-    {"--help", nullptr, "show this text and exit", [](CommandLine& line, const std::string&) { line.help = true; }},
-    {"--version", nullptr, "show the version and exit",
-     [](CommandLine& line, const std::string&) { line.version = true; }},
-    {"--record", "FILE", "write the walk's keys to FILE as they are pressed",
-     [](CommandLine& line, const std::string& value) { line.record = value; }},
-    {"--play", "FILE", "play the walk in FILE, then the keyboard takes over",
-     [](CommandLine& line, const std::string& value) { line.play = value; }},
-    {"--rate", "N", "play N keys a second (0.1 to 1000; default 15)",
-     [](CommandLine& line, const std::string& value) { line.rate = value; }},
-};
+constexpr std::size_t HelpColumn = 18;
 
-std::string UsageLine() {
-    std::string line = "Usage: pillars";
-    for (const OptionRule& rule : Options) {
-        line += " [";
-        line += rule.name;
-        if (rule.value) line += std::string(" ") + rule.value;
-        line += "]";
-    }
-    return line + "\n";
-}
+std::string UsageLine() { return "Usage: pillars" + cmdline::Synopsis(Options) + "\n"; }
 
 std::string HelpText() {
     std::string text = UsageLine();
@@ -176,11 +158,7 @@ std::string HelpText() {
         "keyboard takes over. pillars-snap --keys-file FILE replays a recorded walk\n"
         "frame for frame.\n"
         "\n";
-    for (const OptionRule& rule : Options) {
-        std::string name = std::string("  ") + rule.name + (rule.value ? std::string(" ") + rule.value : "");
-        name.resize(std::max<std::size_t>(name.size() + 2, 18), ' ');
-        text += name + rule.help + "\n";
-    }
+    text += cmdline::Listing(Options, HelpColumn);
     text += "\nPILLARS_SUMS=FILE writes one line for every frame shown, as pillars-snap --sums\n"
             "does; PILLARS_TERMINAL chooses the terminal's mode (sixel, kitty, iterm,\n"
             "symbols, halfblocks).\n"
@@ -190,35 +168,24 @@ std::string HelpText() {
     return text;
 }
 
-// The command line, or nothing with the reason in error.
+// A bad command line: the reason, then the usage line.
+int RefuseCommandLine(const std::string& reason) {
+    std::fputs(cmdline::ErrorLines("pillars", reason, UsageLine()).c_str(), stderr);
+    return cmdline::UsageExitCode;
+}
+
+// The command line, or nothing with the reason in error. The whole line is
+// read before --help or --version is looked at: a bad argument anywhere is
+// refused.
 std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+    std::optional<cmdline::Arguments> given = cmdline::Parse({Options}, args, error);
+    if (!given) return std::nullopt;
     CommandLine line;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const std::size_t equals = arg.find('=');
-        const std::string name = arg.substr(0, equals);
-        const OptionRule* rule = nullptr;
-        for (const OptionRule& r : Options)
-            if (name == r.name) rule = &r;
-        if (!rule) {
-            error = "unknown argument \"" + arg + "\"";
-            return std::nullopt;
-        }
-        std::string value;
-        if (rule->value && equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-        } else if (rule->value) {
-            if (i + 1 >= args.size()) {
-                error = name + " needs a value";
-                return std::nullopt;
-            }
-            value = args[++i];
-        } else if (equals != std::string::npos) {
-            error = name + " takes no value";
-            return std::nullopt;
-        }
-        rule->apply(line, value);
-    }
+    line.help = given->Has("--help");
+    line.version = given->Has("--version");
+    line.record = given->Value("--record");
+    line.play = given->Value("--play");
+    line.rate = given->Value("--rate");
     if (line.rate && !line.play) {
         error = "--rate is the speed of --play";
         return std::nullopt;
@@ -293,17 +260,37 @@ void HintAtDataFiles() {
                  what.c_str(), PILLARS_DATA_DIR);
 }
 
+// Runs the program on the front end's host, through the walk's.
+int RunWalk(frontend::KeyboardHost& host, frontend::WalkSession& walk) {
+    frontend::WalkHost walkHost(host, walk);
+    return pc::RunPc(walkHost, pc::AdapterConfig{}, &StartProgram);
+}
+
+int RunInWindow(frontend::WalkSession& walk) {
+    frontend::WindowHost host;
+    int code = RunWalk(host, walk);
+    host.CloseWindow();
+    return code;
+}
+
+int RunInTerminal(frontend::WalkSession& walk) {
+    frontend::TerminalHost host(frontend::TerminalOptionsFromEnvironment());
+    int code = RunWalk(host, walk);
+    host.Finish();
+    return code;
+}
+
 int RunOnScreen(frontend::WalkSession& walk) {
     Screen screen = ChooseScreen();
     try {
         switch (screen) {
             case Screen::Window: {
-                int code = frontend::RunInWindow(&walk);
+                int code = RunInWindow(walk);
                 SDL_Quit();
                 return code;
             }
             case Screen::Terminal:
-                return frontend::RunInTerminal(&walk);
+                return RunInTerminal(walk);
             case Screen::None:
                 return RunWithoutScreen();
         }
@@ -315,15 +302,60 @@ int RunOnScreen(frontend::WalkSession& walk) {
     return 1;
 }
 
+// --play FILE [--rate N]: false when the walk cannot be played, as said.
+bool PlayAsked(const CommandLine& line, frontend::WalkSession& walk) {
+    if (!line.play) return true;
+    std::string error;
+    double rate = frontend::DefaultPlayRate;
+    if (line.rate) {
+        std::optional<double> asked = frontend::ParseRate(*line.rate, error);
+        if (!asked) {
+            std::fprintf(stderr, "pillars: --rate: %s\n%s", error.c_str(), UsageLine().c_str());
+            return false;
+        }
+        rate = *asked;
+    }
+    auto keys = frontend::ReadWalkFile(*line.play, error);
+    if (!keys) {
+        std::fprintf(stderr, "pillars: %s\n", error.c_str());
+        return false;
+    }
+    walk.Play(std::move(*keys), rate, *line.play);
+    return true;
+}
+
+// PILLARS_SUMS=FILE: false when the file cannot be made, as said.
+bool SumsAsked(frontend::WalkSession& walk) {
+    const char* sums = std::getenv("PILLARS_SUMS");
+    if (!sums || !*sums) return true;
+    std::FILE* file = std::fopen(sums, "w");
+    if (!file) {
+        std::fprintf(stderr, "pillars: PILLARS_SUMS: %s: %s\n", sums, std::strerror(errno));
+        return false;
+    }
+    walk.WriteSums(file, sums);
+    return true;
+}
+
+// --record FILE: false when the file cannot be made, as said.
+bool RecordingAsked(const CommandLine& line, frontend::WalkSession& walk) {
+    if (!line.record) return true;
+    std::string error;
+    auto file = frontend::WalkFile::Create(*line.record, error);
+    if (!file) {
+        std::fprintf(stderr, "pillars: %s\n", error.c_str());
+        return false;
+    }
+    walk.Record(std::move(file));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
     std::optional<CommandLine> line = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
-    if (!line) {
-        std::fprintf(stderr, "pillars: %s\n%s", error.c_str(), UsageLine().c_str());
-        return 2;
-    }
+    if (!line) return RefuseCommandLine(error);
     if (line->help) {
         std::fputs(HelpText().c_str(), stdout);
         return 0;
@@ -335,39 +367,7 @@ int main(int argc, char** argv) {
 
     // Walks and sums: every file is read or made before anything starts.
     frontend::WalkSession walk;
-    if (line->play) {
-        double rate = frontend::DefaultPlayRate;
-        if (line->rate) {
-            std::optional<double> asked = frontend::ParseRate(*line->rate, error);
-            if (!asked) {
-                std::fprintf(stderr, "pillars: --rate: %s\n%s", error.c_str(), UsageLine().c_str());
-                return 2;
-            }
-            rate = *asked;
-        }
-        auto keys = frontend::ReadWalkFile(*line->play, error);
-        if (!keys) {
-            std::fprintf(stderr, "pillars: %s\n", error.c_str());
-            return 2;
-        }
-        walk.Play(std::move(*keys), rate, *line->play);
-    }
-    if (const char* sums = std::getenv("PILLARS_SUMS"); sums && *sums) {
-        std::FILE* file = std::fopen(sums, "w");
-        if (!file) {
-            std::fprintf(stderr, "pillars: PILLARS_SUMS: %s: %s\n", sums, std::strerror(errno));
-            return 2;
-        }
-        walk.WriteSums(file, sums);
-    }
-    if (line->record) {
-        auto file = frontend::WalkFile::Create(*line->record, error);
-        if (!file) {
-            std::fprintf(stderr, "pillars: %s\n", error.c_str());
-            return 2;
-        }
-        walk.Record(std::move(file));
-    }
+    if (!PlayAsked(*line, walk) || !SumsAsked(walk) || !RecordingAsked(*line, walk)) return 2;
 
     int code = RunOnScreen(walk);
     // The program's own report of the missing file is on standard output.

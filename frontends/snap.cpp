@@ -11,6 +11,8 @@
 #include <string>
 
 #include "app/program.h"
+#include "cmdline/options.h"
+#include "frontends/adapter_settings.h"
 #include "pictures/capture.h"
 #include "map/geometry.h"
 #include "map/cairo_painter.h"
@@ -22,52 +24,71 @@
 
 namespace {
 
-constexpr const char* Usage =
-    "Usage: pillars-snap [--keys KEYS] [--keys-file FILE] [--png DIR] [--map DIR] [--sums FILE]\n"
-    "                   [--adapter SETTINGS]\n"
-    "       pillars-snap --help | --version\n"
-    "\n"
-    "Runs the walk-through headless in the current directory (which must hold\n"
-    "texlib3.raw and 3.pal), exactly as pillars does: the same console lines on\n"
-    "standard output and the same exit code, with scripted keys instead of a\n"
-    "keyboard and a virtual display adapter instead of a window.\n"
-    "\n"
-    "  --keys KEYS     key presses, separated by blanks:\n"
-    "                    up down left right   the arrow keys (0, then 72 80 75 77)\n"
-    "                    esc enter space      27, 13, 32\n"
-    "                    code:N               the single code N (0-255)\n"
-    "                    ext:N                an extended key: 0, then N\n"
-    "                    C                    a printable character, its code\n"
-    "                  any token may end in *N to repeat it N times (up*30).\n"
-    "                  When the keys run out the keyboard gives Escape.\n"
-    "  --keys-file FILE\n"
-    "                  key presses from a walk file: the same tokens, across\n"
-    "                  lines, # starting a comment to the end of its line;\n"
-    "                  played before those of --keys\n"
-    "  --png DIR       write every presented frame as DIR/frame-NNNN.png\n"
-    "                  (640x480 RGB; frame 0000 is the first)\n"
-    "  --map DIR       write the overhead map of every presented frame as\n"
-    "                  DIR/map-NNNN.png, numbered as --png numbers the frames\n"
-    "  --sums FILE     write one line per presented frame: the frame number and\n"
-    "                  the CRC-32 of its 307200 palette indices in hex\n"
-    "  --adapter SETTINGS\n"
-    "                  virtual adapter settings, comma-separated:\n"
-    "                    vbe=none|1.2|2.0|3.0   VBE version (default 3.0)\n"
-    "                    gran=N                 window granularity in KB (default 64)\n"
-    "                    lfb=no                 refuse to map the linear frame buffer\n"
-    "                    refuse=dosmem|window|modeset\n"
-    "                                           refuse conventional memory, the bank\n"
-    "                                           window mapping, or the mode set\n"
-    "  --help          show this text\n"
-    "  --version       show the version\n"
-    "\n"
-    "Every frame the program presents is recorded, numbered in the order it is\n"
-    "drawn: one at start and one after each key code the program takes that does\n"
-    "not end the loop, an extended key (0, then its scan code) counting as one.\n"
-    "A lone code:0 makes the program take the next key's 0 as its scan code, so\n"
-    "that key's own scan code then counts as a key of its own: \"code:0 up\" gives\n"
-    "three frames.\n"
-    "Exit code: the program's own; 2 for a bad command line or an unwritable output.\n";
+// The options, in the order --help lists them.
+constexpr cmdline::Option Options[] = {
+    {.name = "--keys",
+     .value = "KEYS",
+     .help = "key presses, separated by blanks:\n"
+             "  up down left right   the arrow keys (0, then 72 80 75 77)\n"
+             "  esc enter space      27, 13, 32\n"
+             "  code:N               the single code N (0-255)\n"
+             "  ext:N                an extended key: 0, then N\n"
+             "  C                    a printable character, its code\n"
+             "any token may end in *N to repeat it N times (up*30).\n"
+             "When the keys run out the keyboard gives Escape."},
+    {.name = "--keys-file",
+     .value = "FILE",
+     .help = "key presses from a walk file: the same tokens, across\n"
+             "lines, # starting a comment to the end of its line;\n"
+             "played before those of --keys"},
+    {.name = "--png",
+     .value = "DIR",
+     .help = "write every presented frame as DIR/frame-NNNN.png\n"
+             "(640x480 RGB; frame 0000 is the first)"},
+    {.name = "--map",
+     .value = "DIR",
+     .help = "write the overhead map of every presented frame as\n"
+             "DIR/map-NNNN.png, numbered as --png numbers the frames"},
+    {.name = "--sums",
+     .value = "FILE",
+     .help = "write one line per presented frame: the frame number and\n"
+             "the CRC-32 of its 307200 palette indices in hex"},
+    {.name = "--adapter",
+     .value = "SETTINGS",
+     .help = "virtual adapter settings, comma-separated:\n"
+             "  vbe=none|1.2|2.0|3.0   VBE version (default 3.0)\n"
+             "  gran=N                 window granularity in KB (default 64)\n"
+             "  lfb=no                 refuse to map the linear frame buffer\n"
+             "  refuse=dosmem|window|modeset\n"
+             "                         refuse conventional memory, the bank\n"
+             "                         window mapping, or the mode set"},
+    // Either one is all that is read of the command line.
+    {.name = "--help", .help = "show this text", .alias = "-h", .stops = true},
+    {.name = "--version", .help = "show the version", .stops = true},
+};
+
+constexpr std::size_t HelpColumn = 18;
+
+std::string HelpText() {
+    return "Usage: pillars-snap [--keys KEYS] [--keys-file FILE] [--png DIR] [--map DIR] [--sums FILE]\n"
+           "                   [--adapter SETTINGS]\n"
+           "       pillars-snap --help | --version\n"
+           "\n"
+           "Runs the walk-through headless in the current directory (which must hold\n"
+           "texlib3.raw and 3.pal), exactly as pillars does: the same console lines on\n"
+           "standard output and the same exit code, with scripted keys instead of a\n"
+           "keyboard and a virtual display adapter instead of a window.\n"
+           "\n" +
+           cmdline::Listing(Options, HelpColumn) +
+           "\n"
+           "Every frame the program presents is recorded, numbered in the order it is\n"
+           "drawn: one at start and one after each key code the program takes that does\n"
+           "not end the loop, an extended key (0, then its scan code) counting as one.\n"
+           "A lone code:0 makes the program take the next key's 0 as its scan code, so\n"
+           "that key's own scan code then counts as a key of its own: \"code:0 up\" gives\n"
+           "three frames.\n"
+           "Exit code: the program's own; 2 for a bad command line or an unwritable output.\n";
+}
 
 struct OutputError {
     std::string message;
@@ -99,8 +120,7 @@ private:
             if (!frontend::WriteMapPng(mapDir_ + name, map, error)) throw OutputError{error};
         }
         if (sums_) {
-            std::fprintf(sums_, "%llu %08x\n", static_cast<unsigned long long>(frame_), frontend::ScreenCrc(screen));
-            if (std::ferror(sums_)) throw OutputError{std::string("cannot write the sums: ") + std::strerror(errno)};
+            if (!frontend::WriteSumLine(sums_, frame_, screen) || std::ferror(sums_)) throw OutputError{std::string("cannot write the sums: ") + std::strerror(errno)};
         }
         ++frame_;
     }
@@ -136,30 +156,25 @@ bool MakeDirectories(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string keysText, keysFile, pngDir, mapDir, sumsPath, adapterText;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            std::cout << Usage;
-            return 0;
-        }
-        if (arg == "--version") {
-            std::cout << "pillars-snap " PILLARS_VERSION "\n";
-            return 0;
-        }
-        std::string* target = arg == "--keys" ? &keysText
-                              : arg == "--keys-file" ? &keysFile
-                              : arg == "--png" ? &pngDir
-                              : arg == "--map" ? &mapDir
-                              : arg == "--sums" ? &sumsPath
-                              : arg == "--adapter" ? &adapterText
-                                                   : nullptr;
-        if (!target) return Fail("unknown argument \"" + arg + "\" (see --help)");
-        if (i + 1 >= argc) return Fail(arg + " needs a value (see --help)");
-        *target = argv[++i];
-    }
-
     std::string error;
+    const std::optional<cmdline::Arguments> line =
+        cmdline::Parse({Options}, std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!line) {
+        std::cerr << cmdline::ErrorLines("pillars-snap", error);
+        return cmdline::UsageExitCode;
+    }
+    if (line->Has("--help")) {
+        std::cout << HelpText();
+        return 0;
+    }
+    if (line->Has("--version")) {
+        std::cout << "pillars-snap " PILLARS_VERSION "\n";
+        return 0;
+    }
+    const std::string keysText = line->Value("--keys").value_or(""), keysFile = line->Value("--keys-file").value_or(""),
+                      pngDir = line->Value("--png").value_or(""), mapDir = line->Value("--map").value_or(""),
+                      sumsPath = line->Value("--sums").value_or(""), adapterText = line->Value("--adapter").value_or("");
+
     std::vector<frontend::ScriptedKey> walk;
     if (!keysFile.empty()) {
         auto fileKeys = frontend::ReadWalkFile(keysFile, error);

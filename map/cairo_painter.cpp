@@ -64,6 +64,49 @@ void DrawText(cairo_t* cr, const MapShape& s) {
     cairo_new_path(cr);
 }
 
+// The background, then every shape in order.
+void DrawShapes(cairo_t* cr, const MapPicture& picture) {
+    SetColour(cr, picture.background);
+    cairo_paint(cr);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (const MapShape& s : picture.shapes) {
+        switch (s.kind) {
+            case MapShape::Path:
+                if (s.points.empty()) break;
+                cairo_move_to(cr, s.points[0].x, s.points[0].y);
+                for (std::size_t i = 1; i < s.points.size(); ++i) cairo_line_to(cr, s.points[i].x, s.points[i].y);
+                if (s.closed) cairo_close_path(cr);
+                Paint(cr, s);
+                break;
+            case MapShape::Circle:
+                if (s.points.empty()) break;
+                cairo_new_sub_path(cr);
+                cairo_arc(cr, s.points[0].x, s.points[0].y, s.radius, 0, 2 * M_PI);
+                Paint(cr, s);
+                break;
+            case MapShape::Text: DrawText(cr, s); break;
+        }
+    }
+}
+
+// The surface's pixels as 8-bit RGB, row by row. Each pixel of the surface
+// is a native 32-bit word 0x00RRGGBB.
+std::vector<std::uint8_t> SurfaceRgb(cairo_surface_t* surface, int w, int h) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        std::uint8_t* out = &rgb[static_cast<std::size_t>(y) * w * 3];
+        for (int x = 0; x < w; ++x) {
+            out[x * 3 + 0] = static_cast<std::uint8_t>(row[x] >> 16);
+            out[x * 3 + 1] = static_cast<std::uint8_t>(row[x] >> 8);
+            out[x * 3 + 2] = static_cast<std::uint8_t>(row[x]);
+        }
+    }
+    return rgb;
+}
+
 // Cairo's font caches and fontconfig's state, given back when the process
 // ends, so that leak checkers see every allocation freed.
 void ReleaseFonts() {
@@ -89,48 +132,13 @@ std::vector<std::uint8_t> RenderMapRgb(const MapPicture& picture, std::string& e
         error = std::string("cannot draw the map: ") + cairo_status_to_string(cairo_status(cr));
         return {};
     }
-
-    SetColour(cr, picture.background);
-    cairo_paint(cr);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    for (const MapShape& s : picture.shapes) {
-        switch (s.kind) {
-            case MapShape::Path:
-                if (s.points.empty()) break;
-                cairo_move_to(cr, s.points[0].x, s.points[0].y);
-                for (std::size_t i = 1; i < s.points.size(); ++i) cairo_line_to(cr, s.points[i].x, s.points[i].y);
-                if (s.closed) cairo_close_path(cr);
-                Paint(cr, s);
-                break;
-            case MapShape::Circle:
-                if (s.points.empty()) break;
-                cairo_new_sub_path(cr);
-                cairo_arc(cr, s.points[0].x, s.points[0].y, s.radius, 0, 2 * M_PI);
-                Paint(cr, s);
-                break;
-            case MapShape::Text: DrawText(cr, s); break;
-        }
-    }
+    DrawShapes(cr, picture);
     cairo_surface_flush(surface.get());
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
         error = std::string("cannot draw the map: ") + cairo_status_to_string(cairo_status(cr));
         return {};
     }
-
-    // Each pixel of the surface is a native 32-bit word 0x00RRGGBB.
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
-    const unsigned char* data = cairo_image_surface_get_data(surface.get());
-    int stride = cairo_image_surface_get_stride(surface.get());
-    for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-        std::uint8_t* out = &rgb[static_cast<std::size_t>(y) * w * 3];
-        for (int x = 0; x < w; ++x) {
-            out[x * 3 + 0] = static_cast<std::uint8_t>(row[x] >> 16);
-            out[x * 3 + 1] = static_cast<std::uint8_t>(row[x] >> 8);
-            out[x * 3 + 2] = static_cast<std::uint8_t>(row[x]);
-        }
-    }
-    return rgb;
+    return SurfaceRgb(surface.get(), w, h);
 }
 
 bool WriteMapPng(const std::string& path, const MapPicture& picture, std::string& error) {

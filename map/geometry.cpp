@@ -5,121 +5,85 @@
 #include "app/camera.h"
 #include "platform/arith.h"
 #include "render/column_drawing.h"
-#include "render/projection.h"
 #include "render/ray_table.h"
+#include "render/wall_pass.h"
 #include "world/level.h"
 
 namespace frontend {
 
 static_assert(MapWallCount == WallCount && MapColumns == ScreenWidth);
+static_assert(MapRingCount == RingCount);
 
 namespace {
 
-constexpr i16 EmptyDepth = 32767;
+// The ring a wall belongs to: 0 the room, 1 to 4 the pillars.
+int RingOf(int w) {
+    for (int r = 0; r < RingCount; ++r)
+        if (w >= LevelRings[r].First && w <= LevelRings[r].Last) return r;
+    return -1;
+}
 
-// The level's closed rings of walls, for telling where the eye is. Wall 100
-// lies on wall 81 and would close pillar 4 twice.
-struct Ring {
-    int first, last;
-};
-constexpr Ring RoomRing = {1, 32};
-constexpr Ring PillarRings[] = {{33, 48}, {49, 64}, {65, 80}, {81, 99}};
+// The last wall of a ring's first turn round: 2*D walls from its first. The
+// walls after it, as pillar 4's wall 100, lie on walls already counted.
+int FirstTurnLast(const Ring& ring) { return ring.First + static_cast<int>(2 * ring.D) - 1; }
 
-// Even-odd test against the polygon of a ring's first endpoints.
-bool InsideRing(const Ring& ring, double x, double y) {
+// Even-odd test against the polygon of a ring's walls, once round.
+bool InsideRing(const Ring& ring, MapPoint p) {
     bool inside = false;
-    for (int w = ring.first; w <= ring.last; ++w) {
+    for (int w = ring.First; w <= FirstTurnLast(ring); ++w) {
         double x1 = WorldWalls[w].X1, y1 = WorldWalls[w].Y1;
         double x2 = WorldWalls[w].X2, y2 = WorldWalls[w].Y2;
-        if ((y1 > y) != (y2 > y) && x < x1 + (y - y1) * (x2 - x1) / (y2 - y1)) inside = !inside;
+        if ((y1 > p.y) != (y2 > p.y) && p.x < x1 + (p.y - y1) * (x2 - x1) / (y2 - y1)) inside = !inside;
     }
     return inside;
 }
 
-}  // namespace
-
-void FindColumnOwners(std::array<std::int16_t, MapColumns>& owner) {
-    owner.fill(0);
-    for (i16 w = 1; w <= WallCount; ++w) {
-        const Wall& v = ViewWalls[w];
-        // The same tests as the wall pass, in its order and arithmetic, but
-        // no column is drawn: a column passing them all at the depth the
-        // column ended with is one this wall drew last.
-        if (v.Y1 == EyeOffset || v.Y2 == EyeOffset) continue;
-        i16 screenX1 = 0, top1 = 0, screenX2 = 0, top2 = 0, bottom2 = 0, bottom1 = 0;
-        ProjectWall(w, screenX1, top1, screenX2, top2, bottom2, bottom1);
-        i16 y1 = Low16(v.Y1);
-        i16 y2 = Low16(v.Y2);
-        if (screenX2 < 0 || screenX1 > ScreenWidth - 1) continue;
-        i32 n = screenX2 - screenX1 + 1;
-        if (n < 1) continue;
-
-        i32 topInc = Div32((top2 - top1) * 128, n);
-        i32 bottomInc = Div32((bottom2 - bottom1) * 128, n);
-        i32 depthInc = Div32((y2 - y1) * 128, n);
-        i32 topAcc = top1 * 128;
-        i32 bottomAcc = bottom1 * 128;
-        i32 depthAcc = y1 * 128;
-        i32 x = screenX1;
-        if (x < 0) {
-            i32 skipped = -x;
-            topAcc = Wrap32(topAcc + static_cast<i64>(topInc) * skipped);
-            bottomAcc = Wrap32(bottomAcc + static_cast<i64>(bottomInc) * skipped);
-            depthAcc = Wrap32(depthAcc + static_cast<i64>(depthInc) * skipped);
-            x = 0;
-        }
-        i32 last = screenX2 < ScreenWidth - 1 ? screenX2 : ScreenWidth - 1;
-        for (; x <= last; ++x) {
-            if (owner[x] == 0 && depthAcc > EyeOffset) {
-                i16 top = Low16(Sar32(topAcc, 7));
-                i16 bottom = Low16(Sar32(bottomAcc, 7));
-                i16 depth = Low16(Div32(depthAcc, 128));
-                bool onScreen = bottom >= 0 && top <= ScreenHeight - 1 && top <= bottom;
-                if (onScreen && depth == ColumnDepth[x] && depth != EmptyDepth) owner[x] = w;
-            }
-            topAcc = Add32(topAcc, topInc);
-            bottomAcc = Add32(bottomAcc, bottomInc);
-            depthAcc = Add32(depthAcc, depthInc);
-        }
-    }
+MapWall WallOnMap(int w) {
+    const Wall& wall = WorldWalls[w];
+    MapWall m{};
+    m.number = w;
+    m.ring = RingOf(w);
+    m.from = {double(wall.X1), double(wall.Y1)};
+    m.to = {double(wall.X2), double(wall.Y2)};
+    m.texture = wall.Texture;
+    // A wall is drawn when endpoint 1 shows left of endpoint 2, that is
+    // from the right-hand side of the way from endpoint 1 to 2.
+    double dx = m.to.x - m.from.x, dy = m.to.y - m.from.y;
+    double length = std::hypot(dx, dy);
+    m.front = length > 0 ? MapPoint{dy / length, -dx / length} : MapPoint{0, 0};
+    return m;
 }
 
-MapGeometry ComputeMapGeometry() {
-    MapGeometry map{};
+// The world direction of the view-space vector (a, b): a times the eye's
+// right plus b times its forward.
+MapPoint ViewToWorld(const MapGeometry& map, double a, double b) {
+    MapPoint forward = map.forward;
+    MapPoint right{forward.y, -forward.x};
+    return {a * right.x + b * forward.x, a * right.y + b * forward.y};
+}
 
-    for (int w = 1; w <= WallCount; ++w) {
-        const Wall& wall = WorldWalls[w];
-        MapWall& m = map.walls[w - 1];
-        m.number = w;
-        m.from = {double(wall.X1), double(wall.Y1)};
-        m.to = {double(wall.X2), double(wall.Y2)};
-        m.texture = wall.Texture;
-        // A wall is drawn when endpoint 1 shows left of endpoint 2, that is
-        // from the right-hand side of the way from endpoint 1 to 2.
-        double dx = m.to.x - m.from.x, dy = m.to.y - m.from.y;
-        double length = std::hypot(dx, dy);
-        m.front = length > 0 ? MapPoint{dy / length, -dx / length} : MapPoint{0, 0};
-    }
+MapPoint Unit(MapPoint p) {
+    double l = std::hypot(p.x, p.y);
+    return l > 0 ? MapPoint{p.x / l, p.y / l} : p;
+}
 
-    // The view transform moves the world by the truncated camera position
-    // and turns it about the eye.
+// The camera, and the eye the view transform turns the world about: the
+// truncated camera position moved by the eye offset.
+void PlaceEye(MapGeometry& map) {
     map.camera = {double(CameraX), double(CameraY)};
     map.eye = {double(TruncToI32(CameraX)), double(Add32(TruncToI32(CameraY), EyeOffset))};
     map.heading = CameraAngle;
     double phi = 2 * 3.14159265358979323846 * CameraAngle / 2048;
-    MapPoint forward{std::sin(phi), std::cos(phi)};
-    MapPoint right{forward.y, -forward.x};
-    map.forward = forward;
-    // A view-space vector (a, b) points along a * right + b * forward.
-    auto toWorld = [&](double a, double b) { return MapPoint{a * right.x + b * forward.x, a * right.y + b * forward.y}; };
-    auto unit = [](MapPoint p) {
-        double l = std::hypot(p.x, p.y);
-        return l > 0 ? MapPoint{p.x / l, p.y / l} : p;
-    };
-    map.coneLeft = unit(toWorld(RayTable[0].RaySin, RayTable[0].RayCos));
-    map.coneRight = unit(toWorld(RayTable[ScreenWidth - 1].RaySin, RayTable[ScreenWidth - 1].RayCos));
+    map.forward = {std::sin(phi), std::cos(phi)};
+    const RayEntry& first = RayTable[0];
+    const RayEntry& last = RayTable[ScreenWidth - 1];
+    map.coneLeft = Unit(ViewToWorld(map, first.RaySin, first.RayCos));
+    map.coneRight = Unit(ViewToWorld(map, last.RaySin, last.RayCos));
+}
 
-    FindColumnOwners(map.owner);
+// Each column's depth and the point it shows, and what the frame shows in
+// all: the columns and walls in view.
+void TraceColumns(MapGeometry& map) {
     for (int x = 0; x < ScreenWidth; ++x) {
         i16 depth = ColumnDepth[x];
         map.depth[x] = depth;
@@ -132,17 +96,45 @@ MapGeometry ComputeMapGeometry() {
         // its direction.
         const RayEntry& ray = RayTable[x];
         double s = ray.RayCos != 0 ? (double(depth) - EyeOffset) / ray.RayCos : 0;
-        MapPoint offset = toWorld(s * ray.RaySin, s * ray.RayCos);
+        MapPoint offset = ViewToWorld(map, s * ray.RaySin, s * ray.RayCos);
         map.seen[x] = {map.eye.x + offset.x, map.eye.y + offset.y};
         if (map.owner[x] > 0) ++map.walls[map.owner[x] - 1].columns;
     }
     for (const MapWall& w : map.walls)
         if (w.columns > 0) ++map.ownerWalls;
+}
 
-    map.where = {MapWhere::Outside, 0};
-    if (InsideRing(RoomRing, map.eye.x, map.eye.y)) map.where = {MapWhere::Room, 0};
-    for (int p = 0; p < 4; ++p)
-        if (InsideRing(PillarRings[p], map.eye.x, map.eye.y)) map.where = {MapWhere::Pillar, p + 1};
+// In a pillar, in the room, or outside it.
+MapWhere FindWhere(MapPoint eye) {
+    MapWhere where = {MapWhere::Outside, 0};
+    if (InsideRing(LevelRings[0], eye)) where = {MapWhere::Room, 0};
+    for (int p = 1; p < RingCount; ++p)
+        if (InsideRing(LevelRings[p], eye)) where = {MapWhere::Pillar, p};
+    return where;
+}
+
+}  // namespace
+
+void FindColumnOwners(std::array<std::int16_t, MapColumns>& owner) {
+    owner.fill(0);
+    for (i16 w = 1; w <= WallCount; ++w) {
+        // The wall pass's own walk over the wall's columns, but nothing is
+        // drawn: a column that would show at the depth the column ended with
+        // is one this wall drew last.
+        WalkWallColumns(w, [&](i16 x, i16 top, i16 bottom, i16 depth) {
+            bool onScreen = bottom >= 0 && top <= ScreenHeight - 1 && top <= bottom;
+            if (owner[x] == 0 && onScreen && depth == ColumnDepth[x] && depth != EmptyDepth) owner[x] = w;
+        });
+    }
+}
+
+MapGeometry ComputeMapGeometry() {
+    MapGeometry map{};
+    for (int w = 1; w <= WallCount; ++w) map.walls[w - 1] = WallOnMap(w);
+    PlaceEye(map);
+    FindColumnOwners(map.owner);
+    TraceColumns(map);
+    map.where = FindWhere(map.eye);
     return map;
 }
 

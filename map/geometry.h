@@ -13,6 +13,7 @@ namespace frontend {
 
 inline constexpr int MapWallCount = 100;
 inline constexpr int MapColumns = 640;
+inline constexpr int MapRingCount = 5;  // the room and the four pillars
 
 struct MapPoint {
     double x, y;  // world units, x to the right (east), y upward (north)
@@ -20,6 +21,7 @@ struct MapPoint {
 
 struct MapWall {
     int number;           // 1 to 100
+    int ring;             // the ring it belongs to: 0 the room, 1 to 4 the pillars
     MapPoint from, to;    // endpoint 1 and endpoint 2
     int texture;          // its texture number
     MapPoint front;       // unit normal pointing to the side it is seen from
@@ -35,9 +37,9 @@ struct MapWhere {
 struct MapGeometry {
     std::array<MapWall, MapWallCount> walls;  // walls[i] is wall i + 1
 
-    // The camera is where the keys move; the eye, 554 units south of it
-    // whatever the heading, is where the view is taken from and what
-    // turning pivots about.
+    // The camera is where the keys move; the eye, the eye offset (554
+    // units) south of it whatever the heading, is where the view is taken
+    // from and what turning pivots about.
     MapPoint camera;
     MapPoint eye;
     std::int32_t heading;  // 0 to 2047, 0 faces north (+y), larger turns right
@@ -46,7 +48,7 @@ struct MapGeometry {
     // edges of the view cone.
     MapPoint coneLeft, coneRight;
 
-    // Per screen column: the depth it holds (32767: nothing drawn), the
+    // Per screen column: the depth it holds (EmptyDepth: nothing drawn), the
     // wall that owns it (0: none), and the point it shows, at that depth
     // along its ray.
     std::array<std::int16_t, MapColumns> depth;
@@ -63,11 +65,11 @@ struct MapGeometry {
 MapGeometry ComputeMapGeometry();
 
 // Which wall owns each screen column of the frame drawn last: the wall whose
-// column the frame shows. It replays the wall pass's tests for every wall
-// (the projection, the screen and back-face tests, the near test, the span
-// tests) without drawing, and takes for each column the lowest-numbered
-// wall that reaches the column's final depth: a later wall at equal depth
-// never draws over it.
+// column the frame shows. It walks every wall's columns as the wall pass
+// does, with its own WalkWallColumns (the projection, the screen and
+// back-face tests, the near test), applies the span tests without drawing,
+// and takes for each column the lowest-numbered wall that reaches the
+// column's final depth: a later wall at equal depth never draws over it.
 void FindColumnOwners(std::array<std::int16_t, MapColumns>& owner);
 
 // A line of text that says where the eye is, and why the screen may be

@@ -7,6 +7,8 @@
 #include "assets/palette.h"
 #include "assets/texture_library.h"
 #include "platform/host.h"
+#include "render/column_drawing.h"
+#include "render/ray_table.h"
 
 namespace frontend {
 
@@ -94,42 +96,57 @@ struct Chain {
 
 bool Same(MapPoint a, MapPoint b) { return a.x == b.x && a.y == b.y; }
 
-std::vector<Chain> Chains(const MapGeometry& map) {
-    const auto& walls = map.walls;
-    std::vector<bool> taken(walls.size(), false);
-    auto next = [&](std::size_t i) -> int {
-        for (std::size_t j = 0; j < walls.size(); ++j)
-            if (!taken[j] && Same(walls[j].from, walls[i].to)) return static_cast<int>(j);
-        return -1;
-    };
-    auto previous = [&](std::size_t i) -> int {
-        for (std::size_t j = 0; j < walls.size(); ++j)
-            if (!taken[j] && j != i && Same(walls[j].to, walls[i].from)) return static_cast<int>(j);
-        return -1;
-    };
-    std::vector<Chain> chains;
-    for (std::size_t first = 0; first < walls.size(); ++first) {
-        if (taken[first]) continue;
-        // Back to where an open chain starts, then forward to its end.
-        std::size_t start = first;
-        std::vector<bool> seen(walls.size(), false);
+using MapWalls = std::array<MapWall, MapWallCount>;
+
+// The wall not yet taken that begins where wall i ends; -1 if none.
+int NextWall(const MapWalls& walls, const std::vector<bool>& taken, std::size_t i) {
+    for (std::size_t j = 0; j < walls.size(); ++j)
+        if (!taken[j] && Same(walls[j].from, walls[i].to)) return static_cast<int>(j);
+    return -1;
+}
+
+// The wall not yet taken, other than i, that ends where wall i begins; -1 if
+// none.
+int PreviousWall(const MapWalls& walls, const std::vector<bool>& taken, std::size_t i) {
+    for (std::size_t j = 0; j < walls.size(); ++j)
+        if (!taken[j] && j != i && Same(walls[j].to, walls[i].from)) return static_cast<int>(j);
+    return -1;
+}
+
+// Where the chain through wall first starts: back from it until no wall
+// comes before, or the walls come round to one already passed.
+std::size_t ChainStart(const MapWalls& walls, const std::vector<bool>& taken, std::size_t first) {
+    std::size_t start = first;
+    std::vector<bool> seen(walls.size(), false);
+    seen[start] = true;
+    for (int p = PreviousWall(walls, taken, start); p >= 0 && !seen[p]; p = PreviousWall(walls, taken, start)) {
+        start = static_cast<std::size_t>(p);
         seen[start] = true;
-        for (int p = previous(start); p >= 0 && !seen[p]; p = previous(start)) {
-            start = static_cast<std::size_t>(p);
-            seen[start] = true;
-        }
-        Chain chain;
-        std::size_t at = start;
-        taken[at] = true;
-        chain.walls.push_back(static_cast<int>(at));
-        for (int n = next(at); n >= 0; n = next(at)) {
-            at = static_cast<std::size_t>(n);
-            taken[at] = true;
-            chain.walls.push_back(n);
-        }
-        chain.closed = chain.walls.size() > 1 && Same(walls[at].to, walls[start].from);
-        chains.push_back(std::move(chain));
     }
+    return start;
+}
+
+// The chain from wall start forward to its end, each wall taken on the way.
+Chain FollowChain(const MapWalls& walls, std::vector<bool>& taken, std::size_t start) {
+    Chain chain;
+    std::size_t at = start;
+    taken[at] = true;
+    chain.walls.push_back(static_cast<int>(at));
+    for (int n = NextWall(walls, taken, at); n >= 0; n = NextWall(walls, taken, at)) {
+        at = static_cast<std::size_t>(n);
+        taken[at] = true;
+        chain.walls.push_back(n);
+    }
+    chain.closed = chain.walls.size() > 1 && Same(walls[at].to, walls[start].from);
+    return chain;
+}
+
+// The level's walls as chains, each wall in one.
+std::vector<Chain> Chains(const MapGeometry& map) {
+    std::vector<bool> taken(map.walls.size(), false);
+    std::vector<Chain> chains;
+    for (std::size_t first = 0; first < map.walls.size(); ++first)
+        if (!taken[first]) chains.push_back(FollowChain(map.walls, taken, ChainStart(map.walls, taken, first)));
     return chains;
 }
 
@@ -172,31 +189,491 @@ std::string Number(double v) {
     return text;
 }
 
+// A legend name for a texture's rings: "room", "pillar 2", "room, pillars
+// 1, 3" (ring 0 is the room, 1 to 4 the pillars).
+std::string RingsName(const std::vector<int>& rings) {
+    std::string room, pillars;
+    int pillarCount = 0;
+    for (int ring : rings) {
+        if (ring == 0) {
+            room = "room";
+        } else {
+            pillars += (pillarCount++ ? ", " : "") + std::to_string(ring);
+        }
+    }
+    std::string name = room;
+    if (pillarCount) name += (room.empty() ? "" : ", ") + std::string(pillarCount > 1 ? "pillars " : "pillar ") + pillars;
+    return name;
+}
+
 // The legend's names of the walls that carry each texture.
 std::array<std::string, 5> TextureNames(const MapGeometry& map) {
-    std::array<std::vector<int>, 5> groups;  // 0 the room, 1-4 the pillars
+    std::array<std::vector<int>, 5> rings;  // by texture, in the order first met
     for (const MapWall& w : map.walls) {
         if (w.texture < 0 || w.texture > 4) continue;
-        int group = w.number <= 32 ? 0 : w.number <= 80 ? (w.number - 33) / 16 + 1 : 4;
-        auto& g = groups[w.texture];
-        if (std::find(g.begin(), g.end(), group) == g.end()) g.push_back(group);
+        auto& r = rings[w.texture];
+        if (std::find(r.begin(), r.end(), w.ring) == r.end()) r.push_back(w.ring);
     }
     std::array<std::string, 5> names;
-    for (int t = 0; t < 5; ++t) {
-        std::string room, pillars;
-        int pillarCount = 0;
-        for (int group : groups[t]) {
-            if (group == 0) {
-                room = "room";
+    for (int t = 0; t < 5; ++t) names[t] = RingsName(rings[t]);
+    return names;
+}
+
+// The smallest box that holds the points it is given, each with room around
+// it; the first point starts it afresh.
+struct Bounds {
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+
+    void Take(MapPoint p, double pad, bool first) {
+        minX = first ? p.x - pad : std::min(minX, p.x - pad);
+        maxX = first ? p.x + pad : std::max(maxX, p.x + pad);
+        minY = first ? p.y - pad : std::min(minY, p.y - pad);
+        maxY = first ? p.y + pad : std::max(maxY, p.y + pad);
+    }
+};
+
+// The picture's bands and where the level goes in it: fitted with a margin
+// into the part between the status lines and the legend, and widened to
+// hold the eye and the camera with room for their markers (found at the
+// scale that fits them without it).
+MapPicture LayOut(const MapGeometry& map, MapColour background, int width, int height) {
+    MapPicture pic;
+    pic.width = width;
+    pic.height = height;
+    pic.background = background;
+    pic.areaLeft = 0;
+    pic.areaTop = TopBand;
+    pic.areaRight = width;
+    pic.areaBottom = std::max(TopBand + 1, height - BottomBand);
+
+    Bounds box;
+    double areaW = std::max(pic.areaRight - pic.areaLeft - 2 * Margin, 1.0);
+    double areaH = std::max(pic.areaBottom - pic.areaTop - 2 * Margin, 1.0);
+    for (double pad : {0.0, 1.0}) {
+        double worldPad = pad * MarkerRoom / pic.scale;
+        box.Take(map.eye, worldPad, true);
+        box.Take(map.camera, worldPad, false);
+        for (const MapWall& w : map.walls) {
+            box.Take(w.from, 0, false);
+            box.Take(w.to, 0, false);
+        }
+        double spanX = std::max(box.maxX - box.minX, 1.0), spanY = std::max(box.maxY - box.minY, 1.0);
+        pic.scale = std::min(areaW / spanX, areaH / spanY);
+    }
+    pic.originX = (pic.areaLeft + pic.areaRight) / 2 - (box.minX + box.maxX) / 2 * pic.scale;
+    pic.originY = (pic.areaTop + pic.areaBottom) / 2 + (box.minY + box.maxY) / 2 * pic.scale;
+    return pic;
+}
+
+// What each step of DrawMap reads and where it draws: the map and its
+// style, the picture laid out for it, and the eye and the camera in pixels.
+struct Canvas {
+    const MapGeometry& map;
+    const MapStyle& style;
+    MapPicture& pic;
+    std::vector<MapShape>& out;
+    MapPoint eye, camera;
+
+    Canvas(const MapGeometry& m, const MapStyle& s, MapPicture& p)
+        : map(m), style(s), pic(p), out(p.shapes), eye(p.ToPixel(m.eye)), camera(p.ToPixel(m.camera)) {}
+    MapPoint Px(MapPoint world) const { return pic.ToPixel(world); }
+};
+
+// The walls' rings: seen from inside (clockwise on the map, as the room)
+// they enclose floor; seen from outside (as the pillars) they are solid,
+// filled with their texture's colour.
+void DrawRingAreas(Canvas& c, const std::vector<Chain>& chains) {
+    for (const Chain& chain : chains) {
+        if (!chain.closed || chain.walls.size() < 3) continue;
+        std::vector<MapPoint> ring;
+        double area = 0;
+        for (int i : chain.walls) {
+            const MapWall& w = c.map.walls[i];
+            ring.push_back(c.Px(w.from));
+            area += w.from.x * w.to.y - w.to.x * w.from.y;
+        }
+        MapColour solid = WithAlpha(c.style.texture[c.map.walls[chain.walls[0]].texture % 5], 140);
+        c.out.push_back(Area(std::move(ring), area < 0 ? c.style.floor : solid));
+    }
+}
+
+// Calls run(first, end) for each run of columns first to end - 1 that show
+// a wall; with byOwner, for each run that shows one wall.
+template <typename Run>
+void ForEachSeenRun(const MapGeometry& map, bool byOwner, Run run) {
+    for (int x = 0; x < MapColumns;) {
+        if (map.depth[x] == EmptyDepth) {
+            ++x;
+            continue;
+        }
+        int first = x, owner = map.owner[x];
+        while (x < MapColumns && map.depth[x] != EmptyDepth && (!byOwner || map.owner[x] == owner)) ++x;
+        run(first, x);
+    }
+}
+
+// What the eye sees: fans from the eye to the seen points, one per run of
+// columns that show a wall.
+void DrawSeenFans(Canvas& c) {
+    ForEachSeenRun(c.map, false, [&](int first, int end) {
+        std::vector<MapPoint> fan{c.eye};
+        for (int x = first; x < end; ++x) fan.push_back(c.Px(c.map.seen[x]));
+        c.out.push_back(Area(std::move(fan), c.style.seenArea));
+    });
+}
+
+// The view cone: the rays of the first and last column, out to the edge of
+// the map.
+void DrawViewCone(Canvas& c) {
+    MapPoint eye = c.eye;
+    for (MapPoint dir : {c.map.coneLeft, c.map.coneRight}) {
+        double dx = dir.x, dy = -dir.y, t = 1e18;
+        if (dx > 0) t = std::min(t, (c.pic.areaRight - eye.x) / dx);
+        if (dx < 0) t = std::min(t, (c.pic.areaLeft - eye.x) / dx);
+        if (dy > 0) t = std::min(t, (c.pic.areaBottom - eye.y) / dy);
+        if (dy < 0) t = std::min(t, (c.pic.areaTop - eye.y) / dy);
+        if (t > 0 && t < 1e17) c.out.push_back(Line({eye, {eye.x + dx * t, eye.y + dy * t}}, c.style.cone, 1.2));
+    }
+}
+
+// Walls that own a column: a halo under them.
+void DrawViewHalos(Canvas& c) {
+    for (const MapWall& w : c.map.walls)
+        if (w.columns > 0) c.out.push_back(Line({c.Px(w.from), c.Px(w.to)}, c.style.highlight, 8));
+}
+
+// Where the run of one texture that starts at a chain's wall begin ends.
+std::size_t TextureRunEnd(const MapGeometry& map, const Chain& chain, std::size_t begin) {
+    int texture = map.walls[chain.walls[begin]].texture;
+    std::size_t end = begin;
+    while (end < chain.walls.size() && map.walls[chain.walls[end]].texture == texture) ++end;
+    return end;
+}
+
+// The corners of a chain's walls begin to end - 1 in pixels and the unit
+// world normal at each, for FrontGlow: where two walls meet, the average of
+// theirs. A closed run's last corner is its first.
+void RunCorners(const Canvas& c, const Chain& chain, std::size_t begin, std::size_t end, bool closed,
+                std::vector<MapPoint>& points, std::vector<MapPoint>& normals) {
+    const auto& walls = c.map.walls;
+    for (std::size_t k = begin; k <= end; ++k) {
+        if (k == end && closed) {
+            points.push_back(points.front());
+            normals.push_back(normals.front());
+            break;
+        }
+        const MapWall& here = walls[chain.walls[std::min(k, end - 1)]];
+        MapPoint corner = k == end ? here.to : here.from;
+        // The normals of the walls on either side of the corner.
+        MapPoint n = here.front;
+        bool hasBefore = k > begin || closed;
+        if (hasBefore && k < end) {
+            const MapWall& before = walls[chain.walls[k > begin ? k - 1 : end - 1]];
+            double x = before.front.x + here.front.x, y = before.front.y + here.front.y, l = std::hypot(x, y);
+            if (l > 1e-6) n = {x / l, y / l};
+        }
+        points.push_back(c.Px(corner));
+        normals.push_back(n);
+    }
+}
+
+// Every chain of walls, split where the texture changes: its seen side as
+// a glow, then the walls themselves.
+void DrawWallChains(Canvas& c, const std::vector<Chain>& chains) {
+    for (const Chain& chain : chains) {
+        for (std::size_t begin = 0; begin < chain.walls.size();) {
+            int texture = c.map.walls[chain.walls[begin]].texture;
+            std::size_t end = TextureRunEnd(c.map, chain, begin);
+            bool closed = chain.closed && begin == 0 && end == chain.walls.size();
+            std::vector<MapPoint> points, normals;
+            RunCorners(c, chain, begin, end, closed, points, normals);
+            MapColour colour = c.style.texture[texture % 5];
+            FrontGlow(c.out, points, normals, colour);
+            c.out.push_back(Line(std::move(points), colour, 1.8));
+            begin = end;
+        }
+    }
+}
+
+// The walls in view once more, a little wider.
+void DrawWallsInView(Canvas& c) {
+    for (const MapWall& w : c.map.walls)
+        if (w.columns > 0) c.out.push_back(Line({c.Px(w.from), c.Px(w.to)}, c.style.texture[w.texture % 5], 2.6));
+}
+
+// The seen points, joined along each wall.
+void DrawSeenOutline(Canvas& c) {
+    ForEachSeenRun(c.map, true, [&](int first, int end) {
+        std::vector<MapPoint> run;
+        for (int x = first; x < end; ++x) run.push_back(c.Px(c.map.seen[x]));
+        if (run.size() == 1)
+            c.out.push_back(Dot(run[0], 1.4, c.style.outline));
+        else
+            c.out.push_back(Line(std::move(run), c.style.outline, 1.6));
+    });
+}
+
+// The camera, the eye and the way it looks, and their labels.
+void DrawEyeAndCamera(Canvas& c) {
+    const MapStyle& style = c.style;
+    MapPoint eye = c.eye, camera = c.camera, forward = c.map.forward;
+    MapColour dark = style.background;
+    c.out.push_back(Line({eye, camera}, WithAlpha(style.camera, 200), 1.2, true));
+    c.out.push_back(Dot(camera, 3.5, dark, style.camera, 2));
+    MapPoint ahead{eye.x + forward.x * 22, eye.y - forward.y * 22};
+    Arrow(c.out, eye, ahead, style.eye, 2.2, 8);
+    c.out.push_back(Dot(eye, 4.5, style.eye, dark, 1.5));
+    double apart = std::hypot(camera.x - eye.x, camera.y - eye.y);
+    // The labels go beside the markers, away from the line that joins them.
+    bool cameraRight = forward.x <= 0.3;
+    if (apart >= 16)
+        c.out.push_back(HaloLabel({camera.x + (cameraRight ? 8 : -8), camera.y + 4}, "camera", style.camera, dark, 11,
+                                  cameraRight ? MapShape::Left : MapShape::Right));
+    // Below the eye, or above it when its arrow points down.
+    MapPoint under{eye.x, forward.y < -0.5 ? eye.y - 9 : eye.y + 18};
+    c.out.push_back(HaloLabel(under, "eye", style.eye, dark, 11, MapShape::Centre, true));
+}
+
+// Seen from far away the level is small: it is named.
+void DrawLevelName(Canvas& c) {
+    double left = 1e18, right = -1e18, top = 1e18, bottom = -1e18;
+    for (const MapWall& w : c.map.walls)
+        for (MapPoint p : {c.Px(w.from), c.Px(w.to)}) {
+            left = std::min(left, p.x);
+            right = std::max(right, p.x);
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+    double y = bottom + 14 <= c.pic.areaBottom - 2 ? bottom + 14 : top - 5;
+    if (right - left < 120)
+        c.out.push_back(HaloLabel({(left + right) / 2, y}, "the room", c.style.text, c.style.background, 11,
+                                  MapShape::Centre));
+}
+
+// North, top right.
+void DrawNorthArrow(Canvas& c) {
+    double x = c.pic.areaRight - 26, top = c.pic.areaTop + 10;
+    MapColour dark = c.style.background;
+    Arrow(c.out, {x, top + 30}, {x, top}, c.style.text, 1.6, 7);
+    c.out.push_back(HaloLabel({x, top + 44}, "N", c.style.text, dark, 12, MapShape::Centre, true));
+    c.out.push_back(HaloLabel({x, top + 56}, "+y", c.style.mutedText, dark, 10, MapShape::Centre));
+}
+
+// A round length for the scale bar: 1, 2 or 5 times a power of ten, at
+// least 60 pixels long.
+double ScaleBarLength(double scale) {
+    double length = 1;
+    for (double decade = 1; length * scale < 60 && decade < 1e13; decade *= 10)
+        for (double m : {1.0, 2.0, 5.0}) {
+            length = m * decade;
+            if (length * scale >= 60) break;
+        }
+    return length;
+}
+
+// A scale bar, bottom left.
+void DrawScaleBar(Canvas& c) {
+    double length = ScaleBarLength(c.pic.scale);
+    double len = length * c.pic.scale, x = c.pic.areaLeft + 14, y = c.pic.areaBottom - 10;
+    c.out.push_back(Line({{x, y - 4}, {x, y}, {x + len, y}, {x + len, y - 4}}, c.style.text, 1.4));
+    c.out.push_back(
+        HaloLabel({x + len / 2, y - 6}, Number(length) + " units", c.style.text, c.style.background, 10, MapShape::Centre));
+}
+
+// Whether walls lie in the view cone but all of them ahead beyond what a
+// 16-bit depth holds, so that none is drawn.
+bool AllTooFarAhead(const MapGeometry& map) {
+    bool inCone = false, near = false;
+    double half = std::cos(30.1 / 180 * 3.14159265358979323846);
+    for (const MapWall& w : map.walls)
+        for (MapPoint p : {w.from, w.to}) {
+            double dx = p.x - map.eye.x, dy = p.y - map.eye.y, d = std::hypot(dx, dy);
+            double ahead = dx * map.forward.x + dy * map.forward.y;
+            if (d > 0 && ahead > half * d) inCone = true;
+            if (ahead > 0 && ahead + EyeOffset < EmptyDepth) near = true;
+        }
+    return inCone && !near;
+}
+
+// Where the eye is, and why the screen is empty when it is.
+std::string WhereLine(const MapGeometry& map) {
+    std::string where = DescribeWhere(map);
+    if (map.drawnColumns > 0) return where;
+    if (AllTooFarAhead(map))
+        return "far outside: walls this far ahead (depth over " + std::to_string(EmptyDepth) + ") are not drawn";
+    bool lost = map.where.kind != MapWhere::Room;
+    return where + (lost ? "; nothing in view" : "; nothing in view: the screen is empty");
+}
+
+// The status lines: the eye, the camera and the heading; how much the frame
+// shows; where the eye is.
+void DrawStatusLines(Canvas& c) {
+    const MapGeometry& map = c.map;
+    const MapStyle& style = c.style;
+    double width = c.pic.width;
+    c.out.push_back(Area({{0, 0}, {width, 0}, {width, TopBand}, {0, TopBand}}, style.panel));
+    c.out.push_back(Label({8, 16},
+                          "eye (" + Number(map.eye.x) + ", " + Number(map.eye.y) + ")   camera " +
+                              Format("(%.1f, %.1f)", map.camera.x, map.camera.y) + "   heading " +
+                              std::to_string(map.heading) + "/2048, facing " + Compass(map.heading),
+                          style.text, 12));
+    bool lost = map.where.kind != MapWhere::Room;
+    bool empty = map.drawnColumns == 0;
+    std::string shows = std::to_string(map.ownerWalls) + (map.ownerWalls == 1 ? " wall, " : " walls, ") +
+                        std::to_string(map.drawnColumns) + "/640 columns";
+    c.out.push_back(Label({width - 8, 16}, shows, empty ? style.warning : style.mutedText, 11, MapShape::Right));
+    c.out.push_back(Label({8, 33}, WhereLine(map), lost || empty ? style.warning : style.mutedText, lost ? 12 : 11));
+}
+
+// The legend's rows and columns: the textures' names on the first row grow
+// to the right; the other rows take quarters of the width. A column's
+// sample is 22 pixels wide, its words start 28 pixels in.
+struct LegendGrid {
+    int width;
+    double top;
+
+    double X(int col, int row) const {
+        double fit = width / 640.0;
+        const double textureColumns[] = {8, 142 * fit, 296 * fit, 450 * fit};
+        return row == 0 ? textureColumns[col] : 8 + col * width / 4.0;
+    }
+    double Y(int row) const { return top + 15 + row * 16; }
+};
+
+void LegendText(Canvas& c, const LegendGrid& grid, int col, int row, std::string s) {
+    c.out.push_back(Label({grid.X(col, row) + 28, grid.Y(row)}, std::move(s), c.style.text, 11));
+}
+
+// The first row: each texture in use, with the walls that carry it.
+void LegendTextures(Canvas& c, const LegendGrid& grid) {
+    std::array<std::string, 5> names = TextureNames(c.map);
+    int col = 0;
+    for (int t = 0; t < 5 && col < 4; ++t) {
+        if (names[t].empty()) continue;
+        double x = grid.X(col, 0), y = grid.Y(0) - 1;
+        FrontGlow(c.out, {{x, y}, {x + 22, y}}, {{0, 1}, {0, 1}}, c.style.texture[t]);
+        c.out.push_back(Line({{x, y}, {x + 22, y}}, c.style.texture[t], 1.8));
+        LegendText(c, grid, col, 0, names[t] + " (texture " + std::to_string(t) + ")");
+        ++col;
+    }
+}
+
+// The second row: the marks of the walls and of the view.
+void LegendViewMarks(Canvas& c, const LegendGrid& grid) {
+    const MapStyle& style = c.style;
+    double column = c.pic.width / 4.0;
+    double x = 8, y = grid.Y(1) - 4;
+    c.out.push_back(Line({{x, y}, {x + 22, y}}, style.highlight, 8));
+    c.out.push_back(Line({{x, y}, {x + 22, y}}, style.texture[0], 2.6));
+    LegendText(c, grid, 0, 1, "wall in view now");
+    x = 8 + column;
+    FrontGlow(c.out, {{x, y + 3}, {x + 22, y + 3}}, {{0, 1}, {0, 1}}, style.texture[0]);
+    c.out.push_back(Line({{x, y + 3}, {x + 22, y + 3}}, style.texture[0], 1.8));
+    LegendText(c, grid, 1, 1, "pale side: seen from");
+    x = 8 + 2 * column;
+    c.out.push_back(Line({{x, y + 4}, {x + 22, y - 5}}, style.cone, 1.2));
+    c.out.push_back(Line({{x, y + 4}, {x + 22, y + 6}}, style.cone, 1.2));
+    LegendText(c, grid, 2, 1, "view cone, 60\u00b0");
+    x = 8 + 3 * column;
+    c.out.push_back(Area({{x, y + 5}, {x + 22, y - 4}, {x + 22, y + 6}}, WithAlpha(style.outline, 70)));
+    c.out.push_back(Line({{x + 22, y - 4}, {x + 22, y + 6}}, style.outline, 1.6));
+    LegendText(c, grid, 3, 1, "what the eye sees");
+}
+
+// The third row: the eye and the camera, and how walls are seen.
+void LegendMarkers(Canvas& c, const LegendGrid& grid) {
+    const MapStyle& style = c.style;
+    MapColour dark = style.background;
+    double column = c.pic.width / 4.0;
+    double y = grid.Y(2) - 4;
+    c.out.push_back(Dot({19, y}, 4.5, style.eye, dark, 1.5));
+    LegendText(c, grid, 0, 2, "eye: view from here");
+    c.out.push_back(Dot({8 + column + 11, y}, 3.5, dark, style.camera, 2));
+    LegendText(c, grid, 1, 2, "camera: " + std::to_string(-EyeOffset) + " north");
+    c.out.push_back(Label({8 + 2 * column, grid.Y(2)}, "Walls show only from their pale side.", style.mutedText, 11));
+}
+
+// The legend, in a panel along the bottom.
+void DrawLegend(Canvas& c) {
+    double width = c.pic.width, height = c.pic.height;
+    double top = c.pic.height - BottomBand;
+    c.out.push_back(Area({{0, top}, {width, top}, {width, height}, {0, height}}, c.style.panel));
+    LegendGrid grid{c.pic.width, top};
+    LegendTextures(c, grid);
+    LegendViewMarks(c, grid);
+    LegendMarkers(c, grid);
+}
+
+// JSON text written a value at a time: numbers with two decimals, colours
+// as [r,g,b,a], strings quoted and escaped.
+struct JsonText {
+    std::string out;
+
+    void Num(double v) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.2f", std::isfinite(v) ? v : 0.0);
+        out += number;
+    }
+    void Colour(const MapColour& c) {
+        out += "[" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
+               std::to_string(c.a) + "]";
+    }
+    void String(const std::string& s) {
+        out += '"';
+        for (unsigned char c : s) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                out += escape;
             } else {
-                pillars += (pillarCount++ ? ", " : "") + std::to_string(group);
+                out += static_cast<char>(c);
             }
         }
-        std::string name = room;
-        if (pillarCount) name += (room.empty() ? "" : ", ") + std::string(pillarCount > 1 ? "pillars " : "pillar ") + pillars;
-        names[t] = name;
+        out += '"';
     }
-    return names;
+    void Bool(bool b) { out += b ? "true" : "false"; }
+};
+
+// One shape as a JSON object: what every kind has, then its own fields.
+void ShapeJson(JsonText& json, const MapShape& s) {
+    static const char* kinds[] = {"path", "circle", "text"};
+    static const char* aligns[] = {"left", "centre", "right"};
+    json.out += "{\"kind\":\"";
+    json.out += kinds[s.kind];
+    json.out += "\",\"points\":[";
+    for (std::size_t i = 0; i < s.points.size(); ++i) {
+        if (i) json.out += ',';
+        json.Num(s.points[i].x);
+        json.out += ',';
+        json.Num(s.points[i].y);
+    }
+    json.out += "],\"fill\":";
+    json.Colour(s.fill);
+    json.out += ",\"stroke\":";
+    json.Colour(s.stroke);
+    json.out += ",\"width\":";
+    json.Num(s.width);
+    if (s.kind == MapShape::Path) {
+        json.out += ",\"closed\":";
+        json.Bool(s.closed);
+        json.out += ",\"dashed\":";
+        json.Bool(s.dashed);
+    } else if (s.kind == MapShape::Circle) {
+        json.out += ",\"radius\":";
+        json.Num(s.radius);
+    } else {
+        json.out += ",\"text\":";
+        json.String(s.text);
+        json.out += ",\"size\":";
+        json.Num(s.size);
+        json.out += std::string(",\"align\":\"") + aligns[s.align] + "\"";
+        json.out += ",\"bold\":";
+        json.Bool(s.bold);
+    }
+    json.out += '}';
 }
 
 }  // namespace
@@ -244,349 +721,42 @@ MapStyle DefaultMapStyle() {
 }
 
 MapPicture DrawMap(const MapGeometry& map, const MapStyle& style, int width, int height) {
-    MapPicture pic;
-    pic.width = width;
-    pic.height = height;
-    pic.background = style.background;
-    pic.areaLeft = 0;
-    pic.areaTop = TopBand;
-    pic.areaRight = width;
-    pic.areaBottom = std::max(TopBand + 1, height - BottomBand);
-
-    // What must fit: the level, and the eye and the camera with room for
-    // their markers (found at the scale that fits them without it).
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    auto take = [&](MapPoint p, double pad, bool first) {
-        minX = first ? p.x - pad : std::min(minX, p.x - pad);
-        maxX = first ? p.x + pad : std::max(maxX, p.x + pad);
-        minY = first ? p.y - pad : std::min(minY, p.y - pad);
-        maxY = first ? p.y + pad : std::max(maxY, p.y + pad);
-    };
-    double areaW = std::max(pic.areaRight - pic.areaLeft - 2 * Margin, 1.0);
-    double areaH = std::max(pic.areaBottom - pic.areaTop - 2 * Margin, 1.0);
-    for (double pad : {0.0, 1.0}) {
-        double worldPad = pad * MarkerRoom / pic.scale;
-        take(map.eye, worldPad, true);
-        take(map.camera, worldPad, false);
-        for (const MapWall& w : map.walls) {
-            take(w.from, 0, false);
-            take(w.to, 0, false);
-        }
-        double spanX = std::max(maxX - minX, 1.0), spanY = std::max(maxY - minY, 1.0);
-        pic.scale = std::min(areaW / spanX, areaH / spanY);
-    }
-    pic.originX = (pic.areaLeft + pic.areaRight) / 2 - (minX + maxX) / 2 * pic.scale;
-    pic.originY = (pic.areaTop + pic.areaBottom) / 2 + (minY + maxY) / 2 * pic.scale;
-
-    auto& out = pic.shapes;
-    auto px = [&](MapPoint p) { return pic.ToPixel(p); };
-    MapPoint eye = px(map.eye);
-    MapPoint camera = px(map.camera);
-
-    // The walls' rings: seen from inside (clockwise on the map, as the
-    // room) they enclose floor; seen from outside (as the pillars) they are
-    // solid, filled with their texture's colour.
+    MapPicture pic = LayOut(map, style.background, width, height);
+    Canvas c(map, style, pic);
     std::vector<Chain> chains = Chains(map);
-    for (const Chain& chain : chains) {
-        if (!chain.closed || chain.walls.size() < 3) continue;
-        std::vector<MapPoint> ring;
-        double area = 0;
-        for (int i : chain.walls) {
-            const MapWall& w = map.walls[i];
-            ring.push_back(px(w.from));
-            area += w.from.x * w.to.y - w.to.x * w.from.y;
-        }
-        MapColour solid = WithAlpha(style.texture[map.walls[chain.walls[0]].texture % 5], 140);
-        out.push_back(Area(std::move(ring), area < 0 ? style.floor : solid));
-    }
-
-    // What the eye sees: fans from the eye to the seen points, one per run
-    // of columns that show a wall.
-    for (int x = 0; x < MapColumns;) {
-        if (map.depth[x] == 32767) {
-            ++x;
-            continue;
-        }
-        std::vector<MapPoint> fan{eye};
-        for (; x < MapColumns && map.depth[x] != 32767; ++x) fan.push_back(px(map.seen[x]));
-        out.push_back(Area(std::move(fan), style.seenArea));
-    }
-
-    // The view cone: the rays of the first and last column, out to the edge
-    // of the map.
-    for (MapPoint dir : {map.coneLeft, map.coneRight}) {
-        double dx = dir.x, dy = -dir.y, t = 1e18;
-        if (dx > 0) t = std::min(t, (pic.areaRight - eye.x) / dx);
-        if (dx < 0) t = std::min(t, (pic.areaLeft - eye.x) / dx);
-        if (dy > 0) t = std::min(t, (pic.areaBottom - eye.y) / dy);
-        if (dy < 0) t = std::min(t, (pic.areaTop - eye.y) / dy);
-        if (t > 0 && t < 1e17) out.push_back(Line({eye, {eye.x + dx * t, eye.y + dy * t}}, style.cone, 1.2));
-    }
-
-    // Walls that own a column: a halo under them.
-    for (const MapWall& w : map.walls)
-        if (w.columns > 0) {
-            MapShape halo = Line({px(w.from), px(w.to)}, style.highlight, 8);
-            out.push_back(halo);
-        }
-    // Every chain of walls of one texture: its seen side as a glow, then
-    // the walls themselves; those in view a little wider.
-    for (const Chain& chain : chains) {
-        // Split where the texture changes.
-        for (std::size_t begin = 0; begin < chain.walls.size();) {
-            int texture = map.walls[chain.walls[begin]].texture;
-            std::size_t end = begin;
-            while (end < chain.walls.size() && map.walls[chain.walls[end]].texture == texture) ++end;
-            bool closed = chain.closed && begin == 0 && end == chain.walls.size();
-            std::vector<MapPoint> points, normals;
-            for (std::size_t k = begin; k <= end; ++k) {
-                if (k == end && closed) {
-                    points.push_back(points.front());
-                    normals.push_back(normals.front());
-                    break;
-                }
-                const MapWall& here = map.walls[chain.walls[std::min(k, end - 1)]];
-                MapPoint corner = k == end ? here.to : here.from;
-                // The normals of the walls on either side of the corner.
-                MapPoint n = here.front;
-                bool hasBefore = k > begin || closed;
-                if (hasBefore && k < end) {
-                    const MapWall& before = map.walls[chain.walls[k > begin ? k - 1 : end - 1]];
-                    double x = before.front.x + here.front.x, y = before.front.y + here.front.y, l = std::hypot(x, y);
-                    if (l > 1e-6) n = {x / l, y / l};
-                }
-                points.push_back(px(corner));
-                normals.push_back(n);
-            }
-            MapColour c = style.texture[texture % 5];
-            FrontGlow(out, points, normals, c);
-            MapShape line = Line(std::move(points), c, 1.8);
-            out.push_back(std::move(line));
-            begin = end;
-        }
-    }
-    for (const MapWall& w : map.walls)
-        if (w.columns > 0) out.push_back(Line({px(w.from), px(w.to)}, style.texture[w.texture % 5], 2.6));
-
-    // The seen points, joined along each wall.
-    for (int x = 0; x < MapColumns;) {
-        if (map.depth[x] == 32767) {
-            ++x;
-            continue;
-        }
-        int owner = map.owner[x];
-        std::vector<MapPoint> run;
-        for (; x < MapColumns && map.depth[x] != 32767 && map.owner[x] == owner; ++x) run.push_back(px(map.seen[x]));
-        if (run.size() == 1)
-            out.push_back(Dot(run[0], 1.4, style.outline));
-        else
-            out.push_back(Line(std::move(run), style.outline, 1.6));
-    }
-
-    // The camera, the eye and the way it looks.
-    MapColour dark = style.background;
-    out.push_back(Line({eye, camera}, WithAlpha(style.camera, 200), 1.2, true));
-    out.push_back(Dot(camera, 3.5, dark, style.camera, 2));
-    MapPoint ahead{eye.x + map.forward.x * 22, eye.y - map.forward.y * 22};
-    Arrow(out, eye, ahead, style.eye, 2.2, 8);
-    out.push_back(Dot(eye, 4.5, style.eye, dark, 1.5));
-    double apart = std::hypot(camera.x - eye.x, camera.y - eye.y);
-    // The labels go beside the markers, away from the line that joins them.
-    bool cameraRight = map.forward.x <= 0.3;
-    if (apart >= 16)
-        out.push_back(HaloLabel({camera.x + (cameraRight ? 8 : -8), camera.y + 4}, "camera", style.camera, dark, 11,
-                                cameraRight ? MapShape::Left : MapShape::Right));
-    // Below the eye, or above it when its arrow points down.
-    MapPoint under{eye.x, map.forward.y < -0.5 ? eye.y - 9 : eye.y + 18};
-    out.push_back(HaloLabel(under, "eye", style.eye, dark, 11, MapShape::Centre, true));
-
-    // Seen from far away the level is small: it is named.
-    {
-        double left = 1e18, right = -1e18, top = 1e18, bottom = -1e18;
-        for (const MapWall& w : map.walls)
-            for (MapPoint p : {px(w.from), px(w.to)}) {
-                left = std::min(left, p.x);
-                right = std::max(right, p.x);
-                top = std::min(top, p.y);
-                bottom = std::max(bottom, p.y);
-            }
-        double y = bottom + 14 <= pic.areaBottom - 2 ? bottom + 14 : top - 5;
-        if (right - left < 120)
-            out.push_back(HaloLabel({(left + right) / 2, y}, "the room", style.text, dark, 11, MapShape::Centre));
-    }
-
-    // North, and a scale bar of a round length.
-    {
-        double x = pic.areaRight - 26, top = pic.areaTop + 10;
-        Arrow(out, {x, top + 30}, {x, top}, style.text, 1.6, 7);
-        out.push_back(HaloLabel({x, top + 44}, "N", style.text, dark, 12, MapShape::Centre, true));
-        out.push_back(HaloLabel({x, top + 56}, "+y", style.mutedText, dark, 10, MapShape::Centre));
-    }
-    {
-        // 1, 2 or 5 times a power of ten, at least 60 pixels long.
-        double length = 1;
-        for (double decade = 1; length * pic.scale < 60 && decade < 1e13; decade *= 10)
-            for (double m : {1.0, 2.0, 5.0}) {
-                length = m * decade;
-                if (length * pic.scale >= 60) break;
-            }
-        double len = length * pic.scale, x = pic.areaLeft + 14, y = pic.areaBottom - 10;
-        out.push_back(Line({{x, y - 4}, {x, y}, {x + len, y}, {x + len, y - 4}}, style.text, 1.4));
-        out.push_back(HaloLabel({x + len / 2, y - 6}, Number(length) + " units", style.text, dark, 10, MapShape::Centre));
-    }
-
-    // The status lines.
-    out.push_back(Area({{0, 0}, {double(width), 0}, {double(width), TopBand}, {0, TopBand}}, style.panel));
-    out.push_back(Label({8, 16},
-                        "eye (" + Number(map.eye.x) + ", " + Number(map.eye.y) + ")   camera " +
-                            Format("(%.1f, %.1f)", map.camera.x, map.camera.y) + "   heading " +
-                            std::to_string(map.heading) + "/2048, facing " + Compass(map.heading),
-                        style.text, 12));
-    bool lost = map.where.kind != MapWhere::Room;
-    bool empty = map.drawnColumns == 0;
-    std::string shows = std::to_string(map.ownerWalls) + (map.ownerWalls == 1 ? " wall, " : " walls, ") +
-                        std::to_string(map.drawnColumns) + "/640 columns";
-    out.push_back(Label({double(width) - 8, 16}, shows, empty ? style.warning : style.mutedText, 11, MapShape::Right));
-    std::string where = DescribeWhere(map);
-    if (empty) {
-        // Walls in the cone but all beyond what a 16-bit depth holds are
-        // not drawn either.
-        bool inCone = false, near = false;
-        double half = std::cos(30.1 / 180 * 3.14159265358979323846);
-        for (const MapWall& w : map.walls)
-            for (MapPoint p : {w.from, w.to}) {
-                double dx = p.x - map.eye.x, dy = p.y - map.eye.y, d = std::hypot(dx, dy);
-                double ahead = dx * map.forward.x + dy * map.forward.y;
-                if (d > 0 && ahead > half * d) inCone = true;
-                if (ahead > 0 && ahead - 554 < 32767) near = true;
-            }
-        if (inCone && !near)
-            where = "far outside: walls this far ahead (depth over 32767) are not drawn";
-        else
-            where += lost ? "; nothing in view" : "; nothing in view: the screen is empty";
-    }
-    out.push_back(Label({8, 33}, where, lost || empty ? style.warning : style.mutedText, lost ? 12 : 11));
-
-    // The legend.
-    double top = height - BottomBand;
-    out.push_back(Area({{0, top}, {double(width), top}, {double(width), double(height)}, {0, double(height)}}, style.panel));
-    // The textures' names grow to the right; the other rows take quarters.
-    double fit = width / 640.0;
-    const double textureColumns[] = {8, 142 * fit, 296 * fit, 450 * fit};
-    auto columnX = [&](int col, int row) { return row == 0 ? textureColumns[col] : 8 + col * width / 4.0; };
-    double column = width / 4.0;
-    auto rowY = [&](int row) { return top + 15 + row * 16; };
-    auto text = [&](int col, int row, std::string s) {
-        out.push_back(Label({columnX(col, row) + 28, rowY(row)}, std::move(s), style.text, 11));
-    };
-    std::array<std::string, 5> names = TextureNames(map);
-    int col = 0;
-    for (int t = 0; t < 5 && col < 4; ++t) {
-        if (names[t].empty()) continue;
-        double x = columnX(col, 0), y = rowY(0) - 1;
-        FrontGlow(out, {{x, y}, {x + 22, y}}, {{0, 1}, {0, 1}}, style.texture[t]);
-        out.push_back(Line({{x, y}, {x + 22, y}}, style.texture[t], 1.8));
-        text(col, 0, names[t] + " (texture " + std::to_string(t) + ")");
-        ++col;
-    }
-    {
-        double x = 8, y = rowY(1) - 4;
-        out.push_back(Line({{x, y}, {x + 22, y}}, style.highlight, 8));
-        out.push_back(Line({{x, y}, {x + 22, y}}, style.texture[0], 2.6));
-        text(0, 1, "wall in view now");
-        x = 8 + column;
-        FrontGlow(out, {{x, y + 3}, {x + 22, y + 3}}, {{0, 1}, {0, 1}}, style.texture[0]);
-        out.push_back(Line({{x, y + 3}, {x + 22, y + 3}}, style.texture[0], 1.8));
-        text(1, 1, "pale side: seen from");
-        x = 8 + 2 * column;
-        out.push_back(Line({{x, y + 4}, {x + 22, y - 5}}, style.cone, 1.2));
-        out.push_back(Line({{x, y + 4}, {x + 22, y + 6}}, style.cone, 1.2));
-        text(2, 1, "view cone, 60\u00b0");
-        x = 8 + 3 * column;
-        out.push_back(Area({{x, y + 5}, {x + 22, y - 4}, {x + 22, y + 6}}, WithAlpha(style.outline, 70)));
-        out.push_back(Line({{x + 22, y - 4}, {x + 22, y + 6}}, style.outline, 1.6));
-        text(3, 1, "what the eye sees");
-    }
-    {
-        double y = rowY(2) - 4;
-        out.push_back(Dot({19, y}, 4.5, style.eye, dark, 1.5));
-        text(0, 2, "eye: view from here");
-        out.push_back(Dot({8 + column + 11, y}, 3.5, dark, style.camera, 2));
-        text(1, 2, "camera: 554 north");
-        out.push_back(Label({8 + 2 * column, rowY(2)}, "Walls show only from their pale side.", style.mutedText, 11));
-    }
+    // From the ground up: the floor and the pillars, what the eye sees, the
+    // walls, the eye and the camera; then the aids to reading the map, and
+    // the bands at the top and the bottom over everything.
+    DrawRingAreas(c, chains);
+    DrawSeenFans(c);
+    DrawViewCone(c);
+    DrawViewHalos(c);
+    DrawWallChains(c, chains);
+    DrawWallsInView(c);
+    DrawSeenOutline(c);
+    DrawEyeAndCamera(c);
+    DrawLevelName(c);
+    DrawNorthArrow(c);
+    DrawScaleBar(c);
+    DrawStatusLines(c);
+    DrawLegend(c);
     return pic;
 }
 
 std::string MapPictureToJson(const MapPicture& picture) {
-    std::string out;
-    char number[32];
-    auto num = [&](double v) {
-        std::snprintf(number, sizeof number, "%.2f", std::isfinite(v) ? v : 0.0);
-        out += number;
-    };
-    auto colour = [&](const MapColour& c) {
-        out += "[" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
-               std::to_string(c.a) + "]";
-    };
-    auto string = [&](const std::string& s) {
-        out += '"';
-        for (unsigned char c : s) {
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += static_cast<char>(c);
-            } else if (c < 0x20) {
-                std::snprintf(number, sizeof number, "\\u%04x", c);
-                out += number;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-        out += '"';
-    };
-    out += "{\"width\":" + std::to_string(picture.width) + ",\"height\":" + std::to_string(picture.height) +
-           ",\"background\":";
-    colour(picture.background);
-    out += ",\"shapes\":[";
+    JsonText json;
+    json.out += "{\"width\":" + std::to_string(picture.width) + ",\"height\":" + std::to_string(picture.height) +
+                ",\"background\":";
+    json.Colour(picture.background);
+    json.out += ",\"shapes\":[";
     bool firstShape = true;
     for (const MapShape& s : picture.shapes) {
-        if (!firstShape) out += ',';
+        if (!firstShape) json.out += ',';
         firstShape = false;
-        static const char* kinds[] = {"path", "circle", "text"};
-        static const char* aligns[] = {"left", "centre", "right"};
-        out += "{\"kind\":\"";
-        out += kinds[s.kind];
-        out += "\",\"points\":[";
-        for (std::size_t i = 0; i < s.points.size(); ++i) {
-            if (i) out += ',';
-            num(s.points[i].x);
-            out += ',';
-            num(s.points[i].y);
-        }
-        out += "],\"fill\":";
-        colour(s.fill);
-        out += ",\"stroke\":";
-        colour(s.stroke);
-        out += ",\"width\":";
-        num(s.width);
-        if (s.kind == MapShape::Path) {
-            out += std::string(",\"closed\":") + (s.closed ? "true" : "false");
-            out += std::string(",\"dashed\":") + (s.dashed ? "true" : "false");
-        } else if (s.kind == MapShape::Circle) {
-            out += ",\"radius\":";
-            num(s.radius);
-        } else {
-            out += ",\"text\":";
-            string(s.text);
-            out += ",\"size\":";
-            num(s.size);
-            out += std::string(",\"align\":\"") + aligns[s.align] + "\"";
-            out += std::string(",\"bold\":") + (s.bold ? "true" : "false");
-        }
-        out += '}';
+        ShapeJson(json, s);
     }
-    out += "]}";
-    return out;
+    json.out += "]}";
+    return json.out;
 }
 
 }  // namespace frontend

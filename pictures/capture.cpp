@@ -9,21 +9,25 @@
 #include <cstring>
 #include <memory>
 
+#include "pictures/colours.h"
+
 namespace frontend {
 
 std::vector<std::uint8_t> ScreenToRgb(const pc::Screen& screen) {
-    std::uint8_t colour[256][3];
-    for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) colour[i][c] = pc::DacTo8Bit(screen.dac[i * 3 + c]);
+    const auto colour = PaletteRgb(screen.dac);
     std::vector<std::uint8_t> rgb(pc::ScreenWidth * pc::ScreenHeight * 3);
     for (int i = 0; i < pc::ScreenWidth * pc::ScreenHeight; ++i)
-        std::memcpy(&rgb[i * 3], colour[screen.pixels[i]], 3);
+        std::memcpy(&rgb[i * 3], colour[screen.pixels[i]].data(), 3);
     return rgb;
 }
 
 std::uint32_t ScreenCrc(const pc::Screen& screen) {
     return static_cast<std::uint32_t>(
         crc32(crc32(0L, Z_NULL, 0), screen.pixels, pc::ScreenWidth * pc::ScreenHeight));
+}
+
+bool WriteSumLine(std::FILE* file, std::uint64_t frame, const pc::Screen& screen) {
+    return std::fprintf(file, "%llu %08x\n", static_cast<unsigned long long>(frame), ScreenCrc(screen)) >= 0;
 }
 
 bool WriteScreenPng(const std::string& path, const pc::Screen& screen, std::string& error) {

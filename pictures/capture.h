@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ std::vector<std::uint8_t> ScreenToRgb(const pc::Screen& screen);
 
 // CRC-32 (as zlib computes it) of the 307200 palette indices on the screen.
 std::uint32_t ScreenCrc(const pc::Screen& screen);
+
+// Writes the line "N CRC" for frame number frame (from 0) with the screen's
+// CRC in eight hex digits, as pillars-snap --sums writes every frame. False
+// when it could not be written.
+bool WriteSumLine(std::FILE* file, std::uint64_t frame, const pc::Screen& screen);
 
 // Writes the screen as a 640x480 RGB PNG; on failure says why in error.
 bool WriteScreenPng(const std::string& path, const pc::Screen& screen, std::string& error);

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "pc_test_support.h"
+#include "png_test_support.h"
 #include "run_program.h"
 
 using namespace testing_pc;
@@ -81,6 +82,93 @@ TEST(CommandLine, PillarsRefusesAnyOtherArgumentWithAUsageLine) {
         ASSERT_GE(r.err.size(), usage.size());
         EXPECT_EQ(r.err.substr(r.err.size() - usage.size()), usage) << r.err;
         EXPECT_EQ(r.err.rfind("pillars: ", 0), 0u) << r.err;
+    }
+}
+
+// Every program takes an option's value as the next argument or after "=",
+// and the two give the same run.
+TEST(CommandLine, EveryProgramTakesAValueAfterABlankOrAnEqualsSign) {
+    struct Forms {
+        const char* program;
+        std::vector<std::string> spaced, equals;
+        const char* output;  // what the run writes, the same either way
+    };
+    const Forms cases[] = {
+        {PILLARS, {"--play", "walk.txt", "--rate", "1000"}, {"--play=walk.txt", "--rate=1000"}, "sums.txt"},
+        {PILLARS_SNAP, {"--keys-file", "walk.txt", "--sums", "out/sums.txt"},
+         {"--keys-file=walk.txt", "--sums=out/sums.txt"}, "out/sums.txt"},
+        {PILLARS_TEXTURES, {"unpack", ".", "--output", "out", "--force"}, {"unpack", ".", "--output=out", "--force"},
+         "out/sheet.png"},
+        {PILLARS_MAKE_ASSETS, {"--preview", "out", "up*2 left"}, {"--preview=out", "up*2 left"}, "out/view-0.ppm"},
+    };
+    for (const Forms& c : cases) {
+        std::string written[2];
+        for (int form = 0; form < 2; ++form) {
+            SCOPED_TRACE(std::string(c.program) + (form ? " --option=value" : " --option value"));
+            WorkFolder folder;
+            folder.WriteDataFiles();
+            // The walk ends the program at its Escape, window or not.
+            WriteFile(folder.path() / "walk.txt", "up*2\nesc\nup\n");
+            fs::create_directory("out");
+            ScopedEnv sums("PILLARS_SUMS", (folder.path() / "sums.txt").string());
+            Result r = RunExecutable(c.program, form ? c.equals : c.spaced);
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+            written[form] = ReadAll(c.output);
+        }
+        SCOPED_TRACE(c.program);
+        EXPECT_FALSE(written[0].empty());
+        EXPECT_EQ(written[0], written[1]);
+    }
+}
+
+// A bad option gets one and the same line from every program, exit code 2
+// and nothing done; pillars follows it with its usage line.
+TEST(CommandLine, EveryProgramRefusesABadOptionAlike) {
+    struct Bad {
+        const char* program;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string snap = " (see pillars-snap --help)\n", textures = " (see pillars-textures --help)\n",
+                      assets = " (see pillars-make-assets --help)\n";
+    const Bad cases[] = {
+        {PILLARS, {"--bogus"}, "pillars: unknown option \"--bogus\"" + Usage},
+        {PILLARS, {"--bogus=walk.txt"}, "pillars: unknown option \"--bogus\"" + Usage},
+        {PILLARS, {"--record"}, "pillars: --record needs a value" + Usage},
+        {PILLARS, {"--version=2"}, "pillars: --version takes no value" + Usage},
+        {PILLARS, {"walk.txt"}, "pillars: unknown argument \"walk.txt\"" + Usage},
+        {PILLARS_SNAP, {"--bogus"}, "pillars-snap: unknown option \"--bogus\"" + snap},
+        {PILLARS_SNAP, {"--keys=up", "--bogus=up"}, "pillars-snap: unknown option \"--bogus\"" + snap},
+        {PILLARS_SNAP, {"--keys-file"}, "pillars-snap: --keys-file needs a value" + snap},
+        {PILLARS_SNAP, {"--help=yes"}, "pillars-snap: --help takes no value" + snap},
+        {PILLARS_SNAP, {"walk.txt"}, "pillars-snap: unknown argument \"walk.txt\"" + snap},
+        {PILLARS_TEXTURES, {"unpack", "--bogus"}, "pillars-textures: unknown option \"--bogus\"" + textures},
+        {PILLARS_TEXTURES, {"pack", "--sharpen=2"}, "pillars-textures: unknown option \"--sharpen\"" + textures},
+        {PILLARS_TEXTURES, {"unpack", "-o"}, "pillars-textures: -o needs a value" + textures},
+        {PILLARS_TEXTURES, {"pack", "--fit"}, "pillars-textures: --fit needs a value" + textures},
+        {PILLARS_TEXTURES, {"unpack", "--force=yes"}, "pillars-textures: --force takes no value" + textures},
+        {PILLARS_MAKE_ASSETS, {"--bogus"}, "pillars-make-assets: unknown option \"--bogus\"" + assets},
+        {PILLARS_MAKE_ASSETS, {"--preview"}, "pillars-make-assets: --preview needs a value" + assets},
+        {PILLARS_MAKE_ASSETS, {"--help=yes"}, "pillars-make-assets: --help takes no value" + assets},
+        {PILLARS_MAKE_ASSETS, {"out", "more"}, "pillars-make-assets: one folder to write into, not 2" + assets},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args[0]);
+        WorkFolder folder;
+        folder.WriteDataFiles();
+        fs::create_directories("out/more");
+        auto listing = [] {
+            std::vector<fs::path> paths(fs::recursive_directory_iterator("."), fs::recursive_directory_iterator());
+            std::sort(paths.begin(), paths.end());
+            return paths;
+        };
+        const std::vector<fs::path> before = listing();
+        Result r = RunExecutable(c.program, c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(listing(), before) << "something was written";
     }
 }
 
@@ -257,16 +345,81 @@ TEST(CommandLine, PlayedAndRecordedWalkGivesPillarsSnapsFrames) {
 
 TEST(CommandLine, AssetPreviewRefusesBadKeysBeforeWritingAnything) {
     WorkFolder folder;
-    for (const char* keys : {"up*x", "jump", "left*99999999999", "up*"}) {
-        SCOPED_TRACE(keys);
-        Result r = RunExecutable(PILLARS_MAKE_ASSETS, {"--preview", folder.path().string(), "up*2", keys});
+    struct BadKeys {
+        const char* keys;
+        std::string message;  // after "pillars-make-assets: "
+    };
+    const BadKeys cases[] = {
+        {"up*x", "bad repeat count in key token \"up*x\""},
+        {"jump", "unknown key token \"jump\""},
+        {"left*99999999999", "bad repeat count in key token \"left*99999999999\""},
+        {"up*", "bad repeat count in key token \"up*\""},
+        {"code:256", "unknown key token \"code:256\""},
+    };
+    for (const BadKeys& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Result r = RunExecutable(PILLARS_MAKE_ASSETS, {"--preview", folder.path().string(), "up*2", c.keys});
         EXPECT_EQ(r.code, 2);
-        EXPECT_NE(r.err.find(std::string("bad key \"") + keys + "\""), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, "pillars-make-assets: " + c.message + "\n");
         EXPECT_TRUE(fs::is_empty(folder.path()));
     }
     Result r = RunExecutable(PILLARS_MAKE_ASSETS, {"--preview", folder.path().string(), "up*2 left*5", "down"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::exists(folder.path() / "view-1.ppm"));
+    EXPECT_FALSE(fs::exists(folder.path() / "view-2.ppm"));
+}
+
+// The RGB pixels of a binary PPM of the screen's size, or nothing.
+std::string ScreenPpmPixels(const fs::path& path) {
+    const std::string header = "P6\n640 480\n255\n";
+    std::string ppm = ReadAll(path);
+    if (ppm.rfind(header, 0) != 0 || ppm.size() != header.size() + 640 * 480 * 3) return {};
+    return ppm.substr(header.size());
+}
+
+TEST(CommandLine, AssetPreviewViewsArePillarsSnapsFrames) {
+    // pillars-snap, run in a folder of the generated files, draws what each
+    // view must be: its last frame for the same keys.
+    WorkFolder folder;
+    fs::create_directories("data");
+    fs::create_directories("views");
+    ASSERT_EQ(RunExecutable(PILLARS_MAKE_ASSETS, {"data"}).code, 0);
+    const std::vector<std::string> lists = {"", "up*12 right*30", "left*3 code:0 up", "right*9 esc up*4"};
+    std::vector<std::string> args = {"--preview", "views"};
+    args.insert(args.end(), lists.begin(), lists.end());
+    Result r = RunExecutable(PILLARS_MAKE_ASSETS, args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists("views/texlib3.raw")) << "the preview leaves only its pictures";
+    std::vector<std::string> views;
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+        SCOPED_TRACE(lists[i]);
+        const fs::path shots = folder.path() / ("shots-" + std::to_string(i));
+        Result snap = testing_run::RunProgram(PILLARS_SNAP, {"--keys", lists[i], "--png", shots.string()}, "data");
+        ASSERT_EQ(snap.code, 0) << snap.err;
+        auto name = [](std::size_t n) {
+            char text[32];
+            std::snprintf(text, sizeof text, "frame-%04zu.png", n);
+            return std::string(text);
+        };
+        std::size_t frames = 0;
+        while (fs::exists(shots / name(frames))) ++frames;
+        ASSERT_GT(frames, 0u);
+        const std::string last = name(frames - 1);
+        const std::vector<std::uint8_t> frame = ReadScreenPng((shots / last).string());
+        ASSERT_FALSE(frame.empty());
+        views.push_back(ScreenPpmPixels("views/view-" + std::to_string(i) + ".ppm"));
+        EXPECT_TRUE(views.back() == std::string(frame.begin(), frame.end())) << "view " << i << " is not " << last;
+    }
+    EXPECT_NE(views[0], views[1]);
+    EXPECT_FALSE(fs::exists("views/view-4.ppm"));
+
+    // Without keys, a few views, the first of them the frame at start.
+    fs::create_directories("defaults");
+    ASSERT_EQ(RunExecutable(PILLARS_MAKE_ASSETS, {"--preview=defaults"}).code, 0);
+    EXPECT_EQ(ScreenPpmPixels("defaults/view-0.ppm"), views[0]);
+    EXPECT_TRUE(fs::exists("defaults/view-5.ppm"));
+    EXPECT_FALSE(fs::exists("defaults/view-6.ppm"));
 }
 
 }  // namespace

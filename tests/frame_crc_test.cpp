@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "frontends/adapter_settings.h"
 #include "pictures/capture.h"
 #include "walks/key_tokens.h"
 #include "pc_test_support.h"

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""`cmake --install` into a fresh prefix: the files are the ones the README
-lists, the desktop entry starts the installed pillars in the installed data
-folder, the data files are the build's, and an installation moved to
-another prefix still tells where its data files are.
+"""`cmake --install` into a fresh prefix: the files are the ones
+docs/install.md lists, the desktop entry starts the installed pillars in the
+installed data folder, the data files are the build's, the documentation is
+docs/ as it stands, and an installation moved to another prefix still tells
+where its data files are.
 
-Usage: install_files.py BUILD-DIR README [BINDIR DATADIR MANDIR]
+Usage: install_files.py BUILD-DIR INSTALL-MD [BINDIR DATADIR MANDIR DOCDIR]
 
-The README lists the default folders, bin/, share/ and share/man/; a build
-configured with other (relative) ones gives them as the last arguments.
+docs/install.md lists the default folders, bin/, share/, share/man/ and
+share/doc/pillars/; a build configured with other (relative) ones gives them
+as the last arguments.
 """
 
 import configparser
@@ -19,15 +21,15 @@ import sys
 import tempfile
 
 
-def readme_list(readme):
+def listed_files(page):
     """The indented block after the line that introduces the installed files."""
-    with open(readme, encoding="utf-8") as f:
+    with open(page, encoding="utf-8") as f:
         lines = f.read().split("\n")
     for i, line in enumerate(lines):
         if line.startswith("It installs these files under the prefix"):
             break
     else:
-        raise SystemExit("README: no list of installed files")
+        raise SystemExit(f"{page}: no list of installed files")
     files = []
     for line in lines[i + 1:]:
         if not line.strip():
@@ -40,9 +42,10 @@ def readme_list(readme):
     return files
 
 
-def relocated(path, bindir, datadir, mandir):
-    """A path of the README's list in a build with other folders."""
-    for default, folder in (("share/man/", mandir), ("bin/", bindir), ("share/", datadir)):
+def relocated(path, bindir, datadir, mandir, docdir):
+    """A path of the list in a build with other folders."""
+    for default, folder in (("share/man/", mandir), ("share/doc/pillars/", docdir), ("bin/", bindir),
+                            ("share/", datadir)):
         if path.startswith(default):
             return folder + "/" + path[len(default):]
     return path
@@ -57,8 +60,9 @@ def installed(prefix):
 
 
 def main():
-    build, readme = sys.argv[1], sys.argv[2]
-    bindir, datadir, mandir = sys.argv[3:6] if len(sys.argv) >= 6 else ("bin", "share", "share/man")
+    build, page = sys.argv[1], sys.argv[2]
+    bindir, datadir, mandir, docdir = (sys.argv[3:7] if len(sys.argv) >= 7
+                                       else ("bin", "share", "share/man", "share/doc/pillars"))
     failures = []
 
     def check(ok, message):
@@ -70,10 +74,10 @@ def main():
     try:
         prefix = os.path.join(work, "prefix")
         subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True, stdout=subprocess.DEVNULL)
-        listed = [relocated(f, bindir, datadir, mandir) for f in readme_list(readme)]
+        listed = [relocated(f, bindir, datadir, mandir, docdir) for f in listed_files(page)]
         files = installed(prefix)
         check(sorted(listed) == files,
-              "the installed files are not the README's list:\n  only installed: "
+              f"the installed files are not the list of {page}:\n  only installed: "
               + ", ".join(sorted(set(files) - set(listed))) + "\n  only listed: "
               + ", ".join(sorted(set(listed) - set(files))))
 
@@ -81,6 +85,23 @@ def main():
         for name in ("texlib3.raw", "3.pal"):
             with open(os.path.join(data, name), "rb") as a, open(os.path.join(build, name), "rb") as b:
                 check(a.read() == b.read(), f"the installed {name} differs from the build's")
+
+        # Every page of docs/ is installed as it is, with the pictures it shows.
+        source_docs = os.path.dirname(os.path.abspath(page))
+        doc = os.path.join(prefix, docdir)
+        for name in sorted(os.listdir(source_docs)):
+            if not name.endswith(".md"):
+                continue
+            target = os.path.join(doc, name)
+            if not os.path.exists(target):
+                check(False, f"docs/{name} is not installed")
+                continue
+            with open(os.path.join(source_docs, name), "rb") as a, open(target, "rb") as b:
+                check(a.read() == b.read(), f"the installed {name} differs from docs/{name}")
+            with open(target, encoding="utf-8") as f:
+                shown = re.findall(r"!\[[^\]]*\]\(([^)\s]+)\)", f.read())
+            for picture in shown:
+                check(os.path.exists(os.path.join(doc, picture)), f"{name} shows {picture}, which is not installed")
 
         desktop = [f for f in files if f.startswith(datadir + "/applications/") and f.endswith(".desktop")]
         check(len(desktop) == 1, f"desktop entries: {desktop}")
@@ -122,7 +143,7 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
     if failures:
         return 1
-    print("The installed files are the README's list.")
+    print(f"The installed files are the list of {page}.")
     return 0
 
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/camera.h"
+#include "app/program.h"
 #include "assets/palette.h"
 #include "assets/texture_library.h"
 #include "map/geometry.h"
@@ -20,7 +21,6 @@
 #include "render/wall_pass.h"
 #include "world/level.h"
 #include "world/rotation.h"
-#include "world/view_transform.h"
 
 using frontend::MapGeometry;
 using frontend::MapPoint;
@@ -48,14 +48,6 @@ void StartProgramTables() {
     FillPatternTextures();
     CameraAngle = 0;
     CameraX = CameraY = 0;
-}
-
-// One frame as the loop draws it, without the display.
-void DrawFrame() {
-    TransformWalls();
-    std::memset(BackBuffer, 0, sizeof BackBuffer);
-    ClearColumnDepth();
-    DrawAllWalls();
 }
 
 // The program's keys, as the frame loop applies them.
@@ -258,6 +250,48 @@ TEST(MapGeometry, WalkingOutOfTheRoom) {
     for (int w = 49; w <= 64; ++w) EXPECT_EQ(pillar.walls[w - 1].columns, 0) << w;
     EXPECT_NE(frontend::DescribeWhere(pillar).find("pillar 2"), std::string::npos);
     ExpectConsistent(pillar);
+}
+
+// Where the eye is, inside each pillar and beside them. Pillar 4's wall 100
+// lies on wall 81: the eye level with that wall, inside the pillar or west
+// of it, must count it once.
+TEST(MapGeometry, TellsTheRoomFromEachPillar) {
+    struct Case {
+        int eyeX, eyeY;
+        MapWhere::Kind kind;
+        int pillar;
+    };
+    const Case cases[] = {
+        {500, 500, MapWhere::Pillar, 1},    {1000, 500, MapWhere::Pillar, 2}, {1000, -1000, MapWhere::Pillar, 3},
+        {-500, -1000, MapWhere::Pillar, 4}, {-450, -1020, MapWhere::Pillar, 4},
+        {-600, -1020, MapWhere::Room, 0},   {-380, -1020, MapWhere::Room, 0}, {750, 500, MapWhere::Room, 0},
+        {0, -1700, MapWhere::Outside, 0},   {2100, 0, MapWhere::Outside, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.eyeX) + ", " + std::to_string(c.eyeY));
+        StartProgramTables();
+        CameraX = static_cast<float>(c.eyeX);
+        CameraY = static_cast<float>(c.eyeY + 554);
+        DrawFrame();
+        MapGeometry map = frontend::ComputeMapGeometry();
+        EXPECT_EQ(map.eye.x, c.eyeX);
+        EXPECT_EQ(map.eye.y, c.eyeY);
+        EXPECT_EQ(map.where.kind, c.kind);
+        EXPECT_EQ(map.where.pillar, c.pillar);
+        // Inside a pillar its own walls face away.
+        for (const auto& w : map.walls) {
+            if (c.kind != MapWhere::Pillar || w.ring != c.pillar) continue;
+            EXPECT_EQ(w.columns, 0) << w.number;
+        }
+    }
+}
+
+// The ring each wall is built in: the room's 32 walls, then the pillars'.
+TEST(MapGeometry, WallsKnowTheirRing) {
+    MapGeometry map = MapAfter({});
+    const int firstWalls[] = {1, 33, 49, 65, 81, 101};
+    for (int ring = 0; ring < 5; ++ring)
+        for (int w = firstWalls[ring]; w < firstWalls[ring + 1]; ++w) EXPECT_EQ(map.walls[w - 1].ring, ring) << w;
 }
 
 // The walls in view, found from the tables, against what drawing each wall

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "app/program.h"
+#include "frontends/adapter_settings.h"
 #include "walks/key_tokens.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"
@@ -243,6 +244,43 @@ TEST(SnapOptions, ParseKeys) {
         seen.push_back(k.count == 2 ? 1000 + k.codes[1] : k.codes[0]);
     }
     EXPECT_EQ(seen, (std::vector<int>{1072, 1080, 1080, 1080, 'x', 0, 1255, 1255, 27}));
+}
+
+TEST(SnapOptions, ParseAdapter) {
+    struct Case {
+        const char* text;
+        bool ok;
+        std::uint16_t vbe, gran;
+        bool lfb;  // the linear frame buffer is refused
+    };
+    const Case cases[] = {
+        {"", true, 0x0300, 64, false},
+        {"vbe=1.2,gran=16,lfb=no", true, 0x0102, 16, true},
+        {"vbe=none,", true, 0, 64, false},
+        {"gran=65535", true, 0x0300, 65535, false},
+        {"gran=65536", false, 0, 0, false},
+        {"gran=", false, 0, 0, false},
+        {"vbe=2.0,,lfb=no", false, 0, 0, false},
+        {",vbe=2.0", false, 0, 0, false},
+        {"VBE=2.0", false, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        auto config = frontend::ParseAdapter(c.text, error);
+        ASSERT_EQ(config.has_value(), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_NE(error, "");
+            continue;
+        }
+        EXPECT_EQ(config->vbeVersion, c.vbe);
+        EXPECT_EQ(config->granularityKb, c.gran);
+        EXPECT_EQ(config->refuseLinearBuffer, c.lfb);
+    }
+    std::string error;
+    auto refused = frontend::ParseAdapter("refuse=dosmem,refuse=window,refuse=modeset", error);
+    ASSERT_TRUE(refused) << error;
+    EXPECT_TRUE(refused->refuseDosMemory && refused->refuseWindow && refused->refuseModeSet);
 }
 
 }  // namespace

@@ -563,7 +563,7 @@ TEST(TerminalHost, F12SavesTheFrameOnScreenAndTellsWhereOnceTheTerminalIsBack) {
 }
 
 // The keys a host in a child hands out: count, first and second code each.
-std::string KeyBytes(frontend::TerminalHost& host, const pc::Screen& screen, int n) {
+std::string KeyBytes(pc::Host& host, const pc::Screen& screen, int n) {
     std::string keys;
     for (int i = 0; i < n; ++i) {
         pc::KeyPress key = host.WaitKey(screen);
@@ -608,9 +608,10 @@ TEST(TerminalHost, AWalkPlaysThenTheKeyboardTakesOverOrAKeyTakesOverAtOnce) {
             if (!walk) return 3;
             frontend::WalkSession session;
             session.Play(*walk, c.rate, "walk.txt");
-            frontend::TerminalHost host(HalfBlocks, &session);
-            host.ScreenModeChanged(screen.Screen());
-            std::string keys = KeyBytes(host, screen.Screen(), n);
+            frontend::TerminalHost host(HalfBlocks);
+            frontend::WalkHost walkHost(host, session);
+            walkHost.ScreenModeChanged(screen.Screen());
+            std::string keys = KeyBytes(walkHost, screen.Screen(), n);
             host.Finish();
             return write(results[1], keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()) ? 0 : 1;
         });

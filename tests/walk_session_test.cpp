@@ -5,11 +5,13 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "pictures/capture.h"
 #include "walks/session.h"
 #include "pc_test_support.h"
 
+using frontend::KeyboardHost;
 using frontend::ScriptedKey;
 using frontend::WalkSession;
 using namespace std::chrono_literals;
@@ -149,6 +151,128 @@ TEST(WalkSession, SumsThatCannotBeWrittenAreSaidOnceAndFail) {
     EXPECT_EQ(notes, "pillars: /dev/full: No space left on device: the frames' sums are not all written\n");
     EXPECT_FALSE(session.Finish());
     EXPECT_EQ(session.TakeNotes(), "");
+}
+
+// A walk due at a fixed time.
+class DueAt : public KeyboardHost::PlayingWalk {
+public:
+    explicit DueAt(std::optional<KeyboardHost::Clock::time_point> due) : due_(due) {}
+    std::optional<KeyboardHost::Clock::time_point> Due() override { return due_; }
+    std::string_view Name() const override { return "walk.txt"; }
+
+private:
+    std::optional<KeyboardHost::Clock::time_point> due_;
+};
+
+TEST(PlayingWalk, AWaitStepEndsWhenTheKeyIsDueAndTakesAtMostASecond) {
+    const auto now = KeyboardHost::Clock::now();
+    EXPECT_EQ(DueAt(std::nullopt).WaitMs(), -1) << "no walk: no limit";
+    EXPECT_EQ(DueAt(now).WaitMs(), std::nullopt);
+    EXPECT_EQ(DueAt(now - 1s).WaitMs(), std::nullopt);
+    EXPECT_EQ(DueAt(now + 1h).WaitMs(), 1000);
+    std::optional<int> soon = DueAt(now + 500ms).WaitMs();
+    ASSERT_TRUE(soon);
+    EXPECT_LE(*soon, 500);
+    EXPECT_GE(*soon, 400);
+    // Never a wait of 0 ms while the key is not yet due: it would spin.
+    EXPECT_EQ(DueAt(KeyboardHost::Clock::now() + 10us).WaitMs().value_or(1), 1);
+}
+
+// A front end whose keyboard has a key, or none, for each wait in turn;
+// with none it waits until the walk's key is due, or gives Escape when no
+// walk is played. It keeps what the walk host told it.
+class ScriptedKeyboard : public KeyboardHost {
+public:
+    explicit ScriptedKeyboard(std::vector<std::optional<pc::KeyPress>> keys) : keys_(std::move(keys)) {}
+    std::vector<std::string> names;  // the walk's name at each wait
+    int stopped = 0;
+    int frames = 0;
+    std::string notes;
+
+    void FramePresented(const pc::Screen&) override { ++frames; }
+    std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen&, PlayingWalk& walk) override {
+        names.emplace_back(walk.Name());
+        std::optional<pc::KeyPress> key = next_ < keys_.size() ? keys_[next_++] : std::nullopt;
+        if (key) return key;
+        while (std::optional<int> ms = walk.WaitMs()) {
+            if (*ms < 0) return pc::EscapeKey;
+            std::this_thread::sleep_for(std::chrono::milliseconds(*ms));
+        }
+        return std::nullopt;
+    }
+    void WalkStopped() override { ++stopped; }
+    void Note(std::string_view lines) override { notes += lines; }
+
+private:
+    std::vector<std::optional<pc::KeyPress>> keys_;
+    std::size_t next_ = 0;
+};
+
+struct WalkHostCase {
+    const char* name;
+    const char* walk;
+    std::vector<std::optional<pc::KeyPress>> keyboard;  // nothing: the walk's key
+    std::string taken;                                  // the keys the program gets
+    std::vector<std::string> names;                     // the walk's name at each wait
+};
+
+TEST(WalkHost, PlaysTheWalkThroughTheFrontEndsWaitsUntilTheKeyboardTakesOver) {
+    const pc::KeyPress X = pc::KeyPress::Char('x');
+    const std::string walk = "walk.txt";
+    const WalkHostCase cases[] = {
+        {"the walk to its end, then the keyboard", "up left", {}, "up left esc ", {walk, walk, ""}},
+        {"a key takes over", "up*5", {std::nullopt, X}, "up x esc ", {walk, walk, ""}},
+        {"a key before the first", "up*5", {X, Left}, "x left esc ", {walk, "", ""}},
+        {"no walk", "esc", {X}, "x esc ", {"", ""}},
+    };
+    for (const WalkHostCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WalkSession session;
+        session.Play(Walk(c.walk), 1000, walk);
+        const bool played = session.Playing();
+        ScriptedKeyboard keyboard(c.keyboard);
+        frontend::WalkHost host(keyboard, session);
+        std::vector<std::uint8_t> pixels(640 * 480, 1);
+        std::uint8_t dac[768] = {};
+        pc::Screen screen{true, pixels.data(), dac, true};
+        std::string taken;
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            host.FramePresented(screen);
+            taken += frontend::KeyToken(host.WaitKey(screen)) + " ";
+        }
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(keyboard.names, c.names);
+        EXPECT_EQ(keyboard.stopped, played ? 1 : 0) << "told of the walk's end once";
+        EXPECT_EQ(keyboard.frames, static_cast<int>(c.names.size()));
+        EXPECT_FALSE(session.Playing());
+    }
+}
+
+TEST(WalkHost, RecordsAndSumsAndHandsItsNotesToTheFrontEnd) {
+    testing_pc::WorkFolder folder;
+    std::FILE* full = std::fopen("/dev/full", "w");
+    if (!full) GTEST_SKIP() << "no /dev/full";
+    std::string error;
+    WalkSession session;
+    auto file = frontend::WalkFile::Create("walk.txt", error);
+    ASSERT_TRUE(file) << error;
+    session.Record(std::move(file));
+    session.WriteSums(full, "/dev/full");
+    session.Play(Walk("up"), 1000, "played.txt");
+    ScriptedKeyboard keyboard({std::nullopt, Left});
+    frontend::WalkHost host(keyboard, session);
+    std::vector<std::uint8_t> pixels(640 * 480, 1);
+    std::uint8_t dac[768] = {};
+    pc::Screen screen{true, pixels.data(), dac, true};
+    host.FramePresented(screen);
+    EXPECT_EQ(keyboard.notes, "pillars: /dev/full: No space left on device: the frames' sums are not all written\n")
+        << "the note waited for the next key";
+    host.WaitKey(screen);
+    host.FramePresented(screen);
+    host.WaitKey(screen);
+    EXPECT_EQ(ReadAll("walk.txt"), frontend::WalkRecorder::DefaultHeader + std::string("up\nleft\n"));
+    EXPECT_FALSE(session.Finish());
+    EXPECT_EQ(session.TakeNotes(), "") << "the notes were the front end's already";
 }
 
 }  // namespace

@@ -11,8 +11,11 @@
 
 #include "app/program.h"
 #include "pictures/capture.h"
+#include "pictures/colours.h"
 #include "map/cairo_painter.h"
 #include "frontends/window/host.h"
+#include "frontends/window/keys.h"
+#include "frontends/window/layout.h"
 #include "walks/session.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"
@@ -118,6 +121,75 @@ TEST(StartScale, LeavesRoomForTheWindowFrame) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         EXPECT_EQ(frontend::StartScale(c.w, c.h), c.scale);
     }
+}
+
+struct PaneWidthCase {
+    const char* name;
+    frontend::WindowWidths widths;
+    int picture, map;   // the picture's and the pane's widths before (drawable pixels)
+    int withPane;       // WidthWithPane
+    int withoutPane;    // WidthWithoutPane
+};
+
+TEST(WindowWidths, ThePaneWidensTheWindowAsFarAsTheDesktopHasRoom) {
+    const PaneWidthCase cases[] = {
+        {"a 1024-wide desktop", {640, 640, 1024}, 640, 352, 992, 288},
+        {"room for the whole pane", {640, 640, 1920}, 640, 640, 1280, 160},
+        {"the desktop unknown", {640, 640, std::nullopt}, 640, 640, 1280, 160},
+        {"too narrow a desktop: the narrowest pane all the same", {640, 640, 700}, 640, 320, 960, 320},
+        {"a small picture: the narrowest pane", {400, 400, 1920}, 300, 0, 720, 400},
+        {"two drawable pixels a window unit", {1280, 640, 1024}, 1280, 704, 992, 288},
+        {"2x in a wide window", {1600, 1600, 3840}, 1280, 320, 2880, 1280},
+    };
+    for (const PaneWidthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(frontend::WidthWithPane(c.widths, c.picture), c.withPane);
+        EXPECT_EQ(frontend::WidthWithoutPane(c.widths, c.map), c.withoutPane);
+    }
+}
+
+TEST(WindowWidths, AWindowPastTheDesktopsRightEdgeMovesLeft) {
+    struct Case {
+        int x, width;
+        std::optional<int> moved;
+    };
+    // A desktop from x = 100, 1000 wide: windows end 16 short of its edge.
+    const Case cases[] = {
+        {100, 500, std::nullopt}, {584, 500, std::nullopt}, {585, 500, 584},
+        {900, 500, 584}, {100, 1200, 116},  // wider than the desktop: its left edge stays on it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.width);
+        EXPECT_EQ(frontend::XInsideDesktop(c.x, c.width, 100, 1000), c.moved);
+    }
+}
+
+// ---- The palette's colours ---------------------------------------------------
+
+TEST(PaletteColours, EachLayoutPacksTheWidenedDacValues) {
+    std::uint8_t dac[768] = {};
+    const std::uint8_t entry[3] = {63, 1, 32};  // widened: 255, 4, 130
+    std::memcpy(&dac[7 * 3], entry, 3);
+    struct Case {
+        const char* name;
+        frontend::PixelLayout layout;
+        std::uint32_t seven, zero;
+    };
+    const Case cases[] = {
+        {"the window's texture", frontend::OpaqueArgb, 0xFFFF0482u, 0xFF000000u},
+        {"the terminal's", frontend::Rgb32, 0x00FF0482u, 0},
+        {"the page's bytes", frontend::OpaqueRgbaBytes, 0xFF8204FFu, 0xFF000000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::array<std::uint32_t, 256> colour = frontend::PaletteColours(dac, c.layout);
+        EXPECT_EQ(colour[7], c.seven);
+        EXPECT_EQ(colour[0], c.zero);
+        EXPECT_EQ(colour[255], c.zero);
+    }
+    auto rgb = frontend::PaletteRgb(dac);
+    EXPECT_EQ(rgb[7], (std::array<std::uint8_t, 3>{255, 4, 130}));
+    EXPECT_EQ(rgb[6], (std::array<std::uint8_t, 3>{0, 0, 0}));
 }
 
 // ---- Keys ----------------------------------------------------------------
@@ -473,13 +545,12 @@ TEST_F(DummyVideo, F12SavesTheFrameOnScreenAndIsNoKeyForTheProgram) {
 // does, and the map the pane should show then.
 class MapWindow : public frontend::WindowHost {
 public:
-    using WindowHost::WindowHost;
     std::vector<std::vector<std::uint8_t>> shown, maps;
     std::vector<std::pair<int, int>> sizes;
     std::vector<bool> mapShown;
     std::function<void(int)> beforeWait;  // called with the number of the wait
 
-    pc::KeyPress WaitKey(const pc::Screen& screen) override {
+    std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) override {
         if (beforeWait) beforeWait(static_cast<int>(shown.size()));
         Show(screen);
         int w, h;
@@ -494,7 +565,7 @@ public:
                                                                                 layout.map.w, layout.map.h),
                                                            error)
                                   : std::vector<std::uint8_t>{});
-        return WindowHost::WaitKey(screen);
+        return WindowHost::WaitKeyOrWalk(screen, walk);
     }
 };
 
@@ -555,7 +626,8 @@ TEST_F(DummyVideo, APlayedWalkThenTheKeyboardAndEveryKeyRecorded) {
     auto file = frontend::WalkFile::Create("recorded.txt", error);
     ASSERT_TRUE(file) << error;
     session.Record(std::move(file));
-    MapWindow window(&session);
+    MapWindow window;
+    frontend::WalkHost walkHost(window, session);
     window.beforeWait = [&](int wait) {
         // F2 while the walk plays is the window's: the walk goes on.
         if (wait == 0) PushKey(SDL_SCANCODE_F2, SDLK_F2);
@@ -566,7 +638,7 @@ TEST_F(DummyVideo, APlayedWalkThenTheKeyboardAndEveryKeyRecorded) {
             PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
         }
     };
-    EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+    EXPECT_EQ(pc::RunPc(walkHost, pc::AdapterConfig{}, &StartProgram), 0);
     EXPECT_TRUE(session.Finish());
 
     ScriptedHost scripted({pc::KeyPress::Extended(75), pc::KeyPress::Extended(75), pc::KeyPress::Extended(72),
@@ -593,9 +665,10 @@ TEST_F(DummyVideo, AKeyTypedWhileAWalkPlaysTakesOver) {
     PushKey(SDL_SCANCODE_A, SDLK_a);
     PushText("a");
     PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
-    MapWindow window(&session);
+    MapWindow window;
+    frontend::WalkHost walkHost(window, session);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+    EXPECT_EQ(pc::RunPc(walkHost, pc::AdapterConfig{}, &StartProgram), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the walk was waited for";
     EXPECT_FALSE(session.Playing());
     ScriptedHost scripted({pc::KeyPress::Extended(75), pc::KeyPress::Char('a')});

@@ -1,4 +1,5 @@
-// The command line of pillars-snap: scripted keys and adapter settings.
+// Key tokens, the keys of pillars-snap --keys and of walk files: parsed,
+// written back, and handed out one key press at a time.
 #pragma once
 
 #include <cstdint>
@@ -38,10 +39,6 @@ std::string QuoteToken(std::string_view token);
 // space, code:N, ext:N or one printable character, each optionally followed
 // by *N. On a bad token returns nothing and says why in error.
 std::optional<std::vector<ScriptedKey>> ParseKeys(std::string_view text, std::string& error);
-
-// Parses comma-separated adapter settings: vbe=none|1.2|2.0|3.0, gran=N,
-// lfb=no, refuse=dosmem|window|modeset.
-std::optional<pc::AdapterConfig> ParseAdapter(std::string_view text, std::string& error);
 
 // Hands out the scripted keys in order, then Escape for ever.
 class KeyFeed {

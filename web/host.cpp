@@ -14,6 +14,7 @@
 // to date for its "Save walk" button.
 #include <emscripten.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -24,6 +25,7 @@
 #include "app/program.h"
 #include "map/geometry.h"
 #include "map/picture.h"
+#include "pictures/colours.h"
 #include "walks/walk_file.h"
 #include "platform/host.h"
 
@@ -125,12 +127,7 @@ private:
     // time, one 32-bit store a pixel (WebAssembly is little-endian: red is
     // the lowest byte).
     void Present(const pc::Screen& screen) {
-        std::uint32_t colour[256];
-        for (int i = 0; i < 256; ++i) {
-            const std::uint8_t* dac = &screen.dac[i * 3];
-            colour[i] = std::uint32_t{pc::DacTo8Bit(dac[0])} | std::uint32_t{pc::DacTo8Bit(dac[1])} << 8 |
-                        std::uint32_t{pc::DacTo8Bit(dac[2])} << 16 | 0xFF000000u;
-        }
+        const std::array<std::uint32_t, 256> colour = frontend::PaletteColours(screen.dac, frontend::OpaqueRgbaBytes);
         const std::uint8_t* pixels = screen.pixels;
         std::uint32_t* to = rgba_;
         for (int i = 0; i < pc::ScreenWidth * pc::ScreenHeight; i += 4) {

@@ -1,6 +1,7 @@
 // The page around the walk-through: runs the program (pillars.js and
 // pillars.wasm) in a fresh instance, shows its screen in the canvas and its
-// console lines below it, feeds it the keyboard and the touch pad, lets a
+// console lines below it, feeds it the keyboard, the touch pad, gamepads
+// and the mouse, lets a
 // person give it their own data files, saves pictures of its frames, shows
 // the overhead map of the frame on show, saves the walk so far as a walk
 // file, and offers to start again when it ends. Each concern has its module
@@ -13,6 +14,8 @@ import { setUpFileChoice } from './page/files-ui.js';
 import { setUpTouchPad } from './page/touchpad.js';
 import { keepOffline } from './page/offline.js';
 import { MapPanel } from './page/map.js';
+import { listenToGamepads } from './page/gamepad.js';
+import { setUpMouseTurn } from './page/mouse-turn.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -24,8 +27,13 @@ const builtInButton = $('use-built-in');
 const filesText = $('files');
 const noticeText = $('notice');
 const consoleArea = $('console');
+const savedText = $('saved');
+const wholeButton = $('whole-toggle');
 
-const screen = new Screen(canvas);
+// How long "Saved pillars-NNNN.png" stays beside the picture.
+const SavedNoticeMs = 2000;
+
+const screen = new Screen(canvas, $('view'));
 let run = null;      // the current run of the program
 let chosen = [];     // a person's own data files: [{ name, from, bytes }]
 let walkText = '';   // the walk of the current run so far, as pillars --record writes it
@@ -46,6 +54,8 @@ const page = {
   mapFrame: null,    // the number of the frame the map panel shows
   mapsDrawn: 0,      // maps the program has sent (only while the panel is shown)
   walkText: () => walkText,
+  picture: () => screen.shown,  // where the picture is shown, in CSS pixels, and at what scale
+  mouseTurn: 'off',  // turning with the mouse: off, locked, or unlocked (the browser refused the lock)
 };
 window.pillars = page;
 
@@ -74,14 +84,31 @@ screen.onChange(() => {
 });
 
 const mapPanel = new MapPanel({
+  box: $('map-box'),
   canvas: $('map'),
   toggle: $('map-toggle'),
+  legend: $('map-legend'),
+  legendItems: $('map-legend-items'),
+  legendToggle: $('legend-toggle'),
   request: () => run && run.requestMap(),
 });
 mapPanel.onChange(() => {
   page.mapShown = mapPanel.shown;
   page.mapFrame = mapPanel.shown ? mapPanel.number : null;
 });
+
+// The picture and the map side by side or one over the other, whichever
+// makes them larger; with the pad shown, one over the other unless that
+// makes them a third smaller, the map on top in a wide window: the
+// buttons at the window's sides then flank the picture, not the map.
+const display = $('display');
+new ResizeObserver(() => {
+  const { width, height } = display.getBoundingClientRect();
+  if (width === 0 || height === 0) return;
+  const beside = Math.min(width / 2, height * 4 / 3), under = Math.min(width, height * 2 / 3);
+  const padOn = document.body.classList.contains('pad-on');
+  document.body.classList.toggle('map-stacked', under >= beside * (padOn ? 2 / 3 : 1));
+}).observe(display);
 
 function setWalk(text) {
   walkText = text;
@@ -228,6 +255,15 @@ async function useBuiltIn() {
 // ---------------------------------------------------------------- set-up
 
 listenToKeyboard(deliver);
+listenToGamepads(deliver);
+setUpMouseTurn({ canvas, send: deliver, changed: (state) => { page.mouseTurn = state; } });
+
+const showWhole = () => wholeButton.setAttribute('aria-pressed', String(screen.whole));
+wholeButton.addEventListener('click', () => {
+  screen.setWholeNumbers(!screen.whole);
+  showWhole();
+});
+showWhole();
 
 setUpTouchPad({ pad: $('pad'), toggle: $('pad-toggle'), send: deliver });
 
@@ -242,10 +278,16 @@ setUpFileChoice({
 
 restartButton.addEventListener('click', () => start());
 
+let savedTimer = 0;
 pictureButton.addEventListener('click', async () => {
   try {
     const picture = await screen.picture();
-    if (picture) saveFile(picture.name, picture.blob);
+    if (picture) {
+      saveFile(picture.name, picture.blob);
+      savedText.textContent = `Saved ${picture.name}`;
+      clearTimeout(savedTimer);
+      savedTimer = setTimeout(() => { savedText.textContent = ''; }, SavedNoticeMs);
+    }
   } catch (error) {
     notice([`The picture could not be saved: ${error.message || error}`]);
   }

@@ -5,18 +5,15 @@
 Wall WorldWalls[WallCount + 1];
 Wall ViewWalls[WallCount + 1];
 
-namespace {
-
-struct Ring {
-    i16 First, Last;    // wall numbers
-    long double D;      // angle divisor: the angle of index k is pi*k/D
-    i32 Rx, Ry;         // radii along x and y
-    i32 Cx, Cy;         // centre
-    bool Outward;       // pillars: endpoints swapped so they face outward
-    u8 Texture;
-    u8 UStep;           // pillars: UEnd grows by this per wall
-    u8 UWidth;          // pillars: UStart = UEnd + this
+const Ring LevelRings[RingCount] = {
+    {1, 32, 16.0L, 2000, 1500, 0, 0, false, 0, 0, 0},         // the room
+    {33, 48, 8.0L, 60, 60, 500, 500, true, 1, 8, 7},          // pillar 1
+    {49, 64, 8.0L, 60, 60, 1000, 500, true, 2, 8, 7},         // pillar 2
+    {65, 80, 8.0L, 60, 60, 1000, -1000, true, 3, 8, 7},       // pillar 3
+    {81, 100, 9.5L, 80, 80, -500, -1000, true, 3, 7, 6},      // pillar 4
 };
+
+namespace {
 
 // A point of the ellipse at angle index k. The angle uses the index itself,
 // not its offset within the group; the rounding (to nearest, ties to even)
@@ -27,18 +24,10 @@ void RingPoint(const Ring& r, i32 k, i32& x, i32& y) {
     y = RoundToI32(r.Ry * std::cos(angle)) + r.Cy;
 }
 
-const Ring Rings[] = {
-    {1, 32, 16.0L, 2000, 1500, 0, 0, false, 0, 0, 0},         // the room
-    {33, 48, 8.0L, 60, 60, 500, 500, true, 1, 8, 7},          // pillar 1
-    {49, 64, 8.0L, 60, 60, 1000, 500, true, 2, 8, 7},         // pillar 2
-    {65, 80, 8.0L, 60, 60, 1000, -1000, true, 3, 8, 7},       // pillar 3
-    {81, 100, 9.5L, 80, 80, -500, -1000, true, 3, 7, 6},      // pillar 4
-};
-
 }  // namespace
 
 void BuildLevel() {
-    for (const Ring& r : Rings) {
+    for (const Ring& r : LevelRings) {
         for (i16 i = r.First; i <= r.Last; ++i) {
             Wall& w = WorldWalls[i];
             if (r.Outward) {

@@ -12,6 +12,27 @@ struct Wall {
 
 inline constexpr i16 WallCount = 100;
 
+// One ring of walls, the room or a pillar: walls First to Last, with the
+// endpoints of wall i at angle indices i and i + 1 of an ellipse. The point
+// at index k is (round(Rx*sin(pi*k/D)) + Cx, round(Ry*cos(pi*k/D)) + Cy), so
+// 2*D walls go once round it.
+struct Ring {
+    i16 First, Last;    // wall numbers
+    long double D;      // angle divisor: the angle of index k is pi*k/D
+    i32 Rx, Ry;         // radii along x and y
+    i32 Cx, Cy;         // centre
+    bool Outward;       // pillars: endpoints swapped so they face outward
+    u8 Texture;
+    u8 UStep;           // pillars: UEnd grows by this per wall
+    u8 UWidth;          // pillars: UStart = UEnd + this
+};
+
+// The level's rings in the order they are built: the room, then pillars 1
+// to 4. Pillar 4 goes once round in walls 81 to 99; its last wall, 100,
+// lies on wall 81.
+inline constexpr i16 RingCount = 5;
+extern const Ring LevelRings[RingCount];
+
 // Walls are numbered 1 to WallCount; entry 0 is not used.
 extern Wall WorldWalls[WallCount + 1];  // world coordinates, built once
 extern Wall ViewWalls[WallCount + 1];   // view coordinates, rewritten each frame

@@ -10,10 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/program.h"
 #include "frontends/screenshot.h"
 #include "frontends/terminal/tty.h"
-#include "walks/session.h"
 
 namespace frontend {
 
@@ -47,7 +45,7 @@ TerminalOptions TerminalOptionsFromEnvironment() {
     return options;
 }
 
-TerminalHost::TerminalHost(TerminalOptions options, WalkSession* walk) : options_(options), walk_(walk) {}
+TerminalHost::TerminalHost(TerminalOptions options) : options_(options) {}
 
 TerminalHost::~TerminalHost() { Finish(); }
 
@@ -210,11 +208,11 @@ void TerminalHost::Draw(const pc::Screen& screen) {
     drawn_ = true;
 }
 
-// The next key from the keyboard, or from the walk being played when it is
-// due first (then played is set). Redraws the screen (when given) as the
-// terminal's size changes. Nothing when the terminal is gone.
-std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, bool& played) {
-    played = false;
+// The next key from the keyboard; nothing with due set when the walk's next
+// key is due first. Redraws the screen (when given) as the terminal's size
+// changes. Nothing when the terminal is gone.
+std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, PlayingWalk& walk, bool& due) {
+    due = false;
     if (!earlyKeys_.empty()) {
         Keystroke key = earlyKeys_.front();
         earlyKeys_.pop_front();
@@ -223,16 +221,12 @@ std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, bool& p
     for (;;) {
         if (auto key = decoder_.Next(false)) return key;
         int timeout = decoder_.Waiting() ? EscapeWaitMs : -1;
-        if (walk_ && walk_->Playing()) {
-            auto now = WalkSession::Clock::now();
-            if (auto key = walk_->TakeDue(now)) {
-                played = true;
-                return key;
-            }
-            auto wait = std::chrono::ceil<std::chrono::milliseconds>(*walk_->NextDue(now) - now).count();
-            int untilDue = static_cast<int>(std::clamp<long long>(wait, 1, 1000));
-            timeout = timeout < 0 ? untilDue : std::min(timeout, untilDue);
+        std::optional<int> untilDue = walk.WaitMs();
+        if (!untilDue) {
+            due = true;
+            return std::nullopt;
         }
+        if (*untilDue >= 0) timeout = timeout < 0 ? *untilDue : std::min(timeout, *untilDue);
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {screen ? g_winchPipe[0] : -1, POLLIN, 0}};
         int ready = poll(fds, 2, timeout);
         if (ready < 0) {
@@ -258,11 +252,11 @@ std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, bool& p
     }
 }
 
-// A key for the program: the front end's own keys are handled on the way,
-// and a key from the keyboard ends a walk being played.
-std::optional<pc::KeyPress> TerminalHost::ReadKeyboardOrWalk(const pc::Screen& screen, bool& played) {
+// A key for the program: the front end's own keys are handled on the way.
+std::optional<pc::KeyPress> TerminalHost::ReadKeyboardOrWalk(const pc::Screen& screen, PlayingWalk& walk,
+                                                             bool& due) {
     std::optional<pc::KeyPress> key;
-    while (auto stroke = ReadKey(screen.graphics ? &screen : nullptr, played)) {
+    while (auto stroke = ReadKey(screen.graphics ? &screen : nullptr, walk, due)) {
         if (auto* command = std::get_if<FrontEndKey>(&*stroke)) {
             heldNotes_ += FrontEndCommand(*command, screen);
             continue;
@@ -270,58 +264,41 @@ std::optional<pc::KeyPress> TerminalHost::ReadKeyboardOrWalk(const pc::Screen& s
         key = std::get<pc::KeyPress>(*stroke);
         break;
     }
-    if (!played && walk_) walk_->StopPlaying();
     return key;
 }
 
-void TerminalHost::FramePresented(const pc::Screen& screen) {
-    if (walk_) walk_->Presented(screen);
-}
-
-void TerminalHost::TakeWalkNotes() {
-    if (!walk_) return;
-    heldNotes_ += walk_->TakeNotes();
+void TerminalHost::Note(std::string_view lines) {
+    heldNotes_ += lines;
     WriteHeldNotes();
 }
 
-pc::KeyPress TerminalHost::WaitKey(const pc::Screen& screen) {
+std::optional<pc::KeyPress> TerminalHost::WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) {
     pc::KeyPress taken = pc::EscapeKey;
-    bool played = false;
+    bool due = false;
     if (!ending_) {
         std::optional<pc::KeyPress> key;
         if (screen.graphics) {
             Enter();
             if (!drawn_ || screen.fresh || std::memcmp(dac_, screen.dac, sizeof dac_) != 0) Draw(screen);
-            if (!ending_) key = ReadKeyboardOrWalk(screen, played);
+            if (!ending_) key = ReadKeyboardOrWalk(screen, walk, due);
         } else {
             // Text mode: the program's lines are on the terminal as they
             // are; the key is read without the picture.
             bool wasRaw = g_raw;
             EnterRawMode();
-            key = ReadKeyboardOrWalk(screen, played);
+            key = ReadKeyboardOrWalk(screen, walk, due);
             if (!wasRaw) {
                 LeaveRawMode();
                 ReleaseEndingSignals();
             }
         }
+        if (due) return std::nullopt;
         // Ctrl-C ends the program as Escape does; so does a terminal that
-        // went away. A walk's keys go to the program as they are.
-        if (!key || (!played && key->count == 1 && key->codes[0] == 3)) ending_ = true;
+        // went away.
+        if (!key || (key->count == 1 && key->codes[0] == 3)) ending_ = true;
         else taken = *key;
     }
-    if (ending_ && walk_) walk_->StopPlaying();
-    if (walk_) {
-        walk_->Taken(taken);
-        TakeWalkNotes();
-    }
     return taken;
-}
-
-int RunInTerminal(WalkSession* walk) {
-    TerminalHost host(TerminalOptionsFromEnvironment(), walk);
-    int code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
-    host.Finish();
-    return code;
 }
 
 }  // namespace frontend

@@ -16,10 +16,9 @@
 #include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/painter.h"
 #include "platform/host.h"
+#include "walks/session.h"
 
 namespace frontend {
-
-class WalkSession;
 
 // How the terminal view is to draw.
 struct TerminalOptions {
@@ -46,21 +45,21 @@ TerminalOptions TerminalOptionsFromEnvironment();
 // The first time it shows the screen it asks the terminal what it can do,
 // unless the options name a mode that needs no answers.
 //
-// With a walk session, it plays the session's walk before the keyboard
-// takes over (a key typed meanwhile takes over at once, and is the
-// keyboard's first), and hands the session every key the program takes and
-// every frame. F12 and F2 are the front end's keys, never the program's; F2
-// shows the window's map, and there is none in the terminal.
-class TerminalHost : public pc::Host {
+// A walk played through it (WalkHost) waits as the keyboard does, and its
+// notes are held back like the program's lines. F12 and F2 are the front
+// end's keys, never the program's; F2 shows the window's map, and there is
+// none in the terminal.
+class TerminalHost : public KeyboardHost {
 public:
-    explicit TerminalHost(TerminalOptions options = {}, WalkSession* walk = nullptr);
+    explicit TerminalHost(TerminalOptions options = {});
     ~TerminalHost() override;
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;
 
     void ScreenModeChanged(const pc::Screen& screen) override;
-    void FramePresented(const pc::Screen& screen) override;
-    pc::KeyPress WaitKey(const pc::Screen& screen) override;
+    std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) override;
+    // Held back, as the program's lines are.
+    void Note(std::string_view lines) override;
     // Held back while the picture covers the terminal, written when it is
     // given back.
     void Output(std::string_view bytes) override;
@@ -78,14 +77,12 @@ private:
     void AwaitReplies(TerminalReplies& replies);
     TerminalGeometry Measure() const;
     void Draw(const pc::Screen& screen);
-    std::optional<Keystroke> ReadKey(const pc::Screen* screen, bool& played);
-    std::optional<pc::KeyPress> ReadKeyboardOrWalk(const pc::Screen& screen, bool& played);
-    void TakeWalkNotes();
+    std::optional<Keystroke> ReadKey(const pc::Screen* screen, PlayingWalk& walk, bool& due);
+    std::optional<pc::KeyPress> ReadKeyboardOrWalk(const pc::Screen& screen, PlayingWalk& walk, bool& due);
     bool Write(std::string_view bytes);
     void WriteHeldNotes();
 
     TerminalOptions options_;
-    WalkSession* walk_;
     std::unique_ptr<TerminalPainter> painter_;
     TerminalReplies replies_;
     int startCols_ = 0, startRows_ = 0;   // the terminal's size in cells when it answered
@@ -99,8 +96,5 @@ private:
     std::string heldNotes_;         // lines for standard error, held like heldOutput_
     KeyDecoder decoder_;
 };
-
-// Runs the program in the terminal and returns its exit code.
-int RunInTerminal(WalkSession* walk = nullptr);
 
 }  // namespace frontend

@@ -9,17 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "pictures/colours.h"
 #include "platform/host.h"
 
 namespace frontend {
 
 // The DAC's 256 colours as 0xRRGGBB.
 inline std::array<std::uint32_t, 256> Colours(const pc::Screen& screen) {
-    std::array<std::uint32_t, 256> colour;
-    for (int i = 0; i < 256; ++i)
-        colour[i] = std::uint32_t{pc::DacTo8Bit(screen.dac[i * 3])} << 16 |
-                    std::uint32_t{pc::DacTo8Bit(screen.dac[i * 3 + 1])} << 8 | pc::DacTo8Bit(screen.dac[i * 3 + 2]);
-    return colour;
+    return PaletteColours(screen.dac, Rgb32);
 }
 
 inline void AppendNumber(std::string& out, long value) {

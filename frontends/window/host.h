@@ -9,91 +9,34 @@
 #include <deque>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "frontends/window/keys.h"
+#include "frontends/window/layout.h"
 #include "map/geometry.h"
 #include "map/picture.h"
-#include "platform/host.h"
+#include "walks/session.h"
 
 namespace frontend {
 
-class WalkSession;
-
-struct Rect {
-    int x, y, w, h;
-    bool operator==(const Rect&) const = default;
-};
-
-// Where the 640x480 picture goes in a drawable area of the given size: as
-// large as fits at 4:3, an integer multiple of 640x480 wherever at least 1x
-// fits, centred. The rest of the area is the letterbox.
-Rect FitPicture(int areaWidth, int areaHeight);
-
-// The narrowest the map pane is laid out (in drawable pixels).
-inline constexpr int MinMapPaneWidth = 320;
-
-// Where the picture and the map pane go in a drawable area of the given
-// size. Without the pane the picture is placed as FitPicture places it.
-// With it, the picture takes the left part, at the largest whole scale that
-// leaves the pane at least MinMapPaneWidth (FitPicture in the left half
-// where no whole scale does), and the pane all the rest to its right.
-struct WindowLayout {
-    Rect picture;
-    Rect map;  // empty without the pane
-};
-WindowLayout LayOutWindow(int areaWidth, int areaHeight, bool mapPane);
-
-// The map laid out for a map pane of the given size: at 640x480 as
-// pillars-snap --map draws it, or larger in one direction to take the
-// pane's shape, then scaled to the pane, lines and letters too.
-MapPicture MapForPane(const MapGeometry& map, const MapStyle& style, int width, int height);
-
-// The integer scale the window starts at on a desktop whose usable area has
-// the given size: the largest that leaves room for the window's frame, at
-// least 1.
-int StartScale(int usableWidth, int usableHeight);
-
-// What a key going down in the window does.
-struct KeyAction {
-    enum Kind {
-        Nothing,           // a modifier, an unused combination, or a key whose
-                           // character arrives as text input
-        Press,             // the key for the program
-        ToggleFullScreen,  // the window's own key (Alt+Enter)
-        Screenshot,        // the window's own key (F12): saves the frame on screen
-        ToggleMap,         // the window's own key (F2): shows or hides the map pane
-    };
-    Kind kind = Nothing;
-    pc::KeyPress key{};
-    // The text input the key may also produce is not a key of its own.
-    bool swallowText = false;
-};
-
-KeyAction KeyFromKeyDown(const SDL_Keysym& keysym);
-
-// The keys for the characters of a text input event (UTF-8): one per
-// printable ASCII character; other characters have no code and give none.
-std::vector<pc::KeyPress> KeysFromText(const char* utf8);
-
 // Shows the PC's screen in a window while the PC is in graphics mode, and
-// reads its keys. SDL's video subsystem must be initialised. With a walk
-// session, it plays the session's walk before the keyboard takes over (a
-// key typed meanwhile takes over at once, and is the keyboard's first),
-// and hands the session every key the program takes and every frame.
+// reads its keys. SDL's video subsystem must be initialised. A walk played
+// through it (WalkHost) shows in the title.
 //
 // F2 shows the overhead map of the frame on screen in a pane to the right
 // of the picture, the window widening to hold it, and hides it again. The
 // map is found and drawn only while the pane is shown.
-class WindowHost : public pc::Host {
+class WindowHost : public KeyboardHost {
 public:
-    explicit WindowHost(WalkSession* walk = nullptr) : walk_(walk) {}
+    WindowHost() = default;
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
 
     void ScreenModeChanged(const pc::Screen& screen) override;
     void FramePresented(const pc::Screen& screen) override;
-    pc::KeyPress WaitKey(const pc::Screen& screen) override;
+    std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) override;
+    void WalkStopped() override { ShowTitle({}); }
 
     // Shows or hides the map pane (as F2 does), widening or narrowing the
     // window unless it is maximised or full screen. The program's tables
@@ -115,14 +58,24 @@ private:
     bool Changed(const pc::Screen& screen) const;  // differs from what the texture holds
     void Upload(const pc::Screen& screen);
     void Present();
+    void TakeMap();
+    void DropMap();
+    bool KeepsItsSize() const;                    // maximised or full screen
+    std::optional<SDL_Rect> UsableBounds() const;  // of the window's display, where known
+    std::optional<int> UsableWidth() const;
+    void ResizeForPane(const WindowLayout& before, const WindowWidths& widths, int height);
+    void KeepOnDesktop(int width);
     void DrawMapPane(const Rect& pane);
     void DropMapTexture();
-    pc::KeyPress ReadKey(const pc::Screen& screen);
-    void TakeOver();                              // the keyboard takes over from a walk
-    void ShowTitle();
-    void WriteNotes();
+    void ShowForKey(const pc::Screen& screen);
+    std::optional<pc::KeyPress> TakePending();
+    bool NextEvent(PlayingWalk& walk, SDL_Event& event);
+    std::optional<pc::KeyPress> Handle(const SDL_Event& event, const pc::Screen& screen);
+    std::optional<pc::KeyPress> HandleKeyDown(const SDL_KeyboardEvent& event, const pc::Screen& screen);
+    std::optional<pc::KeyPress> HandleText(const char* text);
+    void ToggleFullScreen();
+    void ShowTitle(std::string_view playing);
 
-    WalkSession* walk_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -142,9 +95,5 @@ private:
     bool swallowText_ = false;                // drop the text of the last key down
     std::deque<pc::KeyPress> pending_;        // keys from one text input event
 };
-
-// Runs the program in a window and returns its exit code. SDL's video
-// subsystem must be initialised; failures of the window throw.
-int RunInWindow(WalkSession* walk = nullptr);
 
 }  // namespace frontend

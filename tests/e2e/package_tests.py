@@ -15,6 +15,7 @@ non-zero if any failed.
 
 import configparser
 import fnmatch
+import gzip
 import os
 import re
 import shutil
@@ -26,6 +27,7 @@ import time
 from harness import Cases, Failure, check, start_xvfb
 
 ENV = dict(os.environ, LC_ALL="C.UTF-8", DEBIAN_FRONTEND="noninteractive")
+DOCS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs")
 SUDO = [] if os.geteuid() == 0 else ["sudo"]
 
 
@@ -189,6 +191,40 @@ def man_pages(ctx):
             check(where == page, f"man 6 {name} finds {where!r}")
 
 
+def documentation(ctx):
+    """The package's /usr/share/doc/pillars holds the README and every page of
+    docs/ as it stands (compressed or not, as debhelper leaves it), with the
+    pictures the pages show. Read from the package, since minimal images keep
+    dpkg from installing documentation."""
+    extracted = os.path.join(ctx.work, "doc")
+    result = run(["dpkg-deb", "-x", ctx.deb, extracted])
+    check(result.returncode == 0, "dpkg-deb -x: " + result.stderr)
+    folder = os.path.join(extracted, "usr/share/doc/pillars")
+
+    def text_of(name):
+        path = os.path.join(folder, name)
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                return f.read()
+        if os.path.exists(path + ".gz"):
+            with gzip.open(path + ".gz") as f:
+                return f.read()
+        return None
+
+    check(text_of("README.md") is not None, "no README.md in /usr/share/doc/pillars")
+    pages = sorted(name for name in os.listdir(DOCS) if name.endswith(".md"))
+    check(pages, "no pages in docs/")
+    for name in pages:
+        shipped = text_of(name)
+        with open(os.path.join(DOCS, name), "rb") as f:
+            source = f.read()
+        check(shipped == source, f"/usr/share/doc/pillars/{name} is "
+              + ("missing" if shipped is None else "not docs/" + name))
+        for picture in re.findall(rb"!\[[^\]]*\]\(([^)\s]+)\)", source):
+            check(os.path.exists(os.path.join(folder, picture.decode())),
+                  f"{name} shows {picture.decode()}, which is not in the package")
+
+
 # ---- A start from the menu entry, on an X display ------------------------------
 
 def rgb_of(source_args, data=None):
@@ -272,6 +308,8 @@ def main():
             ctx.case("desktop-file-validate passes on the installed entry", lambda: desktop_entry(ctx))
             ctx.case("appstreamcli validate --no-net passes on the installed metainfo", lambda: metainfo(ctx))
             ctx.case("man --warnings -l renders each man page clean", lambda: man_pages(ctx))
+            ctx.case("/usr/share/doc/pillars holds the README, the pages of docs/ and their pictures",
+                     lambda: documentation(ctx))
             ctx.case("the menu entry starts pillars in its data folder on an X display", lambda: menu_start(ctx))
     finally:
         if not package_status().endswith("not-installed") and package_status() != "not known":

@@ -1,59 +1,22 @@
 #include "tools/make_assets/asset_preview.h"
 
-#include <cmath>
-#include <sstream>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "app/program.h"
+#include "pictures/capture.h"
+#include "platform/host.h"
 
 namespace assetgen {
 
 namespace {
-
-struct PreviewWall {
-    double X1, Y1, X2, Y2;
-    int UStart, UEnd, Texture;
-};
-
-// The level: the room's 32 walls and the four pillars' rings.
-std::vector<PreviewWall> Level() {
-    struct Ring {
-        int First, Last;
-        double D;
-        double Rx, Ry, Cx, Cy;
-        bool Outward;
-        int Texture, UStep, UWidth;
-    };
-    const Ring rings[] = {
-        {1, 32, 16.0, 2000, 1500, 0, 0, false, 0, 0, 0},
-        {33, 48, 8.0, 60, 60, 500, 500, true, 1, 8, 7},
-        {49, 64, 8.0, 60, 60, 1000, 500, true, 2, 8, 7},
-        {65, 80, 8.0, 60, 60, 1000, -1000, true, 3, 8, 7},
-        {81, 100, 9.5, 80, 80, -500, -1000, true, 3, 7, 6},
-    };
-    const double pi = 3.14159265358979323846;
-    std::vector<PreviewWall> walls;
-    for (const Ring& r : rings) {
-        auto point = [&](int k, double& x, double& y) {
-            x = std::nearbyint(r.Rx * std::sin(pi * k / r.D)) + r.Cx;
-            y = std::nearbyint(r.Ry * std::cos(pi * k / r.D)) + r.Cy;
-        };
-        for (int i = r.First; i <= r.Last; ++i) {
-            PreviewWall w{};
-            if (r.Outward) {
-                point(i + 1, w.X1, w.Y1);
-                point(i, w.X2, w.Y2);
-                w.UEnd = (r.UStep * (i - r.First)) & 255;
-                w.UStart = (w.UEnd + r.UWidth) & 255;
-            } else {
-                point(i, w.X1, w.Y1);
-                point(i + 1, w.X2, w.Y2);
-                w.UStart = 0;
-                w.UEnd = 127;
-            }
-            w.Texture = r.Texture;
-            walls.push_back(w);
-        }
-    }
-    return walls;
-}
 
 void Put(Image& image, int x, int y, const Rgb& c) {
     std::uint8_t* p = &image.Pixels[(static_cast<size_t>(y) * image.Width + x) * 3];
@@ -68,6 +31,23 @@ Image Blank(int width, int height, const Rgb& c) {
         for (int x = 0; x < width; ++x) Put(image, x, y, c);
     return image;
 }
+
+// Gives the program the keys, then Escape; keeps the last frame presented.
+struct ViewHost : pc::Host {
+    explicit ViewHost(frontend::KeyFeed feed) : keys(std::move(feed)) {}
+
+    void FramePresented(const pc::Screen& screen) override {
+        pixels.assign(screen.pixels, screen.pixels + pc::ScreenWidth * pc::ScreenHeight);
+        std::copy(screen.dac, screen.dac + dac.size(), dac.begin());
+    }
+    pc::KeyPress WaitKey(const pc::Screen&) override { return keys.Next(); }
+    void Output(std::string_view bytes) override { output += bytes; }
+
+    frontend::KeyFeed keys;
+    std::vector<std::uint8_t> pixels;  // palette indices
+    std::array<std::uint8_t, 256 * 3> dac{};
+    std::string output;
+};
 
 }  // namespace
 
@@ -85,79 +65,58 @@ Image TextureSheet(const std::vector<std::uint8_t>& library, const Palette& pale
     return image;
 }
 
-Image RoomView(const std::vector<std::uint8_t>& library, const Palette& palette,
-               const std::string& keys) {
-    const double pi = 3.14159265358979323846;
-    double cx = 0, cy = 0;
-    int angle = 0;
-    std::istringstream in(keys);
-    std::string token;
-    while (in >> token) {
-        int count = 1;
-        size_t star = token.find('*');
-        if (star != std::string::npos) {
-            count = std::stoi(token.substr(star + 1));
-            token = token.substr(0, star);
+std::optional<std::vector<Image>> ProgramViews(const std::vector<std::vector<frontend::ScriptedKey>>& views,
+                                               std::string& error) {
+    // The program reads its data files from the current folder: a folder of
+    // its own for them, gone again afterwards.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string folder = (fs::temp_directory_path(ec) / "pillars-make-assets-XXXXXX").string();
+    if (ec || !mkdtemp(folder.data())) {
+        error = "cannot make a temporary folder: " + std::string(std::strerror(errno));
+        return std::nullopt;
+    }
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
         }
-        for (int i = 0; i < count; ++i) {
-            double phi = 2 * pi * angle / 2048;
-            if (token == "up" || token == "down") {
-                double s = token == "up" ? 20 : -20;
-                cx += s * std::sin(phi);
-                cy += s * std::cos(phi);
-            } else if (token == "left") {
-                angle = (angle - 10) & 2047;
-            } else if (token == "right") {
-                angle = (angle + 10) & 2047;
+    } cleanup{folder};
+    if (!WriteAssets(folder, error)) return std::nullopt;
+
+    const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (here < 0 || chdir(folder.c_str()) != 0) {
+        error = folder + ": " + std::strerror(errno);
+        if (here >= 0) close(here);
+        return std::nullopt;
+    }
+    struct Back {
+        int here;
+        ~Back() {
+            // Without the folder it started in, no relative path means what
+            // the user meant: stop rather than write anywhere else.
+            if (fchdir(here) != 0) std::abort();
+            close(here);
+        }
+    };
+    std::vector<Image> images;
+    {
+        Back back{here};
+        for (const std::vector<frontend::ScriptedKey>& keys : views) {
+            ViewHost host{frontend::KeyFeed(keys)};
+            const int code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
+            if (code != 0 || host.pixels.empty()) {
+                std::string said = host.output.substr(0, host.output.find_first_of("\r\n"));
+                error = "the program drew no frame (exit code " + std::to_string(code) + ")" +
+                        (said.empty() ? "" : ": \"" + said + "\"");
+                return std::nullopt;
             }
+            const pc::Screen screen{true, host.pixels.data(), host.dac.data(), true};
+            images.push_back(Image{pc::ScreenWidth, pc::ScreenHeight, frontend::ScreenToRgb(screen)});
         }
     }
-
-    // The eye stays 554 units (the focal length) behind the camera's
-    // starting point along -y, whichever way the camera turns.
-    const std::vector<PreviewWall> walls = Level();
-    const double focal = 554;
-    cy -= focal;
-    double phi = 2 * pi * angle / 2048;
-    double fx = std::sin(phi), fy = std::cos(phi);
-    double rx = std::cos(phi), ry = -std::sin(phi);
-
-    Image image = Blank(640, 480, palette[0]);
-    for (int x = 0; x < 640; ++x) {
-        double dx = fx * focal + rx * (x - 320), dy = fy * focal + ry * (x - 320);
-        double best = 1e30;
-        int u = 0, texture = -1;
-        for (const PreviewWall& w : walls) {
-            double ex = w.X2 - w.X1, ey = w.Y2 - w.Y1;
-            double den = dx * ey - dy * ex;
-            if (den == 0) continue;
-            double ax = w.X1 - cx, ay = w.Y1 - cy;
-            double s = (ax * ey - ay * ex) / den;
-            double t = (ax * dy - ay * dx) / den;
-            if (s <= 0 || t < 0 || t >= 1) continue;
-            double depth = s * focal;
-            if (depth < 4.5 || depth >= best) continue;
-            best = depth;
-            int width = w.UEnd - w.UStart + 1;
-            long column = w.UStart + static_cast<long>(std::trunc(t * width));
-            u = static_cast<int>(column < 0 ? 0 : (column > 127 ? 127 : column));
-            texture = w.Texture;
-        }
-        if (texture < 0) continue;
-        double half = 300 * focal / best;
-        long top = 240 - static_cast<long>(half);
-        long bottom = 479 - top;
-        long step = 32768 / (bottom - top + 1);
-        long acc = 0;
-        for (long y = top; y <= bottom; ++y, acc += step) {
-            if (y < 0 || y >= 480) continue;
-            int row = static_cast<int>(acc >> 8);
-            if (row > 127) row = 127;
-            Put(image, x, static_cast<int>(y),
-                palette[library[texture * TextureBytes + row * TextureSize + u]]);
-        }
-    }
-    return image;
+    return images;
 }
 
 std::string EncodePpm(const Image& image) {

@@ -1,13 +1,14 @@
 // Pictures of the generated assets, for looking at them while drawing them:
-// the textures side by side, and the room seen through a small ray caster
-// that picks texture columns and rows the way the walk-through does.
+// the textures side by side, and the program's own frames drawn from them.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tools/make_assets/asset_generator.h"
+#include "walks/key_tokens.h"
 
 namespace assetgen {
 
@@ -19,12 +20,13 @@ struct Image {
 // The five textures in a row through the palette, each texel `scale` pixels.
 Image TextureSheet(const std::vector<std::uint8_t>& library, const Palette& palette, int scale);
 
-// A 640x480 view of the room after the arrow keys in `keys` ("up*10 left*5":
-// up and down walk 20 units, left and right turn 10/2048 of a turn), starting
-// at the centre of the room facing +y. As in the walk-through, the eye sits
-// 554 units behind the camera point along -y.
-Image RoomView(const std::vector<std::uint8_t>& library, const Palette& palette,
-               const std::string& keys);
+// For each list of keys, the last frame the program presents when it is
+// given those keys and then Escape: the program itself, run on the stand-in
+// PC (as pillars-snap runs it) with the generated data files, each frame
+// 640x480 in the colours of the display. On failure returns nothing and
+// says why in error.
+std::optional<std::vector<Image>> ProgramViews(const std::vector<std::vector<frontend::ScriptedKey>>& views,
+                                               std::string& error);
 
 // Binary PPM (P6).
 std::string EncodePpm(const Image& image);

@@ -2,31 +2,45 @@
 //
 //   pillars-make-assets [DIR]
 //       writes DIR/texlib3.raw and DIR/3.pal (DIR defaults to ".")
-//   pillars-make-assets --preview DIR ["KEYS" ...]
+//   pillars-make-assets --preview DIR [KEYS ...]
 //       writes DIR/textures.ppm, the textures side by side, and DIR/view-N.ppm,
-//       the room after each key list ("up*10 left*5"; a few views by default)
+//       the program's frame after each key list ("up*10 left*5"; a few views
+//       by default)
 //   pillars-make-assets --help | --version
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cmdline/options.h"
+#include "output/output.h"
 #include "pillars_version.h"
 #include "tools/make_assets/asset_generator.h"
 #include "tools/make_assets/asset_preview.h"
+#include "walks/key_tokens.h"
 
 namespace {
+
+constexpr const char* Program = "pillars-make-assets";
+
+// The options, in the order --help lists them.
+constexpr cmdline::Option Options[] = {
+    {.name = "--preview",
+     .value = "DIR",
+     .help = "write pictures to look at instead: DIR/textures.ppm, the\n"
+             "textures side by side, and DIR/view-N.ppm, the program's\n"
+             "frame after each list of KEYS (\"up*10 left*5\", the keys\n"
+             "of pillars-snap --keys); a few views without KEYS"},
+    {.name = "--help", .help = "show this text"},
+    {.name = "--version", .help = "show the version"},
+};
+
+constexpr std::size_t HelpColumn = 18;
 
 constexpr const char* UsageText =
     "usage: pillars-make-assets [DIR]\n"
     "       pillars-make-assets --preview DIR [KEYS ...]\n"
     "       pillars-make-assets --help | --version\n";
-
-int Usage() {
-    std::fputs(UsageText, stderr);
-    return 2;
-}
 
 int Help() {
     std::fputs(UsageText, stdout);
@@ -34,80 +48,83 @@ int Help() {
         "\n"
         "Writes the walk-through's data files, texlib3.raw (five 128x128 textures)\n"
         "and 3.pal (a JASC palette), into DIR (default: the current folder).\n"
-        "With --preview, writes DIR/textures.ppm, the textures side by side, and\n"
-        "DIR/view-N.ppm, the room after each key list (\"up*10 left*5\").\n",
+        "\n",
         stdout);
+    std::fputs(cmdline::Listing(Options, HelpColumn).c_str(), stdout);
     return 0;
 }
 
-// A preview's key list: up, down, left or right, each optionally followed
-// by *N (N up to a million), separated by blanks.
-bool ValidViewKeys(const std::string& keys, std::string& error) {
-    std::istringstream in(keys);
-    std::string token;
-    while (in >> token) {
-        std::size_t star = token.find('*');
-        std::string name = token.substr(0, star);
-        bool known = name == "up" || name == "down" || name == "left" || name == "right";
-        bool count = star == std::string::npos ||
-                     (token.size() > star + 1 && token.size() <= star + 8 &&
-                      token.find_first_not_of("0123456789", star + 1) == std::string::npos &&
-                      std::stol(token.substr(star + 1)) <= 1000000);
-        if (!known || !count) {
-            error = "bad key \"" + token + "\" in \"" + keys + "\" (up, down, left or right, each with an optional *N)";
-            return false;
-        }
-    }
-    return true;
+int Refuse(const std::string& message) {
+    std::fputs(cmdline::ErrorLines(Program, message).c_str(), stderr);
+    return cmdline::UsageExitCode;
 }
 
-int Preview(const std::string& dir, std::vector<std::string> views) {
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", Program, message.c_str());
+    return 1;
+}
+
+// Writes DIR/texlib3.raw and DIR/3.pal as a pair: both new, or (on any
+// failure) both as they were.
+bool WriteDataFiles(const std::string& dir, std::string& error) {
     using namespace assetgen;
+    const std::string prefix = dir.empty() || dir == "." ? std::string() : dir + (dir.back() == '/' ? "" : "/");
+    const std::string library = prefix + LibraryFileName, palette = prefix + PaletteFileName;
+    if (!output::FileSet::CheckDestinations({library, palette}, true, error)) return false;
+    const std::string text = FormatJascPalette(MakePalette());
+    output::FileSet files;
+    return files.Stage({output::OutputFile{library, MakeTextureLibrary()},
+                        output::OutputFile{palette, std::vector<std::uint8_t>(text.begin(), text.end())}},
+                       error) &&
+           files.Commit(true, error);
+}
+
+// A preview picture, written aside and put in place.
+bool WritePicture(const std::string& path, const std::string& bytes, std::string& error) {
+    return output::WriteFile(path, bytes, output::Existing::Replace, error);
+}
+
+int Preview(const std::string& dir, std::vector<std::string> lists) {
+    using namespace assetgen;
+    if (lists.empty())
+        lists = {"", "up*40", "up*30 right*20", "right*50 up*60", "left*200 up*20", "down*30 right*80"};
+    // Every list is read before anything is written.
     std::string error;
-    for (const std::string& keys : views)
-        if (!ValidViewKeys(keys, error)) {
-            std::fprintf(stderr, "pillars-make-assets: %s\n", error.c_str());
-            return 2;
+    std::vector<std::vector<frontend::ScriptedKey>> views;
+    for (const std::string& keys : lists) {
+        auto parsed = frontend::ParseKeys(keys, error);
+        if (!parsed) {
+            std::fprintf(stderr, "%s: %s\n", Program, error.c_str());
+            return cmdline::UsageExitCode;
         }
-    if (views.empty())
-        views = {
-            "", "up*40", "up*30 right*20", "right*50 up*60", "left*200 up*20", "down*30 right*80"};
-    const std::vector<std::uint8_t> library = MakeTextureLibrary();
-    const Palette palette = MakePalette();
-    if (!WriteFileBytes(dir + "/textures.ppm", EncodePpm(TextureSheet(library, palette, 3)),
-                        error)) {
-        std::fprintf(stderr, "pillars-make-assets: %s\n", error.c_str());
-        return 1;
+        views.push_back(std::move(*parsed));
     }
-    for (size_t i = 0; i < views.size(); ++i) {
-        std::string name = dir + "/view-" + std::to_string(i) + ".ppm";
-        if (!WriteFileBytes(name, EncodePpm(RoomView(library, palette, views[i])), error)) {
-            std::fprintf(stderr, "pillars-make-assets: %s\n", error.c_str());
-            return 1;
-        }
-    }
+    if (!WritePicture(dir + "/textures.ppm", EncodePpm(TextureSheet(MakeTextureLibrary(), MakePalette(), 3)), error))
+        return Fail(error);
+    std::optional<std::vector<Image>> images = ProgramViews(views, error);
+    if (!images) return Fail(error);
+    for (std::size_t i = 0; i < images->size(); ++i)
+        if (!WritePicture(dir + "/view-" + std::to_string(i) + ".ppm", EncodePpm((*images)[i]), error))
+            return Fail(error);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && args[0] == "--help") return Help();
-    if (args.size() == 1 && args[0] == "--version") {
-        std::puts("pillars-make-assets " PILLARS_VERSION);
+    std::string error;
+    const std::optional<cmdline::Arguments> line =
+        cmdline::Parse({Options, true}, std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!line) return Refuse(error);
+    if (line->Has("--help")) return Help();
+    if (line->Has("--version")) {
+        std::printf("%s %s\n", Program, PILLARS_VERSION);
         return 0;
     }
-    if (!args.empty() && args[0] == "--preview") {
-        if (args.size() < 2) return Usage();
-        return Preview(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
-    }
-    if (args.size() > 1 || (!args.empty() && !args[0].empty() && args[0][0] == '-')) return Usage();
+    if (std::optional<std::string> dir = line->Value("--preview")) return Preview(*dir, line->operands);
+    if (line->operands.size() > 1)
+        return Refuse("one folder to write into, not " + std::to_string(line->operands.size()));
 
-    std::string error;
-    if (!assetgen::WriteAssets(args.empty() ? "." : args[0], error)) {
-        std::fprintf(stderr, "pillars-make-assets: %s\n", error.c_str());
-        return 1;
-    }
+    if (!WriteDataFiles(line->operands.empty() ? "." : line->operands[0], error)) return Fail(error);
     return 0;
 }

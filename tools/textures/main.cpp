@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "cmdline/options.h"
 #include "pillars_version.h"
 #include "tools/textures/commands.h"
 
@@ -14,42 +16,65 @@ using namespace textures;
 
 namespace {
 
-constexpr const char* Usage =
-    "Usage: pillars-textures unpack [DIR] [-o OUTDIR] [--force]\n"
-    "       pillars-textures pack [-o OUTDIR] [--force] [--background COLOUR] [--fit crop|stretch]\n"
-    "                             [--no-dither] [--preview FILE.png] PICTURE0 PICTURE1 PICTURE2 PICTURE3 [PICTURE4]\n"
-    "\n"
-    "unpack reads texlib3.raw and 3.pal from DIR (default: the current folder)\n"
-    "exactly as the program reads them, and writes into OUTDIR (default: the\n"
-    "current folder):\n"
-    "  texture-0.png ... texture-4.png  each texture, 128x128 indexed, in the palette's colours\n"
-    "  palette.png                      the 256 colours as a 16x16 grid, entry 0 top left\n"
-    "  sheet.png                        the five textures side by side, labelled with where\n"
-    "                                   they show: 0 the room, 1 and 2 the first two pillars,\n"
-    "                                   3 the other two, 4 is unused\n"
-    "\n"
-    "pack makes texlib3.raw and 3.pal in OUTDIR from four or five pictures (PNG,\n"
-    "JPEG or WebP, any size): PICTURE0 for the room, 1 and 2 for the first two\n"
-    "pillars, 3 for the other two, 4 (a copy of 0 when not given) unused.\n"
-    "Photos are turned the way their camera recorded (Exif orientation).\n"
-    "Each picture is scaled to 128x128 in linear light, and one palette of 255\n"
-    "colours the 6-bit display can show is chosen for all of them; entry 0 is\n"
-    "the background. When every picture is a 128x128 indexed PNG and all share\n"
-    "one palette (unpack's own texture-N.png), indices and colours are kept.\n"
-    "  --fit crop|stretch   crop: the largest centred square (default); stretch: all of it\n"
-    "  --background COLOUR  the colour between the walls, also under transparent parts,\n"
-    "                       as #RRGGBB or #RGB (default #101428, night blue)\n"
-    "  --no-dither          map each pixel to its nearest colour, without dithering\n"
-    "  --preview FILE.png   also write the program's first frame with the new files\n"
-    "\n"
-    "Both commands:\n"
-    "  -o OUTDIR            the folder to write into (it must exist)\n"
-    "  --force              replace output files that exist already\n"
-    "  --help, --version\n"
-    "\n"
-    "Files are written in full under temporary names and put in place together;\n"
-    "nothing is changed when anything fails. Exit code: 0 done, 1 a file could\n"
-    "not be read, used or written, 2 a bad command line.\n";
+// The options of both commands, of pack alone, and --help and --version,
+// each in the order --help lists them.
+constexpr cmdline::Option CommonOptions[] = {
+    {.name = "-o", .value = "OUTDIR", .help = "the folder to write into (it must exist)", .alias = "--output"},
+    {.name = "--force", .help = "replace output files that exist already"},
+};
+constexpr cmdline::Option PackOptions[] = {
+    {.name = "--fit", .value = "crop|stretch", .help = "crop: the largest centred square (default); stretch: all of it"},
+    {.name = "--background",
+     .value = "COLOUR",
+     .help = "the colour between the walls, also under transparent parts,\n"
+             "as #RRGGBB or #RGB (default #101428, night blue)"},
+    {.name = "--no-dither", .help = "map each pixel to its nearest colour, without dithering"},
+    {.name = "--preview", .value = "FILE.png", .help = "also write the program's first frame with the new files"},
+};
+constexpr cmdline::Option HelpOptions[] = {
+    {.name = "--help", .alias = "-h", .listed = "--help, --version"},
+    {.name = "--version", .unlisted = true},
+};
+
+constexpr std::size_t HelpColumn = 23;
+
+std::string HelpText() {
+    return "Usage: pillars-textures unpack [DIR] [-o OUTDIR] [--force]\n"
+           "       pillars-textures pack [-o OUTDIR] [--force] [--background COLOUR] [--fit crop|stretch]\n"
+           "                             [--no-dither] [--preview FILE.png] PICTURE0 PICTURE1 PICTURE2 PICTURE3 "
+           "[PICTURE4]\n"
+           "\n"
+           "unpack reads texlib3.raw and 3.pal from DIR (default: the current folder)\n"
+           "exactly as the program reads them, and writes into OUTDIR (default: the\n"
+           "current folder):\n"
+           "  texture-0.png ... texture-4.png  each texture, 128x128 indexed, in the palette's colours\n"
+           "  palette.png                      the 256 colours as a 16x16 grid, entry 0 top left\n"
+           "  sheet.png                        the five textures side by side, labelled with where\n"
+           "                                   they show: 0 the room, 1 and 2 the first two pillars,\n"
+           "                                   3 the other two, 4 is unused\n"
+           "\n"
+           "pack makes texlib3.raw and 3.pal in OUTDIR from four or five pictures (PNG,\n"
+           "JPEG or WebP, any size): PICTURE0 for the room, 1 and 2 for the first two\n"
+           "pillars, 3 for the other two, 4 (a copy of 0 when not given) unused.\n"
+           "Photos are turned the way their camera recorded (Exif orientation).\n"
+           "Each picture is scaled to 128x128 in linear light, and one palette of 255\n"
+           "colours the 6-bit display can show is chosen for all of them; entry 0 is\n"
+           "the background. When every picture is a 128x128 indexed PNG and all share\n"
+           "one palette (unpack's own texture-N.png), indices and colours are kept.\n" +
+           cmdline::Listing(PackOptions, HelpColumn) +
+           "\n"
+           "Both commands:\n" +
+           cmdline::Listing(CommonOptions, HelpColumn) + cmdline::Listing(HelpOptions, HelpColumn) +
+           "\n"
+           "Files are written in full under temporary names and put in place together;\n"
+           "nothing is changed when anything fails. Exit code: 0 done, 1 a file could\n"
+           "not be read, used or written, 2 a bad command line.\n";
+}
+
+// Whether arg asks for this option by one of its names.
+bool Names(const cmdline::Option& option, const std::string& arg) {
+    return arg == option.name || (!option.alias.empty() && arg == option.alias);
+}
 
 struct UsageError {
     std::string message;
@@ -58,6 +83,11 @@ struct UsageError {
 int Fail(const std::string& message, int code) {
     std::cerr << "pillars-textures: " << message << "\n";
     return code;
+}
+
+int RefuseCommandLine(const std::string& message) {
+    std::cerr << cmdline::ErrorLines("pillars-textures", message);
+    return cmdline::UsageExitCode;
 }
 
 bool ParseColour(const std::string& text, Rgb& colour) {
@@ -78,8 +108,8 @@ bool ParseColour(const std::string& text, Rgb& colour) {
     return true;
 }
 
-// The command line after the command word: options (with their values,
-// "--opt value" or "--opt=value") and the other arguments in order.
+// The command line after the command word: the options with their values
+// and the other arguments in order.
 struct Arguments {
     std::vector<std::string> positional;
     std::string outDir = ".";
@@ -89,53 +119,32 @@ struct Arguments {
 };
 
 Arguments Parse(const std::vector<std::string>& args, bool pack) {
+    std::vector<cmdline::Option> options(std::begin(CommonOptions), std::end(CommonOptions));
+    if (pack) options.insert(options.end(), std::begin(PackOptions), std::end(PackOptions));
+    std::string error;
+    std::optional<cmdline::Arguments> given = cmdline::Parse({options, true}, args, error);
+    if (!given) throw UsageError{error};
     Arguments a;
-    bool options = true;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (!options || arg.empty() || arg[0] != '-' || arg == "-") {
-            a.positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            options = false;
-            continue;
-        }
-        std::string value;
-        bool inlineValue = false;
-        if (arg.rfind("--", 0) == 0 && arg.find('=') != std::string::npos) {
-            value = arg.substr(arg.find('=') + 1);
-            arg = arg.substr(0, arg.find('='));
-            inlineValue = true;
-        }
-        auto takeValue = [&]() {
-            if (inlineValue) return value;
-            if (i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
-            return args[++i];
-        };
-        auto noValue = [&]() {
-            if (inlineValue) throw UsageError{arg + " takes no value"};
-        };
-        if (arg == "-o" || arg == "--output") {
-            a.outDir = takeValue();
+    a.positional = given->operands;
+    // Each value is checked where it was given, in order.
+    for (const cmdline::Given& g : given->options) {
+        const std::string_view name = g.option->name;
+        if (name == "-o") {
+            a.outDir = g.value;
             if (a.outDir.empty()) throw UsageError{"-o needs a folder"};
-        } else if (arg == "--force") {
-            noValue();
+        } else if (name == "--force") {
             a.force = true;
-        } else if (pack && arg == "--background") {
-            a.background = takeValue();
+        } else if (name == "--background") {
+            a.background = g.value;
             if (a.background.empty()) throw UsageError{"--background needs a colour"};
-        } else if (pack && arg == "--fit") {
-            a.fit = takeValue();
+        } else if (name == "--fit") {
+            a.fit = g.value;
             if (a.fit.empty()) throw UsageError{"--fit takes crop or stretch"};
-        } else if (pack && arg == "--no-dither") {
-            noValue();
+        } else if (name == "--no-dither") {
             a.noDither = true;
-        } else if (pack && arg == "--preview") {
-            a.preview = takeValue();
+        } else if (name == "--preview") {
+            a.preview = g.value;
             if (a.preview.empty()) throw UsageError{"--preview needs a file name"};
-        } else {
-            throw UsageError{"unknown option \"" + arg + "\""};
         }
     }
     return a;
@@ -183,25 +192,26 @@ int main(int argc, char** argv) {
     try {
         if (args.empty()) throw UsageError{"a command is needed: unpack or pack"};
         const std::string command = args[0];
-        if (command == "--help" || command == "-h" || command == "help") {
-            std::cout << Usage;
+        if (Names(HelpOptions[0], command) || command == "help") {
+            std::cout << HelpText();
             return 0;
         }
-        if (command == "--version") {
+        if (Names(HelpOptions[1], command)) {
             std::cout << "pillars-textures " << PILLARS_VERSION << "\n";
             return 0;
         }
         std::vector<std::string> rest(args.begin() + 1, args.end());
+        // --help anywhere after the command is the help, whatever else is there.
         for (const std::string& arg : rest)
-            if (arg == "--help" || arg == "-h") {
-                std::cout << Usage;
+            if (Names(HelpOptions[0], arg)) {
+                std::cout << HelpText();
                 return 0;
             }
         if (command == "unpack") return Unpack(rest);
         if (command == "pack") return Pack(rest);
         throw UsageError{"unknown command \"" + command + "\""};
     } catch (const UsageError& e) {
-        return Fail(e.message + " (see pillars-textures --help)", 2);
+        return RefuseCommandLine(e.message);
     } catch (const std::bad_alloc&) {
         return Fail("out of memory", 1);
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 // The keyboard as the program reads it: browser keys turned into the BIOS
 // key codes of the desktop program, and the BIOS keyboard buffer they wait in.
+import { HeldKey, setRunning } from './repeat.js';
 
 // The BIOS keyboard buffer holds 15 key presses; more are dropped.
 export const KeyBufferSize = 15;
@@ -24,9 +25,27 @@ const extendedKeys = {
 };
 const controlKeys = { Escape: 27, Enter: 13, Backspace: 8 };
 
+// W, A, S and D (where they sit on the keyboard, whatever its layout) and
+// the keypad's 8, 4, 6 and 2 (with Num Lock on or off) are the arrows: the
+// program gets the arrow's key.
+export const WalkCodes = {
+  KeyW: 'ArrowUp', KeyA: 'ArrowLeft', KeyS: 'ArrowDown', KeyD: 'ArrowRight',
+  Numpad8: 'ArrowUp', Numpad4: 'ArrowLeft', Numpad2: 'ArrowDown', Numpad6: 'ArrowRight',
+};
+
+// The arrow a key stands for, or null.
+function arrowOf(event) {
+  if (event.key in WalkArrows) return event.key;
+  if (event.code in WalkCodes && !event.ctrlKey) return WalkCodes[event.code];
+  return null;
+}
+const WalkArrows = { ArrowUp: 1, ArrowLeft: 1, ArrowRight: 1, ArrowDown: 1 };
+
 export function biosKey(event) {
   const altGr = event.getModifierState && event.getModifierState('AltGraph');
   if ((event.altKey && !altGr) || event.metaKey) return null;
+  const arrow = arrowOf(event);
+  if (arrow) return [0, extendedKeys[arrow]];
   if (event.key in extendedKeys) return [0, extendedKeys[event.key]];
   if (event.key === 'Clear' && event.code === 'Numpad5') return [0, 76];
   if (event.ctrlKey && !altGr) return null;
@@ -88,15 +107,45 @@ const controlSelector = 'button, input, select, textarea, a[href], summary';
 // program took it). While the screen or the page itself has the focus every
 // key goes to the program, Tab too, as on the PC; Tab then also moves the
 // focus on, so that the keyboard can always reach the page's controls.
+// A held arrow (or W, A, S, D, or the keypad's) repeats at the page's own
+// pace (page/repeat.js), three times as fast with Shift held; other keys
+// repeat as the system repeats them.
 export function listenToKeyboard(deliver) {
+  const held = new HeldKey(deliver);
+  let heldCode = null;  // the physical key that holds `held` down
+  const letGo = () => {
+    held.release();
+    heldCode = null;
+  };
   window.addEventListener('keydown', (event) => {
+    if (event.key === 'Shift') setRunning('keyboard', true);
     if (event.isComposing) return;
     const key = biosKey(event);
     if (!key) return;
     const onControl = event.target instanceof Element && event.target.closest(controlSelector);
     if (onControl && (event.key === 'Enter' || event.key === ' ' || event.key === 'Tab')) return;
+    const walking = arrowOf(event) !== null;
+    if (walking && event.repeat && heldCode === event.code) {
+      event.preventDefault();
+      return;
+    }
+    if (walking) {
+      if (!held.press(key)) return;
+      heldCode = event.code;
+      event.preventDefault();
+      return;
+    }
     if (!deliver(key)) return;
     // No scrolling on the arrows and the space bar.
     if (event.key !== 'Tab') event.preventDefault();
+  });
+  window.addEventListener('keyup', (event) => {
+    if (event.key === 'Shift') setRunning('keyboard', false);
+    if (event.code === heldCode) letGo();
+  });
+  // A key let go while the page had no focus sends no keyup.
+  window.addEventListener('blur', () => {
+    setRunning('keyboard', false);
+    letGo();
   });
 }

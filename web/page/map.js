@@ -55,12 +55,77 @@ function drawShape(context, shape) {
   }
 }
 
+// The legend band at the foot of the map: the shapes after the panel drawn
+// across the map's whole width in its lowest fifth, each text with the
+// marks drawn just before it as its symbol. [{ symbol: [shapes], text }]
+export function legendOf(picture) {
+  const shapes = picture.shapes;
+  let start = -1;
+  for (let i = 0; i < shapes.length; ++i) {
+    const s = shapes[i];
+    if (s.kind === 'text' || s.points.length < 6 || s.fill[3] === 0) continue;
+    const xs = s.points.filter((_, k) => k % 2 === 0), ys = s.points.filter((_, k) => k % 2 === 1);
+    if (Math.min(...xs) <= 0 && Math.max(...xs) >= picture.width && Math.min(...ys) >= picture.height * 0.8) start = i;
+  }
+  const items = [];
+  let symbol = [];
+  for (let i = start + 1; start >= 0 && i < shapes.length; ++i) {
+    if (shapes[i].kind === 'text') {
+      items.push({ symbol, text: shapes[i].text });
+      symbol = [];
+    } else {
+      symbol.push(shapes[i]);
+    }
+  }
+  return items;
+}
+
+// A legend symbol drawn by itself, `scale` times its size on the map.
+function symbolCanvas(shapes, scale) {
+  const canvas = document.createElement('canvas');
+  canvas.setAttribute('aria-hidden', 'true');
+  let left = Infinity, top = Infinity, right = -Infinity, bottom = -Infinity;
+  for (const s of shapes) {
+    const pad = (s.radius || 0) + (s.width || 0);
+    for (let k = 0; k + 1 < s.points.length; k += 2) {
+      left = Math.min(left, s.points[k] - pad);
+      right = Math.max(right, s.points[k] + pad);
+      top = Math.min(top, s.points[k + 1] - pad);
+      bottom = Math.max(bottom, s.points[k + 1] + pad);
+    }
+  }
+  const w = 28, h = 16;  // CSS pixels
+  const ratio = window.devicePixelRatio || 1;
+  canvas.width = w * ratio;
+  canvas.height = h * ratio;
+  canvas.style.width = `${w}px`;
+  canvas.style.height = `${h}px`;
+  if (shapes.length === 0) return canvas;
+  const context = canvas.getContext('2d');
+  const fit = Math.min(scale, w / Math.max(1, right - left), h / Math.max(1, bottom - top)) * ratio;
+  context.setTransform(fit, 0, 0, fit, (w * ratio - (right - left) * fit) / 2 - left * fit,
+                       (h * ratio - (bottom - top) * fit) / 2 - top * fit);
+  context.lineJoin = 'round';
+  for (const s of shapes) drawShape(context, s);
+  return canvas;
+}
+
 export class MapPanel {
-  // `canvas` shows the map, `toggle` shows and hides it; `request()` asks
-  // the running program for the map of the frame on show.
-  constructor({ canvas, toggle, request }) {
+  // `canvas` shows the map in `box`, `toggle` shows and hides it; the
+  // legend (`legend`, its list `legendItems`) is shown over the map in
+  // letters of the page's size by `legendToggle`. `request()` asks the
+  // running program for the map of the frame on show.
+  constructor({ box, canvas, toggle, legend, legendItems, legendToggle, request }) {
+    this.box = box;
     this.canvas = canvas;
     this.toggle = toggle;
+    this.legend = legend;
+    this.legendItems = legendItems;
+    this.legendToggle = legendToggle;
+    legendToggle.addEventListener('click', () => {
+      legend.hidden = !legend.hidden;
+      legendToggle.setAttribute('aria-pressed', String(!legend.hidden));
+    });
     this.request = request;
     this.context = canvas.getContext('2d', { alpha: false });
     this.picture = null;   // the map on show, as parsed from the program's JSON
@@ -94,6 +159,8 @@ export class MapPanel {
 
   show(on, remember) {
     this.canvas.hidden = !on;
+    this.box.hidden = !on;
+    this.legendToggle.hidden = !on;
     document.body.classList.toggle('map-on', on);
     this.toggle.setAttribute('aria-pressed', String(on));
     if (remember) {
@@ -120,6 +187,7 @@ export class MapPanel {
     this.number = number;
     this.canvas.setAttribute('aria-label', `Overhead map of the walk-through: ${where}`);
     this.paint();
+    this.fillLegend();
     this.changed();
   }
 
@@ -130,6 +198,21 @@ export class MapPanel {
     this.canvas.setAttribute('aria-label', 'Overhead map of the walk-through: no frame on show');
     this.paint();
     this.changed();
+  }
+
+  // The legend's entries, each its symbol and its words, as the map has them.
+  fillLegend() {
+    const items = this.picture ? legendOf(this.picture) : [];
+    const text = items.map((item) => item.text).join('\n');
+    if (text === this.legendText) return;
+    this.legendText = text;
+    this.legendItems.replaceChildren(...items.map(({ symbol, text }) => {
+      const li = document.createElement('li');
+      if (symbol.length > 0) li.append(symbolCanvas(symbol, 1.2));
+      else li.classList.add('note');
+      li.append(text);
+      return li;
+    }));
   }
 
   fit() {

@@ -3,11 +3,11 @@
 // anywhere. They work with pointer events, so a finger, a pen and a mouse
 // all work them, and a held arrow repeats as a held key does.
 import { PadKeys } from './keys.js';
+import { HeldKey } from './repeat.js';
 
 // A held arrow gives its key at once, again after FirstRepeatMs, and then
 // every RepeatMs (25 a second) until it is let go.
-export const FirstRepeatMs = 400;
-export const RepeatMs = 40;
+export { FirstRepeatMs, RepeatMs } from './repeat.js';
 
 const PreferenceKey = 'pillars-touch-pad';
 
@@ -46,12 +46,12 @@ export function setUpTouchPad({ pad, toggle, send }) {
 function holdToRepeat(button, key, send) {
   const repeats = key[0] === 0;  // the arrows; Escape does not repeat
   let holder = null;             // the pointer that holds the button down
-  let timer = 0;
+  // A button switched off while held (the program ended) is let go.
+  const held = new HeldKey((k) => !button.disabled && send(k));
 
   const release = () => {
     holder = null;
-    clearTimeout(timer);
-    clearInterval(timer);
+    held.release();
     button.classList.remove('held');
   };
 
@@ -63,15 +63,8 @@ function holdToRepeat(button, key, send) {
     holder = event.pointerId;
     button.setPointerCapture(event.pointerId);
     button.classList.add('held');
-    send(key);
-    if (repeats) {
-      // A button switched off while held (the program ended) is let go.
-      const again = () => (button.disabled ? release() : send(key));
-      timer = setTimeout(() => {
-        again();
-        if (holder !== null) timer = setInterval(again, RepeatMs);
-      }, FirstRepeatMs);
-    }
+    if (repeats) held.press(key);
+    else send(key);
   });
   for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
     button.addEventListener(type, (event) => {

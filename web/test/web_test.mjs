@@ -259,16 +259,16 @@ async function accessibilityProblems(page, axeScript, where) {
       .map((v) => `${v.impact}: ${v.id} (${v.help}) at ${v.targets.join(', ')}`).join('\n');
 }
 
-// The rectangle the 640x480 picture takes on the page (the canvas keeps
-// its 4:3 shape within its box).
+// The rectangle the 640x480 picture takes on the page, as the page shows it.
 async function pictureRect(page) {
-  return page.evaluate(() => {
-    const box = document.getElementById('screen').getBoundingClientRect();
-    const scale = Math.min(box.width / 640, box.height / 480);
-    const width = 640 * scale, height = 480 * scale;
-    const left = box.left + (box.width - width) / 2, top = box.top + (box.height - height) / 2;
-    return { left, top, right: left + width, bottom: top + height, width, height };
-  });
+  const shown = await page.evaluate(() => window.pillars.picture());
+  const { left, top, width, height } = shown;
+  return { left, top, right: left + width, bottom: top + height, width, height };
+}
+
+// Whether two rectangles ({ left, top, right, bottom }) share any area.
+function overlaps(a, b) {
+  return a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
 }
 
 // Gives the page files as a person does: through its file input, or by
@@ -455,10 +455,29 @@ async function main() {
       await page.focus('#screen');  // the keys that follow go to the program, not to the button
     });
 
+    await check('"Save picture" says "Saved pillars-NNNN.png" beside the picture, outside it, for two seconds',
+                async () => {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save-picture')]);
+      const started = Date.now();
+      const said = await page.evaluate(() => document.getElementById('saved').textContent);
+      expect(said === `Saved ${download.suggestedFilename()}`, `the page says "${said}"`);
+      const saved = await box(page, 'saved'), picture = await pictureRect(page);
+      expect(saved.width > 0 && saved.bottom <= page.viewportSize().height, 'the notice is not shown');
+      expect(!overlaps(saved, picture), `the notice (${JSON.stringify(saved)}) covers the picture`);
+      await page.waitForTimeout(Math.max(0, 1500 - (Date.now() - started)));
+      const still = await page.evaluate(() => document.getElementById('saved').textContent);
+      expect(still !== '' || Date.now() - started > 1900, 'the notice went before 1.5 s');
+      await page.waitForTimeout(Math.max(0, 2400 - (Date.now() - started)));
+      const gone = await page.evaluate(() => document.getElementById('saved').textContent);
+      expect(gone === '', `after 2.4 s the page still says "${gone}"`);
+      await page.focus('#screen');
+    });
+
     await check('other keys reach the program as the desktop program sends them', async () => {
       // Each is one key press for the program, with the codes pillars-snap's
       // token gives; the view after them is pillars-snap's.
-      const keys = [['a', 'a'], ['Enter', 'enter'], ['Home', 'ext:71'], [' ', 'space'], ['Shift+Tab', 'ext:15'],
+      // (W, A, S and D are the arrows: see the controls below.)
+      const keys = [['q', 'q'], ['Enter', 'enter'], ['Home', 'ext:71'], [' ', 'space'], ['Shift+Tab', 'ext:15'],
                     ['PageDown', 'ext:81'], ['Z', 'Z'], ['ArrowLeft', 'left']];
       const before = stepKeys.length;
       for (const [key] of keys) await page.keyboard.press(key);
@@ -1000,6 +1019,451 @@ async function main() {
     await check('no script errors on the phone with the map',
                 () => expect(narrowErrors.length === 0, narrowErrors.join('\n')));
     await narrow.close();
+
+    // ------------------------------------------- more ways to walk
+
+    // A stand-in for the Gamepad API: one standard gamepad whose buttons
+    // and axes the test sets (window.testPad).
+    const gamepadStandIn = () => {
+      const pad = { id: 'test pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+                    axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+      window.testPad = {
+        pad,
+        button(i, on) { pad.buttons[i] = { pressed: on, value: on ? 1 : 0 }; },
+        stick(x, y) { pad.axes[0] = x; pad.axes[1] = y; },
+      };
+      navigator.getGamepads = () => [pad, null, null, null];
+      addEventListener('load', () => dispatchEvent(new Event('gamepadconnected')));
+    };
+    const wayContext = await browser.newContext({ viewport: { width: 1000, height: 760 } });
+    await wayContext.addInitScript(gamepadStandIn);
+    const wayErrors = [];
+    const wp = await openPage(wayContext, `${base}/full/`, wayErrors);
+    const keysTaken = () => wp.evaluate(() => window.pillars.keysTaken);
+    await waitForRun(wp, 1);
+    const restart = async () => {
+      for (let i = 0; i < 3 && await wp.evaluate(() => window.pillars.mouseTurn !== 'off'); ++i)
+        await wp.keyboard.press('Escape');  // lets the mouse go first
+      if (await wp.evaluate(() => window.pillars.state === 'running')) {
+        await wp.focus('#screen');
+        await wp.keyboard.press('Escape');
+        await waitForEnd(wp);
+      }
+      const runs = await wp.evaluate(() => window.pillars.runs);
+      await wp.click('#restart');
+      await waitForRun(wp, runs + 1);
+      await wp.focus('#screen');
+    };
+    // Holds something down (a gamepad's button or stick) until the program
+    // has taken one more key, and lets it go: a tap, well within the first
+    // repeat's delay.
+    const tapUntilTaken = async (down, up) => {
+      const before = await keysTaken();
+      await wp.evaluate(down);
+      await wp.waitForFunction((n) => window.pillars.keysTaken > n, before, { timeout: WaitMs });
+      await wp.evaluate(up);
+      await waitForFrameAfter(wp, before + 1);
+    };
+    const GamepadButtons = { up: 12, down: 13, left: 14, right: 15 };
+    const StickAt = { up: [0, -1], down: [0, 1], left: [-1, 0], right: [1, 0] };
+    const WalkCodes = { up: 'KeyW', left: 'KeyA', down: 'KeyS', right: 'KeyD' };
+    const KeypadKeys = { up: 'Numpad8', left: 'Numpad4', down: 'Numpad2', right: 'Numpad6' };
+    const waysToWalk = [
+      { way: 'W, A, S and D', keys: ['up', 'left', 'down', 'right', 'up'],
+        step: (k) => wp.keyboard.press(WalkCodes[k]) },
+      { way: 'Shift+W, A, S and D (caps)', keys: ['up', 'right'],
+        step: (k) => wp.keyboard.press(`Shift+${WalkCodes[k]}`) },
+      { way: 'the keypad with Num Lock on (8, 4, 2, 6)', keys: ['up', 'left', 'down', 'right'],
+        step: (k) => wp.keyboard.press(KeypadKeys[k]) },
+      { way: 'the keypad with Num Lock off (its arrows)', keys: ['up', 'left', 'right'],
+        step: (k) => wp.evaluate(([key, code]) => {
+          const target = document.getElementById('screen');
+          target.dispatchEvent(new KeyboardEvent('keydown', { key, code, bubbles: true, cancelable: true }));
+          target.dispatchEvent(new KeyboardEvent('keyup', { key, code, bubbles: true, cancelable: true }));
+        }, [SnapKeyToBrowser[k], KeypadKeys[k]]) },
+      { way: 'a gamepad\'s d-pad', keys: ['up', 'left', 'down', 'right', 'up'],
+        step: (k) => tapUntilTaken(`window.testPad.button(${GamepadButtons[k]}, true)`,
+                                   `window.testPad.button(${GamepadButtons[k]}, false)`), counted: true },
+      { way: 'a gamepad\'s left stick', keys: ['up', 'left', 'down', 'right', 'up'],
+        step: (k) => tapUntilTaken(`window.testPad.stick(${StickAt[k].join(', ')})`, 'window.testPad.stick(0, 0)'),
+        counted: true },
+      { way: 'the mouse, moved sideways over the picture (synthetic movementX)',
+        keys: ['right', 'right', 'left', 'right'], before: () => wp.click('#screen'),
+        step: (k) => wp.evaluate((dx) => {
+          document.getElementById('screen').dispatchEvent(
+              new MouseEvent('mousemove', { movementX: dx, bubbles: true }));
+        }, k === 'right' ? 12 : -12) },
+    ];
+    for (const { way, keys, step, before, counted } of waysToWalk) {
+      await check(`${way}: the frames the arrow keys give; the walk records the arrows`, async () => {
+        await restart();
+        if (before) await before();
+        const png = path.join(work, 'png', `way-${keys.join('-')}`);
+        runSnap(snap, snapDir('full'), [...keys, 'esc'].join(' '), png);
+        for (let i = 0; i < keys.length; ++i) {
+          await step(keys[i]);
+          if (!counted) await waitForFrameAfter(wp, i + 1);
+          const why = difference(await readCanvas(wp), snapFrame(png, i + 1));
+          expect(why === null, `after ${keys.slice(0, i + 1).join(' ')}: ${why}`);
+        }
+        expect(await keysTaken() === keys.length, `the program took ${await keysTaken()} keys for ${keys.length}`);
+        const walk = await wp.evaluate(() => window.pillars.walkText());
+        const lines = walk.split('\n').filter((line) => line && !line.startsWith('#'));
+        const expected = [];
+        for (const k of keys) {
+          const last = expected[expected.length - 1];
+          if (last && last.key === k) ++last.n;
+          else expected.push({ key: k, n: 1 });
+        }
+        const want = expected.map(({ key, n }) => (n > 1 ? `${key}*${n}` : key));
+        expect(lines.join() === want.join(), `the walk says ${lines.join(' ')}, not ${want.join(' ')}`);
+      });
+    }
+
+    await check('the mouse: a click on the picture turns it on, Escape lets it go and is not the program\'s', async () => {
+      await restart();
+      await wp.click('#screen');
+      const on = await wp.evaluate(() => window.pillars.mouseTurn);
+      expect(on === 'locked' || on === 'unlocked', `after a click the mouse turning is ${on}`);
+      console.log(`# the pointer lock in this browser: ${on === 'locked' ? 'granted' : 'refused'}`);
+      // Less than a step turns nothing; it adds up with the next move.
+      const move = (dx) => wp.evaluate((x) => document.getElementById('screen').dispatchEvent(
+          new MouseEvent('mousemove', { movementX: x, bubbles: true })), dx);
+      await move(7);
+      await wp.waitForTimeout(100);
+      expect(await keysTaken() === 0, 'a move of 7 pixels turned');
+      await move(7);
+      await waitForFrameAfter(wp, 1);
+      await move(36);  // three steps at once
+      await waitForFrameAfter(wp, 4);
+      await wp.keyboard.press('Escape');
+      await wp.waitForTimeout(200);
+      const after = await wp.evaluate(() => ({ turn: window.pillars.mouseTurn, state: window.pillars.state }));
+      expect(after.turn === 'off' && after.state === 'running', `after Escape: ${JSON.stringify(after)}`);
+      await move(60);
+      await wp.waitForTimeout(150);
+      expect(await keysTaken() === 4, 'the mouse still turns after Escape');
+      await wp.click('#screen');
+      expect(await wp.evaluate(() => window.pillars.mouseTurn) !== 'off', 'a second click does not turn it on');
+      await wp.evaluate(() => document.getElementById('save-walk').focus());  // the focus leaves the picture
+      expect(await wp.evaluate(() => window.pillars.mouseTurn) === 'off', 'the mouse still turns without the focus');
+      const png = path.join(work, 'png', 'mouse');
+      runSnap(snap, snapDir('full'), 'right*4 esc', png);
+      const why = difference(await readCanvas(wp), snapFrame(png, 4));
+      expect(why === null, why);
+    });
+
+    // Holding for a second: how many keys each way of holding gives.
+    const holdFor = async (down, up, ms = 1000) => {
+      const before = await keysTaken();
+      await wp.evaluate(down);
+      await wp.waitForTimeout(ms);
+      await wp.evaluate(up);
+      await wp.waitForTimeout(200);
+      const n = await keysTaken();
+      await waitForFrameAfter(wp, n);
+      return n - before;
+    };
+    await check('held, a gamepad walks like a held key, slower with the stick part of the way, three times as fast '
+                + 'with a shoulder button; Shift does the same for a held arrow', async () => {
+      await restart();
+      const counts = {
+        'd-pad': await holdFor('window.testPad.button(12, true)', 'window.testPad.button(12, false)'),
+        'stick all the way': await holdFor('window.testPad.stick(0, -1)', 'window.testPad.stick(0, 0)'),
+        'stick at 0.5': await holdFor('window.testPad.stick(0, -0.5)', 'window.testPad.stick(0, 0)'),
+        'd-pad and a shoulder': await holdFor('window.testPad.button(5, true); window.testPad.button(12, true)',
+                                              'window.testPad.button(12, false); window.testPad.button(5, false)'),
+      };
+      await wp.focus('#screen');
+      const before = await keysTaken();
+      await wp.keyboard.down('ArrowUp');
+      await wp.waitForTimeout(1000);
+      await wp.keyboard.up('ArrowUp');
+      await wp.keyboard.down('Shift');
+      await wp.keyboard.down('ArrowUp');
+      await wp.waitForTimeout(1000);
+      await wp.keyboard.up('ArrowUp');
+      await wp.keyboard.up('Shift');
+      await wp.waitForTimeout(200);
+      const arrows = await keysTaken() - before;
+      console.log(`# keys in a second's hold: ${JSON.stringify(counts)}; an arrow, then Shift+arrow: ${arrows} in all`);
+      // First delay 400 ms, then one every 40 ms: about 17 in a second.
+      expect(counts['d-pad'] >= 10 && counts['d-pad'] <= 18, `the d-pad gave ${counts['d-pad']} keys`);
+      expect(Math.abs(counts['stick all the way'] - counts['d-pad']) <= 3, 'the stick all the way is not a held key');
+      expect(counts['stick at 0.5'] >= 2 && counts['stick at 0.5'] < counts['d-pad'] * 0.6,
+             `the stick half way gave ${counts['stick at 0.5']} keys`);
+      expect(counts['d-pad and a shoulder'] >= 2.2 * counts['d-pad'],
+             `with a shoulder button ${counts['d-pad and a shoulder']} keys`);
+      expect(arrows >= 3.2 * counts['d-pad'] * 0.8, `a held arrow and Shift+arrow gave ${arrows} keys`);
+      const png = path.join(work, 'png', 'held');
+      runSnap(snap, snapDir('full'), `up*${await keysTaken()} esc`, png);
+      const why = difference(await readCanvas(wp), snapFrame(png, await keysTaken()));
+      expect(why === null, why);
+    });
+
+    await check('a gamepad\'s Back ends the program; its face buttons give no key', async () => {
+      await restart();
+      for (const b of [0, 1, 2, 3]) await holdFor(`window.testPad.button(${b}, true)`,
+                                                  `window.testPad.button(${b}, false)`, 150);
+      expect(await keysTaken() === 0, `the face buttons gave ${await keysTaken()} keys`);
+      await wp.evaluate(() => window.testPad.button(8, true));
+      const end = await waitForEnd(wp);
+      await wp.evaluate(() => window.testPad.button(8, false));
+      expect(end.state === 'ended' && end.exitCode === 0, `state ${end.state}, exit code ${end.exitCode}`);
+    });
+    await check('no script errors with the keypad, the gamepad and the mouse',
+                () => expect(wayErrors.length === 0, wayErrors.join('\n')));
+    await wayContext.close();
+
+    // ----------------------------------------------------- the sizing
+
+    // The picture as the screen shows it: the window's pixels there.
+    const shownPixels = async (p) => {
+      await p.evaluate(() => document.activeElement && document.activeElement.blur());  // no focus ring over it
+      const r = await pictureRect(p);
+      const png = decodePng(await p.screenshot({ clip: { x: r.left, y: r.top, width: r.width, height: r.height } }));
+      return png;
+    };
+    // A test picture in the screen canvas, shown anew (the view is redrawn
+    // when its size changes): in the top half a lit column every 4th, in
+    // the bottom half a lit row every 4th.
+    const showStripes = async (p, viewport) => {
+      await p.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const image = new ImageData(640, 480);
+        for (let y = 0; y < 480; ++y)
+          for (let x = 0; x < 640; ++x) {
+            const lit = y < 240 ? x % 4 === 0 : y % 4 === 0;
+            image.data.set(lit ? [255, 255, 255, 255] : [0, 0, 0, 255], (y * 640 + x) * 4);
+          }
+        canvas.getContext('2d').putImageData(image, 0, 0);
+      });
+      await p.setViewportSize({ width: viewport.width, height: viewport.height + 1 });
+      await p.waitForTimeout(100);
+      await p.setViewportSize(viewport);
+      await p.waitForTimeout(100);
+    };
+    // How wide each lit stripe is along a line of the shown picture: the
+    // sum of its pixels' light (a pixel half lit counts a half), and how
+    // many pixels it touches.
+    const stripes = (png, horizontal, at, from, to) => {
+      const out = [];
+      let run = null;
+      for (let i = from; i < to; ++i) {
+        const x = horizontal ? i : at, y = horizontal ? at : i;
+        const v = png.rgba[(y * png.width + x) * 4 + 1] / 255;
+        if (v > 0.03) {
+          if (!run) run = { width: 0, pixels: 0 };
+          run.width += v;
+          run.pixels++;
+        } else if (run) {
+          out.push(run);
+          run = null;
+        }
+      }
+      return out.slice(1, -1);  // whole stripes only
+    };
+
+    const sizes = [
+      { viewport: { width: 1280, height: 1200 }, scale: 2 },  // first: the program's own frame
+      { viewport: { width: 896, height: 900 }, scale: 1.4 },
+      { viewport: { width: 800, height: 600 } },
+      { viewport: { width: 1266, height: 740 } },
+      { viewport: { width: 390, height: 844 }, phone: true },
+      { viewport: { width: 700, height: 1000 }, scale: 700 / 640 },
+    ];
+    const sizeContext = await browser.newContext({ viewport: sizes[0].viewport });
+    const sizeErrors = [];
+    const sp = await openPage(sizeContext, `${base}/full/`, sizeErrors);
+    await waitForFrameAfter(sp, 0);
+    for (const { viewport, scale } of sizes) {
+      await check(`${viewport.width}x${viewport.height}: the picture fills the window with its 4:3 shape, ` +
+                  'drawn at a whole-number step and smoothly scaled' +
+                  (scale ? `; at ${scale.toFixed(2)}x every frame pixel is as wide as every other` : ''), async () => {
+        await sp.setViewportSize(viewport);
+        await sp.waitForTimeout(100);
+        const shown = await sp.evaluate(() => window.pillars.picture());
+        const screenBox = await box(sp, 'screen');
+        const [w, h] = shown.devicePixels;
+        expect(Math.abs(w * 3 - h * 4) <= 4, `the picture is ${w}x${h}, not 4:3`);
+        expect(shown.left >= screenBox.left - 0.5 && shown.top >= screenBox.top - 0.5 &&
+               shown.left + shown.width <= screenBox.right + 0.5 && shown.top + shown.height <= screenBox.bottom + 0.5,
+               `the picture ${JSON.stringify(shown)} reaches out of the screen's box ${JSON.stringify(screenBox)}`);
+        expect(Math.abs(shown.width - screenBox.width) <= 1 || Math.abs(shown.height - screenBox.height) <= 1,
+               `the picture (${shown.width}x${shown.height}) does not fill the screen's box ` +
+               `(${screenBox.width}x${screenBox.height})`);
+        expect(shown.step === Math.max(1, Math.ceil(w / Width - 1e-9)), `a step of ${shown.step} for ${w} pixels`);
+        if (scale) expect(Math.abs(w - Width * scale) < 1, `the picture is ${w} pixels wide, not ${Width * scale}`);
+        if (scale === 2) {
+          // A whole number: the step itself is shown, each pixel a 2x2 block.
+          const png = await shownPixels(sp);
+          const frame = await readCanvas(sp);
+          const blocks = Buffer.alloc(png.rgba.length);
+          for (let y = 0; y < png.height; ++y)
+            for (let x = 0; x < png.width; ++x)
+              frame.copy(blocks, (y * png.width + x) * 4, ((y >> 1) * Width + (x >> 1)) * 4,
+                         ((y >> 1) * Width + (x >> 1)) * 4 + 4);
+          expect(png.width === 1280 && png.height === 960, `the screenshot is ${png.width}x${png.height}`);
+          let most = 0, first = -1;
+          for (let i = 0; i < png.rgba.length; ++i) {
+            if ((i & 3) === 3 || png.rgba[i] === blocks[i]) continue;
+            most = Math.max(most, Math.abs(png.rgba[i] - blocks[i]));
+            if (first < 0) first = i >> 2;
+          }
+          expect(most === 0, `the shown picture is up to ${most} away from the frame in 2x2 blocks, first at ` +
+                             `x=${first % png.width} y=${Math.floor(first / png.width)} of ${JSON.stringify(shown)}`);
+        } else if (scale) {
+          await showStripes(sp, viewport);
+          const png = await shownPixels(sp);
+          const columns = stripes(png, true, Math.floor(png.height / 4), 0, png.width);
+          const rows = stripes(png, false, Math.floor(png.width / 2), Math.ceil(png.height / 2) + 2, png.height);
+          const wide = 4 * scale;  // a lit stripe every 4 frame pixels
+          expect(columns.length >= Width / 4 - 4 && rows.length >= Height / 8 - 4,
+                 `${columns.length} columns and ${rows.length} rows found`);
+          for (const [what, found] of [['column', columns], ['row', rows]]) {
+            const widths = found.map((r) => r.width);
+            const [least, most] = [Math.min(...widths), Math.max(...widths)];
+            // Measured: 1.18 to 1.56 at 1.4x (the browser's bilinear filter
+            // is not an exact area average); a nearest-neighbour scale
+            // gives 1 and 2.
+            expect(least >= scale - 0.3 && most <= scale + 0.3,
+                   `a lit ${what} is from ${least.toFixed(2)} to ${most.toFixed(2)} pixels wide, not ${scale.toFixed(2)}`);
+            const spread = Math.max(...found.map((r) => r.pixels));
+            expect(spread <= Math.ceil(scale) + 1, `a lit ${what} is smeared over ${spread} pixels`);
+            console.log(`# ${viewport.width}x${viewport.height}: lit ${what}s ${least.toFixed(2)} to ` +
+                        `${most.toFixed(2)} pixels wide (${wide.toFixed(1)} apart), over at most ${spread} pixels`);
+          }
+          // With whole numbers only: the largest whole step, every stripe
+          // one pixel by itself.
+          await sp.click('#whole-toggle');
+          await showStripes(sp, viewport);
+          const whole = await sp.evaluate(() => window.pillars.picture());
+          const step = Math.max(1, Math.floor(scale + 1e-9));
+          expect(whole.whole && whole.step === step && whole.devicePixels.join() === `${Width * step},${Height * step}`,
+                 `with whole numbers only the picture is ${JSON.stringify(whole)}`);
+          const wholePng = await shownPixels(sp);
+          const wholeColumns = stripes(wholePng, true, Math.floor(wholePng.height / 4), 0, wholePng.width);
+          expect(wholeColumns.every((r) => r.pixels === step && Math.abs(r.width - step) < 0.02),
+                 `whole numbers: columns ${JSON.stringify(wholeColumns.slice(0, 4))}`);
+          await sp.click('#whole-toggle');
+        }
+      });
+    }
+    await check('"Whole pixels" stays as chosen across a reload', async () => {
+      await sp.setViewportSize({ width: 896, height: 900 });
+      await sp.click('#whole-toggle');
+      await sp.reload();
+      await waitForFrameAfter(sp, 0);
+      const shown = await sp.evaluate(() => ({ picture: window.pillars.picture(),
+        pressed: document.getElementById('whole-toggle').getAttribute('aria-pressed') }));
+      expect(shown.pressed === 'true' && shown.picture.whole && shown.picture.devicePixels[0] === Width,
+             `after a reload: ${JSON.stringify(shown)}`);
+      const why = difference(await readCanvas(sp), expectedSteps[0]);
+      expect(why === null, `the screen canvas: ${why}`);
+      const first = await sp.evaluate(() => document.querySelector('canvas').id);
+      expect(first === 'screen', `the page's first canvas is #${first}`);
+      await sp.click('#whole-toggle');
+    });
+    await check('no script errors while sizing', () => expect(sizeErrors.length === 0, sizeErrors.join('\n')));
+    await sizeContext.close();
+
+    // --------------------------------------------- the layout with the pad
+
+    // Every control on show: its name and where it is.
+    const controlBoxes = (p) => p.evaluate(() => [...document.querySelectorAll('button, input, select')]
+        .filter((e) => e.checkVisibility && e.checkVisibility())
+        .map((e) => {
+          const r = e.getBoundingClientRect();
+          return { name: e.getAttribute('aria-label') || e.textContent.trim(), left: r.left, top: r.top,
+                   right: r.right, bottom: r.bottom };
+        }));
+    const gap = (a, b) => Math.hypot(Math.max(0, a.left - b.right, b.left - a.right),
+                                     Math.max(0, a.top - b.bottom, b.top - a.bottom));
+    const Arrows = ['Walk forward', 'Walk back', 'Turn left', 'Turn right'];
+    const layouts = [
+      { what: '390x844 phone with the pad', viewport: { width: 390, height: 844 }, phone: true },
+      { what: '390x844 phone with the pad and the map', viewport: { width: 390, height: 844 }, phone: true, map: true },
+      { what: '390x844 phone with the pad, the map and its legend', viewport: { width: 390, height: 844 }, phone: true,
+        map: true, legend: true },
+      { what: '844x390 phone on its side with the pad and the map', viewport: { width: 844, height: 390 }, phone: true,
+        map: true },
+      { what: '800x600 with the pad and the map', viewport: { width: 800, height: 600 }, pad: true, map: true,
+        flanked: true },
+      { what: '1266x740 with the pad and the map', viewport: { width: 1266, height: 740 }, pad: true, map: true,
+        flanked: true },
+    ];
+    for (const { what, viewport, phone, pad, map, legend, flanked } of layouts) {
+      await check(`${what}: no control over another or over the picture, Escape well away from the arrows, ` +
+                  (flanked ? 'the buttons beside the picture, not the map, ' : '') + 'the help for touch' + (legend ? ', the legend readable' : ''),
+                  async () => {
+        const context = await browser.newContext({ viewport, hasTouch: Boolean(phone), isMobile: Boolean(phone) });
+        const errors = [];
+        try {
+          const p = await openPage(context, `${base}/full/`, errors);
+          await waitForFrameAfter(p, 0);
+          const press = (id) => (phone ? p.tap(id) : p.click(id));
+          if (pad) await press('#pad-toggle');
+          if (map) {
+            await press('#map-toggle');
+            await p.waitForFunction(() => window.pillars.mapFrame === 0, null, { timeout: WaitMs });
+          }
+          if (legend) await press('#legend-toggle');
+          await p.waitForTimeout(150);
+          const controls = await controlBoxes(p);
+          const picture = await pictureRect(p);
+          for (let i = 0; i < controls.length; ++i) {
+            const c = controls[i];
+            expect(c.left >= 0 && c.top >= 0 && c.right <= viewport.width && c.bottom <= viewport.height,
+                   `"${c.name}" reaches out of the window`);
+            expect(!overlaps(c, picture), `"${c.name}" covers the picture`);
+            for (let j = i + 1; j < controls.length; ++j)
+              expect(!overlaps(c, controls[j]), `"${c.name}" and "${controls[j].name}" overlap`);
+          }
+          const escape = controls.find((c) => c.name === 'Escape');
+          const arrows = controls.filter((c) => Arrows.includes(c.name));
+          expect(escape && arrows.length === 4, `the pad shows ${controls.map((c) => c.name).join(', ')}`);
+          const nearest = Math.min(...arrows.map((a) => gap(escape, a)));
+          expect(nearest >= 120, `Escape is ${nearest.toFixed(0)} px from an arrow`);
+          // Nothing of the map between the picture and a button beside it.
+          if (flanked) {
+            const mapBox = await p.evaluate(() => {  // the map's picture, 4:3 in its box
+              const r = document.getElementById('map').getBoundingClientRect();
+              const scale = Math.min(r.width / 640, r.height / 480);
+              const left = r.left + (r.width - 640 * scale) / 2, top = r.top + (r.height - 480 * scale) / 2;
+              return { left, top, right: left + 640 * scale, bottom: top + 480 * scale };
+            });
+            for (const a of arrows) {
+              const between = a.left >= picture.right ? [picture.right, a.left] : a.right <= picture.left ?
+                  [a.right, picture.left] : null;
+              expect(!between || !(mapBox.left < between[1] - 1 && mapBox.right > between[0] + 1 &&
+                                   mapBox.top < a.bottom && mapBox.bottom > a.top),
+                     `the map stands between the picture and "${a.name}"`);
+            }
+          }
+          const help = await p.evaluate(() => [...document.querySelectorAll('#help span')]
+              .filter((e) => e.checkVisibility()).map((e) => e.innerText).join(' '));
+          for (const word of ['F2', 'drop', 'pillars-snap', 'arrow keys'])
+            expect(!help.includes(word), `the help for touch says "${word}"`);
+          if (legend) {
+            const legendLook = await p.evaluate(() => {
+              const list = document.getElementById('map-legend');
+              const r = list.getBoundingClientRect();
+              return { shown: list.checkVisibility(), text: list.innerText, top: r.top, bottom: r.bottom,
+                       sizes: [...list.querySelectorAll('li, p')].map((e) => parseFloat(getComputedStyle(e).fontSize)) };
+            });
+            expect(legendLook.shown && legendLook.bottom <= viewport.height, 'the legend is not shown in the window');
+            expect(Math.min(...legendLook.sizes) >= 11, `the legend's letters are ${Math.min(...legendLook.sizes)} px`);
+            for (const words of ['room (texture 0)', 'wall in view now', 'eye', 'camera', 'the point the program moves'])
+              expect(legendLook.text.includes(words), `the legend does not say "${words}": ${legendLook.text}`);
+            const problems = await accessibilityProblems(p, axeScript, `${what}`);
+            expect(problems === '', problems);
+          }
+          expect(errors.length === 0, errors.join('\n'));
+        } finally {
+          await context.close();
+        }
+      });
+    }
 
     // --------------------------------------------- offline and installing
 

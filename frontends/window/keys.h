@@ -1,0 +1,35 @@
+// The desktop window's keys: which BIOS key an SDL key going down or a
+// text input event gives the program, and which keys are the window's own.
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "platform/host.h"
+
+namespace frontend {
+
+// What a key going down in the window does.
+struct KeyAction {
+    enum Kind {
+        Nothing,           // a modifier, an unused combination, or a key whose
+                           // character arrives as text input
+        Press,             // the key for the program
+        ToggleFullScreen,  // the window's own key (Alt+Enter)
+        Screenshot,        // the window's own key (F12): saves the frame on screen
+        ToggleMap,         // the window's own key (F2): shows or hides the map pane
+    };
+    Kind kind = Nothing;
+    pc::KeyPress key{};
+    // The text input the key may also produce is not a key of its own.
+    bool swallowText = false;
+};
+
+KeyAction KeyFromKeyDown(const SDL_Keysym& keysym);
+
+// The keys for the characters of a text input event (UTF-8): one per
+// printable ASCII character; other characters have no code and give none.
+std::vector<pc::KeyPress> KeysFromText(const char* utf8);
+
+}  // namespace frontend

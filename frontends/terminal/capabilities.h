@@ -4,7 +4,7 @@
 //
 // Pixel graphics (sixel, the kitty graphics protocol, iTerm2's inline
 // images) show the 640x480 frame pixel for pixel at an integer scale.
-// Elsewhere Chafa picks character cells of many block shapes with colours
+// Elsewhere character cells of many block shapes show it with colours
 // matched to the frame (24-bit, 256 or 16 colours, as the terminal has), and
 // the half-block view needs nothing but 24-bit colour.
 #pragma once
@@ -76,7 +76,7 @@ private:
 std::string TerminalQueries(bool askPixelSize, bool askSixel, bool askKitty, bool askColour);
 
 // The mode to draw in: the one asked for, else the best the terminal
-// confirms (kitty, then iTerm2, then sixel), else Chafa's symbols. A
+// confirms (kitty, then iTerm2, then sixel), else the symbols. A
 // terminal that answered nothing is taken at the environment's word.
 TerminalMode ChooseTerminalMode(std::optional<TerminalMode> asked, const TerminalTraits& traits,
                                 const TerminalReplies& replies);

@@ -89,8 +89,8 @@ void TerminalHost::Enter() {
 }
 
 // Asks the terminal what it can show (unless the mode asked for needs no
-// answer), picks the mode, and makes its painter; where Chafa cannot make
-// one, Chafa's symbols, then half blocks.
+// answer), picks the mode, and makes its painter; where none can be made,
+// the symbols, then half blocks.
 void TerminalHost::ChoosePainter() {
     TerminalTraits traits = TraitsFromEnvironment(environ);
     TerminalReplies replies;

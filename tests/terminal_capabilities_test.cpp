@@ -32,6 +32,31 @@ TEST(TerminalMode, NamesOfPillarsTerminal) {
     }
 }
 
+TEST(TerminalChoice, SymbolsMayNameTheirColours) {
+    struct Case {
+        const char* value;
+        std::optional<TerminalChoice> choice;
+    };
+    const Case cases[] = {
+        {"symbols", TerminalChoice{TerminalMode::Symbols, std::nullopt}},
+        {"symbols:24bit", TerminalChoice{TerminalMode::Symbols, ColourDepth::Direct}},
+        {"symbols:256", TerminalChoice{TerminalMode::Symbols, ColourDepth::Indexed256}},
+        {"symbols:16", TerminalChoice{TerminalMode::Symbols, ColourDepth::Indexed16}},
+        {"kitty", TerminalChoice{TerminalMode::Kitty, std::nullopt}},
+        {"symbols:", std::nullopt},
+        {"symbols:8", std::nullopt},
+        {"symbols:256:16", std::nullopt},
+        {"symbols:24-bit", std::nullopt},
+        {"halfblocks:256", std::nullopt},
+        {"sixel:16", std::nullopt},
+        {":256", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(ParseTerminalChoice(c.value), c.choice);
+    }
+}
+
 struct TraitsCase {
     std::vector<const char*> env;
     std::optional<TerminalMode> pixels;

@@ -63,6 +63,19 @@ std::optional<TerminalMode> ParseTerminalMode(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<TerminalChoice> ParseTerminalChoice(std::string_view value) {
+    std::size_t colon = value.find(':');
+    std::optional<TerminalMode> mode = ParseTerminalMode(value.substr(0, colon));
+    if (!mode) return std::nullopt;
+    if (colon == std::string_view::npos) return TerminalChoice{*mode, std::nullopt};
+    if (*mode != TerminalMode::Symbols) return std::nullopt;
+    std::string_view depth = value.substr(colon + 1);
+    if (depth == "24bit") return TerminalChoice{*mode, ColourDepth::Direct};
+    if (depth == "256") return TerminalChoice{*mode, ColourDepth::Indexed256};
+    if (depth == "16") return TerminalChoice{*mode, ColourDepth::Indexed16};
+    return std::nullopt;
+}
+
 const char* TerminalModeName(TerminalMode mode) {
     for (const ModeName& m : ModeNames)
         if (m.mode == mode) return m.name;

@@ -4,7 +4,7 @@
 //
 // Pixel graphics (sixel, the kitty graphics protocol, iTerm2's inline
 // images) show the 640x480 frame pixel for pixel at an integer scale.
-// Elsewhere Chafa picks character cells of many block shapes with colours
+// Elsewhere character cells of many block shapes show it with colours
 // matched to the frame (24-bit, 256 or 16 colours, as the terminal has), and
 // the half-block view needs nothing but 24-bit colour.
 #pragma once
@@ -21,12 +21,23 @@ namespace frontend {
 
 enum class TerminalMode { Sixel, Kitty, Iterm, Symbols, HalfBlocks };
 
+enum class ColourDepth { Direct, Indexed256, Indexed16 };
+
 // The names PILLARS_TERMINAL takes: sixel, kitty, iterm, symbols, halfblocks.
 std::optional<TerminalMode> ParseTerminalMode(std::string_view name);
+
+// What PILLARS_TERMINAL asks for: a mode, and for symbols maybe the colours
+// as well (symbols:24bit, symbols:256, symbols:16), which are otherwise
+// detected. Nothing for any other value.
+struct TerminalChoice {
+    TerminalMode mode;
+    std::optional<ColourDepth> colours;
+    bool operator==(const TerminalChoice&) const = default;
+};
+std::optional<TerminalChoice> ParseTerminalChoice(std::string_view value);
 const char* TerminalModeName(TerminalMode mode);
 bool IsPixelMode(TerminalMode mode);
 
-enum class ColourDepth { Direct, Indexed256, Indexed16 };
 
 // What the environment says of the terminal, through Chafa's terminal
 // database (TERM, COLORTERM, TERM_PROGRAM and the like).
@@ -72,9 +83,9 @@ private:
 std::string TerminalQueries(bool askPixelSize, bool askSixel, bool askKitty, bool askColour);
 
 // The mode to draw in: the one asked for, else the best the terminal
-// confirms (kitty, then iTerm2, then sixel), else Chafa's symbols. A
-// terminal that answered nothing is taken at the environment's word; one
-// whose sizes are past belief gets symbols.
+// confirms (kitty, then iTerm2, then sixel), else the symbols. A terminal
+// that answered nothing is taken at the environment's word; one whose sizes
+// are past belief gets symbols.
 TerminalMode ChooseTerminalMode(std::optional<TerminalMode> asked, const TerminalTraits& traits,
                                 const TerminalReplies& replies);
 

@@ -33,12 +33,15 @@ TerminalOptions TerminalOptionsFromEnvironment() {
     TerminalOptions options;
     const char* asked = std::getenv("PILLARS_TERMINAL");
     if (!asked || !*asked) return options;
-    options.mode = ParseTerminalMode(asked);
-    if (!options.mode)
+    if (std::optional<TerminalChoice> choice = ParseTerminalChoice(asked)) {
+        options.mode = choice->mode;
+        options.colours = choice->colours;
+    } else {
         std::fprintf(stderr,
-                     "pillars: PILLARS_TERMINAL=%s is none of sixel, kitty, iterm, symbols, halfblocks; "
-                     "the terminal's own best is used\n",
+                     "pillars: PILLARS_TERMINAL=%s is none of sixel, kitty, iterm, symbols, symbols:24bit, "
+                     "symbols:256, symbols:16, halfblocks; the terminal's own best is used\n",
                      asked);
+    }
     return options;
 }
 
@@ -90,15 +93,16 @@ void TerminalHost::Enter() {
 }
 
 // Asks the terminal what it can show (unless the mode asked for needs no
-// answer), picks the mode, and makes its painter; where Chafa cannot make
-// one, Chafa's symbols, then half blocks.
+// answer), picks the mode, and makes its painter; where none can be made,
+// the symbols, then half blocks.
 void TerminalHost::ChoosePainter() {
     TerminalTraits traits = TraitsFromEnvironment(environ);
     TerminalReplies replies;
     std::optional<TerminalMode> asked = options_.mode;
     bool askPixels = !asked || IsPixelMode(*asked);
     // Chafa's database is careful with 24-bit colour; the terminal may have it all the same.
-    bool askColour = (!asked || *asked == TerminalMode::Symbols) && traits.colours != ColourDepth::Direct;
+    bool askColour = (!asked || *asked == TerminalMode::Symbols) && !options_.colours &&
+                     traits.colours != ColourDepth::Direct;
     std::optional<WindowSize> size = WindowSizeOf(STDOUT_FILENO);
     if (size) replies.TakeWindowSize(*size);
     if ((askPixels || askColour) && options_.replyWaitMs > 0) {
@@ -110,7 +114,9 @@ void TerminalHost::ChoosePainter() {
         if (Write(TerminalQueries(askPixels && !knowPixels, sixel, kitty, askColour))) AwaitReplies(replies);
     }
     replies_ = replies;
-    colours_ = replies.directColour ? ColourDepth::Direct : traits.colours;
+    colours_ = options_.colours ? *options_.colours
+               : replies.directColour ? ColourDepth::Direct
+                                      : traits.colours;
     TerminalMode mode = ChooseTerminalMode(asked, traits, replies);
     painter_ = MakeTerminalPainter(mode, colours_, replies);
     if (!painter_) painter_ = MakeTerminalPainter(TerminalMode::Symbols, colours_, replies);

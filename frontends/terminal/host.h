@@ -22,13 +22,18 @@ namespace frontend {
 
 // How the terminal view is to draw.
 struct TerminalOptions {
-    std::optional<TerminalMode> mode;  // the mode asked for; otherwise the terminal's best
-    int replyWaitMs = 300;             // how long the terminal has to answer the queries at start
+    TerminalOptions(std::optional<TerminalMode> mode = std::nullopt, int replyWaitMs = 300,
+                    std::optional<ColourDepth> colours = std::nullopt)
+        : mode(mode), replyWaitMs(replyWaitMs), colours(colours) {}
+
+    std::optional<TerminalMode> mode;    // the mode asked for; otherwise the terminal's best
+    int replyWaitMs;                     // how long the terminal has to answer the queries at start
+    std::optional<ColourDepth> colours;  // the symbols' colours asked for; otherwise the terminal's
 };
 
-// The options PILLARS_TERMINAL sets (sixel, kitty, iterm, symbols or
-// halfblocks). Any other value is reported in one line on standard error,
-// and the mode is detected.
+// The options PILLARS_TERMINAL sets (sixel, kitty, iterm, symbols,
+// symbols:24bit, symbols:256, symbols:16 or halfblocks). Any other value is
+// reported in one line on standard error, and the mode is detected.
 TerminalOptions TerminalOptionsFromEnvironment();
 
 // Shows the PC's screen in the terminal on standard output while the PC is

@@ -941,13 +941,16 @@ def terminal_end_cases(ctx):
              other_signals)
 
 
-# Chafa's symbols in tmux: how far a region's mean colour may be from the
+# The symbols in tmux: how far a region's mean colour may be from the
 # frame's, in 8-bit units per channel, over an 8x6 grid of the picture.
 # Measured at 80x24, 100x40, 160x50 and 200x60 cells for the four frames:
-# 0.7 to 2.3 from the frame shown, 6.7 or more from any of the other three
-# (the step forward changes least); the half-block view, which shows the
-# nearest pixels rather than means, comes to 6 to 22.
+# in 24-bit colour 0.1 to 1.8 from the frame shown; in 256 colours 4.2 to
+# 5.1; in 16 colours 4.7 at 200x60, 8.1 to 9.4 at 160x50, 12 to 15 at
+# 100x40 (xterm's colours); the half-block view, which shows the nearest
+# pixels rather than means, comes to 6 to 22.
 SYMBOL_TOLERANCE = 4
+SYMBOL_TOLERANCE_256 = 6
+SYMBOL_TOLERANCE_16 = 11
 
 
 def symbol_cases(ctx):
@@ -1011,6 +1014,49 @@ def symbol_cases(ctx):
         escape_case(ctx, pane, start, "terminal symbols")
     finally:
         pane.close()
+
+
+def fewer_colour_cases(ctx):
+    """The symbols in 256 and 16 colours, as PILLARS_TERMINAL asks, at
+    160x50 in tmux: only their own colour sequences, the frames' colours
+    kept over regions, the arrow keys' frames."""
+    for depth, sequences, others, tolerance in (("256", ("38;5;", "48;5;"), ("38;2;", "48;2;"), SYMBOL_TOLERANCE_256),
+                                               ("16", (), ("38;2;", "48;2;", "38;5;", "48;5;"), SYMBOL_TOLERANCE_16)):
+        pane = TmuxRun(ctx, f"symbols-{depth}", mode=f"symbols:{depth}")
+        try:
+            start = None
+
+            def starts():
+                nonlocal start
+                start = pane.wait_picture()
+                raw = pane.capture()
+                for sequence in sequences:
+                    check(sequence in raw, f"no {sequence!r} colours")
+                for sequence in others:
+                    check(sequence not in raw, f"{sequence!r} colours in {depth} colours")
+                glyphs = {ch for row in start for ch, _, _ in row}
+                check(glyphs <= set(BLOCK_SHAPES), f"characters that are no block elements: {glyphs - set(BLOCK_SHAPES)}")
+            ctx.case(f"terminal symbols:{depth}: block elements in {depth} colours only", starts)
+
+            def colours():
+                check(start, "no view")
+                deviation = region_deviation(start, ctx.frames[0], fit_cells(160, 50))
+                check(deviation <= tolerance,
+                      f"a region's mean colour is {deviation:.1f} from the frame's (tolerance {tolerance})")
+                print(f"      (measured: regions within {deviation:.1f} of the frame)", flush=True)
+            ctx.case(f"terminal symbols:{depth} match the frame (region means within {tolerance})", colours)
+
+            def arrows():
+                check(start, "no view")
+                for frame, what in ((1, "Left"), (2, "the second Left")):
+                    before = pane.cells()
+                    pane.bytes("1b", "5b", "44")
+                    after = pane.wait_cells(f"a new view after {what}", lambda rows: rows != before)
+                    deviation = region_deviation(after, ctx.frames[frame], fit_cells(160, 50))
+                    check(deviation <= tolerance, f"after {what}: regions {deviation:.1f} from pillars-snap's frame")
+            ctx.case(f"terminal symbols:{depth} arrow keys give pillars-snap's frames", arrows)
+        finally:
+            pane.close()
 
 
 # ---- The modes, in a pseudo-terminal that answers as a terminal would -----
@@ -1120,7 +1166,7 @@ def mode_cases(ctx):
          "kitty"),
         ("PILLARS_TERMINAL=iterm draws iTerm2 images", {"TERM": "xterm-256color", "PILLARS_TERMINAL": "iterm"}, b"",
          "iterm"),
-        ("PILLARS_TERMINAL=symbols draws Chafa's symbols without asking the terminal",
+        ("PILLARS_TERMINAL=symbols draws block symbols without asking the terminal",
          {"TERM": "xterm-256color", "PILLARS_TERMINAL": "symbols"}, da1_sixel, "symbols", False, False),
         ("PILLARS_TERMINAL=halfblocks draws half blocks without asking the terminal",
          {"TERM": "xterm-256color", "PILLARS_TERMINAL": "halfblocks"}, da1_sixel, "halfblocks", False, False),
@@ -1701,7 +1747,8 @@ def main():
 
         for group, cases in (("no screen", no_screen_case), ("window", window_cases), ("terminal", terminal_cases),
                              ("terminal ends", terminal_end_cases),
-                             ("terminal symbols", symbol_cases), ("terminal modes", mode_cases),
+                             ("terminal symbols", symbol_cases),
+                             ("terminal symbols in fewer colours", fewer_colour_cases), ("terminal modes", mode_cases),
                              ("sixel", sixel_cases), ("walks in the window", walk_window_cases),
                              ("walks in the terminal", walk_terminal_cases)):
             if only and not any(word in group for word in only):

@@ -606,7 +606,9 @@ TEST(TerminalHost, AWalkFileOrSumsOnAPipeWithoutReaderFailToBeWrittenNotToEndThe
             std::string error;
             const std::string path = "/dev/fd/" + std::to_string(ends[1]);
             if (c.sums) {
-                session.WriteSums(fdopen(ends[1], "w"), path);
+                auto sums = std::make_unique<output::StreamFile>();
+                if (!sums->Open(path, error)) return 4;
+                session.WriteSums(std::move(sums), path);
             } else {
                 auto file = frontend::WalkFile::Create(path, error);
                 if (!file) return 4;

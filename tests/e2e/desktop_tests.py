@@ -916,14 +916,21 @@ def terminal_end_cases(ctx):
         try:
             pane.wait_picture()
             pane.bytes("1b", "5b", "32", "34", "7e")  # F12
+            time.sleep(0.5)
+            # pillars ignores SIGXFSZ: the write fails, the picture's
+            # temporary goes, and the walk goes on.
+            check(pane.flag("alternate_on") == "1", "pillars ended at F12")
+            pane.keys("Escape")
             code = pane.exit_code()
-            check(code == 128 + signal.SIGXFSZ, f"exit code {code}, expected {128 + signal.SIGXFSZ} (SIGXFSZ)")
+            check(code == 0, f"exit code {code}, expected 0")
             pane.check_restored()
             text = pane.capture()
-            check("pillars: a file grew past the limit on file sizes" in text, f"the terminal shows {text[-300:]!r}")
+            check("pillars: cannot save the screenshot: " in text and "cannot write the picture: File too large" in text,
+                  f"the terminal shows {text[-300:]!r}")
+            check(os.listdir(pictures) == [], f"the pictures folder holds {os.listdir(pictures)}")
         finally:
             pane.close()
-    ctx.case("terminal F12 under ulimit -f 20: SIGXFSZ ends it with the terminal back and a line saying why",
+    ctx.case("terminal F12 under ulimit -f 20: no picture, no temporary, a line saying why; the walk goes on",
              f12_past_file_size_limit)
 
     def other_signals():

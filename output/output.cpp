@@ -641,10 +641,6 @@ bool StreamFile::Open(const std::string& path, std::string& error) {
         error = shown_ + ": " + Reason(errno);
         return false;
     }
-    if (lstat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = shown_ + ": " + Reason(EISDIR);
-        return false;
-    }
     if (!temp_.Create(folder, error)) {
         error = NamedAs(error, folder, shown_);  // as the user named it
         return false;

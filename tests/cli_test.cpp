@@ -375,6 +375,63 @@ TEST(CommandLine, PillarsRefusesADataFolderItCannotEnter) {
     }
 }
 
+// After the program's own lines, one line in plain English on the data file
+// that ended it and what to do; a line on palette entries it read without a
+// word. Exit codes and the program's lines stay as they are.
+TEST(CommandLine, PillarsSaysInPlainEnglishWhatADataFileDid) {
+    struct Case {
+        const char* what;
+        std::string textures, palette;  // "/": a folder in its place
+        int code;
+        std::string out;  // "report": the runtime error report
+        std::string err;
+    };
+    const std::string look = "; \"pillars-textures unpack\" shows what the files hold, and --data DIR starts pillars "
+                             "on another pair\n";
+    std::string palette = PatternPalette();
+    std::string oddEntry = palette;
+    oddEntry.replace(oddEntry.find("\r\n5 250 10\r\n") + 2, 8, "5 250 1O");
+    const Case cases[] = {
+        {"a good pair", PatternTextures(), palette, 0, "", ""},
+        {"a short texture library", "short", palette, 1,
+         "Hiba a texturabeolvasas kozben!!!\r\ntexlib3.raw hibas, vagy nem talalhato\r\n"
+         "AAAAAAAAAAAA!!!!!!!!!!!!!!!!!!!!!\r\n",
+         "pillars: texlib3.raw is too short: 5 bytes, where the program reads 81920 (five textures of 128 by 128 "
+         "palette indices)" + look},
+        {"no JASC-PAL line", PatternTextures(), palette.substr(10), 1,
+         "Hiba a palettabeolvasasnal!!!!!!\r\n3.pal hibas, vagy nem talalhato\r\nAAAAAAAAAA!!!!!!!!!!!!!!!!!!!!!!\r\n",
+         "pillars: 3.pal is not a JASC palette: its first line is \"0100\", where the program wants exactly "
+         "\"JASC-PAL\"" + look},
+        {"a folder for a palette", PatternTextures(), "/", 5, "report",
+         "pillars: that was the program's report of a refused file operation (error 5: access denied)\n"
+         "pillars: 3.pal is a folder, not a file" + look},
+        {"a folder for a texture library", "/", palette, 5, "report",
+         "pillars: that was the program's report of a refused file operation (error 5: access denied)\n"
+         "pillars: texlib3.raw is a folder, not a file" + look},
+        {"an odd entry line", PatternTextures(), oddEntry, 0, "",
+         "pillars: 3.pal line 9, \"5 250 1O\", is not three numbers from 0 to 255 with one blank between them: "
+         "the program takes what it can from such a line and says nothing\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        NoInstalledData none;
+        for (const auto& [name, bytes] : {std::pair{"texlib3.raw", c.textures}, {"3.pal", c.palette}}) {
+            if (bytes == "/") fs::create_directory(name);
+            else WriteFile(folder.path() / name, bytes);
+        }
+        WriteFile("walk.txt", "esc\nup\n");
+        Result r = RunExecutable(PILLARS, {"--play", "walk.txt", "--rate", "1000"});
+        EXPECT_EQ(r.code, c.code);
+        if (c.out == "report") {
+            EXPECT_TRUE(IsRuntimeErrorReport(r.out, c.code)) << r.out;
+        } else {
+            EXPECT_EQ(r.out, c.out);
+        }
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
 struct BadWalkCase {
     const char* what;
     std::string file;     // what the walk file holds; null: no file

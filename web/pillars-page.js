@@ -24,6 +24,7 @@ const builtInButton = $('use-built-in');
 const filesText = $('files');
 const noticeText = $('notice');
 const consoleArea = $('console');
+const explainedText = $('explained');
 
 const screen = new Screen(canvas);
 let run = null;      // the current run of the program
@@ -40,6 +41,7 @@ const page = {
   waiting: false,    // the program waits for a key with nothing queued
   exitCode: null,
   consoleText: () => consoleArea.textContent,
+  explained: () => explainedText.textContent,
   dataFiles: () => chosen.map(({ name, from, bytes }) => ({ name, from, size: bytes.length })),
   notice: () => noticeText.textContent,
   mapShown: false,   // the map panel is shown
@@ -140,11 +142,17 @@ async function start() {
       mapPanel.draw(json, where, screen.number);
     },
     walk: (from, text) => setWalk(walkText.slice(0, from) + text),
+    explained: (text) => {
+      explainedText.textContent = text.trimEnd();
+      explainedText.hidden = false;
+    },
     failed,
   });
   run = thisRun;
   restartButton.hidden = true;
   consoleArea.textContent = '';
+  explainedText.textContent = '';
+  explainedText.hidden = true;
   screen.blank();
   mapPanel.clear();
   setWalk('');

@@ -512,7 +512,7 @@ MapPicture DrawMap(const MapGeometry& map, const MapStyle& style, int width, int
         out.push_back(Dot({19, y}, 4.5, style.eye, dark, 1.5));
         text(0, 2, "eye: view from here");
         out.push_back(Dot({8 + column + 11, y}, 3.5, dark, style.camera, 2));
-        text(1, 2, "camera: 554 north");
+        text(1, 2, "camera: keys move it");
         out.push_back(Label({8 + 2 * column, rowY(2)}, "Walls show only from their pale side.", style.mutedText, 11));
     }
     return pic;

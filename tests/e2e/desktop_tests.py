@@ -373,14 +373,19 @@ def window_cases(ctx):
         def missing_data():
             empty = os.path.join(ctx.work, "empty-window")
             os.makedirs(empty)
-            result = run([ctx.pillars], cwd=empty, env=display.env, stdin=subprocess.DEVNULL, capture_output=True)
+            # Nothing installed where pillars looks: it runs where it stands.
+            env = dict(display.env, XDG_DATA_HOME=empty, XDG_DATA_DIRS=empty)
+            result = run([ctx.pillars], cwd=empty, env=env, stdin=subprocess.DEVNULL, capture_output=True)
             check(result.returncode == 2, f"exit code {result.returncode}, expected 2")
             check(re.fullmatch(rb"Runtime error 2 at 0x[0-9A-F]{8}\r\n(  0x[0-9A-F]{8}\r\n)*\r\n", result.stdout),
                   f"standard output is not the runtime error report: {result.stdout!r}")
-            err = result.stderr.decode(errors="replace")
-            check(err.count("\n") == 1 and err.startswith("pillars: texlib3.raw and 3.pal are not in this folder; ")
-                  and "start it there with \"cd " in err, f"standard error is not the one hint line: {err!r}")
-        ctx.case("window started in an empty folder: the runtime error report, exit code 2, one hint line",
+            err = result.stderr.decode(errors="replace").split("\n")
+            check(len(err) == 3 and err[2] == ""
+                  and err[0] == "pillars: that was the program's report of a refused file operation "
+                                "(error 2: file not found)"
+                  and err[1].startswith("pillars: texlib3.raw and 3.pal are missing; the data files are in ")
+                  and " --data " in err[1], f"standard error is not the report's line and the hint: {err!r}")
+        ctx.case("window started in an empty folder: the runtime error report, exit code 2, what it was and a hint",
                  missing_data)
     finally:
         display.close()

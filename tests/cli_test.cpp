@@ -523,6 +523,7 @@ TEST(PillarsOutputs, ARunThatDoesNotStartLeavesTheFilesAsTheyWere) {
         {"a walk to play that is not there", true, {"--play", "missing.txt", "--record", "walk.txt"}, 2,
          "pillars: missing.txt: No such file or directory\n"},
         {"a bad rate", true, {"--play", "walk.txt", "--rate", "0", "--record", "walk.txt"}, 2, ""},
+        {"a --data folder that does not exist", true, {"--data", "nowhere", "--record", "walk.txt"}, 2, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -540,6 +541,27 @@ TEST(PillarsOutputs, ARunThatDoesNotStartLeavesTheFilesAsTheyWere) {
         EXPECT_EQ(ReadAll("sums.txt"), "0 01234567\n1 89abcdef\n");
         EXPECT_TRUE(Leftovers(".").empty());
     }
+}
+
+// Run in another folder (--data), pillars still writes the walk and the
+// sums where their names pointed when it started.
+TEST(PillarsOutputs, RelativeNamesAreTheStartingFolders) {
+    WorkFolder folder;
+    fs::create_directory("data");
+    {
+        WorkFolder elsewhere;  // writes a pair there, then back
+        elsewhere.WriteDataFiles();
+        fs::copy(elsewhere.path() / "texlib3.raw", folder.path() / "data");
+        fs::copy(elsewhere.path() / "3.pal", folder.path() / "data");
+    }
+    WriteFile(folder.path() / "play.txt", "up esc up\n");
+    ScopedEnv sums("PILLARS_SUMS", "sums.txt");
+    Result r = RunExecutable(PILLARS, {"--data", "data", "--play", "play.txt", "--rate", "1000", "--record", "walk.txt"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadAll("walk.txt"), WalkHeader + "up\nesc\n");
+    EXPECT_EQ(std::count_if(fs::directory_iterator("data"), fs::directory_iterator(), [](auto&) { return true; }), 2);
+    const std::string shown = ReadAll("sums.txt");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 2) << shown;
 }
 
 // Symlinks at --record's and PILLARS_SUMS's names are replaced; the files

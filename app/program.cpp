@@ -21,6 +21,18 @@ void StartProgram() {
     RunProgram();
 }
 
+void DrawFrame() {
+    TransformWalls();
+    ClearFrame(BackBuffer, 0);
+    ClearColumnDepth();
+    DrawAllWalls();
+}
+
+void DrawAndPresentFrame() {
+    DrawFrame();
+    PresentFrame(BackBuffer);
+}
+
 void RunProgram() {
     BuildRayTable();
     LoadTextureLibrary("texlib3.raw");
@@ -32,11 +44,7 @@ void RunProgram() {
     BuildLevel();
 
     for (;;) {
-        TransformWalls();
-        ClearFrame(BackBuffer, 0);
-        ClearColumnDepth();
-        DrawAllWalls();
-        PresentFrame(BackBuffer);
+        DrawAndPresentFrame();
 
         LastKey = pc::ReadKey();
         if (LastKey == 0) {

@@ -12,3 +12,11 @@ void StartProgram();
 
 // The main body. It does not return: it ends the program.
 [[noreturn]] void RunProgram();
+
+// The frame loop's drawing: the walls moved into view for the camera as it
+// stands, the frame cleared to colour 0 and the depth buffer emptied, and
+// the walls drawn into BackBuffer.
+void DrawFrame();
+// DrawFrame, then the frame presented on the screen: the loop's work before
+// each key.
+void DrawAndPresentFrame();

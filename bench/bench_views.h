@@ -113,15 +113,6 @@ inline void SetUpAsTheProgram(const View& v) {
     SetCamera(v);
 }
 
-// One frame as the program's loop draws it.
-inline void DrawFrame() {
-    TransformWalls();
-    ClearFrame(BackBuffer, 0);
-    ClearColumnDepth();
-    DrawAllWalls();
-    PresentFrame(BackBuffer);
-}
-
 // CRC-32 as zlib computes it, carried on from crc (0 to start).
 inline std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
     static const auto table = [] {

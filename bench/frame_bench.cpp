@@ -42,7 +42,6 @@
 
 namespace {
 
-using bench::DrawFrame;
 using bench::FillPatternTextures;
 using bench::QuietHost;
 using bench::SetCamera;
@@ -78,7 +77,7 @@ void RunOnPc(benchmark::State& state, bool linear, const View& view, void (*body
 
 void WholeFrame(benchmark::State& state) {
     for (auto _ : state) {
-        DrawFrame();
+        DrawAndPresentFrame();
         benchmark::ClobberMemory();
     }
 }
@@ -116,10 +115,7 @@ void DrawWallsStage(benchmark::State& state) {
 }
 
 void PresentStage(benchmark::State& state) {
-    TransformWalls();
-    ClearFrame(BackBuffer, 0);
-    ClearColumnDepth();
-    DrawAllWalls();
+    DrawFrame();
     for (auto _ : state) {
         PresentFrame(BackBuffer);
         benchmark::ClobberMemory();
@@ -171,7 +167,7 @@ int FrameCrcs() {
         QuietHost host;
         int code = pc::RunPc(host, pc::AdapterConfig{}, [] {
             bench::SetUpAsTheProgram(*g_crcView);
-            DrawFrame();
+            DrawAndPresentFrame();
             pc::Screen screen = pc::CurrentMachine().CurrentScreen();
             g_crc = bench::Crc32(screen.pixels, pc::ScreenWidth * pc::ScreenHeight);
             RestoreTextMode();
@@ -220,10 +216,7 @@ double TimeFrame(const View& v, int repeats) {
     double best = 1e9;
     for (int i = 0; i < repeats; ++i) {
         auto start = std::chrono::steady_clock::now();
-        TransformWalls();
-        ClearFrame(BackBuffer, 0);
-        ClearColumnDepth();
-        DrawAllWalls();
+        DrawFrame();
         benchmark::ClobberMemory();
         std::chrono::duration<double> d = std::chrono::steady_clock::now() - start;
         best = std::min(best, d.count());

@@ -71,14 +71,14 @@ const frontend::MapStyle& Style() {
 
 void Frame(benchmark::State& state) {
     for (auto _ : state) {
-        bench::DrawFrame();
+        DrawAndPresentFrame();
         benchmark::ClobberMemory();
     }
 }
 
 void FrameAndGeometry(benchmark::State& state) {
     for (auto _ : state) {
-        bench::DrawFrame();
+        DrawAndPresentFrame();
         frontend::MapGeometry map = frontend::ComputeMapGeometry();
         benchmark::DoNotOptimize(map);
         benchmark::ClobberMemory();
@@ -89,7 +89,7 @@ void FrameAndMap(benchmark::State& state) {
     const frontend::MapStyle& style = Style();
     std::string error;
     for (auto _ : state) {
-        bench::DrawFrame();
+        DrawAndPresentFrame();
         std::vector<std::uint8_t> rgb =
             frontend::RenderMapRgb(frontend::DrawMap(frontend::ComputeMapGeometry(), style), error);
         if (rgb.empty()) state.SkipWithError(error.c_str());
@@ -99,7 +99,7 @@ void FrameAndMap(benchmark::State& state) {
 }
 
 void Geometry(benchmark::State& state) {
-    bench::DrawFrame();
+    DrawAndPresentFrame();
     for (auto _ : state) {
         frontend::MapGeometry map = frontend::ComputeMapGeometry();
         benchmark::DoNotOptimize(map);
@@ -107,7 +107,7 @@ void Geometry(benchmark::State& state) {
 }
 
 void Layout(benchmark::State& state) {
-    bench::DrawFrame();
+    DrawAndPresentFrame();
     frontend::MapGeometry map = frontend::ComputeMapGeometry();
     const frontend::MapStyle& style = Style();
     for (auto _ : state) {
@@ -117,7 +117,7 @@ void Layout(benchmark::State& state) {
 }
 
 void Raster(benchmark::State& state) {
-    bench::DrawFrame();
+    DrawAndPresentFrame();
     frontend::MapPicture pic = frontend::DrawMap(frontend::ComputeMapGeometry(), Style());
     std::string error;
     for (auto _ : state) {

@@ -21,15 +21,14 @@
 #include <vector>
 
 #include "app/camera.h"
+#include "app/program.h"
 #include "assets/texture_library.h"
 #include "pictures/colours.h"
 #include "platform/host.h"
 #include "render/column_drawing.h"
 #include "render/ray_table.h"
-#include "render/wall_pass.h"
 #include "world/level.h"
 #include "world/rotation.h"
-#include "world/view_transform.h"
 #ifdef PILLARS_HAVE_WINDOW_HOST
 #include "frontends/window/host.h"
 #endif
@@ -53,10 +52,7 @@ Picture StartFrame() {
     BuildLevel();
     CameraAngle = 0;
     CameraX = CameraY = 0.0f;
-    TransformWalls();
-    for (u8& p : BackBuffer) p = 0;
-    ClearColumnDepth();
-    DrawAllWalls();
+    DrawFrame();
     Picture picture;
     std::copy(BackBuffer, BackBuffer + FrameSize, picture.pixels.begin());
     for (int i = 0; i < 256; ++i) {
@@ -146,14 +142,6 @@ void WindowHostShow(benchmark::State& state) {
     SDL_GetRendererOutputSize(host.Renderer(), &w, &h);
     state.SetLabel(std::to_string(w) + "x" + std::to_string(h));
     for (auto _ : state) host.Show(screen);
-}
-
-// The program's frame as the loop draws it, into the back buffer.
-void DrawFrame() {
-    TransformWalls();
-    std::memset(BackBuffer, 0, FrameSize);
-    ClearColumnDepth();
-    DrawAllWalls();
 }
 
 void FrameOnly(benchmark::State& state) {

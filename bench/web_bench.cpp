@@ -78,9 +78,9 @@ double OnPc(int view, bool linear, double minSeconds, Part part) {
         bench::SetUpAsTheProgram(bench::Views[g_run.view]);
         double t = g_run.minSeconds;
         switch (g_run.part) {
-            case Part::Frame: g_run.result = Time(t, [] { bench::DrawFrame(); }); break;
+            case Part::Frame: g_run.result = Time(t, [] { DrawAndPresentFrame(); }); break;
             case Part::Crc: {
-                bench::DrawFrame();
+                DrawAndPresentFrame();
                 pc::Screen screen = pc::CurrentMachine().CurrentScreen();
                 g_run.result = bench::Crc32(screen.pixels, pc::ScreenWidth * pc::ScreenHeight);
                 break;
@@ -95,7 +95,7 @@ double OnPc(int view, bool linear, double minSeconds, Part part) {
                 });
                 break;
             case Part::Present:
-                bench::DrawFrame();
+                DrawAndPresentFrame();
                 g_run.result = Time(t, [] { PresentFrame(BackBuffer); });
                 break;
         }

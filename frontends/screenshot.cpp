@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "output/output.h"
 #include "pictures/capture.h"
 
 namespace frontend {
@@ -62,12 +63,6 @@ std::string ScreenshotName(long long number) {
     char name[48];
     std::snprintf(name, sizeof name, "pillars-%04lld.png", number);
     return name;
-}
-
-mode_t CurrentUmask() {
-    mode_t mask = umask(022);
-    umask(mask);
-    return mask;
 }
 
 }  // namespace
@@ -136,56 +131,21 @@ std::optional<std::string> SaveScreenshot(const pc::Screen& screen, const std::s
         error = "no folder to save it in";
         return std::nullopt;
     }
-    const std::string base = folder.back() == '/' ? folder : folder + "/";
-
     // The whole picture goes into a hidden file first; only a complete one
-    // gets its name.
-    std::string temp = base + ".pillars-XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        error = folder + ": " + std::strerror(errno);
+    // gets its name, the first free one.
+    const std::string dir = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    output::TempFile temp;
+    if (!temp.Create(dir, error)) return std::nullopt;
+    if (!WriteScreenPng(temp.path(), screen, error)) {
+        error = output::Shown(dir) + ": cannot write the picture: " + error;
         return std::nullopt;
     }
-    fchmod(fd, 0666 & ~CurrentUmask());
-    close(fd);
-    if (!WriteScreenPng(temp, screen, error)) {
-        unlink(temp.c_str());
-        return std::nullopt;
-    }
-
-    long long number = NextNumber(folder);
-    for (int attempt = 0; attempt < 1000; ++attempt, ++number) {
-        std::string path = base + ScreenshotName(number);
-        // A hard link is made only where no file of that name is.
-        if (link(temp.c_str(), path.c_str()) == 0) {
-            unlink(temp.c_str());
-            return path;
-        }
-        if (errno == EEXIST) continue;
-        // File systems without hard links: claim the name, then move the
-        // picture onto the empty file that holds it.
-        int claim = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (claim < 0) {
-            if (errno == EEXIST) continue;
-            error = path + ": " + std::strerror(errno);
-            unlink(temp.c_str());
-            return std::nullopt;
-        }
-        close(claim);
-        if (rename(temp.c_str(), path.c_str()) == 0) return path;
-        error = path + ": " + std::strerror(errno);
-        unlink(path.c_str());
-        unlink(temp.c_str());
-        return std::nullopt;
-    }
-    unlink(temp.c_str());
-    error = folder + ": no free screenshot name";
-    return std::nullopt;
+    return temp.CommitNew(&ScreenshotName, NextNumber(dir), error);
 }
 
 std::string TakeScreenshot(const pc::Screen& screen) {
     std::string error;
-    if (auto path = SaveScreenshot(screen, PicturesFolder(), error)) return "pillars: screenshot saved as " + *path + "\n";
+    if (auto path = SaveScreenshot(screen, PicturesFolder(), error)) return "pillars: screenshot saved as " + output::Shown(*path) + "\n";
     return "pillars: cannot save the screenshot: " + error + "\n";
 }
 

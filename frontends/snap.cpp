@@ -1,8 +1,6 @@
 // pillars-snap: runs the program headless, with scripted keys, and records
 // every presented frame as a picture and/or a checksum.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include "map/geometry.h"
 #include "map/cairo_painter.h"
 #include "map/picture.h"
+#include "output/output.h"
 #include "walks/key_tokens.h"
 #include "walks/walk_file.h"
 #include "pillars_version.h"
@@ -171,51 +170,16 @@ bool MakeDirectories(const std::string& path) {
     return true;
 }
 
-mode_t CurrentUmask() {
-    mode_t mask = umask(022);
-    umask(mask);
-    return mask;
-}
-
-// Writes a whole file under a temporary name beside path, syncs it and
-// renames it into place, so that path holds either its old file or the
-// complete new one. Only a regular file is replaced.
-bool WriteFileAside(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-    auto fail = [&](const std::string& reason) {
-        error = path + ": " + reason;
-        return false;
-    };
+// Writes the whole file aside and renames it into place (output::WriteFile),
+// replacing only a regular file: never a device or a FIFO that a name such
+// as /dev/null stands for.
+bool WriteClipFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        return fail(S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file");
-    const std::size_t slash = path.rfind('/');
-    std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".pillars-snap-XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return fail(std::strerror(errno));
-    auto discard = [&](int code) {
-        close(fd);
-        unlink(temp.c_str());
-        return fail(std::strerror(code));
-    };
-    fchmod(fd, 0666 & ~CurrentUmask());
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return discard(n < 0 ? errno : ENOSPC);
-        done += static_cast<std::size_t>(n);
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        error = output::Shown(path) + ": not a regular file";
+        return false;
     }
-    if (fsync(fd) != 0) return discard(errno);
-    if (close(fd) != 0) {
-        const int code = errno;
-        unlink(temp.c_str());
-        return fail(std::strerror(code));
-    }
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-        const int code = errno;
-        unlink(temp.c_str());
-        return fail(std::strerror(code));
-    }
-    return true;
+    return output::WriteFile(path, bytes, output::Existing::Replace, error);
 }
 
 // The clip's settings from --rate, --gif-scale and --gif-once.
@@ -300,6 +264,6 @@ int main(int argc, char** argv) {
         return Fail(e.message);
     }
     if (sums && std::fclose(sums) != 0) return Fail(sumsPath + ": " + std::strerror(errno));
-    if (clip && clip->Frames() > 0 && !WriteFileAside(gifPath, clip->Finish(), error)) return Fail(error);
+    if (clip && clip->Frames() > 0 && !WriteClipFile(gifPath, clip->Finish(), error)) return Fail(error);
     return code;
 }

@@ -155,6 +155,7 @@ TEST(QueuedRuns, DrawAsEachColumnAlone) {
         {"two textures", 100, 48, 30, 200, [](int l) { return l % 128; },
          [](int l) -> u8 { return static_cast<u8>(l / 5 % 2 * 3); }},
         {"narrow", 333, 5, 0, 479, [](int l) { return 40 + 7 * l; }, zero},
+        {"narrow, side by side", 250, 9, 60, 400, [](int l) { return 70 + l; }, zero},
     };
     std::vector<u8> alone(FrameSize);
     for (const Case& c : cases)
@@ -201,6 +202,8 @@ TEST(QueuedSlants, DrawAsEachColumnAlone) {
         {"lopsided", 200, 33, [](int l) { return 120 - 2 * l; }, [](int l) { return l; }, -50},
         {"at the right edge", 611, 29, [](int l) { return 150 - l; }, [](int l) { return 5 + l / 2; }, 7},
         {"shallow, 128 rows", 20, 24, [](int l) { return 176 + l % 2; }, [](int l) { return 90 + l / 3; }, 0},
+        {"under 128 rows, two columns a row step", 300, 14, [](int l) { return 200 - l / 2; },
+         [](int l) { return 40 + l; }, 0},
     };
     std::vector<u8> alone(FrameSize);
     for (const Case& c : cases)

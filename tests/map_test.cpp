@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/camera.h"
+#include "app/program.h"
 #include "assets/palette.h"
 #include "assets/texture_library.h"
 #include "map/geometry.h"
@@ -20,7 +21,6 @@
 #include "render/wall_pass.h"
 #include "world/level.h"
 #include "world/rotation.h"
-#include "world/view_transform.h"
 
 using frontend::MapGeometry;
 using frontend::MapPoint;
@@ -48,14 +48,6 @@ void StartProgramTables() {
     FillPatternTextures();
     CameraAngle = 0;
     CameraX = CameraY = 0;
-}
-
-// One frame as the loop draws it, without the display.
-void DrawFrame() {
-    TransformWalls();
-    std::memset(BackBuffer, 0, sizeof BackBuffer);
-    ClearColumnDepth();
-    DrawAllWalls();
 }
 
 // The program's keys, as the frame loop applies them.

@@ -297,22 +297,24 @@ TEST(Snap, ClipToBadPlaces) {
     WriteFile("plain", "a file");
     WriteFile("out/old.gif", "the old clip");
     struct Case {
-        std::string path, reason;
+        std::string path, message;
         void (*prepare)();
     };
+    // A place that cannot be written is told by its folder, as every
+    // output of the programs tells it.
     const Case cases[] = {
-        {"folder", "Is a directory", nullptr},
-        {"missing/clip.gif", "No such file or directory", nullptr},
-        {"plain/clip.gif", "Not a directory", nullptr},
-        {"/dev/null", "not a regular file", nullptr},
-        {"out/old.gif", "File too large", &LimitFileSize},  // stands in for a full disk
+        {"folder", "folder: is a folder, in the way of the file", nullptr},
+        {"missing/clip.gif", "missing: cannot write there: No such file or directory", nullptr},
+        {"plain/clip.gif", "plain: cannot write there: Not a directory", nullptr},
+        {"/dev/null", "/dev/null: not a regular file", nullptr},
+        {"out/old.gif", "out/old.gif: cannot write it: File too large", &LimitFileSize},  // stands in for a full disk
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         Result r = testing_run::RunProgram(PILLARS_SNAP, {"--keys", "left*3", "--gif", c.path}, {}, c.prepare);
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "pillars-snap: " + c.path + ": " + c.reason + "\n");
+        EXPECT_EQ(r.err, "pillars-snap: " + c.message + "\n");
     }
     std::vector<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator("."))

@@ -2,6 +2,10 @@
 // table of pictures packed and shown by pillars-snap, and a table of bad
 // input that must leave the output folder as it was.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -449,6 +453,210 @@ TEST(TexturesBadInput, IsRefusedAndChangesNothing) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(Listing(d), before);
     }
+}
+
+
+// Runs a tool with the environment and limits a case sets, stopped by
+// SIGALRM if it waits for anything (a hang shows as code -1).
+std::string g_fault;
+rlim_t g_addressSpace = 0;
+void PrepareRun() {
+    if (!g_fault.empty()) setenv("PILLARS_OUTPUT_FAULT", g_fault.c_str(), 1);
+    if (g_addressSpace) {
+        const struct rlimit space{g_addressSpace, g_addressSpace};
+        setrlimit(RLIMIT_AS, &space);
+    }
+    alarm(60);
+}
+ToolRun RunPrepared(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+                    const std::string& fault = "", rlim_t addressSpace = 0) {
+    g_fault = fault;
+    g_addressSpace = addressSpace;
+    ToolRun run = testing_run::RunProgram(program, args, cwd, &PrepareRun);
+    g_fault.clear();
+    g_addressSpace = 0;
+    return run;
+}
+
+std::vector<std::string> StagingLeft(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind(".pillars-", 0) == 0) names.push_back(entry.path().filename());
+    return names;
+}
+
+TEST(TexturesBadInput, WhatIsNotARegularFileIsRefusedWithoutWaitingForIt) {
+    TempDir dir;
+    const fs::path& d = dir.path();
+    const std::vector<std::uint8_t> good = EncodePng(samples::Plasma(60, 40, 1), samples::PngKind::Rgb8);
+    for (const char* name : {"a.png", "b.png", "c.png"}) WriteBytes(d / name, good);
+    ASSERT_EQ(mkfifo((d / "fifo.png").c_str(), 0644), 0);
+    fs::create_directories(d / "out");
+    fs::create_directories(d / "fifos");
+    ASSERT_EQ(mkfifo((d / "fifos/texlib3.raw").c_str(), 0644), 0);
+    WriteText(d / "fifos/3.pal", EncodeJascPalette(DacPalette{}));
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"pack", "-o", "out", "a.png", "b.png", "c.png", "fifo.png"}, "fifo.png: not a regular file"},
+        {{"pack", "-o", "out", "a.png", "b.png", "fifo.png", "c.png"}, "fifo.png: not a regular file"},
+        {{"pack", "-o", "out", "a.png", "b.png", "c.png", "/dev/zero"}, "/dev/zero: not a regular file"},
+        {{"unpack", "fifos", "-o", "out"}, "fifos/texlib3.raw: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        ToolRun r = RunPrepared(PILLARS_TEXTURES, c.args, d);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(d / "out"));
+    }
+}
+
+TEST(TexturesBadInput, ANameWithControlCharactersIsShownEscapedOnOneLine) {
+    TempDir dir;
+    const std::vector<std::uint8_t> good = EncodePng(samples::Plasma(60, 40, 1), samples::PngKind::Rgb8);
+    for (const char* name : {"a.png", "b.png", "c.png"}) WriteBytes(dir.path() / name, good);
+    WriteText(dir.path() / "two\nlines.png", "not a picture");
+    WriteText(dir.path() / "bell\a.png", "not a picture");
+    for (const char* name : {"two\nlines.png", "bell\a.png"}) {
+        ToolRun r = RunTool(PILLARS_TEXTURES, {"pack", "a.png", "b.png", "c.png", name}, dir.path());
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_NE(r.err.find(std::string(name) == "bell\a.png" ? "bell\\x07.png: not a PNG" : "two\\nlines.png: not a PNG"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+TEST(TexturesBadInput, MemoryRunningOutIsSaidSoWithTheFile) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+    TempDir dir;
+    const std::vector<std::uint8_t> good = EncodePng(samples::Plasma(60, 40, 1), samples::PngKind::Rgb8);
+    for (const char* name : {"a.png", "b.png", "c.png"}) WriteBytes(dir.path() / name, good);
+    // 100 megapixels, which the limits allow: 400 MB of pixels.
+    std::vector<std::uint8_t> big = PngWithSize(10000, 10000);
+    uLong crc = crc32(0L, big.data() + 12, 17);
+    for (int i = 0; i < 4; ++i) big[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    WriteBytes(dir.path() / "big.png", big);
+    fs::create_directories(dir.path() / "out");
+    ToolRun r = RunPrepared(PILLARS_TEXTURES, {"pack", "-o", "out", "a.png", "b.png", "c.png", "big.png"}, dir.path(),
+                            "", rlim_t{300} << 20);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "pillars-textures: big.png: out of memory decoding the PNG\n");
+    EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
+}
+
+// pack --force over an earlier pair, stopped at a step of putting the new
+// pair in place.
+TEST(TexturesPack, AKilledRunLeavesBothOldOrBothNewAndTheNextRunCleansUp) {
+    TempDir dir;
+    const fs::path& d = dir.path();
+    for (int i = 0; i < 4; ++i)
+        WriteBytes(d / ("p" + std::to_string(i) + ".png"), EncodePng(samples::Plasma(60, 40, i), samples::PngKind::Rgb8));
+    const std::vector<std::string> pack = {"pack", "--force", "-o", "out", "p0.png", "p1.png", "p2.png", "p3.png"};
+    fs::create_directories(d / "fresh");
+    ASSERT_EQ(RunTool(PILLARS_TEXTURES, {"pack", "-o", "fresh", "p0.png", "p1.png", "p2.png", "p3.png"}, d).code, 0);
+    const std::vector<std::uint8_t> newLibrary = ReadBytes(d / "fresh/texlib3.raw"), newPalette = ReadBytes(d / "fresh/3.pal");
+    const std::vector<std::uint8_t> oldLibrary(81920, 7);
+    const std::string oldPalette = EncodeJascPalette(DacPalette{});
+    struct Case {
+        const char* fault;
+        bool libraryNew, paletteNew, stagingLeft;
+    };
+    const Case cases[] = {
+        {"staged:KILL", false, false, true},      {"staged:INT", false, false, false},
+        {"kept:KILL", false, false, true},        {"placed-1:KILL", true, false, true},
+        {"placed-1:TERM", true, true, false},     {"placed-1:HUP", true, true, false},
+        {"placed-2:KILL", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        fs::remove_all(d / "out");
+        fs::create_directories(d / "out");
+        WriteBytes(d / "out/texlib3.raw", oldLibrary);
+        WriteText(d / "out/3.pal", oldPalette);
+        ToolRun killed = RunPrepared(PILLARS_TEXTURES, pack, d, c.fault);
+        EXPECT_EQ(killed.code, -1);  // ended by the signal
+        EXPECT_EQ(ReadBytes(d / "out/texlib3.raw"), c.libraryNew ? newLibrary : oldLibrary);
+        EXPECT_EQ(ReadText(d / "out/3.pal"), c.paletteNew ? std::string(newPalette.begin(), newPalette.end()) : oldPalette);
+        EXPECT_EQ(StagingLeft(d / "out").size(), c.stagingLeft ? 1u : 0u);
+        // The next run into the folder: the new pair, nothing left over.
+        ToolRun next = RunPrepared(PILLARS_TEXTURES, pack, d);
+        EXPECT_EQ(next.code, 0) << next.err;
+        EXPECT_EQ(ReadBytes(d / "out/texlib3.raw"), newLibrary);
+        EXPECT_EQ(ReadBytes(d / "out/3.pal"), newPalette);
+        EXPECT_TRUE(StagingLeft(d / "out").empty());
+    }
+}
+
+// Run as nobody, in a folder of nobody's that holds root's data files.
+TEST(TexturesPack, AnotherUsersFilesAreCheckedBeforeAnythingChanges) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to make files of another user";
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody || access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no user nobody or no setpriv";
+    TempDir dir;
+    const fs::path& d = dir.path();
+    fs::permissions(d, fs::perms::all, fs::perm_options::add);
+    for (int i = 0; i < 4; ++i)
+        WriteBytes(d / ("p" + std::to_string(i) + ".png"), EncodePng(samples::Plasma(60, 40, i), samples::PngKind::Rgb8));
+    fs::create_directories(d / "out");
+    fs::create_directories(d / "tmp");
+    ASSERT_EQ(chown((d / "out").c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(chmod((d / "tmp").c_str(), 01777), 0);
+    WriteBytes(d / "out/texlib3.raw", std::vector<std::uint8_t>(81920, 7));
+    WriteText(d / "out/3.pal", EncodeJascPalette(DacPalette{}));
+    WriteText(d / "tmp/p.png", "root's picture");
+    const std::vector<std::string> asNobody = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", PILLARS_TEXTURES,
+                                               "pack", "--force", "-o", "out"};
+    const std::vector<std::string> pictures = {"p0.png", "p1.png", "p2.png", "p3.png"};
+    const auto before = Listing(d);
+    ToolRun refused = RunTool("/usr/bin/setpriv", Concat(Concat(asNobody, {"--preview", "tmp/p.png"}), pictures), d);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "pillars-textures: tmp/p.png: cannot replace it: Operation not permitted\n");
+    EXPECT_EQ(Listing(d), before);
+
+    // Without the preview the pair is replaced: root's files cannot be
+    // linked aside (fs.protected_hardlinks), so they are copied aside.
+    ToolRun done = RunTool("/usr/bin/setpriv", Concat(asNobody, pictures), d);
+    EXPECT_EQ(done.code, 0) << done.err;
+    EXPECT_NE(ReadBytes(d / "out/texlib3.raw"), std::vector<std::uint8_t>(81920, 7));
+    EXPECT_TRUE(MustRead(d / "out").palette != DacPalette{});
+    EXPECT_TRUE(StagingLeft(d / "out").empty());
+}
+
+// pillars-make-assets writes its pair the same way.
+TEST(MakeAssets, AFullDiskOrASymlinkLeavesEveryFileIntact) {
+    TempDir dir;
+    const fs::path small = dir.path() / "small";
+    fs::create_directories(small);
+    if (mount("tmpfs", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=100k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << "): needs root";
+    const std::vector<std::uint8_t> oldLibrary(40000, 3);
+    WriteBytes(small / "texlib3.raw", oldLibrary);
+    WriteText(small / "3.pal", "old palette");
+    ToolRun full = RunTool(PILLARS_MAKE_ASSETS, {small.string()}, dir.path());
+    EXPECT_EQ(full.code, 1);
+    EXPECT_NE(full.err.find("texlib3.raw: cannot write it: No space left on device"), std::string::npos) << full.err;
+    EXPECT_EQ(ReadBytes(small / "texlib3.raw"), oldLibrary);
+    EXPECT_EQ(ReadText(small / "3.pal"), "old palette");
+    EXPECT_TRUE(StagingLeft(small).empty());
+    umount2(small.c_str(), MNT_DETACH);
+
+    // A 3.pal that is a symlink: replaced by the new file, what it points
+    // to untouched.
+    fs::create_directories(dir.path() / "made");
+    WriteText(dir.path() / "elsewhere.txt", "not a palette");
+    fs::create_symlink("../elsewhere.txt", dir.path() / "made/3.pal");
+    ToolRun made = RunTool(PILLARS_MAKE_ASSETS, {"made"}, dir.path());
+    EXPECT_EQ(made.code, 0) << made.err;
+    EXPECT_EQ(ReadText(dir.path() / "elsewhere.txt"), "not a palette");
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(dir.path() / "made/3.pal")));
+    EXPECT_EQ(ReadText(dir.path() / "made/3.pal").rfind("JASC-PAL\r\n", 0), 0u);
+    EXPECT_TRUE(StagingLeft(dir.path() / "made").empty());
 }
 
 }  // namespace

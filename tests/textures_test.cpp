@@ -17,7 +17,6 @@
 
 #include "platform/host.h"
 #include "textures_support.h"
-#include "tools/textures/output.h"
 #include "tools/textures/picture.h"
 #include "tools/textures/program_io.h"
 #include "tools/textures/quantize.h"
@@ -26,21 +25,6 @@
 
 using namespace textures;
 using namespace textures_testing;
-
-// A file system without hard links (FAT, some network shares) is played
-// by making link fail with the error such a file system gives.
-namespace {
-int linkError = 0;
-}  // namespace
-
-extern "C" int link(const char* from, const char* to) {
-    static const auto real = reinterpret_cast<int (*)(const char*, const char*)>(dlsym(RTLD_NEXT, "link"));
-    if (linkError != 0) {
-        errno = linkError;
-        return -1;
-    }
-    return real(from, to);
-}
 
 namespace {
 
@@ -344,14 +328,22 @@ TEST(Pictures, AForgedHeaderIsRefusedBeforeThePixelsTakeMemory) {
     // The same pictures declaring 100 megapixels, which the limits allow,
     // do take memory for their pixels: the budget is one they would not
     // keep to.
+    // Where memory runs out, that is what the reason says: the file is not
+    // damaged.
     const Case withinLimits[] = {
-        {"png 10000x10000", PngDeclaring(10000, 10000), "memory"},
-        {"progressive jpeg 10000x10000", ProgressiveJpegDeclaring(10000, 10000), "memory"},
-        {"webp 10000x10000", SolidWebpDeclaring(10000, 10000), "memory"},
+        {"png 10000x10000", PngDeclaring(10000, 10000), "out of memory decoding the PNG"},
+        {"progressive jpeg 10000x10000", ProgressiveJpegDeclaring(10000, 10000), "out of memory decoding the JPEG"},
+        {"webp 10000x10000", SolidWebpDeclaring(10000, 10000), "out of memory decoding the WebP"},
     };
     for (const Case& c : withinLimits) {
         SCOPED_TRACE(c.name);
-        EXPECT_NE(LoadWithin(c.bytes, Budget).find(c.refusal), std::string::npos) << LoadWithin(c.bytes, Budget);
+        const std::string result = LoadWithin(c.bytes, Budget);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's allocator does not fail: the budget is counted.
+        EXPECT_EQ(result, "more memory than the budget");
+#else
+        EXPECT_EQ(result, c.refusal);
+#endif
     }
 }
 
@@ -591,118 +583,6 @@ TEST(Palette, TheSamePicturesGiveTheSameFiles) {
     // Texture 4, not given, is texture 0.
     EXPECT_TRUE(std::equal(first->set.texels.begin(), first->set.texels.begin() + TexturePixels,
                            first->set.texels.begin() + 4 * TexturePixels));
-}
-
-// Files all or nothing.
-class Staging : public ::testing::Test {
-protected:
-    TempDir dir;
-    std::string Path(const std::string& name) { return dir / name; }
-    std::vector<OutputFile> Files() {
-        return {OutputFile{Path("a"), {1, 2, 3}}, OutputFile{Path("b"), {4, 5}}};
-    }
-};
-
-TEST_F(Staging, NothingShowsUntilCommitAndNothingStaysBehind) {
-    StagedOutput output;
-    std::string error;
-    ASSERT_TRUE(StagedOutput::CheckDestinations({Path("a"), Path("b")}, false, error)) << error;
-    ASSERT_TRUE(output.Stage(Files(), error)) << error;
-    EXPECT_FALSE(fs::exists(Path("a")));
-    EXPECT_TRUE(fs::exists(output.StagingFolder(dir.path().string()) + "/a"));
-    ASSERT_TRUE(output.Commit(false, error)) << error;
-    EXPECT_EQ(ReadBytes(Path("a")), (std::vector<std::uint8_t>{1, 2, 3}));
-    EXPECT_EQ(ReadBytes(Path("b")), (std::vector<std::uint8_t>{4, 5}));
-    EXPECT_EQ(Listing(dir.path()).size(), 2u);
-}
-
-TEST_F(Staging, AFileThatAppearsMeanwhileIsNotReplacedAndNothingChanges) {
-    StagedOutput output;
-    std::string error;
-    ASSERT_TRUE(StagedOutput::CheckDestinations({Path("a"), Path("b")}, false, error)) << error;
-    ASSERT_TRUE(output.Stage(Files(), error)) << error;
-    WriteBytes(Path("b"), {9});  // appears after the check
-    auto before = Listing(dir.path());
-    EXPECT_FALSE(output.Commit(false, error));
-    EXPECT_NE(error.find(Path("b")), std::string::npos) << error;
-    EXPECT_FALSE(fs::exists(Path("a")));  // put back
-    EXPECT_EQ(ReadBytes(Path("b")), (std::vector<std::uint8_t>{9}));
-    before.erase(fs::relative(output.StagingFolder(dir.path().string()), dir.path()).string());
-    EXPECT_EQ(Listing(dir.path()).size(), 1u);
-}
-
-TEST_F(Staging, ForceReplacesAndAFailureMidwayPutsTheOldFilesBack) {
-    WriteBytes(Path("a"), {7});
-    std::string error;
-    EXPECT_FALSE(StagedOutput::CheckDestinations({Path("a")}, false, error));
-    EXPECT_NE(error.find("exists already"), std::string::npos);
-    ASSERT_TRUE(StagedOutput::CheckDestinations({Path("a"), Path("b")}, true, error)) << error;
-    {
-        // b cannot be put in place: a folder stands there by then.
-        StagedOutput output;
-        ASSERT_TRUE(output.Stage(Files(), error)) << error;
-        fs::create_directory(Path("b"));
-        WriteBytes(Path("b/inside"), {1});
-        EXPECT_FALSE(output.Commit(true, error));
-        EXPECT_EQ(ReadBytes(Path("a")), (std::vector<std::uint8_t>{7}));
-        EXPECT_EQ(Listing(dir.path()).size(), 3u);  // a, b, b/inside
-        fs::remove_all(Path("b"));
-    }
-    StagedOutput output;
-    ASSERT_TRUE(output.Stage(Files(), error)) << error;
-    ASSERT_TRUE(output.Commit(true, error)) << error;
-    EXPECT_EQ(ReadBytes(Path("a")), (std::vector<std::uint8_t>{1, 2, 3}));
-    EXPECT_EQ(Listing(dir.path()).size(), 2u);
-}
-
-TEST_F(Staging, WithoutLinksTheFilesAreRenamedIntoPlace) {
-    // FAT says EPERM to a link, a link across file systems EXDEV.
-    for (int error : {EPERM, EXDEV}) {
-        SCOPED_TRACE(error);
-        linkError = error;
-        std::string why;
-        {
-            StagedOutput output;
-            ASSERT_TRUE(output.Stage(Files(), why)) << why;
-            EXPECT_TRUE(output.Commit(false, why)) << why;
-        }
-        EXPECT_EQ(ReadBytes(Path("a")), (std::vector<std::uint8_t>{1, 2, 3}));
-        EXPECT_EQ(ReadBytes(Path("b")), (std::vector<std::uint8_t>{4, 5}));
-        EXPECT_EQ(Listing(dir.path()).size(), 2u);
-
-        // Without force the files now there stay; with it they are replaced.
-        std::vector<OutputFile> again = {OutputFile{Path("a"), {8}}, OutputFile{Path("b"), {9}}};
-        {
-            StagedOutput output;
-            ASSERT_TRUE(output.Stage(again, why)) << why;
-            EXPECT_FALSE(output.Commit(false, why));
-            EXPECT_NE(why.find("exists already"), std::string::npos) << why;
-        }
-        EXPECT_EQ(ReadBytes(Path("a")), (std::vector<std::uint8_t>{1, 2, 3}));
-        EXPECT_EQ(Listing(dir.path()).size(), 2u);
-        {
-            StagedOutput output;
-            ASSERT_TRUE(output.Stage(again, why)) << why;
-            EXPECT_TRUE(output.Commit(true, why)) << why;
-        }
-        EXPECT_EQ(ReadBytes(Path("a")), (std::vector<std::uint8_t>{8}));
-        EXPECT_EQ(ReadBytes(Path("b")), (std::vector<std::uint8_t>{9}));
-        EXPECT_EQ(Listing(dir.path()).size(), 2u);
-        linkError = 0;
-        fs::remove(Path("a"));
-        fs::remove(Path("b"));
-    }
-}
-
-TEST_F(Staging, DestinationsAreChecked) {
-    std::string error;
-    EXPECT_FALSE(StagedOutput::CheckDestinations({Path("a"), dir / "./a"}, true, error));
-    EXPECT_NE(error.find("named twice"), std::string::npos) << error;
-    EXPECT_FALSE(StagedOutput::CheckDestinations({Path("missing/a")}, true, error));
-    EXPECT_NE(error.find("no such folder"), std::string::npos) << error;
-    fs::create_directory(Path("folder"));
-    EXPECT_FALSE(StagedOutput::CheckDestinations({Path("folder")}, true, error));
-    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cmdline/options.h"
+#include "output/output.h"
 #include "pillars_version.h"
 #include "tools/make_assets/asset_generator.h"
 #include "tools/make_assets/asset_preview.h"
@@ -63,6 +64,26 @@ int Fail(const std::string& message) {
     return 1;
 }
 
+// Writes DIR/texlib3.raw and DIR/3.pal as a pair: both new, or (on any
+// failure) both as they were.
+bool WriteDataFiles(const std::string& dir, std::string& error) {
+    using namespace assetgen;
+    const std::string prefix = dir.empty() || dir == "." ? std::string() : dir + (dir.back() == '/' ? "" : "/");
+    const std::string library = prefix + LibraryFileName, palette = prefix + PaletteFileName;
+    if (!output::FileSet::CheckDestinations({library, palette}, true, error)) return false;
+    const std::string text = FormatJascPalette(MakePalette());
+    output::FileSet files;
+    return files.Stage({output::OutputFile{library, MakeTextureLibrary()},
+                        output::OutputFile{palette, std::vector<std::uint8_t>(text.begin(), text.end())}},
+                       error) &&
+           files.Commit(true, error);
+}
+
+// A preview picture, written aside and put in place.
+bool WritePicture(const std::string& path, const std::string& bytes, std::string& error) {
+    return output::WriteFile(path, bytes, output::Existing::Replace, error);
+}
+
 int Preview(const std::string& dir, std::vector<std::string> lists) {
     using namespace assetgen;
     if (lists.empty())
@@ -78,12 +99,12 @@ int Preview(const std::string& dir, std::vector<std::string> lists) {
         }
         views.push_back(std::move(*parsed));
     }
-    if (!WriteFileBytes(dir + "/textures.ppm", EncodePpm(TextureSheet(MakeTextureLibrary(), MakePalette(), 3)), error))
+    if (!WritePicture(dir + "/textures.ppm", EncodePpm(TextureSheet(MakeTextureLibrary(), MakePalette(), 3)), error))
         return Fail(error);
     std::optional<std::vector<Image>> images = ProgramViews(views, error);
     if (!images) return Fail(error);
     for (std::size_t i = 0; i < images->size(); ++i)
-        if (!WriteFileBytes(dir + "/view-" + std::to_string(i) + ".ppm", EncodePpm((*images)[i]), error))
+        if (!WritePicture(dir + "/view-" + std::to_string(i) + ".ppm", EncodePpm((*images)[i]), error))
             return Fail(error);
     return 0;
 }
@@ -104,6 +125,6 @@ int main(int argc, char** argv) {
     if (line->operands.size() > 1)
         return Refuse("one folder to write into, not " + std::to_string(line->operands.size()));
 
-    if (!assetgen::WriteAssets(line->operands.empty() ? "." : line->operands[0], error)) return Fail(error);
+    if (!WriteDataFiles(line->operands.empty() ? "." : line->operands[0], error)) return Fail(error);
     return 0;
 }

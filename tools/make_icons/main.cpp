@@ -5,15 +5,22 @@
 //
 // Takes the SIDE x SIDE square at (LEFT, TOP) of the frame and writes it as
 // OUTDIR/SIZE.png for every SIZE, scaled in linear light (stb_image_resize).
+#include <fcntl.h>
 #include <png.h>
 #include <stb_image_resize.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "output/output.h"
 
 namespace {
 
@@ -22,18 +29,51 @@ struct Image {
     std::vector<unsigned char> rgb;
 };
 
+// The whole file; a FIFO or a device is refused before anything waits on
+// it.
+bool ReadWhole(const char* path, std::vector<unsigned char>& bytes) {
+    const std::string shown = output::Shown(path);
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", shown.c_str(), std::strerror(errno));
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        std::fprintf(stderr, "pillars-make-icons: %s: not a regular file\n", shown.c_str());
+        close(fd);
+        return false;
+    }
+    unsigned char buffer[65536];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) != 0) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            std::fprintf(stderr, "pillars-make-icons: %s: %s\n", shown.c_str(), std::strerror(errno));
+            close(fd);
+            return false;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    close(fd);
+    return true;
+}
+
 // The frame as 8-bit RGB.
 bool ReadPng(const char* path, Image& image) {
+    std::vector<unsigned char> bytes;
+    if (!ReadWhole(path, bytes)) return false;
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path)) {
-        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", path, png.message);
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", output::Shown(path).c_str(), png.message);
         return false;
     }
     png.format = PNG_FORMAT_RGB;
     image.rgb.resize(PNG_IMAGE_SIZE(png));
     if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
-        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", path, png.message);
+        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", output::Shown(path).c_str(), png.message);
         return false;
     }
     image.width = static_cast<int>(png.width);
@@ -47,8 +87,20 @@ bool WritePng(const std::string& path, int side, const std::vector<unsigned char
     png.width = static_cast<png_uint_32>(side);
     png.height = static_cast<png_uint_32>(side);
     png.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr)) {
-        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", path.c_str(), png.message);
+    png_alloc_size_t size = 0;
+    std::vector<unsigned char> bytes;
+    if (png_image_write_get_memory_size(png, size, 0, rgb.data(), 0, nullptr)) {
+        bytes.resize(size);
+        if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, rgb.data(), 0, nullptr)) size = 0;
+        bytes.resize(size);
+    }
+    if (bytes.empty()) {
+        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", output::Shown(path).c_str(), png.message);
+        return false;
+    }
+    std::string error;
+    if (!output::WriteFile(path, bytes, output::Existing::Replace, error)) {
+        std::fprintf(stderr, "pillars-make-icons: %s\n", error.c_str());
         return false;
     }
     return true;

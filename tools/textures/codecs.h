@@ -32,6 +32,8 @@ typedef struct tex_picture {
                                     orientation, 1 (as stored) to 8; 0 if none given */
     int size_refused;            /* the header gave a size over the limits or zero;
                                     width and height then hold it */
+    int out_of_memory;           /* decoding failed for want of memory, not for
+                                    anything in the file */
     char error[tex_error_size];  /* why decoding failed */
 } tex_picture;
 

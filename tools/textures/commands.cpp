@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/textures/output.h"
+#include "output/output.h"
 #include "tools/textures/program_io.h"
 #include "tools/textures/sheets.h"
 
@@ -19,8 +19,10 @@ std::string Join(const std::string& dir, const std::string& name) {
     return dir == "." ? name : dir + (dir.back() == '/' ? "" : "/") + name;
 }
 
+// Reads a picture whole. A FIFO or a device is refused before anything
+// waits on it: the open does not block, and the check comes first.
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = errno == ENOENT ? "no such file" : std::strerror(errno);
         return false;
@@ -63,31 +65,37 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::st
 
 }  // namespace
 
+using output::FileSet;
+using output::OutputFile;
+
 bool Pack(const PackJob& job, std::string& error) {
     const std::string library = Join(job.outDir, "texlib3.raw"), palette = Join(job.outDir, "3.pal");
     std::vector<std::string> destinations = {library, palette};
     if (!job.preview.empty()) destinations.push_back(job.preview);
-    if (!StagedOutput::CheckDestinations(destinations, job.force, error)) return false;
+    if (!FileSet::CheckDestinations(destinations, job.force, error)) return false;
 
     PictureReader read = [&](std::size_t i, std::vector<std::uint8_t>& bytes, std::string& why) {
         return ReadFile(job.pictures[i], bytes, why);
     };
-    std::optional<PackResult> packed = PackPictures(job.pictures, read, job.options, error);
+    // The names as messages show them, on one line.
+    std::vector<std::string> shown;
+    for (const std::string& name : job.pictures) shown.push_back(output::Shown(name));
+    std::optional<PackResult> packed = PackPictures(shown, read, job.options, error);
     if (!packed) return false;
 
     std::string pal = EncodeJascPalette(packed->set.palette);
-    StagedOutput output;
-    if (!output.Stage({OutputFile{library, packed->set.texels}, OutputFile{palette, {pal.begin(), pal.end()}}},
+    FileSet staged;
+    if (!staged.Stage({OutputFile{library, packed->set.texels}, OutputFile{palette, {pal.begin(), pal.end()}}},
                       error))
         return false;
     if (!job.preview.empty()) {
         // The program's first frame, from the very files about to be put in
         // place.
-        auto frame = FirstFramePng(output.StagingFolder(DirName(library)), error);
+        auto frame = FirstFramePng(staged.StagingFolder(output::DirName(library)), error);
         if (!frame) return false;
-        if (!output.Stage({OutputFile{job.preview, std::move(*frame)}}, error)) return false;
+        if (!staged.Stage({OutputFile{job.preview, std::move(*frame)}}, error)) return false;
     }
-    return output.Commit(job.force, error);
+    return staged.Commit(job.force, error);
 }
 
 bool Unpack(const UnpackJob& job, std::string& error) {
@@ -95,7 +103,7 @@ bool Unpack(const UnpackJob& job, std::string& error) {
     for (int t = 0; t < TextureCount; ++t) names.push_back(Join(job.outDir, "texture-" + std::to_string(t) + ".png"));
     names.push_back(Join(job.outDir, "palette.png"));
     names.push_back(Join(job.outDir, "sheet.png"));
-    if (!StagedOutput::CheckDestinations(names, job.force, error)) return false;
+    if (!FileSet::CheckDestinations(names, job.force, error)) return false;
 
     std::optional<TextureSet> set = ReadWithProgram(job.dir, error);
     if (!set) return false;
@@ -104,8 +112,8 @@ bool Unpack(const UnpackJob& job, std::string& error) {
     for (int t = 0; t < TextureCount; ++t) files.push_back(OutputFile{names[t], TexturePng(*set, t)});
     files.push_back(OutputFile{names[5], PalettePng(*set)});
     files.push_back(OutputFile{names[6], SheetPng(*set)});
-    StagedOutput output;
-    return output.Stage(files, error) && output.Commit(job.force, error);
+    FileSet staged;
+    return staged.Stage(files, error) && staged.Commit(job.force, error);
 }
 
 }  // namespace textures

@@ -23,6 +23,7 @@ typedef struct jpeg_state {
     struct jpeg_decompress_struct cinfo;
     struct jpeg_progress_mgr progress;
     int created;
+    int out_of_memory;
 } jpeg_state;
 
 static void on_error(j_common_ptr cinfo) {
@@ -30,6 +31,7 @@ static void on_error(j_common_ptr cinfo) {
     char text[JMSG_LENGTH_MAX];
     (*cinfo->err->format_message)(cinfo, text);
     if (!s->error[0]) snprintf(s->error, tex_error_size, "%s", text);
+    if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY) s->out_of_memory = 1;
     longjmp(s->jump, 1);
 }
 
@@ -101,6 +103,7 @@ static int read_jpeg(jpeg_state* s, const unsigned char* data, size_t size, cons
     p->rgba = (unsigned char*)malloc((size_t)width * height * 4);
     if (!p->rgba) {
         snprintf(s->error, tex_error_size, "out of memory");
+        s->out_of_memory = 1;
         return 0;
     }
     while (s->cinfo.output_scanline < height) {
@@ -143,6 +146,7 @@ int tex_decode_jpeg(const unsigned char* data, size_t size, const tex_limits* li
     s = (jpeg_state*)calloc(1, sizeof *s);
     if (!s) {
         snprintf(picture->error, tex_error_size, "out of memory");
+        picture->out_of_memory = 1;
         return 0;
     }
     s->error = picture->error;
@@ -151,6 +155,7 @@ int tex_decode_jpeg(const unsigned char* data, size_t size, const tex_limits* li
     s->errors.emit_message = on_message;
     ok = read_jpeg(s, data, size, limits, picture);
     if (s->created) jpeg_destroy_decompress(&s->cinfo);
+    if (!ok) picture->out_of_memory = s->out_of_memory;
     free(s);
     if (!ok) {
         tex_picture_free(picture);

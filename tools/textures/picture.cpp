@@ -32,6 +32,9 @@ std::string SizeRefused(unsigned long width, unsigned long height) {
            std::to_string(MaxPixels / 1000000) + " megapixels)";
 }
 
+// Memory running out is no fault of the file's.
+std::string OutOfMemory(const char* format) { return std::string("out of memory decoding the ") + format; }
+
 std::optional<Picture> FromCodec(tex_picture& decoded, const char* format) {
     Picture picture;
     picture.format = format;
@@ -52,8 +55,9 @@ std::optional<Picture> Decode(int (*decode)(const unsigned char*, std::size_t, c
     // The record holds a palette and a message: keep it off the stack.
     auto decoded = std::make_unique<tex_picture>();
     if (!decode(data, size, &Limits, decoded.get())) {
-        error = decoded->size_refused ? SizeRefused(decoded->width, decoded->height)
-                                      : std::string("damaged or truncated ") + format + ": " + decoded->error;
+        error = decoded->size_refused    ? SizeRefused(decoded->width, decoded->height)
+                : decoded->out_of_memory ? OutOfMemory(format)
+                                         : std::string("damaged or truncated ") + format + ": " + decoded->error;
         return std::nullopt;
     }
     return FromCodec(*decoded, format);
@@ -83,9 +87,25 @@ std::optional<Picture> DecodeWebp(const std::uint8_t* data, std::size_t size, st
     picture.height = features.height;
     std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
     picture.rgba.reset(static_cast<std::uint8_t*>(std::malloc(bytes)));
-    if (!picture.rgba) throw std::bad_alloc();
-    if (!WebPDecodeRGBAInto(data, size, picture.rgba.get(), bytes, static_cast<int>(width * 4))) {
+    if (!picture.rgba) {
+        error = OutOfMemory("WebP");
+        return std::nullopt;
+    }
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config)) {
         error = "damaged or truncated WebP: cannot decode it";
+        return std::nullopt;
+    }
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = picture.rgba.get();
+    config.output.u.RGBA.stride = static_cast<int>(width * 4);
+    config.output.u.RGBA.size = bytes;
+    status = WebPDecode(data, size, &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK) {
+        error = status == VP8_STATUS_OUT_OF_MEMORY ? OutOfMemory("WebP")
+                                                   : "damaged or truncated WebP: cannot decode it";
         return std::nullopt;
     }
     return picture;

@@ -38,11 +38,19 @@ typedef struct png_state {
     png_bytep* rows;
     unsigned char* out;       /* encoder: the growing output */
     size_t out_size, out_capacity;
+    int out_of_memory;
 } png_state;
+
+/* libpng says "Out of memory" or "Insufficient memory" (and zlib's own
+ * failures come through as "insufficient memory" too). */
+static int is_out_of_memory(const char* message) {
+    return strstr(message, "ut of memory") || strstr(message, "nsufficient memory");
+}
 
 static void on_error(png_structp png, png_const_charp message) {
     png_state* s = (png_state*)png_get_error_ptr(png);
     if (!s->error[0]) snprintf(s->error, tex_error_size, "%s", message);
+    if (is_out_of_memory(message)) s->out_of_memory = 1;
     png_longjmp(png, 1);
 }
 
@@ -176,12 +184,14 @@ int tex_decode_png(const unsigned char* data, size_t size, const tex_limits* lim
     if (!s.png || !s.info) {
         png_destroy_read_struct(&s.png, NULL, NULL);
         snprintf(picture->error, tex_error_size, "out of memory");
+        picture->out_of_memory = 1;
         return 0;
     }
     ok = read_png(&s, limits, picture);
     png_destroy_read_struct(&s.png, &s.info, NULL);
     free(s.rows);
     if (!ok) {
+        picture->out_of_memory = s.out_of_memory;
         tex_picture_free(picture);
         if (!picture->error[0]) snprintf(picture->error, tex_error_size, "cannot decode it");
     }

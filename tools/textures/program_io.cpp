@@ -1,6 +1,7 @@
 #include "tools/textures/program_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include "app/program.h"
 #include "assets/palette.h"
 #include "assets/texture_library.h"
+#include "output/output.h"
 #include "pictures/capture.h"
 #include "platform/host.h"
 #include "tools/textures/codecs.h"
@@ -52,11 +54,18 @@ void ReadLibrary() { LoadTextureLibrary(g_fileName.c_str()); }
 void ReadPalette() { LoadPalette(g_fileName.c_str()); }
 
 bool RunReader(void (*reader)(), const std::string& file, const std::string& refusal, std::string& error) {
+    // The program would wait in its open on a FIFO, or read a device
+    // without end: only a regular file is given to it.
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = output::Shown(file) + ": " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file");
+        return false;
+    }
     g_fileName = file;
     QuietHost host;
     int code = pc::RunPc(host, pc::AdapterConfig{}, reader);
     if (code == 0 && host.output.empty()) return true;
-    error = file + ": " + ProgramReason(host.output, code, refusal);
+    error = output::Shown(file) + ": " + ProgramReason(host.output, code, refusal);
     return false;
 }
 
@@ -83,7 +92,7 @@ std::optional<std::vector<std::uint8_t>> FirstFramePng(const std::string& dir, s
     // The program reads its files from the current folder.
     int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (here < 0 || chdir(dir.c_str()) != 0) {
-        error = dir + ": " + std::strerror(errno);
+        error = output::Shown(dir) + ": " + std::strerror(errno);
         if (here >= 0) close(here);
         return std::nullopt;
     }

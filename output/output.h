@@ -1,0 +1,185 @@
+// Writing the user's files so that no fault loses or half-writes one: a
+// full disk, a kill, a symlink or another user's file at the name.
+//
+// Every file is written in full under a temporary name in its own folder
+// (created with O_EXCL, never through a symlink), synced, renamed into
+// place, and the folder synced. On any failure the temporary is removed and
+// the file that was there stays exactly as it was. Messages name the file
+// (control characters escaped, so a message is one line) and the reason.
+//
+// Files that must change together (FileSet) are put in place so that a
+// failure leaves either all the old ones or all the new ones: every
+// destination is checked and its old file kept aside (a link, or a copy
+// where links are refused) before the first rename, and the old files are
+// put back if a later step fails. A run killed in the middle leaves its
+// staging folder with a record of what it was doing; the next run into that
+// folder puts the old files back and removes it. SIGINT, SIGTERM and SIGHUP
+// are held off while files are being renamed, and remove the temporaries
+// before the program ends.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace output {
+
+// The folder part of a path ("." for a bare name) and the name part.
+std::string DirName(const std::string& path);
+std::string BaseName(const std::string& path);
+
+// A name for a message: printable as it is, control characters and
+// backslashes escaped (\n, \t, \\, \xNN), so it never breaks the line.
+std::string Shown(std::string_view name);
+
+// Whether an existing file at the destination may be replaced.
+enum class Existing { Keep, Replace };
+
+// A file being written under a temporary name beside its destination.
+// Destroying it before Commit removes the temporary; the destination is
+// untouched.
+class TempFile {
+public:
+    TempFile() = default;
+    ~TempFile();
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    // Creates the temporary in folder (mode 0666 less the umask). Stale
+    // temporaries of killed runs in that folder are removed first.
+    bool Create(const std::string& folder, std::string& error);
+
+    int fd() const { return fd_; }
+    // The temporary's path, for a writer that takes a file name; Commit
+    // makes sure the file there is still this one.
+    const std::string& path() const { return path_; }
+
+    bool Write(const void* data, std::size_t size, std::string& error);
+
+    // Syncs the file and renames it to destination (in the same folder),
+    // then syncs the folder. With Existing::Keep a file already there is
+    // never replaced ("exists already").
+    bool Commit(const std::string& destination, Existing existing, std::string& error);
+
+    // Puts the file in place under the first name, of name(first),
+    // name(first + 1), ... (up to 1000 tries), where there is no file;
+    // returns the path.
+    std::optional<std::string> CommitNew(const std::function<std::string(long long)>& name, long long first,
+                                         std::string& error);
+
+private:
+    bool Sync(std::string& error);
+    void Discard();
+
+    int fd_ = -1;
+    std::string folder_, path_;
+    int registration_ = -1;
+};
+
+// Writes a whole file as described above.
+bool WriteFile(const std::string& path, const void* data, std::size_t size, Existing existing, std::string& error);
+inline bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes, Existing existing,
+                      std::string& error) {
+    return WriteFile(path, bytes.data(), bytes.size(), existing, error);
+}
+inline bool WriteFile(const std::string& path, std::string_view bytes, Existing existing, std::string& error) {
+    return WriteFile(path, bytes.data(), bytes.size(), existing, error);
+}
+
+// A file written as a stream (a recorded walk, a list of sums). A regular
+// file or a new name is written aside and put in place by Finish; anything
+// else (a FIFO, a terminal, /dev/stdout, a pipe from process substitution)
+// is opened and written directly, as a shell redirection would.
+class StreamFile {
+public:
+    StreamFile() = default;
+    ~StreamFile();  // without Finish: the temporary is removed, the old file stays
+    StreamFile(const StreamFile&) = delete;
+    StreamFile& operator=(const StreamFile&) = delete;
+
+    bool Open(const std::string& path, std::string& error);
+    // Null before Open succeeds or after Finish.
+    std::FILE* file() const { return file_; }
+    bool direct() const { return direct_; }
+    // Flushes, and puts a file written aside in place; false with the
+    // reason if anything written failed.
+    bool Finish(std::string& error);
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    bool direct_ = false;
+    TempFile temp_;
+};
+
+struct OutputFile {
+    std::string path;
+    std::vector<std::uint8_t> bytes;
+};
+
+// A set of files that change together: written in full into a hidden
+// staging folder beside each destination, and only when every one is
+// complete put in place, all or nothing.
+class FileSet {
+public:
+    FileSet() = default;
+    ~FileSet();  // removes whatever is still staged
+    FileSet(const FileSet&) = delete;
+    FileSet& operator=(const FileSet&) = delete;
+
+    // Without force: false, with error naming it, when a destination exists
+    // already. Also refuses a destination named twice, in a folder that
+    // does not exist, or that is a folder.
+    static bool CheckDestinations(const std::vector<std::string>& paths, bool force, std::string& error);
+
+    // Writes the files under their own names in the staging folders. False
+    // with error on any failure; what was written so far is removed by the
+    // destructor.
+    bool Stage(const std::vector<OutputFile>& files, std::string& error);
+
+    // The staging folder that holds the files destined for folder dir, for
+    // reading them back before they are in place; empty if none.
+    std::string StagingFolder(const std::string& dir) const;
+
+    // Puts every staged file in place. Without force an existing
+    // destination is never replaced, even one that appeared since the
+    // check. With force every destination is first checked to be
+    // replaceable and its old file kept aside. On failure the old files are
+    // put back; if even that fails, error says which files are new.
+    bool Commit(bool force, std::string& error);
+
+private:
+    struct Staged {
+        std::string destination, staged, backup;
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool existed = false, placed = false;
+    };
+    struct Folder {
+        std::string dir, staging;
+        int lock = -1;
+        int registration = -1;
+    };
+    Folder* FolderFor(const std::string& dir, std::string& error);
+    bool WritePlan(Folder& folder, std::string& error);
+    void RollBack(std::string& error);
+    void Cleanup();
+
+    std::vector<Folder> folders_;
+    std::vector<Staged> files_;
+    std::vector<int> registrations_;  // for the signal handler
+};
+
+// Puts back what a killed run left in folder dir: its staging folders are
+// undone (old files back in place) and removed, its temporaries removed.
+// Only the user's own, and only those no running program holds. Called by
+// TempFile::Create and FileSet::Stage; exposed for the tests.
+void CleanStale(const std::string& dir);
+
+}  // namespace output

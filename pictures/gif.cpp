@@ -110,6 +110,12 @@ struct GifClip::Encoder {
                   const ColourMap* local) {
         PutControl(delay, transparent);
         const int scale = options.scale;
+        // giflib drops the last image's own colour table without freeing it
+        // when the next has none: it is freed here.
+        if (!local && gif->Image.ColorMap) {
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         Check(EGifPutImageDesc(gif, rect.left * scale, rect.top * scale, rect.width * scale, rect.height * scale, false,
                                local ? local->map : nullptr));
         std::vector<GifByteType> line(static_cast<std::size_t>(rect.width) * scale);

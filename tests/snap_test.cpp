@@ -1,6 +1,8 @@
 // pillars-snap, run as a user runs it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <png.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include "app/program.h"
 #include "frontends/adapter_settings.h"
 #include "walks/key_tokens.h"
+#include "gif_reader.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"
 #include "run_program.h"
@@ -353,6 +356,129 @@ TEST(Snap, BadCommandLines) {
     EXPECT_EQ(help.code, 0);
     for (const char* word : {"--keys", "--png", "--sums", "--adapter", "code:N", "ext:N", "*N", "vbe="})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
+// The clip's frames, decoded and repeated as their delays say, are --png's
+// frames one for one, at every rate and scale.
+TEST(Snap, ClipFramesAreThePictures) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    // x changes nothing: its frame repeats the one before.
+    const std::string keys = "up*3 x x left*2 x right up";
+    ASSERT_EQ(Snap({"--keys", keys, "--png", "shots"}).code, 0);
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int n = 0;; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "shots/frame-%04d.png", n);
+        if (!fs::exists(name)) break;
+        int w = 0, h = 0;
+        pictures.push_back(ReadPngRgb(name, w, h));
+    }
+    ASSERT_EQ(pictures.size(), 11u);
+    ASSERT_EQ(pictures[4], pictures[3]);
+
+    struct Case {
+        std::vector<std::string> options;
+        double rate;
+        int scale;
+        bool loops;
+    };
+    const Case cases[] = {
+        {{}, 15, 1, true},
+        {{"--rate", "4"}, 4, 1, true},
+        {{"--rate=50", "--gif-once"}, 50, 1, false},
+        {{"--rate", "0.3", "--gif-scale", "2"}, 0.3, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        std::vector<std::string> args{"--keys", keys, "--gif", "clip.gif"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Result r = Snap(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string bytes = ReadAll("clip.gif");
+        std::string why;
+        auto clip = testing_gif::DecodeClip(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), &why);
+        ASSERT_TRUE(clip) << why;
+        EXPECT_EQ(clip->loops, c.loops);
+        ASSERT_EQ(clip->width, 640 * c.scale);
+        EXPECT_LT(clip->frames.size(), pictures.size());  // the repeats are merged
+        auto frames = testing_gif::PresentedFrames(*clip, c.rate);
+        ASSERT_TRUE(frames);
+        ASSERT_EQ(frames->size(), pictures.size());
+        for (std::size_t n = 0; n < pictures.size(); ++n) {
+            const auto& shown = (*frames)[n];
+            bool same = true;
+            for (int y = 0; y < 480 * c.scale && same; y += c.scale)
+                for (int x = 0; x < 640 * c.scale && same; ++x)
+                    same = std::equal(&shown[(y * 640 * c.scale + x) * 3], &shown[(y * 640 * c.scale + x) * 3 + 3],
+                                      &pictures[n][((y / c.scale) * 640 + x / c.scale) * 3]);
+            EXPECT_TRUE(same) << "frame " << n;
+        }
+    }
+    // The same walk from a walk file gives the same bytes.
+    WriteFile("walk.keys", "# a walk\n" + keys + "\n");
+    ASSERT_EQ(Snap({"--keys-file", "walk.keys", "--gif", "again.gif"}).code, 0);
+    ASSERT_EQ(Snap({"--keys", keys, "--gif", "clip.gif"}).code, 0);
+    EXPECT_EQ(ReadAll("again.gif"), ReadAll("clip.gif"));
+}
+
+void LimitFileSize() {
+    rlimit limit{20000, 20000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+// Where a clip cannot go: one line naming the file and the reason, exit 2,
+// and nothing left behind; a file that was there stays as it was.
+TEST(Snap, ClipToBadPlaces) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    fs::create_directory("folder");
+    fs::create_directory("out");
+    WriteFile("plain", "a file");
+    WriteFile("out/old.gif", "the old clip");
+    struct Case {
+        std::string path, message;
+        void (*prepare)();
+    };
+    // A place that cannot be written is told by its folder, as every
+    // output of the programs tells it.
+    const Case cases[] = {
+        {"folder", "folder: is a folder, in the way of the file", nullptr},
+        {"missing/clip.gif", "missing: cannot write there: No such file or directory", nullptr},
+        {"plain/clip.gif", "plain: cannot write there: Not a directory", nullptr},
+        {"/dev/null", "/dev/null: not a regular file", nullptr},
+        {"out/old.gif", "out/old.gif: cannot write it: File too large", &LimitFileSize},  // stands in for a full disk
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Result r = testing_run::RunProgram(PILLARS_SNAP, {"--keys", "left*3", "--gif", c.path}, {}, c.prepare);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "pillars-snap: " + c.message + "\n");
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator("."))
+        left.push_back(entry.path().lexically_relative(".").string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"3.pal", "folder", "out", "out/old.gif", "plain", "texlib3.raw"}));
+    EXPECT_EQ(ReadAll("out/old.gif"), "the old clip");
+
+    // The clip's settings need a clip, and take only what they say.
+    const std::vector<std::string> bad[] = {
+        {"--rate", "15"}, {"--gif-scale", "2"}, {"--gif-once"},
+        {"--gif", "c.gif", "--rate", "51"}, {"--gif", "c.gif", "--rate", "0"}, {"--gif", "c.gif", "--gif-scale", "5"},
+        {"--gif", "c.gif", "--gif-scale", "0"}, {"--gif", "c.gif", "--gif-scale", "x"},
+    };
+    for (const auto& args : bad) {
+        SCOPED_TRACE(args.back());
+        Result r = Snap(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err.rfind("pillars-snap: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists("c.gif"));
+    }
 }
 
 TEST(Snap, ProgramFailuresPassThrough) {

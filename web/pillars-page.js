@@ -16,6 +16,7 @@ import { keepOffline } from './page/offline.js';
 import { MapPanel } from './page/map.js';
 import { listenToGamepads } from './page/gamepad.js';
 import { setUpMouseTurn } from './page/mouse-turn.js';
+import { setUpClip } from './page/clip.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -306,6 +307,9 @@ pictureButton.addEventListener('click', async () => {
 walkButton.addEventListener('click', () => {
   saveFile('pillars-walk.txt', new Blob([walkText], { type: 'text/plain' }));
 });
+
+setUpClip({ saveButton: $('save-clip'), shareButton: $('share-clip'), screen, walk: () => walkText, files: dataFiles,
+            savedText, notice, changed: (state) => { page.clip = state; } });
 
 keepOffline((text) => notice([text]));
 

@@ -1438,6 +1438,16 @@ def snap_sums(ctx, walk, name):
     return read_text(sums)
 
 
+def snap_clip(ctx, walk, name):
+    """pillars-snap --gif's clip of a walk file, as bytes."""
+    clip = os.path.join(ctx.work, name + ".snap.gif")
+    result = run([ctx.snap, "--keys-file", walk, "--gif", clip], cwd=ctx.data, capture_output=True,
+                 stdin=subprocess.DEVNULL)
+    check(result.returncode == 0, f"pillars-snap --gif failed: {result.stderr.decode(errors='replace')}")
+    with open(clip, "rb") as f:
+        return f.read()
+
+
 def sum_lines(path):
     return read_text(path).splitlines() if os.path.exists(path) else []
 
@@ -1656,6 +1666,41 @@ def walk_terminal_cases(ctx):
             pane.close()
     ctx.case("terminal --record: the walk file, F12 and F2 left out; pillars-snap --keys-file gives the frames "
              "shown, sum for sum", records)
+
+    def clips():
+        walk = os.path.join(ctx.work, "term-clip-walk.txt")
+        sums = os.path.join(ctx.work, "term-clip.sums")
+        pictures = os.path.join(ctx.work, "term-clip-pictures")
+        os.makedirs(pictures)
+        pane = TmuxRun(ctx, "term-clip", mode="halfblocks", args=["--record", walk], PILLARS_SUMS=sums,
+                       XDG_PICTURES_DIR=pictures)
+        try:
+            first = pane.wait_picture()
+            pane.bytes("1b", "5b", "32", "33", "7e")  # F11: the clip starts with the frame on show
+            time.sleep(0.3)
+            pane.bytes("1b", "4f", "44")  # Left
+            turned = pane.wait_cells("a new view after Left", lambda rows: rows != first)
+            pane.bytes("1b", "5b", "41")  # Up
+            pane.wait_cells("a new view after Up", lambda rows: rows != turned)
+            pane.keys("-l", "x")  # the same frame again
+            wait_for_sums(sums, 4, 10)
+            check(os.listdir(pictures) == [], f"a clip before the second F11: {os.listdir(pictures)}")
+            pane.keys("F11")  # as tmux sends the key
+            wait_for("the clip", lambda: (os.listdir(pictures) == ["pillars-0001.gif"], str(os.listdir(pictures))), 10)
+            pane.keys("Escape")
+            code = pane.exit_code()
+            check(code == 0, f"exit code {code}, expected 0")
+            check(read_text(walk) == WALK_HEADER + "left\nup\nx\nesc\n", f"the walk file holds {read_text(walk)!r}")
+            with open(os.path.join(pictures, "pillars-0001.gif"), "rb") as f:
+                clip = f.read()
+            check(clip == snap_clip(ctx, walk, "term-clip"), "the clip is not pillars-snap --gif's of the walk")
+            pane.check_restored()
+            path = os.path.join(pictures, "pillars-0001.gif")
+            check(f"pillars: clip saved as {path}" in pane.capture(), "the terminal does not say where the clip went")
+        finally:
+            pane.close()
+    ctx.case("terminal F11 records a clip of the frames shown until F11 again: pillars-snap --keys-file --gif's "
+             "clip of the recorded walk, byte for byte", clips)
 
     def plays():
         walk = os.path.join(ctx.work, "term-play.txt")

@@ -989,6 +989,24 @@ async function main() {
       await mp.focus('#screen');
     });
 
+    await check('"Save clip" saves the walk so far as pillars-snap --keys-file --gif makes it, byte for byte',
+                async () => {
+      const [download] = await Promise.all([mp.waitForEvent('download', { timeout: WaitMs }), mp.click('#save-clip')]);
+      expect(download.suggestedFilename() === 'pillars-walk.gif', `the clip is called ${download.suggestedFilename()}`);
+      const clip = fs.readFileSync(await download.path());
+      const walk = path.join(work, 'clip-walk.txt');
+      fs.writeFileSync(walk, await mp.evaluate(() => window.pillars.walkText()), 'latin1');
+      const gifPath = path.join(work, 'snap-clip.gif');
+      const made = spawnSync(snap, ['--keys-file', walk, '--gif', gifPath], { cwd: snapDir('full'), timeout: WaitMs });
+      expect(made.status === 0, `pillars-snap --gif: ${made.stderr}`);
+      const expected = fs.readFileSync(gifPath);
+      expect(clip.length > 0 && clip.equals(expected),
+             `the page's clip (${clip.length} bytes) is not pillars-snap's (${expected.length} bytes)`);
+      const said = await mp.evaluate(() => [window.pillars.clip, document.getElementById('saved').textContent]);
+      expect(said[0] === 'saved' && said[1] === 'Saved pillars-walk.gif', `after the clip: ${JSON.stringify(said)}`);
+      await mp.focus('#screen');
+    });
+
     await check('after Escape the walk ends with it, and can still be saved; a new start begins a new walk',
                 async () => {
       await mp.keyboard.press('Escape');
@@ -1029,6 +1047,37 @@ async function main() {
     await check('no script errors on the phone with the map',
                 () => expect(narrowErrors.length === 0, narrowErrors.join('\n')));
     await narrow.close();
+
+    // A phone whose browser shares files: "Share" hands the clip to the
+    // share sheet (stood in for by the test), the same bytes as "Save clip".
+    const sharing = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+    await sharing.addInitScript(() => {
+      navigator.canShare = (data) => !!data && Array.isArray(data.files);
+      navigator.share = async (data) => {
+        const file = data.files[0];
+        window.sharedClip = { name: file.name, type: file.type, bytes: [...new Uint8Array(await file.arrayBuffer())] };
+      };
+    });
+    const sharingErrors = [];
+    const clipPage = await openPage(sharing, `${base}/full/`, sharingErrors);
+    await waitForFrameAfter(clipPage, 0);
+    await check('on a phone that shares files, "Share" offers the walk\'s clip, the same as pillars-snap\'s',
+                async () => {
+      await clipPage.getByRole('button', { name: 'Turn left', exact: true }).tap();
+      await waitForFrameAfter(clipPage, 1);
+      await clipPage.getByRole('button', { name: 'Share', exact: true }).tap();
+      await clipPage.waitForFunction(() => window.sharedClip, null, { timeout: WaitMs });
+      const shared = await clipPage.evaluate(() => window.sharedClip);
+      expect(shared.name === 'pillars-walk.gif' && shared.type === 'image/gif', `shared ${shared.name} (${shared.type})`);
+      const walk = path.join(work, 'shared-walk.txt');
+      fs.writeFileSync(walk, await clipPage.evaluate(() => window.pillars.walkText()), 'latin1');
+      const gifPath = path.join(work, 'shared-snap.gif');
+      const made = spawnSync(snap, ['--keys-file', walk, '--gif', gifPath], { cwd: snapDir('full'), timeout: WaitMs });
+      expect(made.status === 0, `pillars-snap --gif: ${made.stderr}`);
+      expect(Buffer.from(shared.bytes).equals(fs.readFileSync(gifPath)), 'the shared clip is not pillars-snap\'s');
+    });
+    await check('no script errors while sharing', () => expect(sharingErrors.length === 0, sharingErrors.join('\n')));
+    await sharing.close();
 
     // ------------------------------------------- more ways to walk
 

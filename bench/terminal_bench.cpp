@@ -6,9 +6,8 @@
 // user turns ("turn"), the first frame on a terminal that shows nothing yet
 // ("first"), and the same frame again ("same").
 //
-// Character modes at 200x60 cells; pixel modes at 1:1 (100x40 cells of 8x16
-// pixels) and at 2:1 (200x65 cells of 8x16 pixels). Chafa draws its symbols
-// on threads of its own: the times are wall-clock times.
+// Character modes at 200x60 cells (and turning at 80x24); pixel modes at 1:1
+// (100x40 cells of 8x16 pixels) and at 2:1 (200x65 cells of 8x16 pixels).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -94,6 +93,7 @@ void Paint(benchmark::State& state, TerminalMode mode, ColourDepth colours, Term
 }
 
 const TerminalGeometry Cells{200, 60, 8, 16};
+const TerminalGeometry SmallCells{80, 24, 8, 16};
 const TerminalGeometry OneToOne{100, 40, 8, 16};
 const TerminalGeometry TwoToOne{200, 65, 8, 16};
 
@@ -117,6 +117,10 @@ void Register() {
                 Paint(s, c.mode, c.colours, Cells, kind);
             })->Unit(benchmark::kMillisecond)->UseRealTime();
         }
+        std::string name = std::string("terminal/") + c.name + "/80x24/turn";
+        benchmark::RegisterBenchmark(name.c_str(), [c](benchmark::State& s) {
+            Paint(s, c.mode, c.colours, SmallCells, Kind::Turn);
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     struct Pixel {
         const char* name;
@@ -136,8 +140,6 @@ void Register() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Chafa's database reads TERM; the same for every run.
-    setenv("TERM", "xterm-256color", 1);
     Register();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -100,7 +100,7 @@ i32 FillFrom(i32 i) {
 }  // namespace
 
 void ClearColumnDepth() {
-    for (i16& d : ColumnDepth) d = 32767;
+    for (i16& d : ColumnDepth) d = EmptyDepth;
 }
 
 void QueueWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture) {

@@ -11,7 +11,8 @@ inline constexpr i32 FrameSize = ScreenWidth * ScreenHeight;
 alignas(4) extern u8 BackBuffer[FrameSize];
 // What ColumnDepth holds for a column that nothing has been drawn in.
 inline constexpr i16 EmptyDepth = 32767;
-// Depth of the wall column last drawn in each screen column; 32767 is empty.
+// Depth of the wall column last drawn in each screen column; EmptyDepth
+// where none is.
 extern i16 ColumnDepth[ScreenWidth];
 
 void ClearColumnDepth();

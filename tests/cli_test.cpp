@@ -1,6 +1,6 @@
 // The executables' command lines as a user meets them: --help, --version,
-// bad arguments, and the hint pillars gives when the data files are not in
-// the folder it was started in.
+// bad arguments; the folder pillars runs in (--data, the installed pairs),
+// and its lines in plain English after a data file ended the program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -48,15 +48,21 @@ TEST(CommandLine, VersionIsTheProjectsEverywhere) {
     }
 }
 
-const std::string Usage = "\nUsage: pillars [--help] [--version] [--record FILE] [--play FILE] [--rate N]\n";
+const std::string Usage =
+    "\nUsage: pillars [--help] [--version] [--record FILE] [--play FILE] [--rate N] [--data DIR]\n";
 
 TEST(CommandLine, HelpGoesToStandardOutput) {
-    for (const char* path : {PILLARS, PILLARS_SNAP, PILLARS_MAKE_ASSETS}) {
+    for (const char* path : {PILLARS, PILLARS_SNAP, PILLARS_MAKE_ASSETS, PILLARS_TEXTURES}) {
         SCOPED_TRACE(path);
         Result r = RunExecutable(path, {"--help"});
         EXPECT_EQ(r.code, 0);
         EXPECT_NE(r.out.find("sage: "), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "");
+        // -h is the same.
+        Result h = RunExecutable(path, {"-h"});
+        EXPECT_EQ(h.code, 0);
+        EXPECT_EQ(h.out, r.out);
+        EXPECT_EQ(h.err, "");
     }
     Result r = RunExecutable(PILLARS, {"--help"});
     EXPECT_EQ(r.out.rfind(Usage.substr(1), 0), 0u) << r.out;
@@ -68,10 +74,10 @@ TEST(CommandLine, PillarsRefusesAnyOtherArgumentWithAUsageLine) {
     WorkFolder folder;
     folder.WriteDataFiles();  // a run would draw a frame and wait: none may start
     const std::vector<std::string> lines[] = {
-        {"-h"}, {"--bogus"}, {"--help=yes"}, {"--version=2"}, {"walk"}, {""}, {"--help", "walk"}, {"-"}, {"--"},
+        {"-x"}, {"--bogus"}, {"--help=yes"}, {"--version=2"}, {"walk"}, {""}, {"--help", "walk"}, {"-"}, {"--"},
         {"--play"}, {"--record"}, {"--rate", "5"}, {"--rate=5", "--record", "walk.txt"},
         {"--play", "walk.txt", "--rate"}, {"--play", "walk.txt", "--rate", "fast"}, {"--play", "walk.txt", "--rate=0"},
-        {"--play", "walk.txt", "--rate", "5000"},
+        {"--play", "walk.txt", "--rate", "5000"}, {"--data"}, {"-h=yes"},
     };
     for (const auto& args : lines) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
@@ -197,71 +203,232 @@ std::optional<std::string> Before(std::string& text, const std::string& sep) {
     return head;
 }
 
-// The one hint line: which files are missing here, the folder that holds
-// them, and the command that starts pillars there.
+// pillars looks for installed data files only where these say, all inside
+// the test's folder: nothing installed on this machine is found.
+class NoInstalledData {
+public:
+    NoInstalledData()
+        : home_("HOME", (fs::current_path() / "home").string()), dataHome_("XDG_DATA_HOME", ""),
+          dataDirs_("XDG_DATA_DIRS", (fs::current_path() / "share").string()) {}
+
+private:
+    ScopedEnv home_, dataHome_, dataDirs_;
+};
+
+// The line on a missing data file: which are missing, the folder that
+// holds a pair, and the command that starts pillars there.
 void ExpectHint(std::string err, const std::string& missing, const std::string& pillars = PILLARS) {
     const std::string line = err;
     ASSERT_EQ(err.rfind("pillars: ", 0), 0u) << line;
     err.erase(0, 9);
-    auto what = Before(err, " not in this folder; the data files are in ");
-    auto folder = what ? Before(err, ": start it there with \"cd ") : std::nullopt;
-    auto cd = folder ? Before(err, " && ") : std::nullopt;
-    auto exe = cd ? Before(err, "\"\n") : std::nullopt;
-    ASSERT_TRUE(exe && err.empty()) << line;
+    auto what = Before(err, "; the data files are in ");
+    auto folder = what ? Before(err, ": start it there with \"") : std::nullopt;
+    auto exe = folder ? Before(err, " --data ") : std::nullopt;
+    auto data = exe ? Before(err, "\"\n") : std::nullopt;
+    ASSERT_TRUE(data && err.empty()) << line;
     EXPECT_EQ(*what, missing);
-    EXPECT_EQ(*folder, *cd);
+    EXPECT_EQ(*folder, *data);
     EXPECT_TRUE(fs::exists(fs::path(*folder) / "texlib3.raw")) << *folder;
     EXPECT_TRUE(fs::exists(fs::path(*folder) / "3.pal")) << *folder;
     EXPECT_TRUE(fs::equivalent(*exe, pillars)) << *exe;
 }
 
-TEST(CommandLine, AMissingDataFileGivesTheReportAndOneHintLine) {
+const std::string ReportLine2 = "pillars: that was the program's report of a refused file operation (error 2: file not found)\n";
+
+// The report's line, then the hint line.
+void ExpectReportAndHint(const std::string& err, const std::string& missing, const std::string& pillars = PILLARS) {
+    ASSERT_EQ(err.rfind(ReportLine2, 0), 0u) << err;
+    ExpectHint(err.substr(ReportLine2.size()), missing, pillars);
+}
+
+TEST(CommandLine, AMissingDataFileGivesTheReportAndWhatItWas) {
     {
         SCOPED_TRACE("an empty folder");
         WorkFolder folder;
+        NoInstalledData none;
         Result r = RunExecutable(PILLARS, {});
         EXPECT_EQ(r.code, 2);
         EXPECT_TRUE(IsRuntimeErrorReport(r.out, 2)) << r.out;
         EXPECT_EQ(RunExecutable(PILLARS, {}).out, r.out) << "the report differs from run to run";
-        ExpectHint(r.err, "texlib3.raw and 3.pal are");
+        // The build folder holds the pair.
+        ExpectReportAndHint(r.err, "texlib3.raw and 3.pal are missing");
     }
     {
         SCOPED_TRACE("no palette");
         WorkFolder folder;
+        NoInstalledData none;
         WriteFile(folder.path() / "texlib3.raw", PatternTextures());
         Result r = RunExecutable(PILLARS, {});
         EXPECT_EQ(r.code, 2);
         EXPECT_TRUE(IsRuntimeErrorReport(r.out, 2)) << r.out;
-        ExpectHint(r.err, "3.pal is");
+        ExpectReportAndHint(r.err, "3.pal is missing");
     }
     {
         SCOPED_TRACE("a copy of pillars with no data files beside it");
         WorkFolder folder;
+        NoInstalledData none;
         fs::create_directories("lone/bin");
         fs::copy_file(PILLARS, "lone/bin/pillars");
         fs::create_directory("here");
         fs::current_path("here");
         Result r = RunExecutable((folder.path() / "lone/bin/pillars").string(), {});
         fs::current_path(folder.path());
+        if (r.err.find("running in ") != std::string::npos) GTEST_SKIP() << "a pair is installed on this machine";
         EXPECT_EQ(r.code, 2);
         EXPECT_TRUE(IsRuntimeErrorReport(r.out, 2)) << r.out;
-        const std::string nowhere = "pillars: texlib3.raw and 3.pal are not in this folder, nor installed in ";
-        if (r.err.rfind(nowhere, 0) == 0) {
-            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-            EXPECT_NE(r.err.find("pillars-make-assets DIR makes a pair)\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, ReportLine2 +
+                             "pillars: texlib3.raw and 3.pal are missing; no folder pillars looks in holds them: start "
+                             "it with --data DIR for a folder that holds texlib3.raw and 3.pal (pillars-make-assets "
+                             "DIR makes a pair)\n");
+    }
+}
+
+// Where pillars runs: the folders it may look in, each holding a good pair
+// (ok), one file of a pair (half) or a short texture library with a good
+// palette (bad: a run there ends with exit code 1), and what it says.
+TEST(CommandLine, PillarsRunsInTheFolderThatHoldsTheData) {
+    enum Holds { None, Half, Bad, Good };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, Holds>> folders;  // below the test's folder; "here" is where it starts
+        std::string dataHome, dataDirs;                      // "-": the default; "" empty
+        std::vector<std::string> args;                       // with "@" for the test's folder
+        bool copy;                                           // run a copy in prefix/bin
+        std::string ranIn;                                   // "": where it stands, said by no line
+        int code;
+    };
+    const std::string share = "/.local/share/pillars";
+    const Case cases[] = {
+        {"a pair here", {{"here", Good}, {"home" + share, Bad}}, "-", "-", {}, false, "", 0},
+        {"one file here: it runs here", {{"here", Half}, {"home" + share, Good}}, "-", "-", {}, false, "", 2},
+        {"~/.local/share/pillars", {{"home" + share, Good}, {"a/pillars", Bad}}, "-", "@/a", {}, false,
+         "home" + share, 0},
+        {"XDG_DATA_HOME before ~/.local/share", {{"data/pillars", Good}, {"home" + share, Bad}}, "@/data", "-", {},
+         false, "data/pillars", 0},
+        {"a relative XDG_DATA_HOME is ignored", {{"here/data/pillars", Bad}, {"home" + share, Good}}, "data", "-", {},
+         false, "home" + share, 0},
+        {"XDG_DATA_DIRS in order, past half a pair", {{"a/pillars", Half}, {"b/pillars", Good}, {"c/pillars", Bad}},
+         "-", "@/a:@/b:@/c", {}, false, "b/pillars", 0},
+        {"XDG_DATA_HOME before XDG_DATA_DIRS", {{"data/pillars", Good}, {"a/pillars", Bad}}, "@/data", "@/a", {},
+         false, "data/pillars", 0},
+        {"the prefix's share/pillars", {{"prefix/share/pillars", Good}}, "-", "@/a", {}, true, "prefix/share/pillars",
+         0},
+        {"XDG_DATA_DIRS before the prefix", {{"a/pillars", Good}, {"prefix/share/pillars", Bad}}, "-", "@/a", {},
+         true, "a/pillars", 0},
+        {"--data DIR", {{"here", Bad}, {"mine", Good}}, "-", "-", {"--data", "@/mine"}, false, "", 0},
+        {"--data DIR relative", {{"here/mine", Good}, {"home" + share, Bad}}, "-", "-", {"--data=mine"}, false, "", 0},
+        {"--data DIR with half a pair", {{"mine", Half}, {"home" + share, Good}}, "-", "-", {"--data", "@/mine"},
+         false, "", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        const std::string root = folder.path().string();
+        auto at = [&](std::string text) {
+            for (std::size_t i; (i = text.find('@')) != std::string::npos;) text.replace(i, 1, root);
+            return text;
+        };
+        fs::create_directories("here");
+        fs::create_directories("home");
+        for (const auto& [place, holds] : c.folders) {
+            fs::create_directories(place);
+            if (holds != Half) WriteFile(fs::path(place) / "texlib3.raw", PatternTextures(holds == Bad ? 100 : 81920));
+            WriteFile(fs::path(place) / "3.pal", PatternPalette());
+        }
+        WriteFile("walk.txt", "esc\nup\n");
+        ScopedEnv home("HOME", root + "/home");
+        ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome == "-" ? "" : at(c.dataHome));
+        ScopedEnv dataDirs("XDG_DATA_DIRS", c.dataDirs == "-" ? root + "/nothing" : at(c.dataDirs));
+        std::string program = PILLARS;
+        if (c.copy) {
+            fs::create_directories("prefix/bin");
+            fs::copy_file(PILLARS, "prefix/bin/pillars");
+            program = root + "/prefix/bin/pillars";
+        }
+        std::vector<std::string> args = {"--play", root + "/walk.txt", "--rate", "1000"};
+        for (const std::string& a : c.args) args.push_back(at(a));
+        fs::current_path("here");
+        Result r = RunExecutable(program, args);
+        fs::current_path(folder.path());
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (!c.ranIn.empty()) {
+            EXPECT_EQ(r.err, "pillars: texlib3.raw and 3.pal are not in this folder: running in " + root + "/" +
+                                 c.ranIn + "\n");
+        } else if (c.code == 0) {
+            EXPECT_EQ(r.err, "");
         } else {
-            // An installation on this machine holds them.
-            ExpectHint(r.err, "texlib3.raw and 3.pal are", (folder.path() / "lone/bin/pillars").string());
+            EXPECT_TRUE(IsRuntimeErrorReport(r.out, 2)) << r.out;
+            ExpectReportAndHint(r.err, "texlib3.raw is missing", program);
         }
     }
-    {
-        SCOPED_TRACE("a short texture library is no missing file");
+}
+
+TEST(CommandLine, PillarsRefusesADataFolderItCannotEnter) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    WriteFile("plain", "x");
+    for (const auto& [dir, why] : {std::pair{"nowhere", "No such file or directory"}, {"plain", "Not a directory"}}) {
+        Result r = RunExecutable(PILLARS, {"--data", dir});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("pillars: --data ") + dir + ": " + why + "\n");
+    }
+}
+
+// After the program's own lines, one line in plain English on the data file
+// that ended it and what to do; a line on palette entries it read without a
+// word. Exit codes and the program's lines stay as they are.
+TEST(CommandLine, PillarsSaysInPlainEnglishWhatADataFileDid) {
+    struct Case {
+        const char* what;
+        std::string textures, palette;  // "/": a folder in its place
+        int code;
+        std::string out;  // "report": the runtime error report
+        std::string err;
+    };
+    const std::string look = "; \"pillars-textures unpack\" shows what the files hold, and --data DIR starts pillars "
+                             "on another pair\n";
+    std::string palette = PatternPalette();
+    std::string oddEntry = palette;
+    oddEntry.replace(oddEntry.find("\r\n5 250 10\r\n") + 2, 8, "5 250 1O");
+    const Case cases[] = {
+        {"a good pair", PatternTextures(), palette, 0, "", ""},
+        {"a short texture library", "short", palette, 1,
+         "Hiba a texturabeolvasas kozben!!!\r\ntexlib3.raw hibas, vagy nem talalhato\r\n"
+         "AAAAAAAAAAAA!!!!!!!!!!!!!!!!!!!!!\r\n",
+         "pillars: texlib3.raw is too short: 5 bytes, where the program reads 81920 (five textures of 128 by 128 "
+         "palette indices)" + look},
+        {"no JASC-PAL line", PatternTextures(), palette.substr(10), 1,
+         "Hiba a palettabeolvasasnal!!!!!!\r\n3.pal hibas, vagy nem talalhato\r\nAAAAAAAAAA!!!!!!!!!!!!!!!!!!!!!!\r\n",
+         "pillars: 3.pal is not a JASC palette: its first line is \"0100\", where the program wants exactly "
+         "\"JASC-PAL\"" + look},
+        {"a folder for a palette", PatternTextures(), "/", 5, "report",
+         "pillars: that was the program's report of a refused file operation (error 5: access denied)\n"
+         "pillars: 3.pal is a folder, not a file" + look},
+        {"a folder for a texture library", "/", palette, 5, "report",
+         "pillars: that was the program's report of a refused file operation (error 5: access denied)\n"
+         "pillars: texlib3.raw is a folder, not a file" + look},
+        {"an odd entry line", PatternTextures(), oddEntry, 0, "",
+         "pillars: 3.pal line 9, \"5 250 1O\", is not three numbers from 0 to 255 with one blank between them: "
+         "the program takes what it can from such a line and says nothing\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         WorkFolder folder;
-        WriteFile(folder.path() / "texlib3.raw", "short");
-        WriteFile(folder.path() / "3.pal", PatternPalette());
-        Result r = RunExecutable(PILLARS, {});
-        EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, "");
+        NoInstalledData none;
+        for (const auto& [name, bytes] : {std::pair{"texlib3.raw", c.textures}, {"3.pal", c.palette}}) {
+            if (bytes == "/") fs::create_directory(name);
+            else WriteFile(folder.path() / name, bytes);
+        }
+        WriteFile("walk.txt", "esc\nup\n");
+        Result r = RunExecutable(PILLARS, {"--play", "walk.txt", "--rate", "1000"});
+        EXPECT_EQ(r.code, c.code);
+        if (c.out == "report") {
+            EXPECT_TRUE(IsRuntimeErrorReport(r.out, c.code)) << r.out;
+        } else {
+            EXPECT_EQ(r.out, c.out);
+        }
+        EXPECT_EQ(r.err, c.err);
     }
 }
 

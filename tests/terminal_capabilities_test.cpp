@@ -32,6 +32,31 @@ TEST(TerminalMode, NamesOfPillarsTerminal) {
     }
 }
 
+TEST(TerminalChoice, SymbolsMayNameTheirColours) {
+    struct Case {
+        const char* value;
+        std::optional<TerminalChoice> choice;
+    };
+    const Case cases[] = {
+        {"symbols", TerminalChoice{TerminalMode::Symbols, std::nullopt}},
+        {"symbols:24bit", TerminalChoice{TerminalMode::Symbols, ColourDepth::Direct}},
+        {"symbols:256", TerminalChoice{TerminalMode::Symbols, ColourDepth::Indexed256}},
+        {"symbols:16", TerminalChoice{TerminalMode::Symbols, ColourDepth::Indexed16}},
+        {"kitty", TerminalChoice{TerminalMode::Kitty, std::nullopt}},
+        {"symbols:", std::nullopt},
+        {"symbols:8", std::nullopt},
+        {"symbols:256:16", std::nullopt},
+        {"symbols:24-bit", std::nullopt},
+        {"halfblocks:256", std::nullopt},
+        {"sixel:16", std::nullopt},
+        {":256", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(ParseTerminalChoice(c.value), c.choice);
+    }
+}
+
 struct TraitsCase {
     std::vector<const char*> env;
     std::optional<TerminalMode> pixels;
@@ -92,6 +117,20 @@ TEST(TerminalReplies, WhatEachAnswerTells) {
         {"DECRQSS refused", {'P', "0$r", 0}, [](auto& r) { return !r.directColour; }},
         {"garbage", {'[', "?1;x;2", 'c'}, [](auto& r) { return r.attributes && !r.sixel; }},
         {"a key-like sequence", {'[', "200", '~'}, [](auto& r) { return !r.attributes && !r.kitty && r.cellWidth == 0; }},
+        // Sizes past belief are not kept, and tell that the terminal's are not to be believed.
+        {"the largest cell believed", {'[', "6;256;256", 't'},
+         [](auto& r) { return r.cellWidth == 256 && r.cellHeight == 256 && !r.implausible; }},
+        {"a cell of 5000x5000 pixels", {'[', "6;5000;5000", 't'},
+         [](auto& r) { return r.cellWidth == 0 && r.cellHeight == 0 && r.implausible; }},
+        {"a cell as large as an int", {'[', "6;2147483647;2147483647", 't'},
+         [](auto& r) { return r.cellWidth == 0 && r.implausible; }},
+        {"a cell too wide only", {'[', "6;16;257", 't'}, [](auto& r) { return r.cellWidth == 0 && r.implausible; }},
+        {"a cell larger than an int", {'[', "6;99999999999;8", 't'},
+         [](auto& r) { return r.cellWidth == 0 && !r.implausible; }},
+        {"a text area as large as an int", {'[', "4;2147483647;2147483647", 't'},
+         [](auto& r) { return r.areaWidth == 0 && r.implausible; }},
+        {"the largest text area believed", {'[', "4;1048576;1048576", 't'},
+         [](auto& r) { return r.areaWidth == 1048576 && !r.implausible; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +164,10 @@ TEST(ChooseTerminalMode, AskedThenConfirmedThenTheEnvironmentsWord) {
     fewRegisters.sixelRegisters = 16;
     TerminalReplies manyRegisters = withSixel;
     manyRegisters.sixelRegisters = 1024;
+    auto lying = [](TerminalReplies r) {
+        r.implausible = true;
+        return r;
+    };
     struct Case {
         const char* name;
         std::optional<TerminalMode> asked;
@@ -147,6 +190,12 @@ TEST(ChooseTerminalMode, AskedThenConfirmedThenTheEnvironmentsWord) {
         {"sixel said by the environment, no answers", std::nullopt, sixel, silent, TerminalMode::Sixel},
         {"nothing known", std::nullopt, none, silent, TerminalMode::Symbols},
         {"nothing offered", std::nullopt, none, plain, TerminalMode::Symbols},
+        {"kitty confirmed, sizes past belief", std::nullopt, kitty, lying(kittyOk), TerminalMode::Symbols},
+        {"iTerm2 by the environment, sizes past belief", std::nullopt, iterm, lying(plain), TerminalMode::Symbols},
+        {"sixel listed, sizes past belief", std::nullopt, none, lying(withSixel), TerminalMode::Symbols},
+        {"kitty said, no answers, the kernel's sizes past belief", std::nullopt, kitty, lying(silent),
+         TerminalMode::Symbols},
+        {"asked for, sizes past belief", TerminalMode::Kitty, kitty, lying(kittyOk), TerminalMode::Kitty},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,6 +210,8 @@ TEST(MeasureTerminal, TheKernelsPixelsThenTheAnswersThenTheAreaAtStart) {
     TerminalReplies area;
     area.areaWidth = 1600;
     area.areaHeight = 960;
+    TerminalReplies huge;  // as made by hand: Take keeps no such size
+    huge.cellWidth = huge.cellHeight = 2147483647;
     struct Case {
         const char* name;
         WindowSize size;
@@ -177,10 +228,39 @@ TEST(MeasureTerminal, TheKernelsPixelsThenTheAnswersThenTheAreaAtStart) {
         {"nothing known", {100, 40, 0, 0}, TerminalReplies{}, 200, 60, {100, 40, 0, 0}},
         {"no size: 80x24, the kernel's pixels unused", {0, 0, 800, 600}, TerminalReplies{}, 0, 0, {80, 24, 0, 0}},
         {"no rows: 80x24 and the answer", {120, 0, 960, 0}, cell, 0, 0, {80, 24, 9, 18}},
+        // Sizes past belief are passed over.
+        {"the kernel's 65535x65535 pixels: the answer", {80, 24, 65535, 65535}, cell, 0, 0, {80, 24, 9, 18}},
+        {"the kernel's 65535x65535 pixels, nothing else", {80, 24, 65535, 65535}, TerminalReplies{}, 0, 0,
+         {80, 24, 0, 0}},
+        {"the kernel's largest cells believed", {80, 24, 80 * 256, 24 * 256}, cell, 0, 0, {80, 24, 256, 256}},
+        {"65535x65535 cells: as many as are believed", {65535, 65535, 0, 0}, cell, 0, 0, {4096, 4096, 9, 18}},
+        {"65535x65535 cells with their pixels", {65535, 65535, 65535, 65535}, cell, 0, 0, {4096, 4096, 1, 1}},
+        {"cells past belief in the area", {100, 40, 0, 0}, area, 2, 2, {100, 40, 0, 0}},
+        {"a cell past belief in the answer", {100, 40, 0, 0}, huge, 0, 0, {100, 40, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MeasureTerminal(c.size, c.replies, c.startCols, c.startRows), c.expected);
+    }
+}
+
+TEST(TerminalReplies, TheKernelsSizePastBeliefIsToldAsSuch) {
+    struct Case {
+        WindowSize size;
+        bool implausible;
+    };
+    const Case cases[] = {
+        {{80, 24, 640, 384}, false},     {{80, 24, 0, 0}, false},           {{80, 24, 40, 12}, false},
+        {{80, 24, 20480, 6144}, false},  {{80, 24, 65535, 65535}, true},    {{80, 24, 20560, 384}, true},
+        {{0, 0, 65535, 65535}, false},   {{65535, 65535, 65535, 65535}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.cols << "x" << c.size.rows << " cells, " << c.size.width << "x"
+                                        << c.size.height << " pixels");
+        TerminalReplies replies;
+        replies.TakeWindowSize(c.size);
+        EXPECT_EQ(replies.implausible, c.implausible);
+        EXPECT_EQ(KnowsCellPixels(c.size), c.size.cols > 0 && c.size.width >= c.size.cols && !c.implausible);
     }
 }
 

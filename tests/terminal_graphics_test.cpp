@@ -3,9 +3,12 @@
 // iTerm2 images and character cells.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -386,27 +389,43 @@ TEST(KittyPainter, CompressedRgbInChunksThatDecodeToThePlacedImage) {
     EXPECT_TRUE(next.starts_with("\x1b[6;11H")) << "not at the picture's cell";
 }
 
-TEST(ItermPainter, AnUncompressedTiffOfWholeCells) {
+TEST(ItermPainter, APngOfWholeCellsThatDecodesToThePlacedImage) {
     const TestScreen busy(Busy);
-    TerminalGeometry g{100, 40, 7, 15};
-    auto painter = MakeTerminalPainter(TerminalMode::Iterm, ColourDepth::Direct, TerminalReplies{});
-    ASSERT_TRUE(painter);
-    std::string out = painter->Paint(busy.Screen(), g, true);
-    PixelPlacement p = PlacePixels(g, 0, 0, true, true);
-    std::string head = "\x1b]1337;File=inline=1;width=" + std::to_string(p.imageWidth / 7) +
-                       ";height=" + std::to_string(p.imageHeight / 15) + ";preserveAspectRatio=0:";
-    std::size_t at = out.find(head);
-    ASSERT_NE(at, std::string::npos) << "no iTerm2 image of whole cells";
-    std::size_t end = out.find('\a', at);
-    ASSERT_NE(end, std::string::npos);
-    std::string data = out.substr(at + head.size(), end - at - head.size());
-    gsize size = 0;
-    guchar* tiff = g_base64_decode(data.c_str(), &size);
-    std::string rgba = PlacedImage(busy.Screen(), p, 4);
-    ASSERT_GE(size, 8 + rgba.size());
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(tiff), 4), std::string("II*\0", 4));
-    EXPECT_TRUE(std::string(reinterpret_cast<char*>(tiff) + 8, rgba.size()) == rgba) << "the pixels differ";
-    g_free(tiff);
+    const TestScreen all(AllColours);
+    struct Case {
+        TerminalGeometry geometry;
+        const TestScreen& screen;
+    };
+    // 1:1 with pads to whole cells, 2:1, and cropped in a small terminal.
+    for (const Case& c : {Case{TerminalGeometry{100, 40, 7, 15}, busy}, Case{TerminalGeometry{200, 70, 8, 16}, all},
+                          Case{TerminalGeometry{60, 20, 8, 16}, busy}}) {
+        const TerminalGeometry& g = c.geometry;
+        SCOPED_TRACE(testing::Message() << g.cols << "x" << g.rows);
+        auto painter = MakeTerminalPainter(TerminalMode::Iterm, ColourDepth::Direct, TerminalReplies{});
+        ASSERT_TRUE(painter);
+        std::string out = painter->Paint(c.screen.Screen(), g, true);
+        PixelPlacement p = PlacePixels(g, 0, 0, true, true);
+        std::string head = "\x1b]1337;File=inline=1;width=" + std::to_string(p.imageWidth / g.cellWidth) +
+                           ";height=" + std::to_string(p.imageHeight / g.cellHeight) + ";preserveAspectRatio=0:";
+        std::size_t at = out.find(head);
+        ASSERT_NE(at, std::string::npos) << "no iTerm2 image of whole cells";
+        std::size_t end = out.find('\a', at);
+        ASSERT_NE(end, std::string::npos);
+        std::string data = out.substr(at + head.size(), end - at - head.size());
+        gsize size = 0;
+        guchar* file = g_base64_decode(data.c_str(), &size);
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_memory(&image, file, size)) << "not a PNG";
+        EXPECT_EQ(image.width, static_cast<png_uint_32>(p.imageWidth));
+        EXPECT_EQ(image.height, static_cast<png_uint_32>(p.imageHeight));
+        EXPECT_TRUE(image.format & PNG_FORMAT_FLAG_COLORMAP) << "not indexed";
+        image.format = PNG_FORMAT_RGBA;
+        std::string rgba(PNG_IMAGE_SIZE(image), '\0');
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+        EXPECT_TRUE(rgba == PlacedImage(c.screen.Screen(), p, 4)) << "the pixels differ";
+        g_free(file);
+    }
 }
 
 TEST(SixelPainter, ClearsOnceThenDrawsEachFrameAtThePicturesCell) {
@@ -696,6 +715,121 @@ TEST_F(SymbolPainterTest, FewerColoursUseOnlyTheirOwnSequences) {
         EXPECT_EQ(t.sgrKinds, c.kinds);
         for (int y = 0; y < 40; ++y)
             for (int x = 0; x < 120; ++x) ASSERT_EQ(t.At(x, y).writes, 1);
+    }
+}
+
+// A cell's colour as CellTerminal keeps it, in 8-bit RGB: 24-bit as it is,
+// 256 and 16 colours as xterm shows them.
+std::array<double, 3> Rgb(long colour) {
+    auto rgb = [](int r, int g, int b) { return std::array<double, 3>{double(r), double(g), double(b)}; };
+    static constexpr int Base[16][3] = {{0, 0, 0},       {205, 0, 0},     {0, 205, 0},     {205, 205, 0},
+                                        {0, 0, 238},     {205, 0, 205},   {0, 205, 205},   {229, 229, 229},
+                                        {127, 127, 127}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
+                                        {92, 92, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+    if (colour >= 0x2000000) {
+        long sgr = colour - 0x2000000;
+        int n = static_cast<int>(sgr < 90 ? sgr - 30 : sgr - 90 + 8);
+        return rgb(Base[n][0], Base[n][1], Base[n][2]);
+    }
+    if (colour >= 0x1000000) {
+        int n = static_cast<int>(colour - 0x1000000);
+        if (n < 16) return rgb(Base[n][0], Base[n][1], Base[n][2]);
+        if (n >= 232) return rgb(8 + 10 * (n - 232), 8 + 10 * (n - 232), 8 + 10 * (n - 232));
+        static constexpr int Level[6] = {0, 95, 135, 175, 215, 255};
+        n -= 16;
+        return rgb(Level[n / 36], Level[n / 6 % 6], Level[n % 6]);
+    }
+    return rgb(static_cast<int>(colour >> 16), static_cast<int>(colour >> 8 & 0xFF), static_cast<int>(colour & 0xFF));
+}
+
+// The largest difference, over an 8x6 grid of regions of the box and the
+// three channels, between the mean colour of a region's cells and the mean
+// of the frame's pixels under it.
+double RegionDeviation(const CellTerminal& t, const CellBox& box, const TestScreen& screen) {
+    double worst = 0;
+    for (int gy = 0; gy < 6; ++gy)
+        for (int gx = 0; gx < 8; ++gx) {
+            int x0 = box.cols * gx / 8, x1 = box.cols * (gx + 1) / 8, y0 = box.rows * gy / 6, y1 = box.rows * (gy + 1) / 6;
+            std::array<double, 3> shown{}, wanted{};
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x) {
+                    const CellTerminal::Cell& c = t.At(box.left + x, box.top + y);
+                    double share = Coverage(c.ch);
+                    std::array<double, 3> fg = share > 0 ? Rgb(c.fg) : std::array<double, 3>{}, bg = Rgb(c.bg);
+                    for (int k = 0; k < 3; ++k) shown[k] += share * fg[k] + (1 - share) * bg[k];
+                }
+            int px0 = x0 * W / box.cols, px1 = x1 * W / box.cols, py0 = y0 * H / box.rows, py1 = y1 * H / box.rows;
+            for (int y = py0; y < py1; ++y)
+                for (int x = px0; x < px1; ++x) {
+                    std::uint32_t c = screen.At(x, y);
+                    wanted[0] += c >> 16;
+                    wanted[1] += c >> 8 & 0xFF;
+                    wanted[2] += c & 0xFF;
+                }
+            double cells = (x1 - x0) * (y1 - y0), pixels = (px1 - px0) * (py1 - py0);
+            for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(shown[k] / cells - wanted[k] / pixels));
+        }
+    return worst;
+}
+
+TEST_F(SymbolPainterTest, EachDepthKeepsTheFramesColoursOverRegions) {
+    const TestScreen all(AllColours);
+    const TestScreen busy(Busy);
+    // Measured: 24-bit 0.0 to 1.1; 256 colours 1.1 to 2.9 on the busy
+    // frame, 2.4 to 6.0 on every colour; 16 colours 8.5 to 12.1 on the busy
+    // frame. Of every colour the 16 miss some far (by 67): where only a mix
+    // of the brightest colours gives one (full green with some red and
+    // blue), the nearest of them leaves a difference no later cell takes.
+    struct Case {
+        ColourDepth colours;
+        double within;
+        bool everyColour;
+    };
+    for (const Case& c : {Case{ColourDepth::Direct, 2, true}, Case{ColourDepth::Indexed256, 7, true},
+                          Case{ColourDepth::Indexed16, 14, false}}) {
+        for (const TestScreen* screen : {&all, &busy})
+            for (TerminalGeometry g : {TerminalGeometry{200, 60, 0, 0}, TerminalGeometry{160, 50, 0, 0},
+                                       TerminalGeometry{80, 24, 0, 0}}) {
+                if (screen == &all && !c.everyColour) continue;
+                SCOPED_TRACE(testing::Message() << static_cast<int>(c.colours) << " " << g.cols << "x" << g.rows
+                                                << (screen == &all ? " all colours" : " busy"));
+                auto painter = MakeTerminalPainter(TerminalMode::Symbols, c.colours, TerminalReplies{});
+                CellTerminal t(g.cols, g.rows);
+                t.Run(painter->Paint(screen->Screen(), g, true));
+                ASSERT_TRUE(t.errors.empty()) << t.errors.front();
+                double deviation = RegionDeviation(t, FitCells(g), *screen);
+                EXPECT_LE(deviation, c.within);
+            }
+    }
+}
+
+TEST_F(SymbolPainterTest, ATerminalColourStaysThatColourInEveryCell) {
+    // Black and white halves: both are colours of the terminal's own, shown
+    // as they are, with no dither.
+    TestScreen halves([](int x, int) { return static_cast<std::uint8_t>(x < 320 ? 1 : 2); });
+    std::fill(halves.dac + 3, halves.dac + 6, 0);
+    std::fill(halves.dac + 6, halves.dac + 9, 63);
+    struct Case {
+        ColourDepth colours;
+        long black, white;
+    };
+    for (const Case& c : {Case{ColourDepth::Direct, 0, 0xFFFFFF}, Case{ColourDepth::Indexed256, 0x1000000 + 16, 0x1000000 + 231},
+                          Case{ColourDepth::Indexed16, 0x2000000 + 30, 0x2000000 + 97}}) {
+        SCOPED_TRACE(static_cast<int>(c.colours));
+        TerminalGeometry g{200, 60, 0, 0};
+        auto painter = MakeTerminalPainter(TerminalMode::Symbols, c.colours, TerminalReplies{});
+        CellTerminal t(g.cols, g.rows);
+        t.Run(painter->Paint(halves.Screen(), g, true));
+        ASSERT_TRUE(t.errors.empty()) << t.errors.front();
+        CellBox box = FitCells(g);
+        int wrong = 0;
+        for (int y = box.top; y < box.top + box.rows; ++y)
+            for (int x = box.left; x < box.left + box.cols; ++x) {
+                const CellTerminal::Cell& cell = t.At(x, y);
+                long want = x - box.left < box.cols / 2 ? c.black : c.white;
+                if (cell.ch != ' ' || cell.bg != want) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
     }
 }
 

@@ -2,7 +2,9 @@
 // and the terminal's replies in the bytes a terminal sends, whole or split
 // across reads.
 #include <gtest/gtest.h>
+#include <time.h>
 
+#include <cstdio>
 #include <string>
 #include <variant>
 #include <vector>
@@ -214,6 +216,104 @@ TEST(KeyDecoder, NoSequenceGivesTheProgramF2OrF12) {
     // ESC [ 12 ~ (F2) and ESC [ 24 ~ (F12), each with and without
     // modifiers; ESC O Q and ESC [ [ B (F2).
     EXPECT_EQ(frontEndKeys, 3 + 3 + 1 + 1);
+}
+
+// The inputs with long ones shortened to their start and size, to be read
+// in a failure.
+std::vector<std::string> Short(std::vector<std::string> inputs) {
+    for (std::string& input : inputs)
+        if (input.size() > 40) input = input.substr(0, 20) + "... (" + std::to_string(input.size()) + " bytes)";
+    return inputs;
+}
+
+// Overlong sequences: a terminal (or anything writing to it) can send
+// parameter bytes or string text without end. What is waited for is capped,
+// the rest dropped as it comes; the keys after it are read as ever.
+TEST(KeyDecoder, AnOverlongSequenceIsDroppedAndTheKeysAfterItAreRead) {
+    const std::size_t cap = frontend::MaxSequenceLength;
+    const std::string digits(cap + 1000, '1'), text(cap + 1000, 'x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> inputs;
+    };
+    const Case cases[] = {
+        {"a reply just short of the cap", "\x1b[" + std::string(cap - 3, '2') + "c\x1b[A",
+         {"reply [" + std::string(cap - 3, '2') + "c", "key 0,72"}},
+        {"a control sequence past the cap, its final byte dropped with it", "\x1b[" + digits + "cq\x1b[A",
+         {"key 113", "key 0,72"}},
+        {"a control sequence past the cap, ended by an escape", "\x1b[" + digits + "\x1b[B", {"key 0,80"}},
+        {"a control sequence past the cap, ended by an odd byte", "\x1b[" + digits + "\x01q", {"key 1", "key 113"}},
+        {"a string just short of the cap", "\x1b_" + std::string(cap - 4, 'x') + "\x1b\\q",
+         {"reply _" + std::string(cap - 4, 'x'), "key 113"}},
+        {"a string past the cap, ended by BEL", "\x1b_" + text + "\aq", {"key 113"}},
+        {"a string past the cap, ended by ST", "\x1bP" + text + "\x1b\\q", {"key 113"}},
+        {"a string past the cap, cut off by a key", "\x1b]" + text + "\x1b[Dq", {"key 0,75", "key 113"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // In one read, and as a terminal sends it, a piece at a time.
+        EXPECT_EQ(Short(DecodeInputs(c.bytes)), Short(c.inputs));
+        frontend::KeyDecoder decoder;
+        std::vector<std::string> inputs;
+        for (std::size_t at = 0; at < c.bytes.size(); at += 256) {
+            decoder.Feed(std::string_view(c.bytes).substr(at, 256));
+            while (auto input = decoder.NextInput(false)) {
+                if (auto* key = std::get_if<pc::KeyPress>(&*input))
+                    inputs.push_back(key->count == 1 ? "key " + std::to_string(key->codes[0])
+                                                     : "key 0," + std::to_string(key->codes[1]));
+                else if (auto* reply = std::get_if<frontend::TerminalReply>(&*input))
+                    inputs.push_back(std::string("reply ") + reply->introducer + reply->body +
+                                     (reply->final ? std::string(1, reply->final) : ""));
+            }
+        }
+        EXPECT_EQ(Short(inputs), Short(c.inputs));
+        EXPECT_FALSE(decoder.Waiting());
+    }
+}
+
+double CpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Bytes that never finish a sequence, as a terminal's reads bring them: each
+// read is looked through once, not the whole sequence again. Looking through
+// the sequence again on every read took seconds a megabyte, quadratically
+// more for more; taking keys from the front of a long buffer one at a time
+// did the same.
+TEST(KeyDecoder, BytesWithoutEndCostTimeInProportion) {
+    const std::size_t size = 4 << 20;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t read;  // bytes a read
+    };
+    const Case cases[] = {
+        {"a control sequence of 4 MB, 256 bytes a read", "\x1b[" + std::string(size, '1'), 256},
+        {"a control string of 4 MB, 256 bytes a read", "\x1b_" + std::string(size, 'x'), 256},
+        {"4 MB of keys in one read", std::string(size, 'a'), size},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frontend::KeyDecoder decoder;
+        std::size_t keys = 0;
+        double start = CpuSeconds();
+        for (std::size_t at = 0; at < c.bytes.size(); at += c.read) {
+            decoder.Feed(std::string_view(c.bytes).substr(at, c.read));
+            while (decoder.Next(false)) ++keys;
+        }
+        decoder.Feed("\x1b[A");
+        auto key = decoder.Next(false);
+        double seconds = CpuSeconds() - start;
+        std::printf("[ CPU time ] %s: %.3f s\n", c.name, seconds);
+        ASSERT_TRUE(key.has_value()) << "no key after the bytes";
+        EXPECT_EQ(Codes(*key), (std::vector<int>{0, 72}));
+        EXPECT_EQ(keys, c.bytes[0] == 'a' ? size : 0);
+        // Loosely: a few milliseconds here, far less than a second under the sanitizers.
+        EXPECT_LT(seconds, 2.0);
+    }
 }
 
 }  // namespace

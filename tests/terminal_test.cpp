@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -75,6 +76,59 @@ TEST(FitTerminal, LargestCentredFourByThreeThatFits) {
             // 4:3 in square pixels, within rounding, and touching two sides.
             ASSERT_LE(std::abs(p.width * 3 - p.height * 4), 3);
             ASSERT_TRUE(p.width == cols || p.height >= 2 * rows - 1);
+        }
+    }
+}
+
+// Pixel placements in terminals of every size a terminal may claim: the
+// image keeps within the cap and the terminal (pads aside), with arithmetic
+// that cannot overflow; cells past belief place nothing.
+TEST(PlacePixels, ClaimedSizesPastBeliefCostNoMoreThanTheCap) {
+    struct Case {
+        frontend::TerminalGeometry g;
+        int maxWidth, maxHeight;
+        bool placed;
+    };
+    const Case cases[] = {
+        {{4096, 4096, 256, 256}, 0, 0, true},  // a million pixels each way
+        {{4096, 4096, 1, 1}, 0, 0, true},
+        {{80, 24, 256, 256}, 0, 0, true},
+        {{4096, 4096, 256, 256}, 2147483647, 2147483647, true},  // a sixel limit as large as it gets
+        {{80, 24, 8, 16}, 2147483647, 2147483647, true},
+        {{2147483647, 2147483647, 256, 256}, 0, 0, true},
+        {{80, 24, 2147483647, 2147483647}, 0, 0, false},  // what CSI 6;2147483647;2147483647 t claims
+        {{80, 24, 5000, 5000}, 0, 0, false},
+        {{80, 24, 257, 16}, 0, 0, false},
+        {{80, 24, 819, 2730}, 0, 0, false},  // 65535x65535 pixels over 80x24 cells
+    };
+    for (const Case& c : cases) {
+        for (bool spare : {false, true}) {
+            for (bool whole : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.g.cols << "x" << c.g.rows << " cells of " << c.g.cellWidth << "x"
+                                                << c.g.cellHeight << " limit " << c.maxWidth << " spare " << spare
+                                                << " whole " << whole);
+                frontend::PixelPlacement p = frontend::PlacePixels(c.g, c.maxWidth, c.maxHeight, spare, whole);
+                long long area = 1LL * p.imageWidth * p.imageHeight;
+                if (!c.placed) {
+                    EXPECT_EQ(area, 0);
+                    continue;
+                }
+                EXPECT_GT(area, 0);
+                EXPECT_LE(area, frontend::MaxImagePixels);
+                EXPECT_GE(p.scale, 1);
+                EXPECT_LE(p.cropX + 1LL * p.cropWidth, 640LL * p.scale);
+                EXPECT_LE(p.cropY + 1LL * p.cropHeight, 480LL * p.scale);
+                EXPECT_LE(p.imageWidth, 1LL * c.g.cols * c.g.cellWidth + c.g.cellWidth);
+                EXPECT_LE(p.imageHeight, 1LL * c.g.rows * c.g.cellHeight + c.g.cellHeight);
+                // The cap holds the scale down, no further.
+                long long next = (640LL * (p.scale + 1) + 2 * c.g.cellWidth) * (480LL * (p.scale + 1) + 2 * c.g.cellHeight);
+                bool fitsNext = 640LL * (p.scale + 1) <= 1LL * c.g.cols * c.g.cellWidth &&
+                                480LL * (p.scale + 1) <= 1LL * (c.g.rows - 1) * c.g.cellHeight &&
+                                (c.maxWidth == 0 || 640LL * (p.scale + 1) <= c.maxWidth);
+                if (fitsNext && p.scale < 64) {
+                    EXPECT_GT(next, frontend::MaxImagePixels);
+                }
+            }
         }
     }
 }
@@ -289,10 +343,8 @@ TEST(DrawTerminalFrame, EverySizeStaysOnTheScreen) {
 // and output; the parent keeps the master and the slave.
 class PtyChild {
 public:
-    explicit PtyChild(const std::function<int()>& body) {
-        winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 24;
+    // size: the terminal's, as the kernel has it (80x24 cells, no pixels, unless given).
+    explicit PtyChild(const std::function<int()>& body, winsize size = {24, 80, 0, 0}) {
         if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
             ADD_FAILURE() << "no pseudo-terminal";
             return;
@@ -464,9 +516,14 @@ TEST(TerminalHost, KeysCtrlCAndTheEndOfInput) {
 }
 
 TEST(TerminalHost, AnEndingSignalGivesTheTerminalBackThenEndsTheProcess) {
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    // Those a person sends, the limits' and the timers', and the rest that
+    // end a process: every one of them.
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGXFSZ, SIGXCPU, SIGALRM, SIGVTALRM, SIGUSR1, SIGUSR2,
+                    SIGRTMIN + 2, SIGRTMAX}) {
         SCOPED_TRACE(strsignal(sig));
         PtyChild child([]() -> int {
+            rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
             static const TestScreen screen(BlockIndex);
             frontend::TerminalHost host(HalfBlocks);
             host.ScreenModeChanged(screen.Screen());
@@ -482,6 +539,110 @@ TEST(TerminalHost, AnEndingSignalGivesTheTerminalBackThenEndsTheProcess) {
         std::size_t enter = child.output.find(EnterAlternate);
         EXPECT_NE(child.output.find(LeaveAlternate, enter), std::string::npos);
         EXPECT_NE(child.output.find(ShowCursor, enter), std::string::npos);
+        EXPECT_EQ(child.Settings(), child.before_);
+    }
+}
+
+// A file growing past the limit on file sizes (ulimit -f) ends the process
+// with SIGXFSZ, as ever, but with the terminal given back first, and a line
+// that says what happened.
+TEST(TerminalHost, AFileGrowingPastTheSizeLimitEndsTheProcessWithTheTerminalBack) {
+    testing_pc::WorkFolder folder;
+    const std::string path = (folder.path() / "big").string();
+    PtyChild child([&]() -> int {
+        dup2(STDOUT_FILENO, STDERR_FILENO);
+        rlimit limits{0, 0};
+        setrlimit(RLIMIT_CORE, &limits);
+        limits.rlim_cur = limits.rlim_max = 20 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limits);
+        static const TestScreen screen(BlockIndex);
+        frontend::TerminalHost host(HalfBlocks);
+        host.ScreenModeChanged(screen.Screen());
+        host.WaitKey(screen.Screen());
+        std::FILE* file = std::fopen(path.c_str(), "w");
+        if (!file) return 3;
+        const std::string block(4096, 'x');
+        for (int i = 0; i < 100; ++i) std::fwrite(block.data(), 1, block.size(), file);
+        std::fclose(file);
+        return 0;
+    });
+    ASSERT_TRUE(child.ReadUntil(EnterAlternate));
+    ASSERT_TRUE(child.ReadUntil("\x1b[0m"));
+    child.Type("w");
+    int status = child.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the file was written whole";
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    std::size_t enter = child.output.find(EnterAlternate), leave = child.output.find(LeaveAlternate, enter);
+    ASSERT_NE(leave, std::string::npos);
+    EXPECT_NE(child.output.find(ShowCursor, enter), std::string::npos);
+    EXPECT_NE(child.output.find("pillars: a file grew past the limit on file sizes", leave), std::string::npos)
+        << child.output.substr(leave);
+    EXPECT_EQ(child.Settings(), child.before_);
+}
+
+// A walk recorded, or the frames' sums written, to a pipe whose reader has
+// gone: the write fails (EPIPE), the program goes on, and once the terminal
+// is back a line says so; the session's end reports the failure. It was
+// SIGPIPE, the process gone with the terminal left raw under the picture.
+TEST(TerminalHost, AWalkFileOrSumsOnAPipeWithoutReaderFailToBeWrittenNotToEndTheProcess) {
+    struct Case {
+        const char* name;
+        bool sums;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"--record", false, "the walk from here on is not recorded"},
+        {"PILLARS_SUMS", true, "the frames' sums are not all written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        PtyChild child([&]() -> int {
+            dup2(STDOUT_FILENO, STDERR_FILENO);
+            close(ends[0]);
+            static const TestScreen screen(BlockIndex);
+            frontend::WalkSession session;
+            std::string error;
+            const std::string path = "/dev/fd/" + std::to_string(ends[1]);
+            if (c.sums) {
+                session.WriteSums(fdopen(ends[1], "w"), path);
+            } else {
+                auto file = frontend::WalkFile::Create(path, error);
+                if (!file) return 4;
+                session.Record(std::move(file));
+            }
+            frontend::TerminalHost host(HalfBlocks);
+            frontend::WalkHost walkHost(host, session);
+            walkHost.ScreenModeChanged(screen.Screen());
+            for (int i = 0; i < 3; ++i) {
+                walkHost.FramePresented(screen.Screen());
+                walkHost.WaitKey(screen.Screen());
+            }
+            pc::Screen text = screen.Screen();
+            text.graphics = false;
+            walkHost.ScreenModeChanged(text);
+            host.Finish();
+            bool written = session.Finish();
+            std::fputs(session.TakeNotes().c_str(), stderr);
+            return written ? 0 : 2;
+        });
+        close(ends[1]);
+        ASSERT_TRUE(child.ReadUntil(EnterAlternate));
+        ASSERT_TRUE(child.ReadUntil("\x1b[0m"));
+        close(ends[0]);  // the reader goes, as head -c does
+        for (const char* key : {"x", "y", "z"}) {
+            child.Type(key);
+            child.Pause(100);
+        }
+        int status = child.Wait();
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by " << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "?");
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        std::size_t leave = child.output.find(LeaveAlternate);
+        ASSERT_NE(leave, std::string::npos);
+        std::size_t told = child.output.find(c.told, leave);
+        EXPECT_NE(told, std::string::npos) << child.output.substr(leave);
+        EXPECT_NE(child.output.rfind(std::strerror(EPIPE), told), std::string::npos) << child.output.substr(leave);
         EXPECT_EQ(child.Settings(), child.before_);
     }
 }
@@ -708,6 +869,79 @@ TEST(TerminalHost, ASilentTerminalGetsSymbolsInTheColoursItsNameTells) {
         std::string drawn = child.output.substr(child.output.find("\x1b[c", picture));
         EXPECT_EQ(drawn.find("38;2;") != std::string::npos, answersColour);
         EXPECT_EQ(drawn.find("38;5;") != std::string::npos, !answersColour);
+    }
+}
+
+// A terminal whose sizes are past belief, from the kernel or in answer to
+// the queries: a clear mode, chosen or as asked, drawn at the cost of a real
+// terminal. A claimed 65535x65535 pixels cost the kitty and iTerm2 modes
+// gigabytes and minutes (iTerm2's ended in a crash), a cell of
+// 2147483647x2147483647 pixels an overflow and a crash.
+TEST(TerminalHost, ATerminalClaimingSizesPastBeliefGetsAClearModeAtLittleCost) {
+    const winsize lyingKernel{24, 80, 65535, 65535};
+    const winsize noPixels{24, 80, 0, 0};
+    using frontend::TerminalMode;
+    struct Case {
+        const char* name;
+        winsize size;
+        const char* term;
+        std::optional<TerminalMode> asked;
+        std::string answers;  // before the device attributes
+        std::string attributes;
+        TerminalMode expected;
+    };
+    const Case cases[] = {
+        {"the kernel's 65535x65535 pixels, kitty confirmed", lyingKernel, "xterm-kitty", std::nullopt,
+         "\x1b_Gi=31;OK\x1b\\", "\x1b[?62;22c", TerminalMode::Symbols},
+        {"the kernel's 65535x65535 pixels, sixel listed", lyingKernel, "xterm", std::nullopt, "", "\x1b[?63;4c",
+         TerminalMode::Symbols},
+        {"the kernel's 65535x65535 pixels, kitty asked for", lyingKernel, "xterm", TerminalMode::Kitty, "",
+         "\x1b[?62c", TerminalMode::Kitty},
+        {"the kernel's 65535x65535 pixels, iTerm2 asked for", lyingKernel, "xterm", TerminalMode::Iterm, "",
+         "\x1b[?62c", TerminalMode::Iterm},
+        {"a cell of 2147483647 pixels, sixel listed", noPixels, "xterm", std::nullopt, "\x1b[6;2147483647;2147483647t",
+         "\x1b[?63;4c", TerminalMode::Symbols},
+        {"a cell of 2147483647 pixels, sixel asked for", noPixels, "xterm", TerminalMode::Sixel,
+         "\x1b[6;2147483647;2147483647t", "\x1b[?63;4c", TerminalMode::Sixel},
+        {"a cell of 5000x5000 pixels, kitty asked for", noPixels, "xterm", TerminalMode::Kitty, "\x1b[6;5000;5000t",
+         "\x1b[?62c", TerminalMode::Kitty},
+        {"a cell of 5000x5000 pixels, iTerm2 asked for", noPixels, "xterm", TerminalMode::Iterm, "\x1b[6;5000;5000t",
+         "\x1b[?62c", TerminalMode::Iterm},
+        {"an area of 2147483647 pixels, kitty asked for", noPixels, "xterm", TerminalMode::Kitty,
+         "\x1b[4;2147483647;2147483647t", "\x1b[?62c", TerminalMode::Kitty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int results[2];
+        ASSERT_EQ(pipe(results), 0);
+        auto start = std::chrono::steady_clock::now();
+        PtyChild child(
+            [&] {
+                PlainXterm();
+                setenv("TERM", c.term, 1);
+                static const TestScreen screen(BlockIndex);
+                frontend::TerminalHost host(frontend::TerminalOptions{c.asked, 5000});
+                host.ScreenModeChanged(screen.Screen());
+                char mode = static_cast<char>(host.Mode().value_or(TerminalMode::HalfBlocks));
+                host.Finish();
+                return write(results[1], &mode, 1) == 1 ? 0 : 1;
+            },
+            c.size);
+        close(results[1]);
+        ASSERT_TRUE(child.ReadUntil("\x1b[c")) << "no device attributes query";
+        child.Type(c.answers + c.attributes);
+        int status = child.Wait();
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by " << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "?");
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        char mode = 0;
+        ASSERT_EQ(read(results[0], &mode, 1), 1);
+        close(results[0]);
+        EXPECT_EQ(mode, static_cast<char>(c.expected));
+        // A frame of a terminal this size, not of what it claimed.
+        EXPECT_LT(child.output.size(), 8u << 20);
+        EXPECT_LT(seconds, 4.0);
+        EXPECT_NE(child.output.find(LeaveAlternate), std::string::npos);
     }
 }
 

@@ -30,6 +30,7 @@ const noticeText = $('notice');
 const consoleArea = $('console');
 const savedText = $('saved');
 const wholeButton = $('whole-toggle');
+const explainedText = $('explained');
 
 // How long "Saved pillars-NNNN.png" stays beside the picture.
 const SavedNoticeMs = 2000;
@@ -49,6 +50,7 @@ const page = {
   waiting: false,    // the program waits for a key with nothing queued
   exitCode: null,
   consoleText: () => consoleArea.textContent,
+  explained: () => explainedText.textContent,
   dataFiles: () => chosen.map(({ name, from, bytes }) => ({ name, from, size: bytes.length })),
   notice: () => noticeText.textContent,
   mapShown: false,   // the map panel is shown
@@ -168,11 +170,17 @@ async function start() {
       mapPanel.draw(json, where, screen.number);
     },
     walk: (from, text) => setWalk(walkText.slice(0, from) + text),
+    explained: (text) => {
+      explainedText.textContent = text.trimEnd();
+      explainedText.hidden = false;
+    },
     failed,
   });
   run = thisRun;
   restartButton.hidden = true;
   consoleArea.textContent = '';
+  explainedText.textContent = '';
+  explainedText.hidden = true;
   screen.blank();
   mapPanel.clear();
   setWalk('');

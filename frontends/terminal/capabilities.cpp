@@ -32,6 +32,15 @@ std::optional<std::vector<int>> Numbers(std::string_view text) {
     }
 }
 
+// Sizes a terminal can have.
+bool PlausibleCell(long long width, long long height) {
+    return width >= 1 && width <= MaxCellPixels && height >= 1 && height <= MaxCellPixels;
+}
+bool PlausibleArea(long long width, long long height) {
+    constexpr long long Most = 1LL * MaxTerminalCells * MaxCellPixels;
+    return width <= Most && height <= Most;
+}
+
 }  // namespace
 
 // ---- Modes -------------------------------------------------------------------
@@ -51,6 +60,19 @@ constexpr ModeName ModeNames[] = {
 std::optional<TerminalMode> ParseTerminalMode(std::string_view name) {
     for (const ModeName& m : ModeNames)
         if (name == m.name) return m.mode;
+    return std::nullopt;
+}
+
+std::optional<TerminalChoice> ParseTerminalChoice(std::string_view value) {
+    std::size_t colon = value.find(':');
+    std::optional<TerminalMode> mode = ParseTerminalMode(value.substr(0, colon));
+    if (!mode) return std::nullopt;
+    if (colon == std::string_view::npos) return TerminalChoice{*mode, std::nullopt};
+    if (*mode != TerminalMode::Symbols) return std::nullopt;
+    std::string_view depth = value.substr(colon + 1);
+    if (depth == "24bit") return TerminalChoice{*mode, ColourDepth::Direct};
+    if (depth == "256") return TerminalChoice{*mode, ColourDepth::Indexed256};
+    if (depth == "16") return TerminalChoice{*mode, ColourDepth::Indexed16};
     return std::nullopt;
 }
 
@@ -134,12 +156,21 @@ void TerminalReplies::TakeSequence(std::string_view body, char final) {
     if (final == 't') {
         auto values = Numbers(body);
         if (!values || values->size() != 3 || (*values)[1] <= 0 || (*values)[2] <= 0) return;
+        const int height = (*values)[1], width = (*values)[2];
         if ((*values)[0] == 6) {
-            cellHeight = (*values)[1];
-            cellWidth = (*values)[2];
+            if (!PlausibleCell(width, height)) {
+                implausible = true;
+                return;
+            }
+            cellHeight = height;
+            cellWidth = width;
         } else if ((*values)[0] == 4) {
-            areaHeight = (*values)[1];
-            areaWidth = (*values)[2];
+            if (!PlausibleArea(width, height)) {
+                implausible = true;
+                return;
+            }
+            areaHeight = height;
+            areaWidth = width;
         }
         return;
     }
@@ -152,6 +183,12 @@ void TerminalReplies::TakeSequence(std::string_view body, char final) {
             sixelHeight = (*values)[3];
         }
     }
+}
+
+void TerminalReplies::TakeWindowSize(const WindowSize& size) {
+    if (size.cols <= 0 || size.rows <= 0) return;
+    // Too few pixels for the cells is no size at all (unknown); too many is a lie.
+    if (size.width / size.cols > MaxCellPixels || size.height / size.rows > MaxCellPixels) implausible = true;
 }
 
 std::string TerminalQueries(bool askPixelSize, bool askSixel, bool askKitty, bool askColour) {
@@ -168,6 +205,7 @@ std::string TerminalQueries(bool askPixelSize, bool askSixel, bool askKitty, boo
 TerminalMode ChooseTerminalMode(std::optional<TerminalMode> asked, const TerminalTraits& traits,
                                 const TerminalReplies& replies) {
     if (asked) return *asked;
+    if (replies.implausible) return TerminalMode::Symbols;
     // Without answers the environment's word is all there is.
     if (replies.kitty || (traits.pixels == TerminalMode::Kitty && !replies.attributes)) return TerminalMode::Kitty;
     if (traits.pixels == TerminalMode::Iterm) return TerminalMode::Iterm;
@@ -182,25 +220,30 @@ TerminalGeometry MeasureTerminal(const WindowSize& given, const TerminalReplies&
     TerminalGeometry g;
     WindowSize size = given;
     if (size.cols > 0 && size.rows > 0) {
-        g.cols = size.cols;
-        g.rows = size.rows;
+        g.cols = std::min(size.cols, MaxTerminalCells);
+        g.rows = std::min(size.rows, MaxTerminalCells);
     } else {
         g.cols = 80;
         g.rows = 24;
         size = WindowSize{};
     }
-    if (size.width >= g.cols && size.height >= g.rows) {
-        g.cellWidth = size.width / g.cols;
-        g.cellHeight = size.height / g.rows;
-    } else if (replies.cellWidth > 0 && replies.cellHeight > 0) {
-        g.cellWidth = replies.cellWidth;
-        g.cellHeight = replies.cellHeight;
-    } else if (replies.areaWidth > 0 && replies.areaHeight > 0 && startCols > 0 && startRows > 0) {
-        // The text area's size at start, over the cells it had then.
-        g.cellWidth = replies.areaWidth / startCols;
-        g.cellHeight = replies.areaHeight / startRows;
-    }
+    auto use = [&g](long long width, long long height) {
+        if (!PlausibleCell(width, height)) return false;
+        g.cellWidth = static_cast<int>(width);
+        g.cellHeight = static_cast<int>(height);
+        return true;
+    };
+    // The kernel's pixels over its own cells, then the answers.
+    if (KnowsCellPixels(size) && use(size.width / size.cols, size.height / size.rows)) return g;
+    if (use(replies.cellWidth, replies.cellHeight)) return g;
+    // The text area's size when it answered, over the cells it had then.
+    if (startCols > 0 && startRows > 0 && replies.areaWidth > 0 && replies.areaHeight > 0)
+        use(replies.areaWidth / startCols, replies.areaHeight / startRows);
     return g;
+}
+
+bool KnowsCellPixels(const WindowSize& size) {
+    return size.cols > 0 && size.rows > 0 && PlausibleCell(size.width / size.cols, size.height / size.rows);
 }
 
 }  // namespace frontend

@@ -4,7 +4,7 @@
 //
 // Pixel graphics (sixel, the kitty graphics protocol, iTerm2's inline
 // images) show the 640x480 frame pixel for pixel at an integer scale.
-// Elsewhere Chafa picks character cells of many block shapes with colours
+// Elsewhere character cells of many block shapes show it with colours
 // matched to the frame (24-bit, 256 or 16 colours, as the terminal has), and
 // the half-block view needs nothing but 24-bit colour.
 #pragma once
@@ -21,12 +21,23 @@ namespace frontend {
 
 enum class TerminalMode { Sixel, Kitty, Iterm, Symbols, HalfBlocks };
 
+enum class ColourDepth { Direct, Indexed256, Indexed16 };
+
 // The names PILLARS_TERMINAL takes: sixel, kitty, iterm, symbols, halfblocks.
 std::optional<TerminalMode> ParseTerminalMode(std::string_view name);
+
+// What PILLARS_TERMINAL asks for: a mode, and for symbols maybe the colours
+// as well (symbols:24bit, symbols:256, symbols:16), which are otherwise
+// detected. Nothing for any other value.
+struct TerminalChoice {
+    TerminalMode mode;
+    std::optional<ColourDepth> colours;
+    bool operator==(const TerminalChoice&) const = default;
+};
+std::optional<TerminalChoice> ParseTerminalChoice(std::string_view value);
 const char* TerminalModeName(TerminalMode mode);
 bool IsPixelMode(TerminalMode mode);
 
-enum class ColourDepth { Direct, Indexed256, Indexed16 };
 
 // What the environment says of the terminal, through Chafa's terminal
 // database (TERM, COLORTERM, TERM_PROGRAM and the like).
@@ -49,9 +60,16 @@ struct TerminalReplies {
     int sixelRegisters = 0;             // sixel colour registers (XTSMGRAPHICS)
     int sixelWidth = 0, sixelHeight = 0;  // the largest sixel image (XTSMGRAPHICS)
     bool directColour = false;          // it keeps a 24-bit colour as such (DECRQSS)
+    // It (or the kernel, for it) told of cells larger than MaxCellPixels, or
+    // of a larger area than such cells make: its sizes are not believed,
+    // and a mode in pixels is not chosen for it.
+    bool implausible = false;
 
-    // Takes in one reply; those of no query of ours change nothing.
+    // Takes in one reply; those of no query of ours change nothing, and
+    // sizes past belief are not kept (they set implausible).
     void Take(const TerminalReply& reply);
+    // Takes in the size the kernel has for the terminal.
+    void TakeWindowSize(const WindowSize& size);
 
 private:
     void TakeKitty(std::string_view body);
@@ -65,16 +83,21 @@ private:
 std::string TerminalQueries(bool askPixelSize, bool askSixel, bool askKitty, bool askColour);
 
 // The mode to draw in: the one asked for, else the best the terminal
-// confirms (kitty, then iTerm2, then sixel), else Chafa's symbols. A
-// terminal that answered nothing is taken at the environment's word.
+// confirms (kitty, then iTerm2, then sixel), else the symbols. A terminal
+// that answered nothing is taken at the environment's word; one whose sizes
+// are past belief gets symbols.
 TerminalMode ChooseTerminalMode(std::optional<TerminalMode> asked, const TerminalTraits& traits,
                                 const TerminalReplies& replies);
 
-// The terminal's size in cells (80x24 where the kernel knows none), and of
-// a cell in pixels: as the kernel has it, else as the terminal answered,
-// else its text area at start (when it had startCols x startRows cells)
-// over its cells, else unknown (0).
+// The terminal's size in cells (80x24 where the kernel knows none; at most
+// MaxTerminalCells each way), and of a cell in pixels: as the kernel has
+// it, else as the terminal answered, else its text area when it answered
+// (when it had startCols x startRows cells) over its cells, else unknown
+// (0). A cell size outside 1 to MaxCellPixels is passed over.
 TerminalGeometry MeasureTerminal(const WindowSize& size, const TerminalReplies& replies, int startCols,
                                  int startRows);
+
+// The kernel's size tells how large a cell is in pixels, believably.
+bool KnowsCellPixels(const WindowSize& size);
 
 }  // namespace frontend

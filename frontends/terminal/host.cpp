@@ -33,16 +33,23 @@ TerminalOptions TerminalOptionsFromEnvironment() {
     TerminalOptions options;
     const char* asked = std::getenv("PILLARS_TERMINAL");
     if (!asked || !*asked) return options;
-    options.mode = ParseTerminalMode(asked);
-    if (!options.mode)
+    if (std::optional<TerminalChoice> choice = ParseTerminalChoice(asked)) {
+        options.mode = choice->mode;
+        options.colours = choice->colours;
+    } else {
         std::fprintf(stderr,
-                     "pillars: PILLARS_TERMINAL=%s is none of sixel, kitty, iterm, symbols, halfblocks; "
-                     "the terminal's own best is used\n",
+                     "pillars: PILLARS_TERMINAL=%s is none of sixel, kitty, iterm, symbols, symbols:24bit, "
+                     "symbols:256, symbols:16, halfblocks; the terminal's own best is used\n",
                      asked);
+    }
     return options;
 }
 
-TerminalHost::TerminalHost(TerminalOptions options) : options_(options) {}
+TerminalHost::TerminalHost(TerminalOptions options) : options_(options) {
+    // A walk or sums file on a pipe whose reader stops fails as a write
+    // error, told once the terminal is back.
+    IgnoreBrokenPipes();
+}
 
 TerminalHost::~TerminalHost() { Finish(); }
 
@@ -86,18 +93,20 @@ void TerminalHost::Enter() {
 }
 
 // Asks the terminal what it can show (unless the mode asked for needs no
-// answer), picks the mode, and makes its painter; where Chafa cannot make
-// one, Chafa's symbols, then half blocks.
+// answer), picks the mode, and makes its painter; where none can be made,
+// the symbols, then half blocks.
 void TerminalHost::ChoosePainter() {
     TerminalTraits traits = TraitsFromEnvironment(environ);
     TerminalReplies replies;
     std::optional<TerminalMode> asked = options_.mode;
     bool askPixels = !asked || IsPixelMode(*asked);
     // Chafa's database is careful with 24-bit colour; the terminal may have it all the same.
-    bool askColour = (!asked || *asked == TerminalMode::Symbols) && traits.colours != ColourDepth::Direct;
+    bool askColour = (!asked || *asked == TerminalMode::Symbols) && !options_.colours &&
+                     traits.colours != ColourDepth::Direct;
+    std::optional<WindowSize> size = WindowSizeOf(STDOUT_FILENO);
+    if (size) replies.TakeWindowSize(*size);
     if ((askPixels || askColour) && options_.replyWaitMs > 0) {
-        std::optional<WindowSize> size = WindowSizeOf(STDOUT_FILENO);
-        bool knowPixels = size && size->width > 0 && size->height > 0;
+        bool knowPixels = size && KnowsCellPixels(*size);
         startCols_ = size ? size->cols : 0;
         startRows_ = size ? size->rows : 0;
         bool sixel = !asked || *asked == TerminalMode::Sixel;
@@ -105,11 +114,47 @@ void TerminalHost::ChoosePainter() {
         if (Write(TerminalQueries(askPixels && !knowPixels, sixel, kitty, askColour))) AwaitReplies(replies);
     }
     replies_ = replies;
-    ColourDepth colours = replies.directColour ? ColourDepth::Direct : traits.colours;
+    colours_ = options_.colours ? *options_.colours
+               : replies.directColour ? ColourDepth::Direct
+                                      : traits.colours;
     TerminalMode mode = ChooseTerminalMode(asked, traits, replies);
-    painter_ = MakeTerminalPainter(mode, colours, replies);
-    if (!painter_) painter_ = MakeTerminalPainter(TerminalMode::Symbols, colours, replies);
-    if (!painter_) painter_ = MakeTerminalPainter(TerminalMode::HalfBlocks, colours, replies);
+    painter_ = MakeTerminalPainter(mode, colours_, replies);
+    if (!painter_) painter_ = MakeTerminalPainter(TerminalMode::Symbols, colours_, replies);
+    if (!painter_) painter_ = MakeTerminalPainter(TerminalMode::HalfBlocks, colours_, replies);
+}
+
+// The terminal's size changed. A mode in pixels asks a terminal that
+// answered at start again what goes with the size: its area in pixels
+// where the kernel does not tell, the largest sixel image (which grows and
+// shrinks with the window in some). Then the screen is drawn anew.
+void TerminalHost::Resized(const pc::Screen& screen) {
+    std::optional<TerminalMode> mode = Mode();
+    if (mode && IsPixelMode(*mode) && replies_.attributes && options_.replyWaitMs > 0) {
+        std::optional<WindowSize> size = WindowSizeOf(STDOUT_FILENO);
+        bool askPixels = !(size && KnowsCellPixels(*size));
+        bool sixel = *mode == TerminalMode::Sixel;
+        if (askPixels || sixel) {
+            TerminalReplies replies = replies_;
+            replies.attributes = false;  // its answer comes last again
+            if (size) {
+                startCols_ = size->cols;
+                startRows_ = size->rows;
+            }
+            if (Write(TerminalQueries(askPixels, sixel, false, false))) AwaitReplies(replies);
+            replies.attributes = true;
+            bool newLimit = replies.sixelWidth != replies_.sixelWidth || replies.sixelHeight != replies_.sixelHeight ||
+                            replies.areaWidth != replies_.areaWidth || replies.areaHeight != replies_.areaHeight;
+            replies_ = replies;
+            // The sixel painter keeps the largest image it may send.
+            if (sixel && newLimit) {
+                if (auto painter = MakeTerminalPainter(*mode, colours_, replies_)) {
+                    painter_ = std::move(painter);
+                    drawn_ = false;
+                }
+            }
+        }
+    }
+    Draw(screen);
 }
 
 // Reads the terminal's replies until the device attributes come (the last
@@ -207,12 +252,13 @@ void TerminalHost::Draw(const pc::Screen& screen) {
 // changes. Nothing when the terminal is gone.
 std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, PlayingWalk& walk, bool& due) {
     due = false;
-    if (!earlyKeys_.empty()) {
-        Keystroke key = earlyKeys_.front();
-        earlyKeys_.pop_front();
-        return key;
-    }
     for (;;) {
+        // Typed while the terminal answered.
+        if (!earlyKeys_.empty()) {
+            Keystroke key = earlyKeys_.front();
+            earlyKeys_.pop_front();
+            return key;
+        }
         if (auto key = decoder_.Next(false)) return key;
         int timeout = decoder_.Waiting() ? EscapeWaitMs : -1;
         std::optional<int> untilDue = walk.WaitMs();
@@ -233,7 +279,7 @@ std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, Playing
         }
         if (fds[1].revents & POLLIN) {
             DrainWinch();
-            Draw(*screen);
+            Resized(*screen);
             if (ending_) return std::nullopt;
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {

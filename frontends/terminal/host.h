@@ -22,20 +22,26 @@ namespace frontend {
 
 // How the terminal view is to draw.
 struct TerminalOptions {
-    std::optional<TerminalMode> mode;  // the mode asked for; otherwise the terminal's best
-    int replyWaitMs = 300;             // how long the terminal has to answer the queries at start
+    TerminalOptions(std::optional<TerminalMode> mode = std::nullopt, int replyWaitMs = 300,
+                    std::optional<ColourDepth> colours = std::nullopt)
+        : mode(mode), replyWaitMs(replyWaitMs), colours(colours) {}
+
+    std::optional<TerminalMode> mode;    // the mode asked for; otherwise the terminal's best
+    int replyWaitMs;                     // how long the terminal has to answer the queries at start
+    std::optional<ColourDepth> colours;  // the symbols' colours asked for; otherwise the terminal's
 };
 
-// The options PILLARS_TERMINAL sets (sixel, kitty, iterm, symbols or
-// halfblocks). Any other value is reported in one line on standard error,
-// and the mode is detected.
+// The options PILLARS_TERMINAL sets (sixel, kitty, iterm, symbols,
+// symbols:24bit, symbols:256, symbols:16 or halfblocks). Any other value is
+// reported in one line on standard error, and the mode is detected.
 TerminalOptions TerminalOptionsFromEnvironment();
 
 // Shows the PC's screen in the terminal on standard output while the PC is
 // in graphics mode (on the alternate screen, cursor hidden), reads keys from
 // standard input in raw mode, and gives the terminal back as it found it
 // whichever way the program ends. The terminal is the process's own: one
-// TerminalHost at a time.
+// TerminalHost at a time. From its making on, SIGPIPE is ignored for the
+// rest of the process (frontends/terminal/tty.h, IgnoreBrokenPipes).
 //
 // The first time it shows the screen it asks the terminal what it can do,
 // unless the options name a mode that needs no answers.
@@ -70,6 +76,7 @@ private:
     void Leave();
     void ChoosePainter();
     void AwaitReplies(TerminalReplies& replies);
+    void Resized(const pc::Screen& screen);
     TerminalGeometry Measure() const;
     void Draw(const pc::Screen& screen);
     std::optional<Keystroke> ReadKey(const pc::Screen* screen, PlayingWalk& walk, bool& due);
@@ -80,6 +87,7 @@ private:
     TerminalOptions options_;
     std::unique_ptr<TerminalPainter> painter_;
     TerminalReplies replies_;
+    ColourDepth colours_ = ColourDepth::Direct;
     int startCols_ = 0, startRows_ = 0;   // the terminal's size in cells when it answered
     std::deque<Keystroke> earlyKeys_;     // typed while the terminal was answering
 

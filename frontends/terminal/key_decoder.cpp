@@ -1,11 +1,10 @@
 #include "frontends/terminal/key_decoder.h"
 
+#include <algorithm>
+
 namespace frontend {
 
 namespace {
-
-// The longest control string from the terminal that is waited for.
-constexpr std::size_t MaxStringLength = 1 << 16;
 
 constexpr unsigned char Esc = 27;
 
@@ -101,13 +100,31 @@ std::optional<TerminalInput> AsInput(const std::optional<Keystroke>& key) {
 
 bool IsStringIntroducer(char c) { return c == '_' || c == 'P' || c == ']' || c == '^' || c == 'X'; }
 
+// A control sequence's parameters and intermediates, and the byte ending it.
+bool IsParameterByte(char c) { return c >= 0x20 && c <= 0x3F; }
+bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
+
 }  // namespace
 
+void KeyDecoder::Feed(std::string_view bytes) {
+    // The bytes read so far go once they are half of what is kept, so that
+    // each byte is moved a bounded number of times.
+    if (head_ > 0 && head_ * 2 >= bytes_.size()) {
+        bytes_.erase(0, head_);
+        head_ = 0;
+    }
+    bytes_ += bytes;
+}
+
 std::optional<TerminalInput> KeyDecoder::NextInput(bool idle) {
-    while (!bytes_.empty()) {
-        std::size_t before = bytes_.size();
+    while (head_ < bytes_.size()) {
+        if (dropping_ != Dropping::Nothing) {
+            DropRest();
+            continue;
+        }
+        std::size_t before = head_;
         if (auto input = DecodeOne(idle)) return input;
-        if (bytes_.size() == before) return std::nullopt;  // waiting for the rest
+        if (head_ == before && dropping_ == Dropping::Nothing) return std::nullopt;  // waiting for the rest
     }
     return std::nullopt;
 }
@@ -125,23 +142,24 @@ std::optional<Keystroke> KeyDecoder::Next(bool idle) {
 }
 
 std::optional<TerminalInput> KeyDecoder::DecodeOne(bool idle) {
-    if (static_cast<unsigned char>(bytes_[0]) != Esc) return PlainByte();
-    if (bytes_.size() == 1) return LoneEscape(idle);
-    char second = bytes_[1];
+    std::string_view s = Rest();
+    if (static_cast<unsigned char>(s[0]) != Esc) return PlainByte();
+    if (s.size() == 1) return LoneEscape(idle);
+    char second = s[1];
     if (second == '[' || second == 'O') return ControlSequence(idle);
     if (IsStringIntroducer(second)) return ControlString(idle);
     if (second == Esc) {  // Escape, then whatever the second escape byte starts
-        bytes_.erase(0, 1);
+        Take(1);
         return pc::EscapeKey;
     }
     // Alt with a key: no code for the program.
-    bytes_.erase(0, 2);
+    Take(2);
     return std::nullopt;
 }
 
 std::optional<TerminalInput> KeyDecoder::PlainByte() {
-    auto b = static_cast<unsigned char>(bytes_[0]);
-    bytes_.erase(0, 1);
+    auto b = static_cast<unsigned char>(bytes_[head_]);
+    Take(1);
     if (b == 127) return pc::KeyPress::Char(8);  // the Backspace key sends DEL
     // Ctrl-@ would read as the start of an extended key, and bytes of other
     // characters than ASCII have no code of their own.
@@ -153,56 +171,106 @@ std::optional<TerminalInput> KeyDecoder::PlainByte() {
 // more comes.
 std::optional<TerminalInput> KeyDecoder::LoneEscape(bool idle) {
     if (!idle) return std::nullopt;
-    bytes_.erase(0, 1);
+    Take(1);
     return pc::EscapeKey;
 }
 
 // ESC [ or ESC O, parameters and intermediates, a final byte.
 std::optional<TerminalInput> KeyDecoder::ControlSequence(bool idle) {
-    const bool csi = bytes_[1] == '[';
+    std::string_view s = Rest();
+    const bool csi = s[1] == '[';
     std::size_t i = 2;
-    const bool linuxFunctionKey = csi && i < bytes_.size() && bytes_[i] == '[';  // ESC [ [ A..E
+    const bool linuxFunctionKey = csi && i < s.size() && s[i] == '[';  // ESC [ [ A..E
     if (linuxFunctionKey) ++i;
-    while (!linuxFunctionKey && i < bytes_.size() && bytes_[i] >= 0x20 && bytes_[i] <= 0x3F) ++i;
-    // What came is no complete sequence (yet).
-    if (i == bytes_.size()) return LoneEscape(idle);
-    const char final = bytes_[i];
-    if (final < 0x40 || final > 0x7E) {
-        bytes_.erase(0, i);  // a broken sequence; its odd byte is read on its own
+    // On from where the last look stopped, as far as a sequence may go.
+    const std::size_t limit = std::min(s.size(), MaxSequenceLength);
+    if (!linuxFunctionKey) {
+        i = std::max(i, scanned_);
+        while (i < limit && IsParameterByte(s[i])) ++i;
+    }
+    if (i == limit) {
+        // No key or reply is this long: it goes, and the rest of it with it.
+        if (limit == MaxSequenceLength) {
+            Take(limit);
+            dropping_ = Dropping::Sequence;
+            return std::nullopt;
+        }
+        // What came is no complete sequence (yet).
+        scanned_ = i;
+        return LoneEscape(idle);
+    }
+    const char final = s[i];
+    if (!IsFinalByte(final)) {
+        Take(i);  // a broken sequence; its odd byte is read on its own
         return std::nullopt;
     }
-    const std::string params = bytes_.substr(2, i - 2);
-    bytes_.erase(0, i + 1);
-    if (linuxFunctionKey) return AsInput(LinuxFunctionKey(final));
-    if (!csi) return AsInput(Ss3Key(final));
-    if (auto key = CsiKey(params, final)) return AsInput(key);
+    const std::string_view params = s.substr(2, i - 2);
+    std::optional<TerminalInput> input;
+    if (linuxFunctionKey) input = AsInput(LinuxFunctionKey(final));
+    else if (!csi) input = AsInput(Ss3Key(final));
+    else if (auto key = CsiKey(params, final)) input = AsInput(key);
     // A control sequence that is no key is the terminal's reply.
-    return TerminalReply{'[', params, final};
+    else input = TerminalReply{'[', std::string(params), final};
+    Take(i + 1);
+    return input;
 }
 
 // A control string, ended by ST (ESC \) or BEL: a reply. An escape byte
 // inside it that starts no ST cuts it off; an unfinished one is Alt with a
 // key once no more comes.
 std::optional<TerminalInput> KeyDecoder::ControlString(bool idle) {
-    const char introducer = bytes_[1];
-    std::size_t end = bytes_.find_first_of("\x1b\a", 2);
-    if (end != std::string::npos && bytes_[end] == '\a') {
-        TerminalReply reply{introducer, bytes_.substr(2, end - 2), 0};
-        bytes_.erase(0, end + 1);
-        return reply;
-    }
-    if (end != std::string::npos && end + 1 < bytes_.size()) {
-        if (bytes_[end + 1] != '\\') {
-            bytes_.erase(0, end);
+    std::string_view s = Rest();
+    const char introducer = s[1];
+    const std::size_t limit = std::min(s.size(), MaxSequenceLength);
+    std::size_t end = s.substr(0, limit).find_first_of("\x1b\a", std::max<std::size_t>(2, scanned_));
+    if (end == std::string_view::npos) {
+        // Far longer than any reply: it goes, and the rest of it as it comes.
+        if (limit == MaxSequenceLength) {
+            Take(limit);
+            dropping_ = Dropping::String;
             return std::nullopt;
         }
-        TerminalReply reply{introducer, bytes_.substr(2, end - 2), 0};
-        bytes_.erase(0, end + 2);
+        scanned_ = s.size();
+    } else if (s[end] == '\a') {
+        TerminalReply reply{introducer, std::string(s.substr(2, end - 2)), 0};
+        Take(end + 1);
         return reply;
+    } else if (end + 1 < s.size()) {
+        if (s[end + 1] != '\\') {
+            Take(end);
+            return std::nullopt;
+        }
+        TerminalReply reply{introducer, std::string(s.substr(2, end - 2)), 0};
+        Take(end + 2);
+        return reply;
+    } else {
+        scanned_ = end;  // an escape byte last, which may start ST
     }
-    if (!idle && bytes_.size() < MaxStringLength) return std::nullopt;
-    bytes_.erase(0, 2);
+    if (!idle) return std::nullopt;
+    Take(2);
     return std::nullopt;
+}
+
+// The rest of an overlong sequence as far as it has come: a control
+// sequence's parameters and its final byte; a control string's text and the
+// BEL ending it, or up to the escape byte that ends or cuts it off.
+void KeyDecoder::DropRest() {
+    std::string_view s = Rest();
+    std::size_t i = 0;
+    if (dropping_ == Dropping::Sequence) {
+        while (i < s.size() && IsParameterByte(s[i])) ++i;
+        if (i < s.size()) {
+            if (IsFinalByte(s[i])) ++i;
+            dropping_ = Dropping::Nothing;
+        }
+    } else {
+        while (i < s.size() && s[i] != static_cast<char>(Esc) && s[i] != '\a') ++i;
+        if (i < s.size()) {
+            if (s[i] == '\a') ++i;
+            dropping_ = Dropping::Nothing;
+        }
+    }
+    Take(i);
 }
 
 }  // namespace frontend

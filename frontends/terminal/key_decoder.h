@@ -5,6 +5,7 @@
 // never receive it), or the terminal's reply to a query.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,22 +45,32 @@ using TerminalInput = std::variant<pc::KeyPress, FrontEndKey, TerminalReply>;
 // The key an input is; nothing for a reply.
 std::optional<Keystroke> KeystrokeOf(const TerminalInput& input);
 
+// The longest escape sequence or control string from the terminal that is
+// waited for: no key or reply comes near it. One that grows longer is
+// dropped, and so is the rest of it as it comes.
+inline constexpr std::size_t MaxSequenceLength = 1 << 16;
+
 class KeyDecoder {
 public:
-    void Feed(std::string_view bytes) { bytes_ += bytes; }
+    void Feed(std::string_view bytes);
 
     // The next key or reply in the bytes fed so far. Bytes that may be the
     // start of a longer sequence wait for more, unless idle says no more
-    // came in time: then an escape byte on its own is the Escape key.
+    // came in time: then an escape byte on its own is the Escape key. Each
+    // byte is looked at once however many reads a sequence takes, so a
+    // terminal sending garbage costs no more than its bytes.
     std::optional<TerminalInput> NextInput(bool idle);
 
     // The next key, passing over replies.
     std::optional<Keystroke> Next(bool idle);
 
     // Bytes are waiting for the rest of a sequence.
-    bool Waiting() const { return !bytes_.empty(); }
+    bool Waiting() const { return head_ < bytes_.size(); }
 
 private:
+    // What is dropped of an overlong sequence until its end comes.
+    enum class Dropping { Nothing, Sequence, String };
+
     // Each step reads what the bytes start with: it takes the bytes of a
     // key or reply and hands that out, takes bytes that stand for nothing,
     // or takes nothing while they may be the start of something longer.
@@ -68,8 +79,19 @@ private:
     std::optional<TerminalInput> LoneEscape(bool idle);
     std::optional<TerminalInput> ControlSequence(bool idle);
     std::optional<TerminalInput> ControlString(bool idle);
+    void DropRest();
 
-    std::string bytes_;
+    // The bytes not yet read, and taking n of them.
+    std::string_view Rest() const { return std::string_view(bytes_).substr(head_); }
+    void Take(std::size_t n) {
+        head_ += n;
+        scanned_ = 0;
+    }
+
+    std::string bytes_;         // bytes_[head_...] are still to be read
+    std::size_t head_ = 0;
+    std::size_t scanned_ = 0;   // of the sequence at head_, the bytes looked through for its end
+    Dropping dropping_ = Dropping::Nothing;
 };
 
 }  // namespace frontend

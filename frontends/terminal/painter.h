@@ -23,13 +23,12 @@ public:
     virtual std::string Paint(const pc::Screen& screen, const TerminalGeometry& geometry, bool whole) = 0;
 };
 
-// A painter for mode, or none where Chafa cannot make one (its canvas).
-// colours: for symbols; replies: the terminal's limits for sixel images.
+// A painter for mode. colours: for symbols; replies: the terminal's limits
+// for sixel images.
 std::unique_ptr<TerminalPainter> MakeTerminalPainter(TerminalMode mode, ColourDepth colours,
                                                      const TerminalReplies& replies);
 
-// The painters of each mode; those through Chafa are none where it cannot
-// make their canvas.
+// The painters of each mode.
 std::unique_ptr<TerminalPainter> MakeHalfBlockPainter();
 std::unique_ptr<TerminalPainter> MakeSymbolPainter(ColourDepth colours);
 std::unique_ptr<TerminalPainter> MakeSixelPainter(const TerminalReplies& replies);

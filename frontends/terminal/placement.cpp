@@ -38,30 +38,38 @@ CellBox FitCells(const TerminalGeometry& g) {
 PixelPlacement PlacePixels(const TerminalGeometry& g, int maxWidth, int maxHeight, bool spareRow, bool wholeCells) {
     PixelPlacement p;
     if (g.cols <= 0 || g.rows <= 0 || g.cellWidth <= 0 || g.cellHeight <= 0) return p;
-    int usableRows = spareRow && g.rows > 1 ? g.rows - 1 : g.rows;
-    long long areaWidth = 1LL * g.cols * g.cellWidth, areaHeight = 1LL * usableRows * g.cellHeight;
+    if (g.cellWidth > MaxCellPixels || g.cellHeight > MaxCellPixels) return p;
+    const long long cw = g.cellWidth, ch = g.cellHeight;
+    long long usableRows = spareRow && g.rows > 1 ? g.rows - 1LL : g.rows;
+    long long areaWidth = g.cols * cw, areaHeight = usableRows * ch;
     long long fitWidth = maxWidth > 0 ? std::min<long long>(areaWidth, maxWidth) : areaWidth;
     long long fitHeight = maxHeight > 0 ? std::min<long long>(areaHeight, maxHeight) : areaHeight;
-    p.scale = static_cast<int>(std::clamp<long long>(std::min(fitWidth / Width, fitHeight / Height), 1, 64));
-    long long frameWidth = 1LL * Width * p.scale, frameHeight = 1LL * Height * p.scale;
-    p.cropWidth = static_cast<int>(std::min(frameWidth, fitWidth));
-    p.cropHeight = static_cast<int>(std::min(frameHeight, fitHeight));
-    p.cropX = static_cast<int>((frameWidth - p.cropWidth) / 2);
-    p.cropY = static_cast<int>((frameHeight - p.cropHeight) / 2);
-    long long left = (areaWidth - p.cropWidth) / 2, top = (areaHeight - p.cropHeight) / 2;
-    p.col = static_cast<int>(left / g.cellWidth);
-    p.row = static_cast<int>(top / g.cellHeight);
-    p.padLeft = static_cast<int>(left % g.cellWidth);
-    p.padTop = static_cast<int>(top % g.cellHeight);
+    long long scale = std::clamp<long long>(std::min(fitWidth / Width, fitHeight / Height), 1, 64);
+    // The image, with pads of less than two cells each way, stays within
+    // the cap (scale 1 always does).
+    while (scale > 1 && (Width * scale + 2 * cw) * (Height * scale + 2 * ch) > MaxImagePixels) --scale;
+    p.scale = static_cast<int>(scale);
+    long long frameWidth = Width * scale, frameHeight = Height * scale;
+    long long cropWidth = std::min(frameWidth, fitWidth), cropHeight = std::min(frameHeight, fitHeight);
+    p.cropWidth = static_cast<int>(cropWidth);
+    p.cropHeight = static_cast<int>(cropHeight);
+    p.cropX = static_cast<int>((frameWidth - cropWidth) / 2);
+    p.cropY = static_cast<int>((frameHeight - cropHeight) / 2);
+    long long left = (areaWidth - cropWidth) / 2, top = (areaHeight - cropHeight) / 2;
+    p.col = static_cast<int>(left / cw);
+    p.row = static_cast<int>(top / ch);
+    p.padLeft = static_cast<int>(left % cw);
+    p.padTop = static_cast<int>(top % ch);
     // Pads never push the image past the terminal's own limit.
-    if (maxWidth > 0 && p.padLeft + p.cropWidth > maxWidth) p.padLeft = 0;
-    if (maxHeight > 0 && p.padTop + p.cropHeight > maxHeight) p.padTop = 0;
-    p.imageWidth = p.padLeft + p.cropWidth;
-    p.imageHeight = p.padTop + p.cropHeight;
+    if (maxWidth > 0 && p.padLeft + cropWidth > maxWidth) p.padLeft = 0;
+    if (maxHeight > 0 && p.padTop + cropHeight > maxHeight) p.padTop = 0;
+    long long imageWidth = p.padLeft + cropWidth, imageHeight = p.padTop + cropHeight;
     if (wholeCells) {
-        p.imageWidth = (p.imageWidth + g.cellWidth - 1) / g.cellWidth * g.cellWidth;
-        p.imageHeight = (p.imageHeight + g.cellHeight - 1) / g.cellHeight * g.cellHeight;
+        imageWidth = (imageWidth + cw - 1) / cw * cw;
+        imageHeight = (imageHeight + ch - 1) / ch * ch;
     }
+    p.imageWidth = static_cast<int>(imageWidth);
+    p.imageHeight = static_cast<int>(imageHeight);
     return p;
 }
 

@@ -10,6 +10,13 @@
 
 namespace frontend {
 
+// What sizes from the terminal are believed. A terminal (or whatever is
+// between it and the program) may report any size at all; the painters
+// keep to these, so that a lying one costs no more than a real one.
+inline constexpr int MaxCellPixels = 256;        // a cell is 1 to this many pixels each way
+inline constexpr int MaxTerminalCells = 4096;    // columns or rows taken at most
+inline constexpr long long MaxImagePixels = 32'000'000;  // the largest image sent, pads included
+
 // The terminal as the painters see it.
 struct TerminalGeometry {
     int cols = 0, rows = 0;
@@ -40,8 +47,8 @@ TerminalPicture FitTerminal(int cols, int rows);
 CellBox FitCells(const TerminalGeometry& geometry);
 
 // Where the frame goes in pixel graphics: scale x scale terminal pixels per
-// screen pixel, the largest integer scale that fits the area (at least 1),
-// centred. An image starts at the top-left of a cell; its pad pixels of
+// screen pixel, the largest integer scale that fits the area (at least 1)
+// and keeps the image within MaxImagePixels, centred. An image starts at the top-left of a cell; its pad pixels of
 // colour 0 before the frame centre it to the pixel. In a terminal too small
 // for even 1:1, the middle of the frame is shown.
 struct PixelPlacement {
@@ -59,6 +66,8 @@ struct PixelPlacement {
     }
 };
 
+// Nothing is placed (an empty image) in a terminal whose cells are not 1 to
+// MaxCellPixels pixels each way, or that has no cells.
 // maxWidth/maxHeight: the largest image the terminal takes (0: no limit);
 // spareRow keeps the last row free (terminals that move the cursor below an
 // image would scroll the screen); wholeCells pads the image to whole cells.

@@ -1,12 +1,18 @@
-// Chafa's symbols: character cells of many block shapes with colours
-// matched to the frame, in 24-bit, 256 or 16 colours as the terminal has.
+// Block symbols: each character cell is split into a foreground and a
+// background part along one of the shapes every terminal font has (halves,
+// quadrants, eighths), the split and its two colours chosen to come closest
+// to the frame's pixels under the cell, in 24-bit, 256 or 16 colours as the
+// terminal has them. With fewer colours the two colours are the terminal's
+// nearest, the difference carried on to the cells to the right and below,
+// so that the picture's colours stay right on average.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "frontends/terminal/chafa_support.h"
 #include "frontends/terminal/paint_support.h"
 #include "frontends/terminal/painter.h"
 
@@ -16,85 +22,458 @@ namespace {
 
 constexpr int Width = pc::ScreenWidth, Height = pc::ScreenHeight;
 
-// The shapes: blocks (halves, quadrants, eighths) and blanks, which every
-// terminal font has and which cover their cells exactly.
-constexpr auto SymbolTags =
-    static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SOLID | CHAFA_SYMBOL_TAG_SPACE);
+// A cell is seen as 4 x 8 samples of the frame, each the mean of the pixels
+// under it.
+constexpr int SampleCols = 4, SampleRows = 8, Samples = SampleCols * SampleRows;
 
 constexpr std::string_view PlainAttributes = "\x1b[0m";
 
-bool EndsInPlainAttributes(std::string_view text) { return text.ends_with(PlainAttributes); }
+// A shape: the samples it inks in the foreground colour, one bit each (row
+// by row, bit 4 * row + column), its character in UTF-8, and the shape that
+// inks the other samples (-1: none of ours).
+struct Shape {
+    std::uint32_t mask;
+    char glyph[4];
+    int complement;
+};
+
+constexpr void Utf8(char32_t c, char* out) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    out[3] = 0;
+}
+
+// How a sample's sums are taken for a shape: the quadrants it inks (bits
+// 1 upper left, 2 upper right, 4 lower left, 8 lower right), else the
+// lower rows it inks, else the left columns.
+struct ShapeSum {
+    int quadrants = 0, lowerRows = 0, leftCols = 0;
+};
+
+struct ShapeTable {
+    std::vector<Shape> shapes;
+    std::vector<ShapeSum> sums;
+    std::vector<int> inked;  // samples in the foreground
+};
+
+std::uint32_t QuadrantMask(int q) {
+    std::uint32_t mask = 0;
+    for (int y = 0; y < SampleRows; ++y)
+        for (int x = 0; x < SampleCols; ++x) {
+            int bit = (y < SampleRows / 2 ? 0 : 2) + (x < SampleCols / 2 ? 0 : 1);
+            if (q & (1 << bit)) mask |= 1u << (y * SampleCols + x);
+        }
+    return mask;
+}
+
+// Every quadrant shape but the empty and the full cell (a cell of one colour
+// is a blank), the lower eighths, and the left quarter and three quarters.
+const ShapeTable& Shapes() {
+    static const ShapeTable table = [] {
+        ShapeTable t;
+        // Indexed by the quadrants inked.
+        constexpr char32_t quadrant[16] = {0,      0x2598, 0x259D, 0x2580, 0x2596, 0x258C, 0x259E, 0x259B,
+                                           0x2597, 0x259A, 0x2590, 0x259C, 0x2584, 0x2599, 0x259F, 0x2588};
+        auto add = [&t](std::uint32_t mask, char32_t c, ShapeSum sum) {
+            Shape s{mask, {}, -1};
+            Utf8(c, s.glyph);
+            t.shapes.push_back(s);
+            t.sums.push_back(sum);
+            t.inked.push_back(__builtin_popcount(mask));
+        };
+        for (int q = 1; q < 15; ++q) add(QuadrantMask(q), quadrant[q], ShapeSum{q, 0, 0});
+        for (int k = 1; k < SampleRows; ++k) {
+            if (k == SampleRows / 2) continue;  // the lower half, a quadrant shape
+            std::uint32_t mask = 0;
+            for (int y = SampleRows - k; y < SampleRows; ++y) mask |= 0xFu << (y * SampleCols);
+            add(mask, 0x2580 + k, ShapeSum{0, k, 0});
+        }
+        for (int cols : {1, 3}) {
+            std::uint32_t mask = 0;
+            for (int y = 0; y < SampleRows; ++y) mask |= ((1u << cols) - 1) << (y * SampleCols);
+            add(mask, cols == 1 ? 0x258E : 0x258A, ShapeSum{0, 0, cols});
+        }
+        constexpr std::uint32_t All = (std::uint64_t{1} << Samples) - 1;
+        for (std::size_t i = 0; i < t.shapes.size(); ++i)
+            for (std::size_t j = 0; j < t.shapes.size(); ++j)
+                if (t.shapes[j].mask == (~t.shapes[i].mask & All)) t.shapes[i].complement = static_cast<int>(j);
+        return t;
+    }();
+    return table;
+}
+
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb&) const = default;
+};
+
+// The terminal's colours for the indexed depths, as xterm has them: the
+// 6x6x6 cube and the greys of the 256 (the first 16 vary too much between
+// terminals to match to), or the 16.
+constexpr int CubeLevel[6] = {0, 95, 135, 175, 215, 255};
+
+Rgb XtermColour(int n) {
+    static constexpr Rgb Base[16] = {{0, 0, 0},       {205, 0, 0},     {0, 205, 0},     {205, 205, 0},
+                                     {0, 0, 238},     {205, 0, 205},   {0, 205, 205},   {229, 229, 229},
+                                     {127, 127, 127}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
+                                     {92, 92, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+    if (n < 16) return Base[n];
+    if (n < 232) {
+        n -= 16;
+        return {CubeLevel[n / 36], CubeLevel[n / 6 % 6], CubeLevel[n % 6]};
+    }
+    int grey = 8 + 10 * (n - 232);
+    return {grey, grey, grey};
+}
+
+int Distance(const Rgb& a, const Rgb& b) {
+    int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+    return dr * dr + dg * dg + db * db;
+}
+
+// The nearest colour of the 256-colour cube and greys: the cube's nearest
+// is each channel's nearest level.
+struct Nearest256 {
+    std::array<std::uint8_t, 256> level{};
+    std::array<std::uint8_t, 256> grey{};
+    Nearest256() {
+        for (int v = 0; v < 256; ++v) {
+            int best = 0;
+            for (int l = 1; l < 6; ++l)
+                if (std::abs(CubeLevel[l] - v) < std::abs(CubeLevel[best] - v)) best = l;
+            level[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(best);
+            grey[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(std::clamp((v - 3) / 10, 0, 23));
+        }
+    }
+    int operator()(const Rgb& c) const {
+        int cube = 16 + 36 * level[static_cast<std::size_t>(c.r)] + 6 * level[static_cast<std::size_t>(c.g)] +
+                   level[static_cast<std::size_t>(c.b)];
+        int mean = (c.r + c.g + c.b) / 3;
+        int best = cube, bestDistance = Distance(c, XtermColour(cube));
+        for (int g = std::max(0, grey[static_cast<std::size_t>(mean)] - 1);
+             g <= std::min(23, grey[static_cast<std::size_t>(mean)] + 1); ++g) {
+            int d = Distance(c, XtermColour(232 + g));
+            if (d < bestDistance) {
+                best = 232 + g;
+                bestDistance = d;
+            }
+        }
+        return best;
+    }
+};
+
+int Nearest16(const Rgb& c) {
+    int best = 0, bestDistance = Distance(c, XtermColour(0));
+    for (int n = 1; n < 16; ++n) {
+        int d = Distance(c, XtermColour(n));
+        if (d < bestDistance) {
+            best = n;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// A cell as sent: its character and its colours (0xRRGGBB in 24-bit
+// colour, else the terminal's colour number).
+struct Cell {
+    int shape;  // -1: a blank in the background colour
+    int fg, bg;
+};
 
 class SymbolPainter : public TerminalPainter {
 public:
-    SymbolPainter(ColourDepth colours, TermInfo info) : info_(std::move(info)), colours_(colours) {}
+    explicit SymbolPainter(ColourDepth colours) : colours_(colours) {}
 
     TerminalMode Mode() const override { return TerminalMode::Symbols; }
-
-    bool Ready() { return info_ && MakeCanvas(1, 1) != nullptr; }
 
     std::string Paint(const pc::Screen& screen, const TerminalGeometry& geometry, bool whole) override {
         std::string out;
         if (geometry.cols <= 0 || geometry.rows <= 0) return out;
         CellBox box = FitCells(geometry);
         std::array<std::uint32_t, 256> colour = Colours(screen);
-        if (whole || !canvas_ || geometry != geometry_ || box != box_ || colour[0] != border_) {
-            if (!Restart(geometry, box, colour[0])) return out;
+        if (whole || !started_ || geometry != geometry_ || box != box_ || colour[0] != border_) {
+            Restart(geometry, box, colour[0]);
             whole = true;
         }
         // The frame the terminal shows already: nothing to send.
         if (!whole && shown_.Same(screen)) return out;
         shown_.Keep(screen);
 
-        std::string text = Render(screen, colour);
-        out.reserve(text.size() + static_cast<std::size_t>(geometry.rows) * 16);
-        SendRows(out, text, whole);
+        Sample(screen, colour);
+        Choose();
+        out.reserve(static_cast<std::size_t>(box.cols) * box.rows * 12);
+        SendRows(out, whole);
         if (whole) SendLetterbox(out);
         return out;
     }
 
 private:
-    // A new canvas for the box, nothing known of the rows the terminal
-    // shows; false when Chafa makes none.
-    bool Restart(const TerminalGeometry& geometry, const CellBox& box, std::uint32_t border) {
-        canvas_ = MakeCanvas(box.cols, box.rows);
-        if (!canvas_) return false;
+    // Nothing known of the rows the terminal shows; the samples' places
+    // for the box.
+    void Restart(const TerminalGeometry& geometry, const CellBox& box, std::uint32_t border) {
+        started_ = true;
         geometry_ = geometry;
         box_ = box;
         border_ = border;
         rows_.assign(static_cast<std::size_t>(box.rows), std::string());
+        xs_.Make(Width, box.cols * SampleCols);
+        ys_.Make(Height, box.rows * SampleRows);
+        samples_.assign(xs_.size() * ys_.size(), Rgb{});
+        cells_.assign(static_cast<std::size_t>(box.cols) * box.rows, Cell{});
         MakeLetterbox();
-        return true;
     }
 
-    // The screen through Chafa's canvas: the box's rows, one a line.
-    std::string Render(const pc::Screen& screen, const std::array<std::uint32_t, 256>& colour) {
-        rgb_.resize(std::size_t{Width} * Height * 3);
-        std::uint8_t* p = rgb_.data();
-        for (int i = 0; i < Width * Height; ++i, p += 3) {
-            std::uint32_t c = colour[screen.pixels[i]];
-            p[0] = static_cast<std::uint8_t>(c >> 16);
-            p[1] = static_cast<std::uint8_t>(c >> 8);
-            p[2] = static_cast<std::uint8_t>(c);
+    // How the samples of a line cover its pixels: sample i covers
+    // [i * length / count, (i + 1) * length / count) of the line, each pixel
+    // weighing by how much of it lies under the sample (in 1/count of a
+    // pixel: a sample's weights add up to length).
+    struct Span {
+        int first = 0, count = 0;
+        std::size_t weights = 0;  // where its weights start
+    };
+    struct Spans {
+        std::vector<Span> spans;
+        std::vector<int> weights;
+        std::size_t size() const { return spans.size(); }
+        void Make(int length, int count) {
+            spans.assign(static_cast<std::size_t>(count), Span{});
+            weights.clear();
+            for (int i = 0; i < count; ++i) {
+                long long start = static_cast<long long>(i) * length, end = start + length;  // in 1/count pixels
+                Span& span = spans[static_cast<std::size_t>(i)];
+                span.first = static_cast<int>(start / count);
+                span.weights = weights.size();
+                for (int x = span.first; x < length && static_cast<long long>(x) * count < end; ++x) {
+                    long long from = std::max(start, static_cast<long long>(x) * count);
+                    long long to = std::min(end, static_cast<long long>(x + 1) * count);
+                    weights.push_back(static_cast<int>(to - from));
+                    ++span.count;
+                }
+            }
         }
-        chafa_canvas_draw_all_pixels(canvas_.get(), CHAFA_PIXEL_RGB8, rgb_.data(), Width, Height, Width * 3);
-        return TakeString(chafa_canvas_print(canvas_.get(), info_.get()));
+    };
+
+    // Each sample the mean of the frame's pixels under it.
+    void Sample(const pc::Screen& screen, const std::array<std::uint32_t, 256>& colour) {
+        std::size_t across = xs_.size();
+        // Each line of pixels across, in the samples' columns.
+        line_.assign(across * 3 * Height, 0);
+        for (int y = 0; y < Height; ++y) {
+            const std::uint8_t* row = screen.pixels + static_cast<std::size_t>(y) * Width;
+            int* sum = &line_[static_cast<std::size_t>(y) * across * 3];
+            for (std::size_t i = 0; i < across; ++i, sum += 3) {
+                const Span& span = xs_.spans[i];
+                const int* weight = &xs_.weights[span.weights];
+                int r = 0, g = 0, b = 0;
+                for (int k = 0; k < span.count; ++k) {
+                    std::uint32_t c = colour[row[span.first + k]];
+                    r += weight[k] * static_cast<int>(c >> 16);
+                    g += weight[k] * static_cast<int>((c >> 8) & 0xFF);
+                    b += weight[k] * static_cast<int>(c & 0xFF);
+                }
+                sum[0] = r;
+                sum[1] = g;
+                sum[2] = b;
+            }
+        }
+        // The lines down, in the samples' rows; a sample's weights add up to
+        // Width * Height.
+        constexpr int Whole = Width * Height;
+        sums_.assign(across * 3, 0);
+        for (std::size_t j = 0; j < ys_.size(); ++j) {
+            std::fill(sums_.begin(), sums_.end(), 0);
+            const Span& span = ys_.spans[j];
+            for (int k = 0; k < span.count; ++k) {
+                int weight = ys_.weights[span.weights + static_cast<std::size_t>(k)];
+                const int* from = &line_[static_cast<std::size_t>(span.first + k) * across * 3];
+                for (std::size_t i = 0; i < across * 3; ++i) sums_[i] += weight * from[i];
+            }
+            Rgb* out = samples_.data() + j * across;
+            for (std::size_t i = 0; i < across; ++i)
+                out[i] = {(sums_[i * 3] + Whole / 2) / Whole, (sums_[i * 3 + 1] + Whole / 2) / Whole,
+                          (sums_[i * 3 + 2] + Whole / 2) / Whole};
+        }
     }
 
-    // The rows of text that differ from those the terminal shows (all of
-    // them when whole), each at its place.
-    void SendRows(std::string& out, std::string_view text, bool whole) {
-        std::size_t start = 0;
+    // Each cell's shape and two colours: the shape whose two parts, each in
+    // its mean colour, leave the least squared difference from the samples.
+    void Choose() {
+        const ShapeTable& table = Shapes();
+        std::size_t across = xs_.size();
+        std::vector<float> errorRows(colours_ == ColourDepth::Direct ? 0 : static_cast<std::size_t>(box_.cols + 2) * 6, 0.0f);
+        float* error = errorRows.data();
+        float* below = error + (box_.cols + 2) * 3;
         for (int r = 0; r < box_.rows; ++r) {
-            std::size_t end = text.find('\n', start);
-            std::string_view row = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-            start = end == std::string_view::npos ? text.size() : end + 1;
+            for (int c = 0; c < box_.cols; ++c) {
+                // The samples' sums by quadrant, row and column.
+                int quad[4][3] = {}, row[SampleRows][3] = {}, col[SampleCols][3] = {};
+                for (int y = 0; y < SampleRows; ++y) {
+                    const Rgb* s = &samples_[(static_cast<std::size_t>(r) * SampleRows + y) * across +
+                                             static_cast<std::size_t>(c) * SampleCols];
+                    for (int x = 0; x < SampleCols; ++x) {
+                        int q = (y < SampleRows / 2 ? 0 : 2) + (x < SampleCols / 2 ? 0 : 1);
+                        const int v[3] = {s[x].r, s[x].g, s[x].b};
+                        for (int k = 0; k < 3; ++k) {
+                            quad[q][k] += v[k];
+                            row[y][k] += v[k];
+                            col[x][k] += v[k];
+                        }
+                    }
+                }
+                int total[3];
+                for (int k = 0; k < 3; ++k) total[k] = quad[0][k] + quad[1][k] + quad[2][k] + quad[3][k];
+                int suffix[SampleRows + 1][3] = {};
+                for (int y = SampleRows - 1; y >= 0; --y)
+                    for (int k = 0; k < 3; ++k) suffix[y][k] = suffix[y + 1][k] + row[y][k];
+
+                // A blank scores |total|^2 / Samples; a shape its two parts'.
+                auto square = [](const int* v) {
+                    return static_cast<float>(v[0]) * v[0] + static_cast<float>(v[1]) * v[1] +
+                           static_cast<float>(v[2]) * v[2];
+                };
+                float best = square(total) / Samples;
+                int bestShape = -1, bestInk[3] = {};
+                for (std::size_t i = 0; i < table.shapes.size(); ++i) {
+                    const ShapeSum& how = table.sums[i];
+                    int ink[3] = {};
+                    for (int k = 0; k < 3; ++k) {
+                        if (how.quadrants)
+                            for (int q = 0; q < 4; ++q) ink[k] += (how.quadrants >> q & 1) ? quad[q][k] : 0;
+                        else if (how.lowerRows)
+                            ink[k] = suffix[SampleRows - how.lowerRows][k];
+                        else
+                            for (int x = 0; x < how.leftCols; ++x) ink[k] += col[x][k];
+                    }
+                    int rest[3] = {total[0] - ink[0], total[1] - ink[1], total[2] - ink[2]};
+                    int n = table.inked[i];
+                    float score = square(ink) / n + square(rest) / (Samples - n);
+                    if (score > best * 1.0001f) {
+                        best = score;
+                        bestShape = static_cast<int>(i);
+                        std::copy(ink, ink + 3, bestInk);
+                    }
+                }
+                int n = bestShape < 0 ? 0 : table.inked[static_cast<std::size_t>(bestShape)];
+                auto mean = [](int sum, int count) { return (sum + count / 2) / count; };
+                Rgb fg{}, bg{};
+                if (n > 0) fg = {mean(bestInk[0], n), mean(bestInk[1], n), mean(bestInk[2], n)};
+                bg = {mean(total[0] - bestInk[0], Samples - n), mean(total[1] - bestInk[1], Samples - n),
+                      mean(total[2] - bestInk[2], Samples - n)};
+                Cell& cell = cells_[static_cast<std::size_t>(r) * box_.cols + c];
+                cell.shape = bestShape;
+                if (colours_ == ColourDepth::Direct) {
+                    cell.fg = fg.r << 16 | fg.g << 8 | fg.b;
+                    cell.bg = bg.r << 16 | bg.g << 8 | bg.b;
+                } else {
+                    Quantise(cell, fg, bg, n, error + (c + 1) * 3, below + (c + 1) * 3);
+                }
+            }
+            if (!errorRows.empty()) {
+                std::swap(error, below);
+                std::fill(below, below + (box_.cols + 2) * 3, 0.0f);
+            }
+        }
+    }
+
+    // The cell's colours in the terminal's nearest, each first moved by the
+    // difference carried to the cell; the cell's own difference, as seen
+    // over the whole cell, goes on to the right and below (Floyd and
+    // Steinberg's shares).
+    void Quantise(Cell& cell, const Rgb& fg, const Rgb& bg, int inked, float* error, float* below) const {
+        auto moved = [error](const Rgb& c) {
+            return Rgb{std::clamp(static_cast<int>(std::lround(c.r + error[0])), 0, 255),
+                       std::clamp(static_cast<int>(std::lround(c.g + error[1])), 0, 255),
+                       std::clamp(static_cast<int>(std::lround(c.b + error[2])), 0, 255)};
+        };
+        Rgb wantFg = moved(fg), wantBg = moved(bg);
+        cell.fg = inked > 0 ? Nearest(wantFg) : 0;
+        cell.bg = Nearest(wantBg);
+        Rgb shownFg = XtermColour(cell.fg), shownBg = XtermColour(cell.bg);
+        if (inked > 0 && cell.fg == cell.bg) cell.shape = -1;
+        float share = static_cast<float>(inked) / Samples;
+        const float want[3] = {share * wantFg.r + (1 - share) * wantBg.r, share * wantFg.g + (1 - share) * wantBg.g,
+                               share * wantFg.b + (1 - share) * wantBg.b};
+        const float shown[3] = {share * shownFg.r + (1 - share) * shownBg.r,
+                                share * shownFg.g + (1 - share) * shownBg.g,
+                                share * shownFg.b + (1 - share) * shownBg.b};
+        for (int k = 0; k < 3; ++k) {
+            float e = want[k] - shown[k];
+            error[3 + k] += e * (7.0f / 16);
+            below[-3 + k] += e * (3.0f / 16);
+            below[k] += e * (5.0f / 16);
+            below[3 + k] += e * (1.0f / 16);
+        }
+    }
+
+    int Nearest(const Rgb& c) const {
+        static const Nearest256 nearest256;
+        return colours_ == ColourDepth::Indexed256 ? nearest256(c) : Nearest16(c);
+    }
+
+    // The SGR parameters that set a colour: 38 or 48 (foreground or
+    // background) and the colour in the painter's depth.
+    void AppendColour(std::string& out, int which, int colour) const {
+        switch (colours_) {
+            case ColourDepth::Direct:
+                AppendNumber(out, which);
+                out += ";2;";
+                AppendNumber(out, colour >> 16);
+                out += ';';
+                AppendNumber(out, (colour >> 8) & 0xFF);
+                out += ';';
+                AppendNumber(out, colour & 0xFF);
+                break;
+            case ColourDepth::Indexed256:
+                AppendNumber(out, which);
+                out += ";5;";
+                AppendNumber(out, colour);
+                break;
+            case ColourDepth::Indexed16:
+                AppendNumber(out, (which == 38 ? 30 : 40) + (colour < 8 ? colour : colour - 8 + 60));
+                break;
+        }
+    }
+
+    // One row of cells as text, ending in plain attributes; the colours
+    // set only where they change, a shape turned the other way round where
+    // that keeps them.
+    void RowText(std::string& out, int r) const {
+        const ShapeTable& table = Shapes();
+        int fg = -1, bg = -1;
+        for (int c = 0; c < box_.cols; ++c) {
+            Cell cell = cells_[static_cast<std::size_t>(r) * box_.cols + c];
+            if (cell.shape >= 0 && cell.fg == bg && cell.bg == fg) {
+                int other = table.shapes[static_cast<std::size_t>(cell.shape)].complement;
+                if (other >= 0) cell = Cell{other, cell.bg, cell.fg};
+            }
+            bool setFg = cell.shape >= 0 && cell.fg != fg, setBg = cell.bg != bg;
+            if (setFg || setBg) {
+                out += "\x1b[";
+                if (setFg) AppendColour(out, 38, cell.fg);
+                if (setFg && setBg) out += ';';
+                if (setBg) AppendColour(out, 48, cell.bg);
+                out += 'm';
+                if (setFg) fg = cell.fg;
+                bg = cell.bg;
+            }
+            if (cell.shape < 0) out += ' ';
+            else out += table.shapes[static_cast<std::size_t>(cell.shape)].glyph;
+        }
+        out += PlainAttributes;
+    }
+
+    // The rows that differ from those the terminal shows (all of them
+    // when whole), each at its place. Each row ends in plain attributes, so
+    // that any row can be sent on its own.
+    void SendRows(std::string& out, bool whole) {
+        for (int r = 0; r < box_.rows; ++r) {
+            row_.clear();
+            RowText(row_, r);
             std::string& last = rows_[static_cast<std::size_t>(r)];
-            if (!whole && row == last) continue;
-            last.assign(row);
-            // Each row ends in plain attributes (Chafa's do), so that any
-            // row can be sent on its own.
-            if (!EndsInPlainAttributes(last)) last += PlainAttributes;
+            if (!whole && row_ == last) continue;
+            last = row_;
             MoveTo(out, box_.top + r, box_.left);
             out += last;
         }
@@ -121,87 +500,41 @@ private:
         }
     }
 
-    Canvas MakeCanvas(int cols, int rows) {
-        CanvasConfig config(chafa_canvas_config_new());
-        if (!config) return nullptr;
-        chafa_canvas_config_set_geometry(config.get(), cols, rows);
-        SetColours(config.get());
-        SymbolMap map(chafa_symbol_map_new());
-        chafa_symbol_map_add_by_tags(map.get(), SymbolTags);
-        chafa_canvas_config_set_symbol_map(config.get(), map.get());
-        // No skipped cells: every cell of a row is written.
-        chafa_canvas_config_set_optimizations(
-            config.get(), static_cast<ChafaOptimizations>(CHAFA_OPTIMIZATION_REUSE_ATTRIBUTES |
-                                                          CHAFA_OPTIMIZATION_REPEAT_CELLS));
-        return Canvas(chafa_canvas_new(config.get()));
-    }
-
-    void SetColours(ChafaCanvasConfig* config) const {
-        switch (colours_) {
-            case ColourDepth::Direct:
-                chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-                break;
-            case ColourDepth::Indexed256:
-                // Colours picked as the eye sees them come much closer to the
-                // frame's in the 256 of the terminal's palette.
-                chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_240);
-                chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
-                break;
-            case ColourDepth::Indexed16:
-                chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_16);
-                chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_ORDERED);
-                break;
-        }
-    }
-
-    // The letterbox is colour 0 as Chafa shows it in these colours: one cell
-    // of it, its attributes and its character.
+    // The letterbox is colour 0 in the terminal's nearest: blanks in it.
     void MakeLetterbox() {
-        letterboxAttributes_.clear();
-        letterboxCell_.assign(1, ' ');
-        Canvas cell = MakeCanvas(1, 1);
-        if (!cell) return;
-        const std::uint8_t pixel[3] = {static_cast<std::uint8_t>(border_ >> 16), static_cast<std::uint8_t>(border_ >> 8),
-                                       static_cast<std::uint8_t>(border_)};
-        chafa_canvas_draw_all_pixels(cell.get(), CHAFA_PIXEL_RGB8, pixel, 1, 1, 3);
-        std::string text = TakeString(chafa_canvas_print(cell.get(), info_.get()));
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        if (EndsInPlainAttributes(text)) text.resize(text.size() - PlainAttributes.size());
-        // The last character (UTF-8) is the cell's symbol; the rest sets its colours.
-        std::size_t last = text.size();
-        while (last > 0 && (static_cast<unsigned char>(text[last - 1]) & 0xC0) == 0x80) --last;
-        if (last == 0) return;
-        --last;
-        if (text[last] == '\x1b' || text[last] == 'm') return;  // no symbol: keep a plain blank
-        letterboxAttributes_ = text.substr(0, last);
-        letterboxCell_ = text.substr(last);
+        Rgb border{static_cast<int>(border_ >> 16), static_cast<int>((border_ >> 8) & 0xFF),
+                   static_cast<int>(border_ & 0xFF)};
+        letterboxAttributes_ = "\x1b[";
+        AppendColour(letterboxAttributes_, 48, colours_ == ColourDepth::Direct ? static_cast<int>(border_) : Nearest(border));
+        letterboxAttributes_ += 'm';
     }
 
     void Letterbox(std::string& out, int cells) {
         out += PlainAttributes;
         out += letterboxAttributes_;
-        for (int i = 0; i < cells; ++i) out += letterboxCell_;
+        out.append(static_cast<std::size_t>(cells), ' ');
         out += PlainAttributes;
     }
 
-    TermInfo info_;
     ColourDepth colours_;
-    Canvas canvas_;
+    bool started_ = false;
     TerminalGeometry geometry_;
     CellBox box_{0, 0, 0, 0};
     std::uint32_t border_ = 0;
     std::vector<std::string> rows_;
-    std::string letterboxAttributes_, letterboxCell_;
-    std::vector<std::uint8_t> rgb_;
+    std::string row_;
+    std::string letterboxAttributes_;
+    Spans xs_, ys_;               // the pixels under each column and row of samples
+    std::vector<Rgb> samples_;    // row by row
+    std::vector<int> line_, sums_;
+    std::vector<Cell> cells_;     // the box's, row by row
     ShownFrame shown_;
 };
 
 }  // namespace
 
 std::unique_ptr<TerminalPainter> MakeSymbolPainter(ColourDepth colours) {
-    auto painter = std::make_unique<SymbolPainter>(colours, OurTermInfo());
-    if (!painter->Ready()) return nullptr;
-    return painter;
+    return std::make_unique<SymbolPainter>(colours);
 }
 
 }  // namespace frontend

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 namespace frontend {
 
@@ -17,27 +18,41 @@ namespace {
 termios g_savedTermios;
 volatile sig_atomic_t g_alternate = 0;  // the alternate screen is up
 
-constexpr int EndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-constexpr int EndingSignalCount = sizeof EndingSignals / sizeof EndingSignals[0];
-struct sigaction g_previous[EndingSignalCount];
-bool g_caught[EndingSignalCount] = {};
+// The signals that end the process which a handler can catch. The first
+// ones (Ctrl-C from elsewhere, a hang-up, a crash) are caught unless they
+// are ignored; the others (the limits on CPU time and file sizes, timers,
+// signals for programs to use) only where nothing else handles them.
+constexpr int AlwaysCaught[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int CaughtIfDefault[] = {
+    SIGXFSZ, SIGXCPU, SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2, SIGTRAP, SIGSYS,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+struct sigaction g_previous[NSIG];
+volatile sig_atomic_t g_caught[NSIG] = {};
 struct sigaction g_previousWinch;
 bool g_caughtWinch = false;
 
-void WriteAllRaw(const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t n = write(STDOUT_FILENO, data, size);
+void WriteRaw(int fd, std::string_view text) {
+    while (!text.empty()) {
+        ssize_t n = write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        text.remove_prefix(static_cast<std::size_t>(n));
     }
 }
 
 // Only async-signal-safe calls from here on down to the re-raise.
 void GiveBackTerminal() {
     if (g_alternate) {
-        WriteAllRaw(LeaveSequence.data(), LeaveSequence.size());
+        WriteRaw(STDOUT_FILENO, LeaveSequence);
         g_alternate = 0;
     }
     if (g_raw) {
@@ -46,15 +61,22 @@ void GiveBackTerminal() {
     }
 }
 
+// What a signal that ends the process says after the terminal is back,
+// where the shell may say nothing of it (or said it on the picture).
+constexpr std::string_view FileSizeNote = "pillars: a file grew past the limit on file sizes (ulimit -f)\n";
+constexpr std::string_view CpuTimeNote = "pillars: the limit on CPU time is reached (ulimit -t)\n";
+
 void OnEndingSignal(int signal) {
     int savedErrno = errno;
+    bool gaveBack = g_alternate || g_raw;
     GiveBackTerminal();
+    if (gaveBack && signal == SIGXFSZ) WriteRaw(STDERR_FILENO, FileSizeNote);
+    if (gaveBack && signal == SIGXCPU) WriteRaw(STDERR_FILENO, CpuTimeNote);
     // Whatever was there before decides what the signal does.
-    for (int i = 0; i < EndingSignalCount; ++i)
-        if (EndingSignals[i] == signal && g_caught[i]) {
-            sigaction(signal, &g_previous[i], nullptr);
-            g_caught[i] = false;
-        }
+    if (signal > 0 && signal < NSIG && g_caught[signal]) {
+        sigaction(signal, &g_previous[signal], nullptr);
+        g_caught[signal] = 0;
+    }
     errno = savedErrno;
     raise(signal);
 }
@@ -74,28 +96,46 @@ void AlternateScreenUp() { g_alternate = 1; }
 void AlternateScreenDown() { g_alternate = 0; }
 bool IsAlternateScreenUp() { return g_alternate != 0; }
 
+namespace {
+
+// Catches signal unless it is ignored, or (onlyDefault) has any handling
+// of its own.
+void Catch(int signal, bool onlyDefault) {
+    if (signal <= 0 || signal >= NSIG || g_caught[signal]) return;
+    struct sigaction previous {};
+    if (sigaction(signal, nullptr, &previous) != 0) return;
+    bool ignored = !(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN;
+    bool ownHandling = (previous.sa_flags & SA_SIGINFO) || previous.sa_handler != SIG_DFL;
+    // A signal the process was told to ignore stays ignored.
+    if (ignored || (onlyDefault && ownHandling)) return;
+    struct sigaction action {};
+    action.sa_handler = OnEndingSignal;
+    sigemptyset(&action.sa_mask);
+    g_previous[signal] = previous;
+    if (sigaction(signal, &action, nullptr) == 0) g_caught[signal] = 1;
+}
+
+}  // namespace
+
 void CatchEndingSignals() {
-    for (int i = 0; i < EndingSignalCount; ++i) {
-        if (g_caught[i]) continue;
-        struct sigaction action {};
-        action.sa_handler = OnEndingSignal;
-        sigemptyset(&action.sa_mask);
-        if (sigaction(EndingSignals[i], &action, &g_previous[i]) != 0) continue;
-        g_caught[i] = true;
-        // A signal the process was told to ignore stays ignored.
-        if (g_previous[i].sa_handler == SIG_IGN) {
-            sigaction(EndingSignals[i], &g_previous[i], nullptr);
-            g_caught[i] = false;
-        }
-    }
+    for (int signal : AlwaysCaught) Catch(signal, false);
+    for (int signal : CaughtIfDefault) Catch(signal, true);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Catch(signal, true);
 }
 
 void ReleaseEndingSignals() {
-    for (int i = 0; i < EndingSignalCount; ++i)
-        if (g_caught[i]) {
-            sigaction(EndingSignals[i], &g_previous[i], nullptr);
-            g_caught[i] = false;
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (g_caught[signal]) {
+            sigaction(signal, &g_previous[signal], nullptr);
+            g_caught[signal] = 0;
         }
+}
+
+void IgnoreBrokenPipes() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 void CatchWinch() {

@@ -34,10 +34,18 @@ void AlternateScreenUp();
 void AlternateScreenDown();
 bool IsAlternateScreenUp();
 
-// Ending signals (Ctrl-C from elsewhere, a hang-up, a crash) give the
-// terminal back, then do what they did before.
+// Ending signals (Ctrl-C from elsewhere, a hang-up, a crash, a limit on
+// file sizes or CPU time, and every other signal that ends the process and
+// can be caught) give the terminal back, then do what they did before. Those
+// the process ignores stay ignored, and those of the less common kinds that
+// something else handles are left to it.
 void CatchEndingSignals();
 void ReleaseEndingSignals();
+
+// From now on, for the rest of the process, a write to a pipe or FIFO whose
+// reader has gone is an error (EPIPE) its writer reports, not the end of
+// the process with the terminal left as the picture had it.
+void IgnoreBrokenPipes();
 
 // Window size changes, through g_winchPipe.
 void CatchWinch();

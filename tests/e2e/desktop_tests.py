@@ -373,14 +373,19 @@ def window_cases(ctx):
         def missing_data():
             empty = os.path.join(ctx.work, "empty-window")
             os.makedirs(empty)
-            result = run([ctx.pillars], cwd=empty, env=display.env, stdin=subprocess.DEVNULL, capture_output=True)
+            # Nothing installed where pillars looks: it runs where it stands.
+            env = dict(display.env, XDG_DATA_HOME=empty, XDG_DATA_DIRS=empty)
+            result = run([ctx.pillars], cwd=empty, env=env, stdin=subprocess.DEVNULL, capture_output=True)
             check(result.returncode == 2, f"exit code {result.returncode}, expected 2")
             check(re.fullmatch(rb"Runtime error 2 at 0x[0-9A-F]{8}\r\n(  0x[0-9A-F]{8}\r\n)*\r\n", result.stdout),
                   f"standard output is not the runtime error report: {result.stdout!r}")
-            err = result.stderr.decode(errors="replace")
-            check(err.count("\n") == 1 and err.startswith("pillars: texlib3.raw and 3.pal are not in this folder; ")
-                  and "start it there with \"cd " in err, f"standard error is not the one hint line: {err!r}")
-        ctx.case("window started in an empty folder: the runtime error report, exit code 2, one hint line",
+            err = result.stderr.decode(errors="replace").split("\n")
+            check(len(err) == 3 and err[2] == ""
+                  and err[0] == "pillars: that was the program's report of a refused file operation "
+                                "(error 2: file not found)"
+                  and err[1].startswith("pillars: texlib3.raw and 3.pal are missing; the data files are in ")
+                  and " --data " in err[1], f"standard error is not the report's line and the hint: {err!r}")
+        ctx.case("window started in an empty folder: the runtime error report, exit code 2, what it was and a hint",
                  missing_data)
     finally:
         display.close()
@@ -628,10 +633,11 @@ def cell_colours(rows):
 
 
 class TmuxRun:
-    def __init__(self, ctx, name, cols=160, rows=50, mode=None, args=(), **extra_env):
+    def __init__(self, ctx, name, cols=160, rows=50, mode=None, args=(), program=None, **extra_env):
         """mode: what PILLARS_TERMINAL is set to (None: unset, the terminal
-        view picks its mode itself); args: pillars' arguments; extra_env:
-        more of the environment."""
+        view picks its mode itself); args: pillars' arguments; program: what
+        runs instead of pillars (a script that execs it); extra_env: more of
+        the environment."""
         self.sock = f"pillars-e2e-{os.getpid()}-{name}"
         PROCESSES.tmux_sockets.append(self.sock)
         self.state = os.path.join(ctx.work, name)
@@ -645,7 +651,7 @@ class TmuxRun:
         with open(script, "w") as f:
             f.write(PANE_SCRIPT)
         os.chmod(script, 0o755)
-        command = " ".join(shlex.quote(a) for a in (script, ctx.data, ctx.pillars, self.state, *args))
+        command = " ".join(shlex.quote(a) for a in (script, ctx.data, program or ctx.pillars, self.state, *args))
         result = self.tmux("new-session", "-d", "-s", "t", "-x", str(cols), "-y", str(rows), command)
         check(result.returncode == 0, "tmux did not start: " + result.stderr)
 
@@ -860,13 +866,96 @@ def terminal_cases(ctx):
     ctx.case("terminal SIGTERM restores the terminal, then ends by the signal", sigterm)
 
 
-# Chafa's symbols in tmux: how far a region's mean colour may be from the
+# ---- The terminal given back whatever ends pillars ---------------------------
+
+def terminal_end_cases(ctx):
+    def reader_stops(what, args=(), **env):
+        """pillars writing a walk or the sums to a FIFO whose reader stops
+        after 150 bytes, as `pillars --record >(head -c 150 >/dev/null)`:
+        the write fails, pillars goes on, and tells of it once the terminal
+        is back; exit code 2."""
+        fifo = os.path.join(ctx.work, what + ".fifo")
+        os.mkfifo(fifo)
+        reader = PROCESSES.start(["sh", "-c", 'head -c 150 < "$0" > /dev/null', fifo])
+        pane = TmuxRun(ctx, what, args=[a.replace("FIFO", fifo) for a in args],
+                       **{k: v.replace("FIFO", fifo) for k, v in env.items()})
+        try:
+            pane.wait_picture()
+            for i in range(20):
+                pane.bytes("1b", "4f", "44")  # Left
+                time.sleep(0.05)
+                pane.bytes("1b", "4f", "43")  # Right
+                time.sleep(0.05)
+            wait_for("the reader's end", lambda: (reader.poll() is not None, "head is still reading"), 10)
+            pane.bytes("1b", "4f", "44")
+            time.sleep(0.3)
+            check(pane.flag("alternate_on") == "1", "pillars ended when the reader stopped")
+            pane.keys("Escape")
+            code = pane.exit_code()
+            check(code == 2, f"exit code {code}, expected 2 (a file that could not be written)")
+            pane.check_restored()
+            return pane.capture()
+        finally:
+            pane.close()
+
+    def record_to_stopped_reader():
+        text = reader_stops("term-record-pipe", args=["--record", "FIFO"])
+        check("Broken pipe: the walk from here on is not recorded" in text, f"the terminal shows {text[-300:]!r}")
+    ctx.case("terminal --record to a pipe whose reader stops: told after the picture, exit code 2, terminal back",
+             record_to_stopped_reader)
+
+    def sums_to_stopped_reader():
+        text = reader_stops("term-sums-pipe", PILLARS_SUMS="FIFO")
+        check("Broken pipe: the frames' sums are not all written" in text, f"the terminal shows {text[-300:]!r}")
+    ctx.case("terminal PILLARS_SUMS on a FIFO whose reader stops: told after the picture, exit code 2, terminal back",
+             sums_to_stopped_reader)
+
+    def f12_past_file_size_limit():
+        pictures = os.path.join(ctx.work, "limited-pictures")
+        os.makedirs(pictures)
+        wrapper = os.path.join(ctx.work, "limited-pillars")
+        with open(wrapper, "w") as f:
+            f.write(f"#!/bin/sh\nulimit -c 0\nulimit -f 20\nexec {shlex.quote(ctx.pillars)} \"$@\"\n")
+        os.chmod(wrapper, 0o755)
+        pane = TmuxRun(ctx, "term-fsize", program=wrapper, XDG_PICTURES_DIR=pictures)
+        try:
+            pane.wait_picture()
+            pane.bytes("1b", "5b", "32", "34", "7e")  # F12
+            code = pane.exit_code()
+            check(code == 128 + signal.SIGXFSZ, f"exit code {code}, expected {128 + signal.SIGXFSZ} (SIGXFSZ)")
+            pane.check_restored()
+            text = pane.capture()
+            check("pillars: a file grew past the limit on file sizes" in text, f"the terminal shows {text[-300:]!r}")
+        finally:
+            pane.close()
+    ctx.case("terminal F12 under ulimit -f 20: SIGXFSZ ends it with the terminal back and a line saying why",
+             f12_past_file_size_limit)
+
+    def other_signals():
+        for sig in (signal.SIGXCPU, signal.SIGALRM, signal.SIGUSR1, signal.SIGQUIT):
+            pane = TmuxRun(ctx, f"term-signal-{int(sig)}", program=None)
+            try:
+                pane.wait_picture()
+                os.kill(pane.pid(), sig)
+                code = pane.exit_code()
+                check(code == 128 + sig, f"{sig.name}: exit code {code}, expected {128 + sig}")
+                pane.check_restored()
+            finally:
+                pane.close()
+    ctx.case("terminal SIGXCPU, SIGALRM, SIGUSR1, SIGQUIT: the terminal back, then the end by the signal",
+             other_signals)
+
+
+# The symbols in tmux: how far a region's mean colour may be from the
 # frame's, in 8-bit units per channel, over an 8x6 grid of the picture.
 # Measured at 80x24, 100x40, 160x50 and 200x60 cells for the four frames:
-# 0.7 to 2.3 from the frame shown, 6.7 or more from any of the other three
-# (the step forward changes least); the half-block view, which shows the
-# nearest pixels rather than means, comes to 6 to 22.
+# in 24-bit colour 0.1 to 1.8 from the frame shown; in 256 colours 4.2 to
+# 5.1; in 16 colours 4.7 at 200x60, 8.1 to 9.4 at 160x50, 12 to 15 at
+# 100x40 (xterm's colours); the half-block view, which shows the nearest
+# pixels rather than means, comes to 6 to 22.
 SYMBOL_TOLERANCE = 4
+SYMBOL_TOLERANCE_256 = 6
+SYMBOL_TOLERANCE_16 = 11
 
 
 def symbol_cases(ctx):
@@ -930,6 +1019,49 @@ def symbol_cases(ctx):
         escape_case(ctx, pane, start, "terminal symbols")
     finally:
         pane.close()
+
+
+def fewer_colour_cases(ctx):
+    """The symbols in 256 and 16 colours, as PILLARS_TERMINAL asks, at
+    160x50 in tmux: only their own colour sequences, the frames' colours
+    kept over regions, the arrow keys' frames."""
+    for depth, sequences, others, tolerance in (("256", ("38;5;", "48;5;"), ("38;2;", "48;2;"), SYMBOL_TOLERANCE_256),
+                                               ("16", (), ("38;2;", "48;2;", "38;5;", "48;5;"), SYMBOL_TOLERANCE_16)):
+        pane = TmuxRun(ctx, f"symbols-{depth}", mode=f"symbols:{depth}")
+        try:
+            start = None
+
+            def starts():
+                nonlocal start
+                start = pane.wait_picture()
+                raw = pane.capture()
+                for sequence in sequences:
+                    check(sequence in raw, f"no {sequence!r} colours")
+                for sequence in others:
+                    check(sequence not in raw, f"{sequence!r} colours in {depth} colours")
+                glyphs = {ch for row in start for ch, _, _ in row}
+                check(glyphs <= set(BLOCK_SHAPES), f"characters that are no block elements: {glyphs - set(BLOCK_SHAPES)}")
+            ctx.case(f"terminal symbols:{depth}: block elements in {depth} colours only", starts)
+
+            def colours():
+                check(start, "no view")
+                deviation = region_deviation(start, ctx.frames[0], fit_cells(160, 50))
+                check(deviation <= tolerance,
+                      f"a region's mean colour is {deviation:.1f} from the frame's (tolerance {tolerance})")
+                print(f"      (measured: regions within {deviation:.1f} of the frame)", flush=True)
+            ctx.case(f"terminal symbols:{depth} match the frame (region means within {tolerance})", colours)
+
+            def arrows():
+                check(start, "no view")
+                for frame, what in ((1, "Left"), (2, "the second Left")):
+                    before = pane.cells()
+                    pane.bytes("1b", "5b", "44")
+                    after = pane.wait_cells(f"a new view after {what}", lambda rows: rows != before)
+                    deviation = region_deviation(after, ctx.frames[frame], fit_cells(160, 50))
+                    check(deviation <= tolerance, f"after {what}: regions {deviation:.1f} from pillars-snap's frame")
+            ctx.case(f"terminal symbols:{depth} arrow keys give pillars-snap's frames", arrows)
+        finally:
+            pane.close()
 
 
 # ---- The modes, in a pseudo-terminal that answers as a terminal would -----
@@ -1039,7 +1171,7 @@ def mode_cases(ctx):
          "kitty"),
         ("PILLARS_TERMINAL=iterm draws iTerm2 images", {"TERM": "xterm-256color", "PILLARS_TERMINAL": "iterm"}, b"",
          "iterm"),
-        ("PILLARS_TERMINAL=symbols draws Chafa's symbols without asking the terminal",
+        ("PILLARS_TERMINAL=symbols draws block symbols without asking the terminal",
          {"TERM": "xterm-256color", "PILLARS_TERMINAL": "symbols"}, da1_sixel, "symbols", False, False),
         ("PILLARS_TERMINAL=halfblocks draws half blocks without asking the terminal",
          {"TERM": "xterm-256color", "PILLARS_TERMINAL": "halfblocks"}, da1_sixel, "halfblocks", False, False),
@@ -1135,7 +1267,9 @@ def compare_placed(shot, frame, origin, scale):
 class XtermRun:
     """pillars in xterm with 256 sixel colour registers, on an X display."""
 
-    def __init__(self, ctx, display, name, geometry, font_size=8, env=None):
+    def __init__(self, ctx, display, name, geometry, font_size=8, env=None, plain=False):
+        """plain: xterm's own font and largest sixel image, as a person
+        starting `xterm -ti vt340` gets them."""
         self.state = os.path.join(ctx.work, name)
         script = os.path.join(ctx.work, "xterm.sh")
         with open(script, "w") as f:
@@ -1144,9 +1278,10 @@ class XtermRun:
         self.env = dict(display.env)
         self.env.pop("PILLARS_TERMINAL", None)
         self.env.update(env or {})
+        look = [] if plain else ["-xrm", "XTerm*maxGraphicSize: 4096x4096", "-fa", "DejaVu Sans Mono",
+                                 "-fs", str(font_size)]
         self.proc = PROCESSES.start(
-            ["xterm", "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-xrm", "XTerm*maxGraphicSize: 4096x4096",
-             "-fa", "DejaVu Sans Mono", "-fs", str(font_size), "-geometry", geometry,
+            ["xterm", "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", *look, "-geometry", geometry,
              "-e", script, ctx.data, ctx.pillars, self.state],
             env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         found = run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.proc.pid)],
@@ -1224,6 +1359,54 @@ def sixel_cases(ctx):
             code = big.exit_code()
             check(code == 0, f"exit code {code}, expected 0")
         ctx.case("sixel in a large xterm (PILLARS_TERMINAL=sixel): the frame at 2:1, each pixel a 2x2 block", scaled)
+
+        def grows():
+            # An 80x24 xterm is smaller than the frame: its middle is shown.
+            # Made larger, the terminal's largest sixel image grows with it,
+            # and the whole frame is shown.
+            small = XtermRun(ctx, display, "xterm-grows", "80x24", plain=True)
+
+            def middle_shown():
+                shot = window_pixels(small.wid, small.env)
+                if shot is None:
+                    return False, "the window cannot be read"
+                width, height, pixels = shot
+                shown = to_percent(pixels)
+                wanted = to_percent(ctx.frames[0])
+                # The middle 400 pixels of the frame's middle row.
+                y = HEIGHT // 2
+                row = wanted[(y * WIDTH + 120) * 3:(y * WIDTH + 520) * 3]
+                whole = find_frame(shot, ctx.frames[0], 1)
+                for line in range(height):
+                    at = shown.find(row, line * width * 3, (line + 1) * width * 3)
+                    if at >= 0 and at % 3 == 0:
+                        return True, whole
+                return False, "the middle of the frame is not in the window"
+            whole = wait_for("the middle of the frame in 80x24", middle_shown, 15, step=0.3)
+            check(whole is None, "the whole frame shows in 80x24 cells of xterm's own font")
+            run(["xdotool", "windowsize", small.wid, "1284", "980"], env=small.env, check=True)
+
+            def whole_frame():
+                shot = window_pixels(small.wid, small.env)
+                if shot is None:
+                    return False, "the window cannot be read"
+                if shot[0] < 1284 or shot[1] < 980:
+                    return False, f"the window is {shot[0]}x{shot[1]}"
+                for scale in (2, 1):
+                    origin = find_frame(shot, ctx.frames[0], scale)
+                    if origin is not None and origin[0] >= 0 and origin[1] >= 0 and \
+                            origin[0] + WIDTH * scale <= shot[0] and origin[1] + HEIGHT * scale <= shot[1]:
+                        wrong, _, first = compare_placed(shot, ctx.frames[0], origin, scale)
+                        if not wrong:
+                            return True, (origin, scale)
+                        return False, f"{wrong} pixels differ beyond sixel precision (first: {first})"
+                return False, "the whole frame is not in the window"
+            origin, scale = wait_for("the whole frame after the resize", whole_frame, 15, step=0.3)
+            print(f"      (measured: the frame at {scale}:1 at {origin} after the resize to 1284x980)", flush=True)
+            small.keys("Escape")
+            code = small.exit_code()
+            check(code == 0, f"exit code {code}, expected 0")
+        ctx.case("sixel in an 80x24 xterm made 1284x980: the whole frame, the largest sixel image asked again", grows)
     finally:
         display.close()
 
@@ -1568,7 +1751,9 @@ def main():
         ctx.frames = snap_frames(ctx.snap, ctx.data, os.path.join(work, "snap"), "left left up", 4)
 
         for group, cases in (("no screen", no_screen_case), ("window", window_cases), ("terminal", terminal_cases),
-                             ("terminal symbols", symbol_cases), ("terminal modes", mode_cases),
+                             ("terminal ends", terminal_end_cases),
+                             ("terminal symbols", symbol_cases),
+                             ("terminal symbols in fewer colours", fewer_colour_cases), ("terminal modes", mode_cases),
                              ("sixel", sixel_cases), ("walks in the window", walk_window_cases),
                              ("walks in the terminal", walk_terminal_cases)):
             if only and not any(word in group for word in only):

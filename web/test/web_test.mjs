@@ -229,6 +229,7 @@ async function waitForEnd(page) {
     exitCode: window.pillars.exitCode,
     status: document.getElementById('status').textContent,
     console: window.pillars.consoleText(),
+    explained: window.pillars.explained(),
     restartShown: !document.getElementById('restart').hidden,
   }));
 }
@@ -610,6 +611,9 @@ async function main() {
                `runtime error ${match[1]}; pillars-snap reports "${nativeFirst}"`);
         expect(Number.parseInt(match[2], 16) !== 0, 'the report names no code address');
         expect(end.restartShown, 'there is no button to start again');
+        const missing = name === 'no-pal' ? '3.pal is missing' : 'texlib3.raw is missing';
+        expect(end.explained === "that was the program's report of a refused file operation (error 2: file not " +
+                                 `found)\n${missing}`, `under the console the page says "${end.explained}"`);
         expect(pageErrors.length === 0, pageErrors.join('\n'));
         addresses[name] = match[2];
       });
@@ -768,8 +772,12 @@ async function main() {
     expect(difference(snapFrame(ownPng, 0), expectedSteps[0]) !== null, 'the stand-in pair looks like ours');
     const fileCases = [
       { what: 'a good pair', files: [['TEXLIB3.RAW', own['texlib3.raw']], ['3.pal', own['3.pal']]] },
-      { what: 'a short library', files: [['texlib3.raw', shortLibrary]], snap: 'own-short' },
-      { what: 'a palette without its header', files: [['3.Pal', headless]], snap: 'own-headless' },
+      { what: 'a short library', files: [['texlib3.raw', shortLibrary]], snap: 'own-short',
+        explained: 'texlib3.raw is too short: 50000 bytes, where the program reads 81920 (five textures of 128 by ' +
+                   '128 palette indices)' },
+      { what: 'a palette without its header', files: [['3.Pal', headless]], snap: 'own-headless',
+        explained: '3.pal is not a JASC palette: its first line is "0100", where the program wants exactly ' +
+                   '"JASC-PAL"' },
       { what: 'a wrongly named file', files: [['texlib.raw', own['texlib3.raw']]], refused: true },
     ];
 
@@ -794,7 +802,7 @@ async function main() {
     };
 
     for (const [route, give] of Object.entries(GiveFiles)) {
-      for (const { what, files, snap: snapName, refused } of fileCases) {
+      for (const { what, files, snap: snapName, refused, explained } of fileCases) {
         await check(`your own files through ${route}: ${what}`, async () => {
           await builtIn();
           const runs = await runsNow();
@@ -825,6 +833,8 @@ async function main() {
           expect(end.console === native.stdout,
                  `the console shows\n${end.console}\npillars-snap printed\n${native.stdout}`);
           expect(new RegExp(`exit code ${native.code}\\b`).test(end.status), `the status says "${end.status}"`);
+          // Under the program's lines, what was wrong with the file, as pillars says it.
+          expect(end.explained === explained, `under the console the page says "${end.explained}"`);
         });
       }
     }

@@ -536,7 +536,10 @@ async function main() {
       for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowUp', 'ArrowUp'])
         await p.keyboard.press(key);
       await p.waitForFunction(() => window.pillars.keysTaken >= 6 && window.pillars.waiting);
-      if (shots) await p.locator('#display').screenshot({ path: path.join(shots, 'phone-walls.png') });
+      if (shots) {
+        await p.evaluate(() => document.getElementById('display').scrollIntoView());
+        await p.screenshot({ path: path.join(shots, 'phone-walls.png') });
+      }
       await p.evaluate(() => document.getElementById('use-built-in').click());
     });
     await phone.close();

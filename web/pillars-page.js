@@ -17,6 +17,7 @@ import { MapPanel } from './page/map.js';
 import { listenToGamepads } from './page/gamepad.js';
 import { setUpMouseTurn } from './page/mouse-turn.js';
 import { setUpClip } from './page/clip.js';
+import { setUpPictures } from './page/pictures-ui.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -285,6 +286,28 @@ setUpFileChoice({
   useBuiltIn,
 });
 
+// "Your pictures": the walls made from a person's pictures, used as their
+// own data files.
+const pictures = setUpPictures({
+  openButton: $('choose-pictures'),
+  section: $('pictures'),
+  input: $('picture-input'),
+  slotInput: $('slot-input'),
+  slotList: $('picture-slots'),
+  fit: $('picture-fit'),
+  background: $('picture-background'),
+  dither: $('picture-dither'),
+  packButton: $('pack-pictures'),
+  progress: $('pack-progress'),
+  saveButton: $('save-data'),
+  shareButton: $('share-data'),
+  sharePictureButton: $('share-picture'),
+  picture: () => screen.picture(),
+  use: (accepted) => choose({ accepted, refused: [] }),
+  dataFiles,
+});
+page.pictures = pictures.state;
+
 restartButton.addEventListener('click', () => start());
 
 let savedTimer = 0;
@@ -320,5 +343,6 @@ keepOffline((text) => notice([text]));
     console.warn(`pillars: the files kept from an earlier visit cannot be read: ${error.message || error}`);
   }
   describeFiles();
+  if (chosen.some(({ from }) => from === 'your pictures')) pictures.show();
   start();
 })();

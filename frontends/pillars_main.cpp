@@ -21,6 +21,7 @@
 
 #include "app/program.h"
 #include "cmdline/options.h"
+#include "frontends/settings.h"
 #include "frontends/window/host.h"
 #include "frontends/terminal/host.h"
 #include "walks/walk_file.h"
@@ -124,15 +125,22 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::optional<std::string> play, record, rate;
+    std::optional<frontend::PictureScale> scale;
+    std::optional<frontend::Size> window;
+    bool fullScreen = false;
 };
 
 // The options, in the order --help lists them.
 constexpr cmdline::Option Options[] = {
-    {.name = "--help", .help = "show this text and exit"},
+    {.name = "--help", .help = "show this text and exit", .alias = "-h"},
     {.name = "--version", .help = "show the version and exit"},
     {.name = "--record", .value = "FILE", .help = "write the walk's keys to FILE as they are pressed"},
     {.name = "--play", .value = "FILE", .help = "play the walk in FILE, then the keyboard takes over"},
     {.name = "--rate", .value = "N", .help = "play N keys a second (0.1 to 1000; default 15)"},
+    {.name = "--fullscreen", .help = "start the window full screen"},
+    {.name = "--window", .value = "WxH", .help = "start the window WIDTH x HEIGHT (without the map)"},
+    {.name = "--scale", .value = "N", .help = "scale the picture by whole numbers only, at most N times\n"
+                                               "(1 to 16, or whole: any; smooth: to any size, the default)"},
 };
 
 constexpr std::size_t HelpColumn = 18;
@@ -148,10 +156,12 @@ std::string HelpText() {
         "It reads texlib3.raw and 3.pal from the current folder; the installed ones\n"
         "are in " PILLARS_DATA_DIR ".\n"
         "\n"
-        "Keys: the arrows walk and turn, Escape leaves, F12 saves the screen as\n"
-        "pillars-NNNN.png in the pictures folder, F2 shows the overhead map beside\n"
-        "the picture in the window and hides it, Alt+Enter switches the window to\n"
-        "full screen and back.\n"
+        "Keys: the arrows (or W A S D, or the keypad) walk and turn, Shift runs,\n"
+        "Escape leaves, F12 saves the screen as pillars-NNNN.png in the pictures\n"
+        "folder, F2 shows the overhead map beside the picture in the window and\n"
+        "hides it, Alt+Enter switches the window to full screen and back. A click\n"
+        "on the picture turns with the mouse until Escape; a game controller's\n"
+        "d-pad and left stick walk and turn, Back leaves.\n"
         "\n"
         "A walk played with --play stops where a key is pressed, which then goes to\n"
         "the program (Escape ends it), and before a last Escape, so that the\n"
@@ -162,6 +172,8 @@ std::string HelpText() {
     text += "\nPILLARS_SUMS=FILE writes one line for every frame shown, as pillars-snap --sums\n"
             "does; PILLARS_TERMINAL chooses the terminal's mode (sixel, kitty, iterm,\n"
             "symbols, halfblocks).\n"
+            "\nSettings: $XDG_CONFIG_HOME/pillars/pillars.conf (else\n"
+            "~/.config/pillars/pillars.conf); the options above win over it.\n"
             "\nExit code: the program's own (0 after Escape; 2 when a data file is missing);\n"
             "2 for a bad command line, a bad walk file, or a walk or sums file that\n"
             "cannot be written.\n";
@@ -189,6 +201,21 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     if (line.rate && !line.play) {
         error = "--rate is the speed of --play";
         return std::nullopt;
+    }
+    line.fullScreen = given->Has("--fullscreen");
+    if (std::optional<std::string> scale = given->Value("--scale")) {
+        line.scale = frontend::ParseScale(*scale);
+        if (!line.scale) {
+            error = "--scale takes a number from 1 to 16, whole or smooth, not \"" + *scale + "\"";
+            return std::nullopt;
+        }
+    }
+    if (std::optional<std::string> window = given->Value("--window")) {
+        line.window = frontend::ParseWindowSize(*window);
+        if (!line.window) {
+            error = "--window takes WIDTHxHEIGHT, from 160x120 to 16384x16384, not \"" + *window + "\"";
+            return std::nullopt;
+        }
     }
     return line;
 }
@@ -266,31 +293,41 @@ int RunWalk(frontend::KeyboardHost& host, frontend::WalkSession& walk) {
     return pc::RunPc(walkHost, pc::AdapterConfig{}, &StartProgram);
 }
 
-int RunInWindow(frontend::WalkSession& walk) {
-    frontend::WindowHost host;
+// The settings file, with the command line's window options over it.
+frontend::Settings WindowSettings(const CommandLine& line) {
+    frontend::Settings settings = frontend::LoadSettings(frontend::SettingsPath());
+    if (line.scale) settings.scale = *line.scale;
+    if (line.window) settings.window = line.window;
+    if (line.fullScreen) settings.fullScreen = true;
+    return settings;
+}
+
+int RunInWindow(frontend::WalkSession& walk, const frontend::Settings& settings) {
+    frontend::WindowHost host(settings);
     int code = RunWalk(host, walk);
     host.CloseWindow();
     return code;
 }
 
-int RunInTerminal(frontend::WalkSession& walk) {
+int RunInTerminal(frontend::WalkSession& walk, const frontend::Settings& settings) {
     frontend::TerminalHost host(frontend::TerminalOptionsFromEnvironment());
+    host.SetKeys(settings.keys);
     int code = RunWalk(host, walk);
     host.Finish();
     return code;
 }
 
-int RunOnScreen(frontend::WalkSession& walk) {
+int RunOnScreen(frontend::WalkSession& walk, const frontend::Settings& settings) {
     Screen screen = ChooseScreen();
     try {
         switch (screen) {
             case Screen::Window: {
-                int code = RunInWindow(walk);
+                int code = RunInWindow(walk, settings);
                 SDL_Quit();
                 return code;
             }
             case Screen::Terminal:
-                return RunInTerminal(walk);
+                return RunInTerminal(walk, settings);
             case Screen::None:
                 return RunWithoutScreen();
         }
@@ -369,7 +406,7 @@ int main(int argc, char** argv) {
     frontend::WalkSession walk;
     if (!PlayAsked(*line, walk) || !SumsAsked(walk) || !RecordingAsked(*line, walk)) return 2;
 
-    int code = RunOnScreen(walk);
+    int code = RunOnScreen(walk, WindowSettings(*line));
     // The program's own report of the missing file is on standard output.
     std::fflush(stdout);
     bool written = walk.Finish();

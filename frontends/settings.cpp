@@ -1,6 +1,7 @@
 #include "frontends/settings.h"
 
 #include <cctype>
+#include <cstdint>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,17 @@ std::optional<KeyBindings::Arrow> KeyBindings::ArrowForKeypad(int digit) const {
         for (const std::string& key : keys[arrow])
             if (key == name) return static_cast<Arrow>(arrow);
     return std::nullopt;
+}
+
+pc::KeyPress KeyBindings::Key(Arrow arrow) {
+    constexpr std::uint8_t scans[] = {72, 80, 75, 77};  // up, down, left, right
+    return pc::KeyPress::Extended(scans[arrow]);
+}
+
+pc::KeyPress KeyBindings::Mapped(pc::KeyPress key) const {
+    if (key.count != 1 || !std::isalnum(key.codes[0])) return key;
+    if (std::optional<Arrow> arrow = ArrowForChar(static_cast<char>(key.codes[0]))) return Key(*arrow);
+    return key;
 }
 
 std::optional<PictureScale> ParseScale(std::string_view text) {

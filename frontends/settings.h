@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frontends/window/layout.h"
+#include "platform/host.h"
 
 namespace frontend {
 
@@ -24,6 +25,10 @@ struct KeyBindings {
     std::optional<Arrow> ArrowForChar(char c) const;
     // The arrow a keypad key ("kp0" to "kp9") stands for, if any.
     std::optional<Arrow> ArrowForKeypad(int digit) const;
+    // A key typed as a character, or the arrow it stands for.
+    pc::KeyPress Mapped(pc::KeyPress key) const;
+    // The BIOS key of an arrow.
+    static pc::KeyPress Key(Arrow arrow);
 };
 
 struct Settings {

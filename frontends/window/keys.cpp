@@ -55,10 +55,7 @@ bool IsEnter(SDL_Scancode key) {
 
 }  // namespace
 
-pc::KeyPress ArrowKey(KeyBindings::Arrow arrow) {
-    constexpr std::uint8_t scans[] = {72, 80, 75, 77};  // up, down, left, right
-    return pc::KeyPress::Extended(scans[arrow]);
-}
+pc::KeyPress ArrowKey(KeyBindings::Arrow arrow) { return KeyBindings::Key(arrow); }
 
 KeyAction KeyFromKeyDown(const SDL_Keysym& keysym, const KeyBindings& bindings) {
     const SDL_Scancode key = keysym.scancode;

@@ -34,6 +34,10 @@
 #ifndef PILLARS_DATA_DIR
 #define PILLARS_DATA_DIR "/usr/local/share/pillars"
 #endif
+// The desktop entry's id: the window's class, which its StartupWMClass names.
+#ifndef PILLARS_APP_ID
+#define PILLARS_APP_ID "org.example.pillars"
+#endif
 #ifndef PILLARS_DATA_DIR_FROM_BIN
 #define PILLARS_DATA_DIR_FROM_BIN "../share/pillars"
 #endif
@@ -101,6 +105,12 @@ Screen ChooseScreen() {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     bool chosen = asked && *asked;
     StderrAside aside;
+    // The window's class (X11) and app id (Wayland) are the desktop
+    // entry's, so the desktop finds its name and icon; the environment's
+    // SDL_VIDEO_X11_WMCLASS or SDL_VIDEO_WAYLAND_WMCLASS wins (SDL reads
+    // them from the environment).
+    setenv("SDL_VIDEO_X11_WMCLASS", PILLARS_APP_ID, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", PILLARS_APP_ID, 0);
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
         const char* driver = SDL_GetCurrentVideoDriver();
         bool invisible = !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;

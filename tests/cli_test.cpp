@@ -48,7 +48,7 @@ TEST(CommandLine, VersionIsTheProjectsEverywhere) {
     }
 }
 
-const std::string Usage = "\nUsage: pillars [--help] [--version] [--record FILE] [--play FILE] [--rate N]\n";
+const std::string Usage = "\nUsage: pillars [--help] [--version] [--record FILE] [--play FILE] [--rate N] [--fullscreen] [--window WxH] [--scale N]\n";
 
 TEST(CommandLine, HelpGoesToStandardOutput) {
     for (const char* path : {PILLARS, PILLARS_SNAP, PILLARS_MAKE_ASSETS}) {
@@ -57,6 +57,10 @@ TEST(CommandLine, HelpGoesToStandardOutput) {
         EXPECT_EQ(r.code, 0);
         EXPECT_NE(r.out.find("sage: "), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "");
+        // -h is --help everywhere.
+        Result h = RunExecutable(path, {"-h"});
+        EXPECT_EQ(h.code, 0);
+        EXPECT_EQ(h.out, r.out);
     }
     Result r = RunExecutable(PILLARS, {"--help"});
     EXPECT_EQ(r.out.rfind(Usage.substr(1), 0), 0u) << r.out;
@@ -68,7 +72,8 @@ TEST(CommandLine, PillarsRefusesAnyOtherArgumentWithAUsageLine) {
     WorkFolder folder;
     folder.WriteDataFiles();  // a run would draw a frame and wait: none may start
     const std::vector<std::string> lines[] = {
-        {"-h"}, {"--bogus"}, {"--help=yes"}, {"--version=2"}, {"walk"}, {""}, {"--help", "walk"}, {"-"}, {"--"},
+        {"-x"}, {"--bogus"}, {"--help=yes"}, {"--fullscreen=yes"}, {"--scale", "0"}, {"--scale", "2.5"},
+        {"--window", "10x10"}, {"--window", "big"}, {"--version=2"}, {"walk"}, {""}, {"--help", "walk"}, {"-"}, {"--"},
         {"--play"}, {"--record"}, {"--rate", "5"}, {"--rate=5", "--record", "walk.txt"},
         {"--play", "walk.txt", "--rate"}, {"--play", "walk.txt", "--rate", "fast"}, {"--play", "walk.txt", "--rate=0"},
         {"--play", "walk.txt", "--rate", "5000"},

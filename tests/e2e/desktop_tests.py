@@ -445,6 +445,7 @@ def sizing_cases(ctx):
     wm = PROCESSES.start(["openbox", "--sm-disable"], env=display.env, stdin=subprocess.DEVNULL,
                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     time.sleep(1)
+    frame_box = content_box(640, 480, bytes(ctx.frames[0]), border, 640)
     shots = os.path.join(ctx.work, "sizing")
     os.makedirs(shots, exist_ok=True)
     try:
@@ -465,7 +466,6 @@ def sizing_cases(ctx):
                 yield rest + ("alt+Return",)
 
         orders = [order for n in range(1, 5) for order in presses(n)]
-        frame_box = content_box(640, 480, bytes(ctx.frames[0]), border, 640)
         # 1x fits the 1280-wide desktop beside the frame; with the pane too.
         expected_size = {False: (640, 480), True: (1248, 480)}
 
@@ -526,16 +526,32 @@ def sizing_cases(ctx):
         def maximised():
             win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-max", display.env)
             wait_for("the first frame", lambda: (window_geometry(win.wid, display.env) == (640, 480), "not 640x480"), 8)
-            run(["xdotool", "key", "super+Up"], env=display.env)
-            run(["wmctrl", "-i", "-r", win.wid, "-b", "add,maximized_vert,maximized_horz"], env=display.env) \
-                if shutil.which("wmctrl") else None
-            time.sleep(1)
+            time.sleep(1)  # past the sizes the window gives itself as it opens
+            # Near the size of a maximised window on a 1366x768 laptop screen.
+            run(["xdotool", "windowsize", win.wid, "1200", "700"], env=display.env, check=True)
+            wait_for("1200x700", lambda: (window_geometry(win.wid, display.env) == (1200, 700),
+                                          str(window_geometry(win.wid, display.env))), 6)
+            time.sleep(0.5)
             shot = window_pixels(win.wid, display.env)
-            with open(os.path.join(shots, "maximised.ppm"), "wb") as f:
+            with open(os.path.join(shots, "resized.ppm"), "wb") as f:
                 f.write(b"P6 %d %d 255\n" % (shot[0], shot[1]) + shot[2])
+            box = content_box(shot[0], shot[1], shot[2], border, shot[0])
+            k = 700 / 480
+            want = (133 + frame_box[0] * k, frame_box[1] * k, 133 + (frame_box[2] + 1) * k - 1, (frame_box[3] + 1) * k - 1)
+            check(box and all(abs(a - b) <= 3 for a, b in zip(box, want)),
+                  f"picture's content at {box}, expected {tuple(round(v) for v in want)}: not filling the height")
+            # The size the user gave is the picture's part: F2 adds the pane
+            # beside it, both shrunk at their shape to fit the 1280-wide
+            # desktop; F2 again gives the part back as it was.
+            win.keys("F2")
+            wait_for("the pane", lambda: (window_geometry(win.wid, display.env) == (1248, 485),
+                                          str(window_geometry(win.wid, display.env))), 6)
+            win.keys("F2")
+            wait_for("without the pane", lambda: (window_geometry(win.wid, display.env) == (1200, 700),
+                                                  str(window_geometry(win.wid, display.env))), 6)
             win.keys("Escape")
             check(win.wait_exit() == 0, "exit code")
-        ctx.case("window maximised (a picture to look at)", maximised)
+        ctx.case("window resized to 1200x700 fills its height with the picture, smoothly; F2 keeps the size given", maximised)
     finally:
         wm.terminate()
         display.close()

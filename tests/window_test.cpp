@@ -858,6 +858,156 @@ TEST_F(DummyVideo, AKeyTypedWhileAWalkPlaysTakesOver) {
     for (std::size_t i = 0; i < window.shown.size(); ++i) EXPECT_TRUE(window.shown[i] == scripted.frames[i]) << i;
 }
 
+// The mouse and a game controller give the program the arrows: each way of
+// turning and walking against the keys it stands for, frame for frame.
+struct InputCase {
+    const char* name;
+    std::function<void(int)> push;  // before each wait, given its number
+    std::vector<pc::KeyPress> keys;                   // what the program should read
+};
+
+void PushEvent(SDL_Event e) { SDL_PushEvent(&e); }
+
+SDL_Event MouseClick(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event MouseMotion(int xrel) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.xrel = xrel;
+    return e;
+}
+
+SDL_Event Button(Uint8 button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = button;
+    e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    return e;
+}
+
+SDL_Event Axis(Uint8 axis, Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = axis;
+    e.caxis.value = value;
+    return e;
+}
+
+SDL_Event KeyEvent(SDL_Scancode scancode, SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym = Key(scancode, sym);
+    return e;
+}
+
+TEST_F(DummyVideo, MouseAndGameControllerAreTheArrows) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+    const pc::KeyPress up = pc::KeyPress::Extended(72), down = pc::KeyPress::Extended(80),
+                       left = pc::KeyPress::Extended(75), right = pc::KeyPress::Extended(77);
+    const InputCase cases[] = {
+        {"a click on the picture, then motion: a turn every 8 pixels",
+         [](int wait) {
+             if (wait == 0) {
+                 PushEvent(MouseClick(320, 240));
+                 PushEvent(KeyEvent(SDL_SCANCODE_UP, SDLK_UP));
+             }
+             // Motion from the next wait on: taking the mouse drops what came before.
+             if (wait != 1) return;
+             PushEvent(MouseMotion(20));   // two steps right, 4 pixels over
+             PushEvent(MouseMotion(-12));  // 4 - 12 = -8: one step left
+             PushEvent(MouseMotion(-3));   // not a step yet
+             PushEvent(KeyEvent(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));  // lets the mouse go: no key
+             PushEvent(MouseMotion(-50));  // no longer turns
+             PushEvent(KeyEvent(SDL_SCANCODE_DOWN, SDLK_DOWN));
+             PushEvent(KeyEvent(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+         },
+         {up, right, right, left, down}},
+        {"motion without a click turns nothing",
+         [](int wait) {
+             if (wait != 0) return;
+             PushEvent(MouseMotion(40));
+             PushEvent(KeyEvent(SDL_SCANCODE_DOWN, SDLK_DOWN));
+             PushEvent(KeyEvent(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+         },
+         {down}},
+        {"the d-pad: each press an arrow; Back is Escape",
+         [](int wait) {
+             if (wait != 0) return;
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_UP, true));
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_UP, false));
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true));
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false));
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_A, true));  // a face button: nothing
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true));
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false));
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true));
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false));
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_BACK, true));
+         },
+         {up, left, down, right}},
+        {"the left stick past the dead zone: an arrow as it gets there",
+         [](int wait) {
+             if (wait != 0) return;
+             PushEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, 5000));    // inside the dead zone
+             PushEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, -30000));  // left
+             PushEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, -32000));  // further: the same direction
+             PushEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, 0));
+             PushEvent(Axis(SDL_CONTROLLER_AXIS_LEFTY, -30000));  // forward
+             PushEvent(Axis(SDL_CONTROLLER_AXIS_LEFTY, 0));
+             PushEvent(Axis(SDL_CONTROLLER_AXIS_RIGHTX, 30000));  // the right stick: nothing
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_BACK, true));
+         },
+         {left, up}},
+    };
+    for (const InputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        MapWindow window;
+        window.beforeWait = c.push;
+        EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+        ScriptedHost scripted(c.keys);
+        EXPECT_EQ(pc::RunPc(scripted, pc::AdapterConfig{}, &StartProgram), 0);
+        ASSERT_EQ(window.shown.size(), scripted.frames.size());
+        for (std::size_t i = 0; i < window.shown.size(); ++i) EXPECT_TRUE(window.shown[i] == scripted.frames[i]) << i;
+    }
+}
+
+// A held d-pad repeats on the window's clock; a shoulder runs it three times
+// as fast.
+TEST(KeyRepeater, HeldRepeatsAfterADelayRunningThreeTimesAsFast) {
+    using Clock = frontend::KeyRepeater::Clock;
+    const Clock::time_point t0{};
+    auto count = [&](bool running, std::chrono::milliseconds span) {
+        frontend::KeyRepeater repeater;
+        repeater.SetRunning(running);
+        repeater.Hold(1, pc::KeyPress::Extended(72), t0);
+        int n = 0;
+        for (auto t = t0; t <= t0 + span; t += std::chrono::milliseconds(1))
+            while (repeater.TakeDue(t)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(false, frontend::RepeatDelay - std::chrono::milliseconds(1)), 0);
+    const auto span = frontend::RepeatDelay + 10 * frontend::RepeatInterval;
+    EXPECT_EQ(count(false, span), 11);
+    EXPECT_EQ(count(true, span), 31);
+    // A stick half past the dead zone repeats slower than one all the way.
+    const frontend::StickReading half = frontend::ReadStick(-20000, 25), full = frontend::ReadStick(32767, 25);
+    EXPECT_EQ(half.direction, -1);
+    EXPECT_EQ(full.direction, 1);
+    EXPECT_LT(half.speed, full.speed);
+    EXPECT_EQ(frontend::ReadStick(8000, 25).direction, 0);
+}
+
 TEST_F(DummyVideo, ClosingTheWindowIsEscapeForEver) {
     TestScreen screen;
     frontend::WindowHost host;

@@ -1460,18 +1460,19 @@ def walk_window_cases(ctx):
                             PILLARS_SUMS=sums, XDG_PICTURES_DIR=pictures)
             wait_for_window_view("the first frame", win.wid, display.env, ctx.frames[0], ctx.border, 1)
             # The front end's own keys in between: F2 twice, F12, Alt+Enter twice.
-            win.keys("Left", "F2", "Up", "Up", "F12", "KP_Right", "a", "alt+Return", "alt+Return", "F2", "Down")
-            wait_for_sums(sums, 7, 10)
-            check(read_text(walk) == WALK_HEADER + "left\nup*2\nright\na\ndown\n",
+            # W is an arrow: the program, and so the file, sees the arrow.
+            win.keys("Left", "F2", "Up", "Up", "F12", "KP_Right", "b", "alt+Return", "alt+Return", "F2", "w", "Down")
+            wait_for_sums(sums, 8, 10)
+            check(read_text(walk) == WALK_HEADER + "left\nup*2\nright\nb\nup\ndown\n",
                   f"while walking the file holds {read_text(walk)!r}")
             win.keys("Escape")
             code = win.wait_exit()
             check(code == 0, f"exit code {code}, expected 0")
-            check(read_text(walk) == WALK_HEADER + "left\nup*2\nright\na\ndown\nesc\n",
+            check(read_text(walk) == WALK_HEADER + "left\nup*2\nright\nb\nup\ndown\nesc\n",
                   f"the walk file holds {read_text(walk)!r}")
             check(len(os.listdir(pictures)) == 1, f"pictures: {os.listdir(pictures)}")
             check_same_sums(read_text(sums), snap_sums(ctx, walk, "window-record"), "recorded in the window")
-        ctx.case("window --record: the walk file, F12, F2 and Alt+Enter left out; pillars-snap --keys-file gives "
+        ctx.case("window --record: the walk file, F12, F2 and Alt+Enter left out, W as the arrow; pillars-snap --keys-file gives "
                  "the frames shown, sum for sum", records)
 
         def plays():

@@ -345,7 +345,7 @@ void WindowHost::DrawNotes(const Rect& place) {
         for (const std::string& line : lines) longest = std::max(longest, line.size());
         MapPicture picture;
         const int lineHeight = static_cast<int>(size * 1.6);
-        picture.width = std::min(place.w, static_cast<int>(longest * size * 0.62 + size * 1.5));
+        picture.width = std::min(place.w, static_cast<int>(longest * size * 0.54 + size * 1.5));
         picture.height = lineHeight * static_cast<int>(lines.size());
         MapShape box;
         box.kind = MapShape::Path;

@@ -21,7 +21,8 @@ if(TARGET pillars)
   # this prefix puts them.
   file(RELATIVE_PATH data_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/pillars)
   target_compile_definitions(pillars PRIVATE PILLARS_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/pillars"
-                                             PILLARS_DATA_DIR_FROM_BIN="${data_from_bin}")
+                                             PILLARS_DATA_DIR_FROM_BIN="${data_from_bin}"
+                                             PILLARS_APP_ID="${PILLARS_APP_ID}")
 endif()
 if(TARGET pillars-textures)
   list(APPEND pillars_programs pillars-textures)

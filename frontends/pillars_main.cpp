@@ -26,6 +26,7 @@
 #include "app/program.h"
 #include "cmdline/options.h"
 #include "diagnosis/data_files.h"
+#include "frontends/settings.h"
 #include "frontends/window/host.h"
 #include "frontends/terminal/host.h"
 #include "output/output.h"
@@ -38,6 +39,10 @@
 // same folder relative to the one that holds the executable.
 #ifndef PILLARS_DATA_DIR
 #define PILLARS_DATA_DIR "/usr/local/share/pillars"
+#endif
+// The desktop entry's id: the window's class, which its StartupWMClass names.
+#ifndef PILLARS_APP_ID
+#define PILLARS_APP_ID "org.example.pillars"
 #endif
 #ifndef PILLARS_DATA_DIR_FROM_BIN
 #define PILLARS_DATA_DIR_FROM_BIN "../share/pillars"
@@ -108,6 +113,12 @@ Screen ChooseScreen() {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     bool chosen = asked && *asked;
     StderrAside aside;
+    // The window's class (X11) and app id (Wayland) are the desktop
+    // entry's, so the desktop finds its name and icon; the environment's
+    // SDL_VIDEO_X11_WMCLASS or SDL_VIDEO_WAYLAND_WMCLASS wins (SDL reads
+    // them from the environment).
+    setenv("SDL_VIDEO_X11_WMCLASS", PILLARS_APP_ID, 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", PILLARS_APP_ID, 0);
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
         const char* driver = SDL_GetCurrentVideoDriver();
         bool invisible = !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
@@ -133,6 +144,9 @@ struct CommandLine {
     bool version = false;
     std::optional<std::string> play, record, rate;
     std::optional<std::string> data;
+    std::optional<frontend::PictureScale> scale;
+    std::optional<frontend::Size> window;
+    bool fullScreen = false;
 };
 
 // The options, in the order --help lists them.
@@ -143,6 +157,10 @@ constexpr cmdline::Option Options[] = {
     {.name = "--play", .value = "FILE", .help = "play the walk in FILE, then the keyboard takes over"},
     {.name = "--rate", .value = "N", .help = "play N keys a second (0.1 to 1000; default 15)"},
     {.name = "--data", .value = "DIR", .help = "run in DIR, the folder that holds texlib3.raw and 3.pal"},
+    {.name = "--fullscreen", .help = "start the window full screen"},
+    {.name = "--window", .value = "WxH", .help = "start the window WIDTH x HEIGHT (without the map)"},
+    {.name = "--scale", .value = "N", .help = "scale the picture by whole numbers only, at most N times\n"
+                                               "(1 to 16, or whole: any; smooth: to any size, the default)"},
 };
 
 constexpr std::size_t HelpColumn = 18;
@@ -160,10 +178,12 @@ std::string HelpText() {
         "of $XDG_DATA_HOME/pillars, pillars in each $XDG_DATA_DIRS folder, and\n"
         PILLARS_DATA_DIR ".\n"
         "\n"
-        "Keys: the arrows walk and turn, Escape leaves, F12 saves the screen as\n"
-        "pillars-NNNN.png in the pictures folder, F2 shows the overhead map beside\n"
-        "the picture in the window and hides it, Alt+Enter switches the window to\n"
-        "full screen and back.\n"
+        "Keys: the arrows (or W A S D, or the keypad) walk and turn, Shift runs,\n"
+        "Escape leaves, F12 saves the screen as pillars-NNNN.png in the pictures\n"
+        "folder, F2 shows the overhead map beside the picture in the window and\n"
+        "hides it, Alt+Enter switches the window to full screen and back. A click\n"
+        "on the picture turns with the mouse until Escape; a game controller's\n"
+        "d-pad and left stick walk and turn, Back leaves.\n"
         "\n"
         "A walk played with --play stops where a key is pressed, which then goes to\n"
         "the program (Escape ends it), and before a last Escape, so that the\n"
@@ -174,6 +194,8 @@ std::string HelpText() {
     text += "\nPILLARS_SUMS=FILE writes one line for every frame shown, as pillars-snap --sums\n"
             "does; PILLARS_TERMINAL chooses the terminal's mode (sixel, kitty, iterm,\n"
             "symbols, halfblocks).\n"
+            "\nSettings: $XDG_CONFIG_HOME/pillars/pillars.conf (else\n"
+            "~/.config/pillars/pillars.conf); the options above win over it.\n"
             "\nExit code: the program's own (0 after Escape; 2 when a data file is missing);\n"
             "2 for a bad command line, a bad walk file, or a walk or sums file that\n"
             "cannot be written.\n";
@@ -202,6 +224,21 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     if (line.rate && !line.play) {
         error = "--rate is the speed of --play";
         return std::nullopt;
+    }
+    line.fullScreen = given->Has("--fullscreen");
+    if (std::optional<std::string> scale = given->Value("--scale")) {
+        line.scale = frontend::ParseScale(*scale);
+        if (!line.scale) {
+            error = "--scale takes a number from 1 to 16, whole or smooth, not \"" + *scale + "\"";
+            return std::nullopt;
+        }
+    }
+    if (std::optional<std::string> window = given->Value("--window")) {
+        line.window = frontend::ParseWindowSize(*window);
+        if (!line.window) {
+            error = "--window takes WIDTHxHEIGHT, from 160x120 to 16384x16384, not \"" + *window + "\"";
+            return std::nullopt;
+        }
     }
     return line;
 }
@@ -382,31 +419,41 @@ int RunWalk(frontend::KeyboardHost& host, frontend::WalkSession& walk) {
     return RunKeepingOutput(walkHost, pc::AdapterConfig{});
 }
 
-int RunInWindow(frontend::WalkSession& walk) {
-    frontend::WindowHost host;
+// The settings file, with the command line's window options over it.
+frontend::Settings WindowSettings(const CommandLine& line) {
+    frontend::Settings settings = frontend::LoadSettings(frontend::SettingsPath());
+    if (line.scale) settings.scale = *line.scale;
+    if (line.window) settings.window = line.window;
+    if (line.fullScreen) settings.fullScreen = true;
+    return settings;
+}
+
+int RunInWindow(frontend::WalkSession& walk, const frontend::Settings& settings) {
+    frontend::WindowHost host(settings);
     int code = RunWalk(host, walk);
     host.CloseWindow();
     return code;
 }
 
-int RunInTerminal(frontend::WalkSession& walk) {
+int RunInTerminal(frontend::WalkSession& walk, const frontend::Settings& settings) {
     frontend::TerminalHost host(frontend::TerminalOptionsFromEnvironment());
+    host.SetKeys(settings.keys);
     int code = RunWalk(host, walk);
     host.Finish();
     return code;
 }
 
-int RunOnScreen(frontend::WalkSession& walk) {
+int RunOnScreen(frontend::WalkSession& walk, const frontend::Settings& settings) {
     Screen screen = ChooseScreen();
     try {
         switch (screen) {
             case Screen::Window: {
-                int code = RunInWindow(walk);
+                int code = RunInWindow(walk, settings);
                 SDL_Quit();
                 return code;
             }
             case Screen::Terminal:
-                return RunInTerminal(walk);
+                return RunInTerminal(walk, settings);
             case Screen::None:
                 return RunWithoutScreen();
         }
@@ -497,7 +544,7 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
 
-    int code = RunOnScreen(walk);
+    int code = RunOnScreen(walk, WindowSettings(*line));
     // The program's own report of the missing file is on standard output.
     std::fflush(stdout);
     bool written = walk.Finish();

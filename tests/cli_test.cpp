@@ -54,8 +54,7 @@ TEST(CommandLine, VersionIsTheProjectsEverywhere) {
     }
 }
 
-const std::string Usage =
-    "\nUsage: pillars [--help] [--version] [--record FILE] [--play FILE] [--rate N] [--data DIR]\n";
+const std::string Usage = "\nUsage: pillars [--help] [--version] [--record FILE] [--play FILE] [--rate N] [--data DIR] [--fullscreen] [--window WxH] [--scale N]\n";
 
 TEST(CommandLine, HelpGoesToStandardOutput) {
     for (const char* path : {PILLARS, PILLARS_SNAP, PILLARS_MAKE_ASSETS, PILLARS_TEXTURES}) {
@@ -80,7 +79,8 @@ TEST(CommandLine, PillarsRefusesAnyOtherArgumentWithAUsageLine) {
     WorkFolder folder;
     folder.WriteDataFiles();  // a run would draw a frame and wait: none may start
     const std::vector<std::string> lines[] = {
-        {"-x"}, {"--bogus"}, {"--help=yes"}, {"--version=2"}, {"walk"}, {""}, {"--help", "walk"}, {"-"}, {"--"},
+        {"-x"}, {"--bogus"}, {"--help=yes"}, {"--fullscreen=yes"}, {"--scale", "0"}, {"--scale", "2.5"},
+        {"--window", "10x10"}, {"--window", "big"}, {"--version=2"}, {"walk"}, {""}, {"--help", "walk"}, {"-"}, {"--"},
         {"--play"}, {"--record"}, {"--rate", "5"}, {"--rate=5", "--record", "walk.txt"},
         {"--play", "walk.txt", "--rate"}, {"--play", "walk.txt", "--rate", "fast"}, {"--play", "walk.txt", "--rate=0"},
         {"--play", "walk.txt", "--rate", "5000"}, {"--data"}, {"-h=yes"},

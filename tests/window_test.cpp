@@ -49,14 +49,59 @@ TEST(FitPicture, Examples) {
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        EXPECT_EQ(frontend::FitPicture(c.w, c.h, frontend::AnyWholeScale), c.expected);
+    }
+}
+
+TEST(FitPicture, SmoothFillsTheAreaAtFourToThree) {
+    const FitCase cases[] = {
+        {640, 480, {0, 0, 640, 480}},
+        {1266, 740, {140, 0, 986, 740}},     // a maximised window: as high as it is, not 1x in the middle
+        {1920, 1080, {240, 0, 1440, 1080}},  // full screen
+        {1300, 1000, {0, 12, 1300, 975}},
+        {320, 400, {0, 80, 320, 240}},
+        {0, 0, {0, 0, 0, 0}},
+    };
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         EXPECT_EQ(frontend::FitPicture(c.w, c.h), c.expected);
+    }
+}
+
+TEST(FitPicture, AWholeScaleAsked) {
+    const frontend::PictureScale two{2};
+    EXPECT_EQ(frontend::FitPicture(3000, 2000, two), (Rect{860, 520, 1280, 960}));  // 2x, not more
+    EXPECT_EQ(frontend::FitPicture(1000, 800, two), (Rect{180, 160, 640, 480}));    // 1x where 2x does not fit
+    EXPECT_EQ(frontend::FitPicture(400, 300, two), (Rect{0, 0, 400, 300}));         // shrunk below 1x
+}
+
+TEST(SharpPrescale, TheLargestWholeScaleThatFitsOrNoneForAWholeMultiple) {
+    struct Case {
+        Rect place;
+        int prescale;
+    };
+    const Case cases[] = {
+        {{0, 0, 640, 480}, 0},   {{0, 0, 1280, 960}, 0}, {{10, 0, 1920, 1440}, 0},
+        {{0, 0, 986, 740}, 1},   {{0, 0, 1440, 1080}, 2}, {{0, 0, 1300, 975}, 2},
+        {{0, 0, 320, 240}, 1},   {{0, 0, 2000, 1500}, 3}, {{0, 0, 1280, 959}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.place.w << "x" << c.place.h);
+        EXPECT_EQ(frontend::SharpPrescale(c.place), c.prescale);
     }
 }
 
 TEST(FitPicture, StaysInsideKeepsShapeAndCentres) {
     for (int w = 1; w <= 2000; w += 7) {
         for (int h = 1; h <= 1600; h += 11) {
-            Rect r = frontend::FitPicture(w, h);
+            Rect smooth = frontend::FitPicture(w, h);
+            SCOPED_TRACE(testing::Message() << w << "x" << h);
+            ASSERT_LE(smooth.x + smooth.w, w);
+            ASSERT_LE(smooth.y + smooth.h, h);
+            ASSERT_LE(std::abs(smooth.w * 3 - smooth.h * 4), 4);
+            ASSERT_TRUE(smooth.w == w || smooth.h == h);
+            ASSERT_LE(std::abs((w - smooth.x - smooth.w) - smooth.x), 1);
+            Rect r = frontend::FitPicture(w, h, frontend::AnyWholeScale);
             SCOPED_TRACE(testing::Message() << w << "x" << h);
             ASSERT_GE(r.x, 0);
             ASSERT_GE(r.y, 0);
@@ -98,12 +143,32 @@ TEST(LayOutWindow, ThePictureKeepsItsWholeScaleTheMapTakesTheRest) {
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        frontend::WindowLayout layout = frontend::LayOutWindow(c.w, c.h, true, frontend::AnyWholeScale);
+        EXPECT_EQ(layout.picture, c.picture);
+        EXPECT_EQ(layout.map, c.map);
+        // Without the pane: as FitPicture places it.
+        for (frontend::PictureScale scale : {frontend::AnyWholeScale, frontend::SmoothScale}) {
+            EXPECT_EQ(frontend::LayOutWindow(c.w, c.h, false, scale).picture, frontend::FitPicture(c.w, c.h, scale));
+            EXPECT_EQ(frontend::LayOutWindow(c.w, c.h, false, scale).map, (Rect{0, 0, 0, 0}));
+        }
+    }
+}
+
+TEST(LayOutWindow, SmoothThePictureAsLargeAsLeavesThePaneAThird) {
+    const LayoutCase cases[] = {
+        {1280, 480, {0, 0, 640, 480}, {640, 0, 640, 480}},      // a window sized for both
+        {1920, 1080, {0, 60, 1280, 960}, {1280, 0, 640, 1080}}, // full screen: not 1x in a quarter
+        {1024, 768, {0, 128, 683, 512}, {683, 0, 341, 768}},
+        {992, 480, {0, 0, 640, 480}, {640, 0, 352, 480}},       // the narrower pane of a narrow desktop
+        {1972, 740, {0, 0, 986, 739}, {986, 0, 986, 740}},
+        {3000, 768, {0, 0, 1024, 768}, {1024, 0, 1976, 768}},  // very wide: the pane takes the rest
+        {0, 0, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         frontend::WindowLayout layout = frontend::LayOutWindow(c.w, c.h, true);
         EXPECT_EQ(layout.picture, c.picture);
         EXPECT_EQ(layout.map, c.map);
-        // Without the pane: as ever.
-        EXPECT_EQ(frontend::LayOutWindow(c.w, c.h, false).picture, frontend::FitPicture(c.w, c.h));
-        EXPECT_EQ(frontend::LayOutWindow(c.w, c.h, false).map, (Rect{0, 0, 0, 0}));
     }
 }
 
@@ -123,28 +188,76 @@ TEST(StartScale, LeavesRoomForTheWindowFrame) {
     }
 }
 
-struct PaneWidthCase {
+TEST(StartPictureArea, AskedElseTheScaleThatFits) {
+    using frontend::Size;
+    const Size desktop{1920, 1050};
+    EXPECT_EQ(frontend::StartPictureArea(Size{900, 700}, frontend::SmoothScale, desktop), (Size{900, 700}));
+    EXPECT_EQ(frontend::StartPictureArea(std::nullopt, frontend::SmoothScale, desktop), (Size{1280, 960}));
+    EXPECT_EQ(frontend::StartPictureArea(std::nullopt, frontend::PictureScale{1}, desktop), (Size{640, 480}));
+    EXPECT_EQ(frontend::StartPictureArea(std::nullopt, frontend::PictureScale{3}, desktop), (Size{1280, 960}));
+    EXPECT_EQ(frontend::StartPictureArea(std::nullopt, frontend::SmoothScale, std::nullopt), (Size{640, 480}));
+}
+
+struct WindowedCase {
     const char* name;
-    frontend::WindowWidths widths;
-    int picture, map;   // the picture's and the pane's widths before (drawable pixels)
-    int withPane;       // WidthWithPane
-    int withoutPane;    // WidthWithoutPane
+    frontend::Size area;
+    bool map;
+    std::optional<frontend::Size> usable;
+    frontend::Size expected;
 };
 
-TEST(WindowWidths, ThePaneWidensTheWindowAsFarAsTheDesktopHasRoom) {
-    const PaneWidthCase cases[] = {
-        {"a 1024-wide desktop", {640, 640, 1024}, 640, 352, 992, 288},
-        {"room for the whole pane", {640, 640, 1920}, 640, 640, 1280, 160},
-        {"the desktop unknown", {640, 640, std::nullopt}, 640, 640, 1280, 160},
-        {"too narrow a desktop: the narrowest pane all the same", {640, 640, 700}, 640, 320, 960, 320},
-        {"a small picture: the narrowest pane", {400, 400, 1920}, 300, 0, 720, 400},
-        {"two drawable pixels a window unit", {1280, 640, 1024}, 1280, 704, 992, 288},
-        {"2x in a wide window", {1600, 1600, 3840}, 1280, 320, 2880, 1280},
+TEST(WindowedSize, ThePaneAsLargeAsThePictureInsideTheDesktop) {
+    using frontend::Size;
+    const WindowedCase cases[] = {
+        {"1x", {640, 480}, false, Size{1024, 740}, {640, 480}},
+        {"1x with the pane", {640, 480}, true, Size{1920, 1050}, {1280, 480}},
+        {"the desktop unknown", {640, 480}, true, std::nullopt, {1280, 480}},
+        {"a 1024-wide desktop: a narrower pane", {640, 480}, true, Size{1024, 740}, {992, 480}},
+        {"too narrow for the narrowest pane: the picture shrinks", {640, 480}, true, Size{800, 600}, {768, 336}},
+        {"2x on full HD with the pane", {1280, 960}, true, Size{1920, 1050}, {1888, 943}},
+        {"too tall", {640, 960}, false, Size{1024, 740}, {450, 676}},
+        {"never below a quarter frame", {100, 50}, false, std::nullopt, {160, 120}},
     };
-    for (const PaneWidthCase& c : cases) {
+    for (const WindowedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(frontend::WidthWithPane(c.widths, c.picture), c.withPane);
-        EXPECT_EQ(frontend::WidthWithoutPane(c.widths, c.map), c.withoutPane);
+        EXPECT_EQ(frontend::WindowedSize(c.area, c.map, c.usable), c.expected);
+    }
+}
+
+TEST(WindowedSize, AnyOrderOfPaneAndFullScreenEndsWhereItStarted) {
+    // The windowed size is the state's alone: whatever happened before, the
+    // window without the pane is the picture's part, and with it twice as wide.
+    using frontend::Size;
+    const Size usable{1366, 740};
+    const Size area = frontend::StartPictureArea(std::nullopt, frontend::SmoothScale, usable);
+    for (bool map : {false, true}) {
+        Size window = frontend::WindowedSize(area, map, usable);
+        EXPECT_EQ(frontend::PictureAreaOf(window, map), area);
+        EXPECT_EQ(frontend::WindowedSize(frontend::PictureAreaOf(window, map), map, usable), window);
+        EXPECT_EQ(frontend::PictureAreaOf(frontend::WindowedSize(area, map, std::nullopt), map), area);
+        // The picture's place in the window is the picture's part.
+        frontend::WindowLayout layout = frontend::LayOutWindow(window.w, window.h, map);
+        EXPECT_EQ(layout.picture, (Rect{0, 0, area.w, area.h}));
+    }
+    EXPECT_EQ(frontend::WindowedSize(area, false, usable), (Size{640, 480}));
+    EXPECT_EQ(frontend::WindowedSize(area, true, usable), (Size{1280, 480}));
+}
+
+TEST(ParseWindowSize, WidthByHeight) {
+    using frontend::Size;
+    struct Case {
+        const char* text;
+        std::optional<Size> size;
+    };
+    const Case cases[] = {
+        {"1280x960", Size{1280, 960}}, {"160x120", Size{160, 120}}, {"16384x16384", Size{16384, 16384}},
+        {"159x120", std::nullopt},     {"1280", std::nullopt},      {"1280x", std::nullopt},
+        {"x960", std::nullopt},        {"1280X960", std::nullopt},  {"+1280x960", std::nullopt},
+        {"1280x960x2", std::nullopt},  {"99999x960", std::nullopt}, {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(frontend::ParseWindowSize(c.text), c.size);
     }
 }
 
@@ -229,9 +342,21 @@ TEST(KeyFromKeyDown, GivesTheBiosCodes) {
         {"keypad 3", Key(SDL_SCANCODE_KP_3, SDLK_KP_3), Press, {0, 81}, true},
         {"keypad 0", Key(SDL_SCANCODE_KP_0, SDLK_KP_0), Press, {0, 82}, true},
         {"keypad .", Key(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD), Press, {0, 83}, true},
-        // NumLock on: the digit arrives as text input.
-        {"keypad 8, NumLock on", Key(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM), Nothing, {}, false},
-        {"keypad 4, NumLock on", Key(SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM), Nothing, {}, false},
+        // NumLock on: the keypad's arrows stay arrows; its other digits
+        // arrive as text input.
+        {"keypad 8, NumLock on", Key(SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM), Press, {0, 72}, true},
+        {"keypad 4, NumLock on", Key(SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM), Press, {0, 75}, true},
+        {"keypad 6, NumLock on", Key(SDL_SCANCODE_KP_6, SDLK_KP_6, KMOD_NUM), Press, {0, 77}, true},
+        {"keypad 2, NumLock on", Key(SDL_SCANCODE_KP_2, SDLK_KP_2, KMOD_NUM), Press, {0, 80}, true},
+        {"keypad 7, NumLock on", Key(SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM), Nothing, {}, false},
+        // WASD: the arrows, by the letter the layout types, Shift or not.
+        {"w", Key(SDL_SCANCODE_W, SDLK_w), Press, {0, 72}, true},
+        {"a", Key(SDL_SCANCODE_A, SDLK_a), Press, {0, 75}, true},
+        {"s", Key(SDL_SCANCODE_S, SDLK_s), Press, {0, 80}, true},
+        {"d", Key(SDL_SCANCODE_D, SDLK_d), Press, {0, 77}, true},
+        {"shift+w (running)", Key(SDL_SCANCODE_W, SDLK_w, KMOD_LSHIFT), Press, {0, 72}, true},
+        {"w on an AZERTY layout is z's place", Key(SDL_SCANCODE_Z, SDLK_w), Press, {0, 72}, true},
+        {"alt+w", Key(SDL_SCANCODE_W, SDLK_w, KMOD_LALT), Nothing, {}, true},
         {"escape", Key(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), Press, {27}, true},
         {"enter", Key(SDL_SCANCODE_RETURN, SDLK_RETURN), Press, {13}, true},
         {"keypad enter", Key(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_NUM), Press, {13}, true},
@@ -262,8 +387,8 @@ TEST(KeyFromKeyDown, GivesTheBiosCodes) {
         {"shift+F2", Key(SDL_SCANCODE_F2, SDLK_F2, KMOD_LSHIFT), ToggleMap, {}, true},
         {"shift+F12", Key(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT), Screenshot, {}, true},
         // Characters come as text input.
-        {"a", Key(SDL_SCANCODE_A, SDLK_a), Nothing, {}, false},
-        {"shift+a", Key(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT), Nothing, {}, false},
+        {"b", Key(SDL_SCANCODE_B, SDLK_b), Nothing, {}, false},
+        {"shift+b", Key(SDL_SCANCODE_B, SDLK_b, KMOD_LSHIFT), Nothing, {}, false},
         {"space", Key(SDL_SCANCODE_SPACE, SDLK_SPACE), Nothing, {}, false},
         {"1", Key(SDL_SCANCODE_1, SDLK_1), Nothing, {}, false},
         {"altgr+v (@ on some layouts)", Key(SDL_SCANCODE_V, SDLK_v, KMOD_RALT), Nothing, {}, false},
@@ -406,10 +531,16 @@ TEST_F(DummyVideo, EveryKeyIsOneFrameAndTheWindowShowsTheScreen) {
     PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT, KMOD_NONE, true);
     PushKeyUp(SDL_SCANCODE_LEFT, SDLK_LEFT);
     PushKey(SDL_SCANCODE_KP_6, SDLK_KP_6);                  // keypad, NumLock off
-    PushKey(SDL_SCANCODE_A, SDLK_a);                        // a character: its text is the key
-    PushText("a");
-    PushKey(SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM);        // keypad, NumLock on: a digit
+    PushKey(SDL_SCANCODE_B, SDLK_b);                        // a character: its text is the key
+    PushText("b");
+    PushKey(SDL_SCANCODE_KP_7, SDLK_KP_7, KMOD_NUM);        // keypad, NumLock on: a digit
+    PushText("7");
+    PushKey(SDL_SCANCODE_KP_4, SDLK_KP_4, KMOD_NUM);        // but its arrows stay arrows
     PushText("4");
+    PushKey(SDL_SCANCODE_D, SDLK_d);                        // WASD: an arrow, not its letter
+    PushText("d");
+    PushKey(SDL_SCANCODE_D, SDLK_d, KMOD_LSHIFT, true);     // held with Shift: runs, three a repeat
+    PushText("D");
     PushKey(SDL_SCANCODE_X, SDLK_x, KMOD_LALT);             // Alt+x: nothing
     PushText("x");
     PushKey(SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL);            // Ctrl+c: code 3
@@ -421,8 +552,10 @@ TEST_F(DummyVideo, EveryKeyIsOneFrameAndTheWindowShowsTheScreen) {
 
     // ...and the keys the program should have read.
     ScriptedHost scripted({pc::KeyPress::Extended(72), pc::KeyPress::Extended(75), pc::KeyPress::Extended(75),
-                           pc::KeyPress::Extended(75), pc::KeyPress::Extended(77), pc::KeyPress::Char('a'),
-                           pc::KeyPress::Char('4'), pc::KeyPress::Char(3)});
+                           pc::KeyPress::Extended(75), pc::KeyPress::Extended(77), pc::KeyPress::Char('b'),
+                           pc::KeyPress::Char('7'), pc::KeyPress::Extended(75), pc::KeyPress::Extended(77),
+                           pc::KeyPress::Extended(77), pc::KeyPress::Extended(77), pc::KeyPress::Extended(77),
+                           pc::KeyPress::Char(3)});
     EXPECT_EQ(pc::RunPc(scripted, pc::AdapterConfig{}, &StartProgram), 0);
 
     ASSERT_EQ(window.shown.size(), scripted.frames.size());
@@ -454,7 +587,9 @@ struct TestScreen {
 
 TEST_F(DummyVideo, ResizedWindowShowsTheLastFrameLetterboxedWithoutANewOne) {
     TestScreen screen;
-    frontend::WindowHost host;
+    frontend::Settings whole;
+    whole.scale = frontend::AnyWholeScale;
+    frontend::WindowHost host(whole);
     host.ScreenModeChanged(screen.Screen());
     ASSERT_NE(host.Renderer(), nullptr);
     SDL_Window* window = SDL_RenderGetWindow(host.Renderer());
@@ -483,6 +618,52 @@ TEST_F(DummyVideo, ResizedWindowShowsTheLastFrameLetterboxedWithoutANewOne) {
             if (std::memcmp(got, want, 3) != 0 && wrong++ < 5)
                 ADD_FAILURE() << "pixel " << x << "," << y << (inside ? " (picture)" : " (letterbox)");
         }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Smooth, the picture fills the window at 4:3 with square pixels: each of
+// the frame's pixels a block of nearly one colour, blended only at its edges.
+TEST_F(DummyVideo, SmoothTheFrameFillsAnySizeSharply) {
+    TestScreen screen;
+    frontend::WindowHost host;
+    host.ScreenModeChanged(screen.Screen());
+    SDL_Window* window = SDL_RenderGetWindow(host.Renderer());
+    SDL_SetWindowSize(window, 1000, 800);
+    PushKey(SDL_SCANCODE_UP, SDLK_UP);
+    host.WaitKey(screen.Screen(false));
+    EXPECT_EQ(host.PicturePlace(), (Rect{0, 25, 1000, 750}));
+    int w, h;
+    std::vector<std::uint8_t> shown = Shown(host.Renderer(), w, h);
+    ASSERT_EQ(w, 1000);
+    std::vector<std::uint8_t> frame = frontend::ScreenToRgb(screen.Screen());
+    const std::uint8_t border[3] = {pc::DacTo8Bit(screen.dac[0]), pc::DacTo8Bit(screen.dac[1]),
+                                    pc::DacTo8Bit(screen.dac[2])};
+    for (int x : {0, 500, 999}) {
+        EXPECT_EQ(std::memcmp(&shown[(10 * 1000 + x) * 3], border, 3), 0) << "letterbox above, x " << x;
+        EXPECT_EQ(std::memcmp(&shown[(790 * 1000 + x) * 3], border, 3), 0) << "letterbox below, x " << x;
+    }
+    // The middle of every 8x8 block of the stripes shows the frame's colour
+    // there exactly; a blend of neighbours shows only near block edges.
+    int wrong = 0;
+    for (int by = 0; by < 60; ++by)
+        for (int bx = 0; bx < 80; ++bx) {
+            const int fx = bx * 8 + 4, fy = by * 8 + 4;
+            const int sx = fx * 1000 / 640, sy = 25 + fy * 750 / 480;
+            if (std::memcmp(&shown[(static_cast<std::size_t>(sy) * 1000 + sx) * 3], &frame[(fy * 640 + fx) * 3], 3))
+                ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+    // At a whole multiple the frame is copied pixel for pixel.
+    SDL_SetWindowSize(window, 1280, 960);
+    PushKey(SDL_SCANCODE_UP, SDLK_UP);
+    host.WaitKey(screen.Screen(false));
+    shown = Shown(host.Renderer(), w, h);
+    ASSERT_EQ(w, 1280);
+    wrong = 0;
+    for (int y = 0; y < 960; y += 3)
+        for (int x = 0; x < 1280; x += 3)
+            if (std::memcmp(&shown[(static_cast<std::size_t>(y) * 1280 + x) * 3], &frame[((y / 2) * 640 + x / 2) * 3], 3))
+                ++wrong;
     EXPECT_EQ(wrong, 0);
 }
 
@@ -662,8 +843,8 @@ TEST_F(DummyVideo, AKeyTypedWhileAWalkPlaysTakesOver) {
     frontend::WalkSession session;
     session.Play(*walk, 0.5, "walk.txt");  // the first key two seconds away
     PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);
-    PushKey(SDL_SCANCODE_A, SDLK_a);
-    PushText("a");
+    PushKey(SDL_SCANCODE_B, SDLK_b);
+    PushText("b");
     PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
     MapWindow window;
     frontend::WalkHost walkHost(window, session);
@@ -671,10 +852,160 @@ TEST_F(DummyVideo, AKeyTypedWhileAWalkPlaysTakesOver) {
     EXPECT_EQ(pc::RunPc(walkHost, pc::AdapterConfig{}, &StartProgram), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the walk was waited for";
     EXPECT_FALSE(session.Playing());
-    ScriptedHost scripted({pc::KeyPress::Extended(75), pc::KeyPress::Char('a')});
+    ScriptedHost scripted({pc::KeyPress::Extended(75), pc::KeyPress::Char('b')});
     EXPECT_EQ(pc::RunPc(scripted, pc::AdapterConfig{}, &StartProgram), 0);
     ASSERT_EQ(window.shown.size(), scripted.frames.size());
     for (std::size_t i = 0; i < window.shown.size(); ++i) EXPECT_TRUE(window.shown[i] == scripted.frames[i]) << i;
+}
+
+// The mouse and a game controller give the program the arrows: each way of
+// turning and walking against the keys it stands for, frame for frame.
+struct InputCase {
+    const char* name;
+    std::function<void(int)> push;  // before each wait, given its number
+    std::vector<pc::KeyPress> keys;                   // what the program should read
+};
+
+void PushEvent(SDL_Event e) { SDL_PushEvent(&e); }
+
+SDL_Event MouseClick(int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = SDL_PRESSED;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event MouseMotion(int xrel) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.xrel = xrel;
+    return e;
+}
+
+SDL_Event Button(Uint8 button, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+    e.cbutton.button = button;
+    e.cbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+    return e;
+}
+
+SDL_Event Axis(Uint8 axis, Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = axis;
+    e.caxis.value = value;
+    return e;
+}
+
+SDL_Event KeyEvent(SDL_Scancode scancode, SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym = Key(scancode, sym);
+    return e;
+}
+
+TEST_F(DummyVideo, MouseAndGameControllerAreTheArrows) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+    const pc::KeyPress up = pc::KeyPress::Extended(72), down = pc::KeyPress::Extended(80),
+                       left = pc::KeyPress::Extended(75), right = pc::KeyPress::Extended(77);
+    const InputCase cases[] = {
+        {"a click on the picture, then motion: a turn every 8 pixels",
+         [](int wait) {
+             if (wait == 0) {
+                 PushEvent(MouseClick(320, 240));
+                 PushEvent(KeyEvent(SDL_SCANCODE_UP, SDLK_UP));
+             }
+             // Motion from the next wait on: taking the mouse drops what came before.
+             if (wait != 1) return;
+             PushEvent(MouseMotion(20));   // two steps right, 4 pixels over
+             PushEvent(MouseMotion(-12));  // 4 - 12 = -8: one step left
+             PushEvent(MouseMotion(-3));   // not a step yet
+             PushEvent(KeyEvent(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));  // lets the mouse go: no key
+             PushEvent(MouseMotion(-50));  // no longer turns
+             PushEvent(KeyEvent(SDL_SCANCODE_DOWN, SDLK_DOWN));
+             PushEvent(KeyEvent(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+         },
+         {up, right, right, left, down}},
+        {"motion without a click turns nothing",
+         [](int wait) {
+             if (wait != 0) return;
+             PushEvent(MouseMotion(40));
+             PushEvent(KeyEvent(SDL_SCANCODE_DOWN, SDLK_DOWN));
+             PushEvent(KeyEvent(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE));
+         },
+         {down}},
+        {"the d-pad: each press an arrow; Back is Escape",
+         [](int wait) {
+             if (wait != 0) return;
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_UP, true));
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_UP, false));
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true));
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, false));
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_A, true));  // a face button: nothing
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true));
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false));
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true));
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false));
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_BACK, true));
+         },
+         {up, left, down, right}},
+        {"the left stick past the dead zone: an arrow as it gets there",
+         [](int wait) {
+             if (wait != 0) return;
+             PushEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, 5000));    // inside the dead zone
+             PushEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, -30000));  // left
+             PushEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, -32000));  // further: the same direction
+             PushEvent(Axis(SDL_CONTROLLER_AXIS_LEFTX, 0));
+             PushEvent(Axis(SDL_CONTROLLER_AXIS_LEFTY, -30000));  // forward
+             PushEvent(Axis(SDL_CONTROLLER_AXIS_LEFTY, 0));
+             PushEvent(Axis(SDL_CONTROLLER_AXIS_RIGHTX, 30000));  // the right stick: nothing
+             PushEvent(Button(SDL_CONTROLLER_BUTTON_BACK, true));
+         },
+         {left, up}},
+    };
+    for (const InputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        MapWindow window;
+        window.beforeWait = c.push;
+        EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+        ScriptedHost scripted(c.keys);
+        EXPECT_EQ(pc::RunPc(scripted, pc::AdapterConfig{}, &StartProgram), 0);
+        ASSERT_EQ(window.shown.size(), scripted.frames.size());
+        for (std::size_t i = 0; i < window.shown.size(); ++i) EXPECT_TRUE(window.shown[i] == scripted.frames[i]) << i;
+    }
+}
+
+// A held d-pad repeats on the window's clock; a shoulder runs it three times
+// as fast.
+TEST(KeyRepeater, HeldRepeatsAfterADelayRunningThreeTimesAsFast) {
+    using Clock = frontend::KeyRepeater::Clock;
+    const Clock::time_point t0{};
+    auto count = [&](bool running, std::chrono::milliseconds span) {
+        frontend::KeyRepeater repeater;
+        repeater.SetRunning(running);
+        repeater.Hold(1, pc::KeyPress::Extended(72), t0);
+        int n = 0;
+        for (auto t = t0; t <= t0 + span; t += std::chrono::milliseconds(1))
+            while (repeater.TakeDue(t)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(false, frontend::RepeatDelay - std::chrono::milliseconds(1)), 0);
+    const auto span = frontend::RepeatDelay + 10 * frontend::RepeatInterval;
+    EXPECT_EQ(count(false, span), 11);
+    EXPECT_EQ(count(true, span), 31);
+    // A stick half past the dead zone repeats slower than one all the way.
+    const frontend::StickReading half = frontend::ReadStick(-20000, 25), full = frontend::ReadStick(32767, 25);
+    EXPECT_EQ(half.direction, -1);
+    EXPECT_EQ(full.direction, 1);
+    EXPECT_LT(half.speed, full.speed);
+    EXPECT_EQ(frontend::ReadStick(8000, 25).direction, 0);
 }
 
 TEST_F(DummyVideo, ClosingTheWindowIsEscapeForEver) {

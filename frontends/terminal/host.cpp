@@ -311,7 +311,8 @@ std::optional<pc::KeyPress> TerminalHost::ReadKeyboardOrWalk(const pc::Screen& s
             heldNotes_ += FrontEndCommand(*command, screen, clip_);
             continue;
         }
-        key = std::get<pc::KeyPress>(*stroke);
+        // W A S D (or the settings' letters) are the arrows.
+        key = keys_.Mapped(std::get<pc::KeyPress>(*stroke));
         break;
     }
     return key;

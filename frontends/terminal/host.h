@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "frontends/clip.h"
+#include "frontends/settings.h"
 #include "frontends/terminal/capabilities.h"
 #include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/painter.h"
@@ -71,6 +72,9 @@ public:
     // Gives the terminal back if the picture still covers it.
     void Finish();
 
+    // The letters that stand for the arrows (W A S D unless set).
+    void SetKeys(KeyBindings keys) { keys_ = std::move(keys); }
+
     // The mode the frames are drawn in, once the first has been.
     std::optional<TerminalMode> Mode() const;
 
@@ -102,6 +106,7 @@ private:
     std::string heldNotes_;         // lines for standard error, held like heldOutput_
     KeyDecoder decoder_;
     ClipRecorder clip_;
+    KeyBindings keys_;
 };
 
 }  // namespace frontend

@@ -1,6 +1,7 @@
 #include "frontends/window/host.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -37,27 +38,47 @@ bool NeedsDrawing(Uint8 windowEvent) {
 WindowHost::~WindowHost() { CloseWindow(); }
 
 void WindowHost::OpenWindow() {
-    int scale = 1;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) scale = StartScale(usable.w, usable.h);
-    window_ = SDL_CreateWindow("pillars", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, Width * scale,
-                               Height * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    std::optional<Size> usable;
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(0, &bounds) == 0) usable = Size{bounds.w, bounds.h};
+    mapShown_ = settings_.mapShown;
+    if (mapShown_) TakeMap();
+    std::optional<Size> asked = settings_.window;
+    if (asked) *asked = PictureAreaOf(*asked, mapShown_);
+    pictureArea_ = StartPictureArea(asked, settings_.scale, usable);
+    const Size size = WindowedSize(pictureArea_, mapShown_, usable);
+    window_ = SDL_CreateWindow("pillars", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) Fail("cannot open the window");
     SDL_SetWindowMinimumSize(window_, Width / 4, Height / 4);
     // Whatever renderer SDL picks (SDL_RENDER_DRIVER chooses one), else
     // the software one.
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) Fail("cannot draw in the window");
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, Width, Height);
     if (!texture_) Fail("cannot make the window's picture");
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     uploaded_ = false;
+    settleUntil_ = Clock::now() + std::chrono::milliseconds(700);
+    if (settings_.fullScreen) SetFullScreen(true);
+    // Game controllers, where there are any: the window goes on without.
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) || SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+        SDL_GameControllerEventState(SDL_ENABLE);
     SDL_StartTextInput();
 }
 
 void WindowHost::CloseWindow() {
+    TakeMouse(false);
+    for (SDL_GameController* controller : controllers_) SDL_GameControllerClose(controller);
+    controllers_.clear();
+    repeater_.ReleaseAll();
     DropMapTexture();
+    DropNoteTexture();
+    if (sharpTexture_) SDL_DestroyTexture(sharpTexture_);
+    sharpTexture_ = nullptr;
+    sharpScale_ = 0;
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -67,7 +88,14 @@ void WindowHost::CloseWindow() {
     uploaded_ = false;
     title_.clear();
     mapShown_ = false;
+    fullScreen_ = false;
     map_.reset();
+}
+
+void WindowHost::DropNoteTexture() {
+    if (noteTexture_) SDL_DestroyTexture(noteTexture_);
+    noteTexture_ = nullptr;
+    noteShown_.clear();
 }
 
 void WindowHost::DropMapTexture() {
@@ -94,22 +122,29 @@ void WindowHost::DropMap() {
 
 void WindowHost::SetMapShown(bool shown) {
     if (shown == mapShown_) return;
-    int drawnWidth = 0, drawnHeight = 0, windowWidth = 0, windowHeight = 0;
-    if (renderer_) SDL_GetRendererOutputSize(renderer_, &drawnWidth, &drawnHeight);
-    if (window_) SDL_GetWindowSize(window_, &windowWidth, &windowHeight);
-    WindowLayout before = LayOutWindow(drawnWidth, drawnHeight, mapShown_);
     mapShown_ = shown;
     if (shown) TakeMap();
     else DropMap();
-    if (!window_ || drawnWidth <= 0 || windowWidth <= 0) return;
+    if (!window_) return;
     // A maximised or full screen window keeps its size and shares it.
-    if (!KeepsItsSize()) ResizeForPane(before, WindowWidths{drawnWidth, windowWidth, UsableWidth()}, windowHeight);
+    if (!KeepsItsSize()) Resize();
+    Present();
+}
+
+void WindowHost::SetFullScreen(bool on) {
+    if (!window_) return;
+    fullScreen_ = on;
+    settleUntil_ = Clock::now() + std::chrono::milliseconds(700);
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Out of full screen the window takes the size its state asks for,
+    // whatever changed meanwhile.
+    if (!on && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED)) Resize();
     Present();
 }
 
 bool WindowHost::KeepsItsSize() const {
     const Uint32 keepsSize = SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED;
-    return SDL_GetWindowFlags(window_) & keepsSize;
+    return fullScreen_ || (SDL_GetWindowFlags(window_) & keepsSize);
 }
 
 std::optional<SDL_Rect> WindowHost::UsableBounds() const {
@@ -119,27 +154,26 @@ std::optional<SDL_Rect> WindowHost::UsableBounds() const {
     return usable;
 }
 
-std::optional<int> WindowHost::UsableWidth() const {
+std::optional<Size> WindowHost::UsableSize() const {
     std::optional<SDL_Rect> usable = UsableBounds();
     if (!usable) return std::nullopt;
-    return usable->w;
+    return Size{usable->w, usable->h};
 }
 
-// The window grows by a pane as large as the picture, as far as the
-// desktop has room, and shrinks by the pane again (mapShown_ says which).
-void WindowHost::ResizeForPane(const WindowLayout& before, const WindowWidths& widths, int height) {
-    int width;
-    if (mapShown_) {
-        width = WidthWithPane(widths, before.picture.w);
-        widthWithoutMap_ = widths.window;
-    } else if (widths.window == widthWithMap_) {
-        width = widthWithoutMap_;  // back to the width it had, unless it was resized since
-    } else {
-        width = WidthWithoutPane(widths, before.map.w);
-    }
-    SDL_SetWindowSize(window_, width, height);
-    widthWithMap_ = mapShown_ ? width : -1;
-    if (mapShown_) KeepOnDesktop(width);
+void WindowHost::Resize() {
+    const Size size = WindowedSize(pictureArea_, mapShown_, UsableSize());
+    settleUntil_ = Clock::now() + std::chrono::milliseconds(700);
+    SDL_SetWindowSize(window_, size.w, size.h);
+    KeepOnDesktop(size.w);
+}
+
+// A size the user gave the window (not full screen nor maximised) is the
+// picture's part from now on; those the window asked for itself are not.
+void WindowHost::SizeChanged() {
+    if (!window_ || KeepsItsSize() || Clock::now() < settleUntil_) return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w > 0 && h > 0) pictureArea_ = PictureAreaOf(Size{w, h}, mapShown_);
 }
 
 // A window widened past the desktop's right edge moves left.
@@ -195,6 +229,7 @@ bool WindowHost::Changed(const pc::Screen& screen) const {
 void WindowHost::Upload(const pc::Screen& screen) {
     if (!Changed(screen)) return;
     std::memcpy(dac_.data(), screen.dac, dac_.size());
+    sharpDrawn_ = false;
     const std::array<std::uint32_t, 256> colour = PaletteColours(dac_.data(), OpaqueArgb);
     void* texels;
     int pitch;
@@ -208,18 +243,25 @@ void WindowHost::Upload(const pc::Screen& screen) {
     uploaded_ = true;
 }
 
+Rect WindowHost::PicturePlace() const {
+    int w = 0, h = 0;
+    if (!renderer_ || SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return Rect{0, 0, 0, 0};
+    return LayOutWindow(w, h, mapShown_, settings_.scale).picture;
+}
+
 void WindowHost::Present() {
     if (!renderer_) return;
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) Fail("cannot size the window's picture");
+    WindowLayout layout = LayOutWindow(w, h, mapShown_, settings_.scale);
+    if (uploaded_) DrawPicture(layout.picture);  // before the clear: it may draw into a texture
     // The letterbox shows palette colour 0, as a monitor shows the border.
     SDL_SetRenderDrawColor(renderer_, pc::DacTo8Bit(dac_[0]), pc::DacTo8Bit(dac_[1]), pc::DacTo8Bit(dac_[2]), 255);
     SDL_RenderClear(renderer_);
-    WindowLayout layout = LayOutWindow(w, h, mapShown_);
     if (uploaded_) {
-        Rect r = layout.picture;
+        const Rect& r = layout.picture;
         SDL_Rect target{r.x, r.y, r.w, r.h};
-        SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+        SDL_RenderCopy(renderer_, sharpScale_ ? sharpTexture_ : texture_, nullptr, &target);
     }
     if (mapShown_) {
         DrawMapPane(layout.map);
@@ -228,7 +270,113 @@ void WindowHost::Present() {
             SDL_RenderCopy(renderer_, mapTexture_, nullptr, &target);
         }
     }
+    DrawNotes(layout.picture);
     SDL_RenderPresent(renderer_);
+}
+
+// Sharp at any size: the frame enlarged by a whole number with square
+// pixels into a texture of its own, which is then scaled smoothly to the
+// picture's place. A whole multiple is copied pixel for pixel.
+void WindowHost::DrawPicture(const Rect& place) {
+    const int scale = SharpPrescale(place);
+    if (scale != sharpScale_ || !sharpTexture_) {
+        if (sharpTexture_) SDL_DestroyTexture(sharpTexture_);
+        sharpTexture_ = nullptr;
+        sharpScale_ = 0;
+        sharpDrawn_ = false;
+        if (scale == 0) return;
+        sharpTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                          Width * scale, Height * scale);
+        // Without a texture to draw in, the frame is scaled as it is.
+        if (!sharpTexture_) return;
+        SDL_SetTextureScaleMode(sharpTexture_, SDL_ScaleModeLinear);
+        sharpScale_ = scale;
+    }
+    if (sharpDrawn_) return;
+    if (SDL_SetRenderTarget(renderer_, sharpTexture_) == 0) {
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        sharpDrawn_ = true;
+    } else {
+        SDL_DestroyTexture(sharpTexture_);
+        sharpTexture_ = nullptr;
+        sharpScale_ = 0;
+    }
+}
+
+void WindowHost::ShowNote(const std::string& kind, const std::string& text, std::chrono::milliseconds time) {
+    notes_[kind] = ShownNote{text, Clock::now() + time};
+    std::erase(noteOrder_, kind);
+    noteOrder_.push_back(kind);
+    if (window_) Present();
+}
+
+std::vector<std::string> WindowHost::Notes() const {
+    std::vector<std::string> texts;
+    for (const std::string& kind : noteOrder_) texts.push_back(notes_.at(kind).text);
+    return texts;
+}
+
+// Notes whose time is up go; true when any did.
+bool WindowHost::ExpireNotes(Clock::time_point now) {
+    bool gone = false;
+    for (auto it = notes_.begin(); it != notes_.end();) {
+        if (it->second.until <= now) {
+            std::erase(noteOrder_, it->first);
+            it = notes_.erase(it);
+            gone = true;
+        } else {
+            ++it;
+        }
+    }
+    return gone;
+}
+
+// The notes, one a line, in a dark box at the picture's bottom left.
+void WindowHost::DrawNotes(const Rect& place) {
+    std::string text;
+    for (const std::string& line : Notes()) text += (text.empty() ? "" : "\n") + line;
+    if (text.empty() || place.w <= 0) return;
+    const double size = std::clamp(place.h / 28.0, 11.0, 28.0);
+    if (!noteTexture_ || text != noteShown_ || noteHeight_ != static_cast<int>(size * 1.6) * int(Notes().size())) {
+        DropNoteTexture();
+        std::vector<std::string> lines = Notes();
+        std::size_t longest = 0;
+        for (const std::string& line : lines) longest = std::max(longest, line.size());
+        MapPicture picture;
+        const int lineHeight = static_cast<int>(size * 1.6);
+        picture.width = std::min(place.w, static_cast<int>(longest * size * 0.54 + size * 1.5));
+        picture.height = lineHeight * static_cast<int>(lines.size());
+        MapShape box;
+        box.kind = MapShape::Path;
+        box.closed = true;
+        box.points = {{0, 0}, {double(picture.width), 0}, {double(picture.width), double(picture.height)},
+                      {0, double(picture.height)}};
+        box.fill = {16, 16, 16, 255};
+        picture.shapes.push_back(box);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            MapShape words;
+            words.kind = MapShape::Text;
+            words.text = lines[i];
+            words.size = size;
+            words.points = {{size * 0.75, lineHeight * (i + 1.0) - size * 0.45}};
+            words.fill = {240, 240, 240, 255};
+            picture.shapes.push_back(words);
+        }
+        std::string error;
+        std::vector<std::uint8_t> rgb = RenderMapRgb(picture, error);
+        if (rgb.empty()) return;
+        noteTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, picture.width,
+                                         picture.height);
+        if (!noteTexture_) return;
+        SDL_UpdateTexture(noteTexture_, nullptr, rgb.data(), picture.width * 3);
+        noteShown_ = text;
+        noteWidth_ = picture.width;
+        noteHeight_ = picture.height;
+    }
+    const int margin = static_cast<int>(size * 0.6);
+    SDL_Rect target{place.x + margin, place.y + place.h - margin - noteHeight_, noteWidth_, noteHeight_};
+    SDL_RenderCopy(renderer_, noteTexture_, nullptr, &target);
 }
 
 void WindowHost::Show(const pc::Screen& screen) {
@@ -267,11 +415,34 @@ std::optional<pc::KeyPress> WindowHost::TakePending() {
     return key;
 }
 
+// When the window has something to do of its own: a held key's repeat, a
+// note's time up.
+std::optional<KeyboardHost::Clock::time_point> WindowHost::NextWake() const {
+    std::optional<Clock::time_point> wake = repeater_.NextDue();
+    for (const auto& [kind, note] : notes_)
+        if (!wake || note.until < *wake) wake = note.until;
+    return wake;
+}
+
 // The window's next event; false once the walk's next key is due first.
+// A held key's repeat comes as a key down of its own (SDL_USEREVENT).
 bool WindowHost::NextEvent(PlayingWalk& walk, SDL_Event& event) {
     for (;;) {
         std::optional<int> wait = walk.WaitMs();
         if (!wait) return false;
+        const Clock::time_point now = Clock::now();
+        if (ExpireNotes(now)) Present();
+        if (std::optional<pc::KeyPress> key = repeater_.TakeDue(now)) {
+            pending_.push_back(*key);
+            event = SDL_Event{};
+            event.type = SDL_USEREVENT;
+            return true;
+        }
+        if (std::optional<Clock::time_point> wake = NextWake()) {
+            auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
+            int until = static_cast<int>(std::clamp<long long>(ms, 1, 1000));
+            if (*wait < 0 || until < *wait) wait = until;
+        }
         if (*wait >= 0) {
             if (SDL_WaitEventTimeout(&event, *wait)) return true;
             continue;
@@ -293,18 +464,42 @@ std::optional<pc::KeyPress> WindowHost::Handle(const SDL_Event& event, const pc:
                 closed_ = true;
                 return pc::EscapeKey;
             }
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                TakeMouse(false);
+                repeater_.ReleaseAll();
+            }
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SizeChanged();
+            if (event.window.event == SDL_WINDOWEVENT_MAXIMIZED) wasMaximised_ = true;
+            if (event.window.event == SDL_WINDOWEVENT_RESTORED && wasMaximised_) {
+                // Unmaximised: back to the size the state asks for, which
+                // the pane may have changed meanwhile.
+                wasMaximised_ = false;
+                if (!KeepsItsSize()) Resize();
+            }
             if (NeedsDrawing(event.window.event)) Present();
             return std::nullopt;
+        case SDL_USEREVENT:
+            return TakePending();
         case SDL_KEYDOWN:
             return HandleKeyDown(event.key, screen);
         case SDL_KEYUP:
-            swallowText_ = false;
-            return std::nullopt;
+            return HandleKeyUp(event.key);
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEMOTION:
+            return HandleMouse(event);
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            return HandleController(event);
         case SDL_TEXTINPUT:
             return HandleText(event.text.text);
         case SDL_RENDER_TARGETS_RESET:
             uploaded_ = false;
             mapDrawn_ = false;
+            sharpDrawn_ = false;
+            DropNoteTexture();
             Show(screen);
             return std::nullopt;
         default:
@@ -312,18 +507,42 @@ std::optional<pc::KeyPress> WindowHost::Handle(const SDL_Event& event, const pc:
     }
 }
 
+// What the window tells of a screenshot: the file's name, or that it was not saved.
+static std::string ScreenshotNote(const std::string& line) {
+    const std::string saved = "saved as ";
+    std::size_t at = line.find(saved);
+    if (at == std::string::npos) return "Screenshot not saved";
+    std::string path = line.substr(at + saved.size());
+    while (!path.empty() && path.back() == '\n') path.pop_back();
+    return "Saved " + path.substr(path.rfind('/') + 1);
+}
+
 std::optional<pc::KeyPress> WindowHost::HandleKeyDown(const SDL_KeyboardEvent& event, const pc::Screen& screen) {
-    KeyAction action = KeyFromKeyDown(event.keysym);
+    if (mouseTaken_ && event.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+        // Escape lets the mouse go and is no key for the program.
+        TakeMouse(false);
+        swallowText_ = true;
+        return std::nullopt;
+    }
+    KeyAction action = KeyFromKeyDown(event.keysym, settings_.keys);
     swallowText_ = action.swallowText;
     switch (action.kind) {
         case KeyAction::Press:
+            // A held key repeats as the desktop repeats it; with Shift it
+            // runs, three keys a repeat.
+            if (event.repeat && (event.keysym.mod & KMOD_SHIFT))
+                for (int i = 1; i < RunFactor; ++i) pending_.push_back(action.key);
             return action.key;
         case KeyAction::ToggleFullScreen:
-            ToggleFullScreen();
+            if (!event.repeat) SetFullScreen(!fullScreen_);
             break;
         case KeyAction::Screenshot:
             // One picture a press: a held F12 does not fill the folder.
-            if (!event.repeat) Note(TakeScreenshot(screen));
+            if (!event.repeat) {
+                std::string line = TakeScreenshot(screen);
+                Note(line);
+                ShowNote("screenshot", ScreenshotNote(line));
+            }
             break;
         case KeyAction::ToggleMap:
             // One toggle a press, too.
@@ -335,6 +554,120 @@ std::optional<pc::KeyPress> WindowHost::HandleKeyDown(const SDL_KeyboardEvent& e
     return std::nullopt;
 }
 
+std::optional<pc::KeyPress> WindowHost::HandleKeyUp(const SDL_KeyboardEvent&) {
+    swallowText_ = false;
+    return std::nullopt;
+}
+
+// A click on the picture takes the mouse: its motion left and right turns,
+// a step every mouse-step pixels, until Escape or the focus goes.
+void WindowHost::TakeMouse(bool take) {
+    if (take == mouseTaken_) return;
+    mouseTaken_ = take;
+    mouseTravel_ = 0;
+    SDL_SetRelativeMouseMode(take ? SDL_TRUE : SDL_FALSE);
+}
+
+std::optional<pc::KeyPress> WindowHost::HandleMouse(const SDL_Event& event) {
+    if (event.type == SDL_MOUSEBUTTONDOWN) {
+        if (mouseTaken_ || event.button.button != SDL_BUTTON_LEFT) return std::nullopt;
+        // The click is in window units, the place in drawable pixels.
+        int windowW = 1, windowH = 1, drawnW = 1, drawnH = 1;
+        SDL_GetWindowSize(window_, &windowW, &windowH);
+        SDL_GetRendererOutputSize(renderer_, &drawnW, &drawnH);
+        const Rect place = PicturePlace();
+        const int x = event.button.x * drawnW / std::max(windowW, 1);
+        const int y = event.button.y * drawnH / std::max(windowH, 1);
+        if (x >= place.x && x < place.x + place.w && y >= place.y && y < place.y + place.h) TakeMouse(true);
+        return std::nullopt;
+    }
+    if (!mouseTaken_) return std::nullopt;
+    mouseTravel_ += event.motion.xrel;
+    const int step = std::max(settings_.mouseStep, 1);
+    while (mouseTravel_ >= step) {
+        mouseTravel_ -= step;
+        pending_.push_back(ArrowKey(KeyBindings::Right));
+    }
+    while (mouseTravel_ <= -step) {
+        mouseTravel_ += step;
+        pending_.push_back(ArrowKey(KeyBindings::Left));
+    }
+    return TakePending();
+}
+
+// The sources the repeater knows a controller's keys by.
+constexpr int ControllerButtonSource = 1000;
+constexpr int StickSource = 2000;
+
+std::optional<pc::KeyPress> WindowHost::HandleController(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which))
+                controllers_.push_back(controller);
+            return std::nullopt;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            for (auto it = controllers_.begin(); it != controllers_.end(); ++it) {
+                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == event.cdevice.which) {
+                    SDL_GameControllerClose(*it);
+                    controllers_.erase(it);
+                    break;
+                }
+            }
+            repeater_.ReleaseAll();
+            return std::nullopt;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+            const int source = ControllerButtonSource + event.cbutton.button;
+            std::optional<KeyBindings::Arrow> arrow;
+            switch (event.cbutton.button) {
+                case SDL_CONTROLLER_BUTTON_DPAD_UP: arrow = KeyBindings::Up; break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN: arrow = KeyBindings::Down; break;
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT: arrow = KeyBindings::Left; break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: arrow = KeyBindings::Right; break;
+                case SDL_CONTROLLER_BUTTON_BACK:
+                    if (down) return pc::EscapeKey;
+                    return std::nullopt;
+                case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+                case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+                    repeater_.SetRunning(down);
+                    return std::nullopt;
+                default:
+                    return std::nullopt;
+            }
+            if (!down) {
+                repeater_.Release(source);
+                return std::nullopt;
+            }
+            repeater_.Hold(source, ArrowKey(*arrow), Clock::now());
+            return ArrowKey(*arrow);
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const int axis = event.caxis.axis;
+            if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return std::nullopt;
+            const int which = axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1;
+            const StickReading reading = ReadStick(event.caxis.value, settings_.deadZone);
+            const int source = StickSource + which;
+            if (reading.direction == 0) {
+                stickDirection_[which] = 0;
+                repeater_.Release(source);
+                return std::nullopt;
+            }
+            if (reading.direction == stickDirection_[which]) {
+                repeater_.SetSpeed(source, reading.speed);
+                return std::nullopt;
+            }
+            stickDirection_[which] = reading.direction;
+            const KeyBindings::Arrow arrow = which == 0 ? (reading.direction < 0 ? KeyBindings::Left : KeyBindings::Right)
+                                                        : (reading.direction < 0 ? KeyBindings::Up : KeyBindings::Down);
+            repeater_.Hold(source, ArrowKey(arrow), Clock::now(), reading.speed, true);
+            return ArrowKey(arrow);
+        }
+        default:
+            return std::nullopt;
+    }
+}
+
 std::optional<pc::KeyPress> WindowHost::HandleText(const char* text) {
     if (swallowText_) {
         swallowText_ = false;
@@ -342,12 +675,6 @@ std::optional<pc::KeyPress> WindowHost::HandleText(const char* text) {
     }
     for (pc::KeyPress key : KeysFromText(text)) pending_.push_back(key);
     return TakePending();
-}
-
-void WindowHost::ToggleFullScreen() {
-    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    Present();
 }
 
 // While a walk plays the title says so.

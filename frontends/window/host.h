@@ -6,13 +6,17 @@
 
 #include <array>
 #include <cstdint>
+#include <chrono>
 #include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "frontends/settings.h"
 #include "frontends/window/keys.h"
 #include "frontends/window/layout.h"
+#include "frontends/window/repeat.h"
 #include "map/geometry.h"
 #include "map/picture.h"
 #include "walks/session.h"
@@ -25,10 +29,18 @@ namespace frontend {
 //
 // F2 shows the overhead map of the frame on screen in a pane to the right
 // of the picture, the window widening to hold it, and hides it again. The
-// map is found and drawn only while the pane is shown.
+// map is found and drawn only while the pane is shown. The window's size is
+// worked out from its state (the picture's part, the pane, full screen)
+// whenever that changes, so any order of F2 and Alt+Enter ends the same.
+//
+// Beside the keyboard: the settings' keys stand for the arrows, a held key
+// repeats on the window's own clock (Shift three times as fast), a click
+// on the picture turns with the mouse until Escape or the focus goes, and
+// a game controller's d-pad and left stick walk and turn (Back is Escape,
+// a shoulder runs).
 class WindowHost : public KeyboardHost {
 public:
-    WindowHost() = default;
+    explicit WindowHost(Settings settings = {}) : settings_(std::move(settings)) {}
     ~WindowHost() override;
     WindowHost(const WindowHost&) = delete;
     WindowHost& operator=(const WindowHost&) = delete;
@@ -53,6 +65,21 @@ public:
     // Closes the window if it is open.
     void CloseWindow();
 
+    // Shows text over the bottom of the picture for the given time, in
+    // place of the note of the same kind (a later one replaces it). Only
+    // the displayed copy carries it, never the screen.
+    void ShowNote(const std::string& kind, const std::string& text,
+                  std::chrono::milliseconds time = std::chrono::seconds(2));
+    // The notes shown now, oldest first.
+    std::vector<std::string> Notes() const;
+
+    // Full screen on or off, as Alt+Enter switches it.
+    void SetFullScreen(bool on);
+    // Where the picture is in the window's drawable pixels.
+    Rect PicturePlace() const;
+    // The mouse turns the view (a click on the picture took it).
+    bool MouseTaken() const { return mouseTaken_; }
+
 private:
     void OpenWindow();
     bool Changed(const pc::Screen& screen) const;  // differs from what the texture holds
@@ -62,9 +89,19 @@ private:
     void DropMap();
     bool KeepsItsSize() const;                    // maximised or full screen
     std::optional<SDL_Rect> UsableBounds() const;  // of the window's display, where known
-    std::optional<int> UsableWidth() const;
-    void ResizeForPane(const WindowLayout& before, const WindowWidths& widths, int height);
+    std::optional<Size> UsableSize() const;
+    void Resize();                                // to the size the state asks for
+    void SizeChanged();
     void KeepOnDesktop(int width);
+    void DrawPicture(const Rect& place);
+    void DrawNotes(const Rect& place);
+    void DropNoteTexture();
+    bool ExpireNotes(Clock::time_point now);
+    std::optional<Clock::time_point> NextWake() const;
+    void TakeMouse(bool take);
+    std::optional<pc::KeyPress> HandleMouse(const SDL_Event& event);
+    std::optional<pc::KeyPress> HandleController(const SDL_Event& event);
+    std::optional<pc::KeyPress> HandleKeyUp(const SDL_KeyboardEvent& event);
     void DrawMapPane(const Rect& pane);
     void DropMapTexture();
     void ShowForKey(const pc::Screen& screen);
@@ -73,9 +110,9 @@ private:
     std::optional<pc::KeyPress> Handle(const SDL_Event& event, const pc::Screen& screen);
     std::optional<pc::KeyPress> HandleKeyDown(const SDL_KeyboardEvent& event, const pc::Screen& screen);
     std::optional<pc::KeyPress> HandleText(const char* text);
-    void ToggleFullScreen();
     void ShowTitle(std::string_view playing);
 
+    Settings settings_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
@@ -87,8 +124,29 @@ private:
     bool mapDrawn_ = false;                   // mapTexture_ shows map_
     SDL_Texture* mapTexture_ = nullptr;
     int mapWidth_ = 0, mapHeight_ = 0;        // mapTexture_'s size
-    int widthWithoutMap_ = 0;                 // the window's width before the pane widened it
-    int widthWithMap_ = -1;                   // the width it was given with the pane
+    Size pictureArea_{0, 0};                  // the picture's part of the window, windowed (window units)
+    bool fullScreen_ = false;                 // asked for
+    bool wasMaximised_ = false;
+    Clock::time_point settleUntil_{};         // size changes until then are the window's own
+    SDL_Texture* sharpTexture_ = nullptr;     // the frame enlarged by a whole number
+    int sharpScale_ = 0;
+    bool sharpDrawn_ = false;                 // sharpTexture_ holds the frame uploaded
+
+    struct ShownNote {
+        std::string text;
+        Clock::time_point until;
+    };
+    std::map<std::string, ShownNote> notes_;       // by kind
+    std::vector<std::string> noteOrder_;      // the kinds, oldest first
+    SDL_Texture* noteTexture_ = nullptr;
+    std::string noteShown_;                   // what noteTexture_ says
+    int noteWidth_ = 0, noteHeight_ = 0;
+
+    KeyRepeater repeater_;
+    bool mouseTaken_ = false;
+    int mouseTravel_ = 0;                     // pixels not yet turned by
+    std::vector<SDL_GameController*> controllers_;
+    int stickDirection_[2] = {0, 0};          // of the left stick's x and y
     bool uploaded_ = false;                   // the texture holds a frame
     std::array<std::uint8_t, 768> dac_{};     // the DAC the texture was made with
     bool closed_ = false;                     // the user closed the window

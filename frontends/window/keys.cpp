@@ -55,13 +55,23 @@ bool IsEnter(SDL_Scancode key) {
 
 }  // namespace
 
-KeyAction KeyFromKeyDown(const SDL_Keysym& keysym) {
+pc::KeyPress ArrowKey(KeyBindings::Arrow arrow) { return KeyBindings::Key(arrow); }
+
+KeyAction KeyFromKeyDown(const SDL_Keysym& keysym, const KeyBindings& bindings) {
     const SDL_Scancode key = keysym.scancode;
     const Uint16 mod = keysym.mod;
     if (IsEnter(key) && (mod & KMOD_ALT)) return KeyAction{KeyAction::ToggleFullScreen, {}, true};
     if (key == SDL_SCANCODE_F12) return KeyAction{KeyAction::Screenshot, {}, true};
     if (key == SDL_SCANCODE_F2) return KeyAction{KeyAction::ToggleMap, {}, true};
     if (auto scan = ScanCode(key)) return Extended(*scan);
+    if (key >= SDL_SCANCODE_KP_1 && key <= SDL_SCANCODE_KP_0) {
+        const int digit = key == SDL_SCANCODE_KP_0 ? 0 : 1 + (key - SDL_SCANCODE_KP_1);
+        if (auto arrow = bindings.ArrowForKeypad(digit)) return Press(ArrowKey(*arrow));
+    }
+    const bool plain = !(mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI));
+    const bool alnum = (keysym.sym >= SDLK_a && keysym.sym <= SDLK_z) || (keysym.sym >= SDLK_0 && keysym.sym <= SDLK_9);
+    if (plain && alnum)
+        if (auto arrow = bindings.ArrowForChar(static_cast<char>(keysym.sym))) return Press(ArrowKey(*arrow));
     if (auto scan = KeypadScanCode(key)) {
         // With NumLock on the keypad types digits, which arrive as text.
         if (mod & KMOD_NUM) return KeyAction{};

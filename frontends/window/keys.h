@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "frontends/settings.h"
 #include "platform/host.h"
 
 namespace frontend {
@@ -26,7 +27,13 @@ struct KeyAction {
     bool swallowText = false;
 };
 
-KeyAction KeyFromKeyDown(const SDL_Keysym& keysym);
+// The keys bindings name stand for the arrows: a letter or digit as typed
+// on the layout, whatever Shift (Shift runs), and a keypad key whatever
+// NumLock.
+KeyAction KeyFromKeyDown(const SDL_Keysym& keysym, const KeyBindings& bindings = KeyBindings{});
+
+// The BIOS key of an arrow.
+pc::KeyPress ArrowKey(KeyBindings::Arrow arrow);
 
 // The keys for the characters of a text input event (UTF-8): one per
 // printable ASCII character; other characters have no code and give none.

@@ -1,9 +1,12 @@
 // Where things go in the desktop window: the picture, the map pane beside
-// it, and the window's size as it starts and as the pane comes and goes.
-// Plain arithmetic on sizes, apart from SDL.
+// it, and the window's size, worked out from the window's state (map pane,
+// full screen, scale) whenever it changes. Plain arithmetic on sizes, apart
+// from SDL.
 #pragma once
 
+#include <climits>
 #include <optional>
+#include <string>
 
 #include "map/geometry.h"
 #include "map/picture.h"
@@ -15,28 +18,51 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+struct Size {
+    int w, h;
+    bool operator==(const Size&) const = default;
+};
+
 // Room the window manager's frame and the desktop's panels may take.
 inline constexpr int FrameAllowanceX = 32;
 inline constexpr int FrameAllowanceY = 64;
 
-// Where the 640x480 picture goes in a drawable area of the given size: as
-// large as fits at 4:3, an integer multiple of 640x480 wherever at least 1x
-// fits, centred. The rest of the area is the letterbox.
-Rect FitPicture(int areaWidth, int areaHeight);
+// How the picture is scaled to the window: smoothly to any size (the
+// default), or by whole numbers only, at most `whole` times.
+struct PictureScale {
+    int whole = 0;  // 0: smooth; else the largest whole scale it may take
+    bool operator==(const PictureScale&) const = default;
+};
+inline constexpr PictureScale SmoothScale{0};
+inline constexpr PictureScale AnyWholeScale{INT_MAX};
+
+// Where the 640x480 picture goes in a drawable area of the given size,
+// centred, 4:3. Smooth: as large as fits. Whole: the largest whole multiple
+// of 640x480 up to scale.whole that fits, shrunk to fit below 1x. The rest
+// of the area is the letterbox.
+Rect FitPicture(int areaWidth, int areaHeight, PictureScale scale = SmoothScale);
+
+// How the picture in rect is drawn sharp at any size: the 640x480 frame
+// first enlarged by a whole number with square pixels (the largest that
+// fits in rect, at least 1), that then scaled smoothly to the rect. 0 when
+// rect is itself a whole multiple of the frame: copied pixel for pixel.
+int SharpPrescale(const Rect& rect);
 
 // The narrowest the map pane is laid out (in drawable pixels).
 inline constexpr int MinMapPaneWidth = 320;
 
 // Where the picture and the map pane go in a drawable area of the given
 // size. Without the pane the picture is placed as FitPicture places it.
-// With it, the picture takes the left part, at the largest whole scale that
-// leaves the pane at least MinMapPaneWidth (FitPicture in the left half
-// where no whole scale does), and the pane all the rest to its right.
+// With it, the picture takes the left part: as large as the height allows
+// leaving the pane a third of the area and at least MinMapPaneWidth
+// (smooth), or at the largest whole scale that leaves the pane at least
+// MinMapPaneWidth (whole; half the area where no whole scale does); the
+// pane takes all the rest to its right.
 struct WindowLayout {
     Rect picture;
     Rect map;  // empty without the pane
 };
-WindowLayout LayOutWindow(int areaWidth, int areaHeight, bool mapPane);
+WindowLayout LayOutWindow(int areaWidth, int areaHeight, bool mapPane, PictureScale scale = SmoothScale);
 
 // The map laid out for a map pane of the given size: at 640x480 as
 // pillars-snap --map draws it, or larger in one direction to take the
@@ -48,27 +74,32 @@ MapPicture MapForPane(const MapGeometry& map, const MapStyle& style, int width, 
 // least 1.
 int StartScale(int usableWidth, int usableHeight);
 
-// The window's sizes as the map pane comes and goes: its drawable width
-// (pixels) and its width in window units, and the desktop's usable width in
-// window units where it is known.
-struct WindowWidths {
-    int drawn;
-    int window;
-    std::optional<int> usable;
-};
+// The picture's part of the window (window units) as it opens: the size
+// asked for (--window, the window without the map pane), else 640x480 at
+// the scale asked for or, smooth, StartScale's.
+Size StartPictureArea(std::optional<Size> asked, PictureScale scale, std::optional<Size> usable);
 
-// The window's new width (window units) as the pane is shown: wider by a
-// pane as large as the picture (pictureWidth, drawable pixels), as far as
-// the desktop has room beside the frame, but by at least MinMapPaneWidth.
-int WidthWithPane(const WindowWidths& widths, int pictureWidth);
+// The window's size (window units) when it is neither full screen nor
+// maximised: the picture's part, with the map pane beside it as wide as the
+// part where the desktop's usable area has room beside the window's frame,
+// narrower where not (down to half the part and MinMapPaneWidth); the part
+// shrunk at its shape only where it does not fit so. Never below a quarter
+// of a frame.
+Size WindowedSize(Size pictureArea, bool mapPane, std::optional<Size> usable);
 
-// Its new width as the pane of paneWidth drawable pixels is hidden: that
-// much narrower, no narrower than a quarter of the picture.
-int WidthWithoutPane(const WindowWidths& widths, int paneWidth);
+// The picture's part of a window of the given size (window units), as a
+// user's resize leaves it: WindowedSize's inverse (with the pane: as wide
+// as the picture at the window's height leaving the narrowest pane, and at
+// least half the window).
+Size PictureAreaOf(Size window, bool mapPane);
 
 // Where a window of the given width starting at x moves to so that it ends
 // inside the desktop's usable area (from usableX, usableWidth wide), half a
 // frame from the edge; nothing when it already does.
 std::optional<int> XInsideDesktop(int x, int width, int usableX, int usableWidth);
+
+// "1280x960": a window's size as --window takes it (both from 160x120 up to
+// 16384), or nothing.
+std::optional<Size> ParseWindowSize(const std::string& text);
 
 }  // namespace frontend

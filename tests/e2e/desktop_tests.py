@@ -396,7 +396,7 @@ def window_cases(ctx):
 
         def starts_scaled():
             nonlocal win
-            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-big", display.env)
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-big", display.env, ("--scale", "whole"))
             wait_for_window_view("the first frame at 2x", win.wid, display.env, frames[0], border, 2, (1280, 960))
         ctx.case("window starts at 2x on a 1600x1200 desktop, pixels as 2x2 blocks", starts_scaled)
 
@@ -413,6 +413,152 @@ def window_cases(ctx):
             check(code == 0, f"exit code {code}, expected 0")
         ctx.case("window resized shows the same frame scaled and letterboxed", resizes)
     finally:
+        display.close()
+
+
+# ---- The window under a window manager --------------------------------------
+
+def window_geometry(wid, env):
+    """The window's inner size as the window manager left it."""
+    shot = window_pixels(wid, env)
+    return shot[:2] if shot else None
+
+
+def content_box(width, height, pixels, border, limit_x):
+    """The box (x0, y0, x1, y1) of the pixels left of limit_x that are not
+    the letterbox's colour (the frame's own dark parts are that colour too:
+    the box is compared with the frame's own)."""
+    xs, ys = [], []
+    for y in range(0, height):
+        row = pixels[y * width * 3:(y * width + limit_x) * 3]
+        hits = [x for x in range(0, limit_x, 2) if row[x * 3:x * 3 + 3] != border]
+        if hits:
+            ys.append(y)
+            xs += (hits[0], hits[-1])
+    return (min(xs), ys[0], max(xs), ys[-1]) if ys else None
+
+
+def sizing_cases(ctx):
+    """Every order of F2 and Alt+Enter up to four presses, under openbox:
+    the window ends at the size its state asks for, and the picture fills
+    its part at 4:3."""
+    if not shutil.which("openbox"):
+        ctx.case("window sizing under a window manager", lambda: check(False, "openbox is not installed"))
+        return
+    border = bytes(ctx.border)
+    display = Xvfb(1280, 1024)
+    wm = PROCESSES.start(["openbox", "--sm-disable"], env=display.env, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1)
+    frame_box = content_box(640, 480, bytes(ctx.frames[0]), border, 640)
+    shots = os.path.join(ctx.work, "sizing")
+    os.makedirs(shots, exist_ok=True)
+    try:
+        def wm_class():
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-class", display.env)
+            got = run(["xprop", "-id", win.wid, "WM_CLASS"], env=display.env, capture_output=True, text=True)
+            check("org.example.pillars" in got.stdout, f"WM_CLASS: {got.stdout.strip()}")
+            win.keys("Escape")
+            check(win.wait_exit() == 0, "exit code")
+        ctx.case("window WM_CLASS is the desktop entry's id (StartupWMClass)", wm_class)
+
+        def presses(n):
+            if n == 0:
+                yield ()
+                return
+            for rest in presses(n - 1):
+                yield rest + ("F2",)
+                yield rest + ("alt+Return",)
+
+        orders = [order for n in range(1, 5) for order in presses(n)]
+        # 1x fits the 1280-wide desktop beside the frame; with the pane too.
+        expected_size = {False: (640, 480), True: (1248, 480)}
+
+        def every_order():
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-sizing", display.env)
+            wait_for("the first frame", lambda: (window_geometry(win.wid, display.env) == (640, 480),
+                                                 str(window_geometry(win.wid, display.env))), 8)
+            mapped = full = False
+            problems = []
+            for order in orders:
+                for key in order:
+                    win.keys(key)
+                    if key == "F2":
+                        mapped = not mapped
+                    else:
+                        full = not full
+                    time.sleep(0.4)
+                screen = (1280, 1024)
+                want = screen if full else expected_size[mapped]
+
+                def probe():
+                    size = window_geometry(win.wid, display.env)
+                    return size == want, f"{size}, expected {want}"
+                try:
+                    wait_for(f"after {' '.join(order)}", probe, 6)
+                except Failure as e:
+                    problems.append(str(e))
+                    continue
+                shot = window_pixels(win.wid, display.env)
+                name = "-".join(k.replace("alt+Return", "AltEnter") for k in order)
+                with open(os.path.join(shots, name + ".ppm"), "wb") as f:
+                    f.write(b"P6 %d %d 255\n" % (shot[0], shot[1]) + shot[2])
+                w, h = want
+                part = w if not mapped else (min(h * 4 // 3, w - max(320, w // 3)))
+                pic_w, pic_h = (part, part * 3 // 4) if part * 3 <= h * 4 else (h * 4 // 3, h)
+                px, py = (part - pic_w) // 2, (h - pic_h) // 2
+                k = pic_w / 640
+                want_box = (px + frame_box[0] * k, py + frame_box[1] * k, px + (frame_box[2] + 1) * k - 1,
+                            py + (frame_box[3] + 1) * k - 1)
+                box = content_box(shot[0], shot[1], shot[2], border, part)
+                if not box or any(abs(a - b) > 3 for a, b in zip(box, want_box)):
+                    problems.append(f"after {' '.join(order)}: picture's content at {box}, expected "
+                                    f"{tuple(round(v) for v in want_box)} ({pic_w}x{pic_h} at {px},{py})")
+                # Back to the start for the next order.
+                if full:
+                    win.keys("alt+Return")
+                    full = False
+                if mapped:
+                    win.keys("F2")
+                    mapped = False
+                time.sleep(0.4)
+            win.keys("Escape")
+            check(win.wait_exit() == 0, "exit code")
+            check(not problems, "; ".join(problems[:4]) + (f" and {len(problems) - 4} more" if len(problems) > 4 else ""))
+        ctx.case(f"window sizing: every order of F2 and Alt+Enter up to four presses ({len(orders)}) under openbox "
+                 "ends at the state's size with the picture filling its part", every_order)
+
+        def maximised():
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-max", display.env)
+            wait_for("the first frame", lambda: (window_geometry(win.wid, display.env) == (640, 480), "not 640x480"), 8)
+            time.sleep(1)  # past the sizes the window gives itself as it opens
+            # Near the size of a maximised window on a 1366x768 laptop screen.
+            run(["xdotool", "windowsize", win.wid, "1200", "700"], env=display.env, check=True)
+            wait_for("1200x700", lambda: (window_geometry(win.wid, display.env) == (1200, 700),
+                                          str(window_geometry(win.wid, display.env))), 6)
+            time.sleep(0.5)
+            shot = window_pixels(win.wid, display.env)
+            with open(os.path.join(shots, "resized.ppm"), "wb") as f:
+                f.write(b"P6 %d %d 255\n" % (shot[0], shot[1]) + shot[2])
+            box = content_box(shot[0], shot[1], shot[2], border, shot[0])
+            k = 700 / 480
+            want = (133 + frame_box[0] * k, frame_box[1] * k, 133 + (frame_box[2] + 1) * k - 1, (frame_box[3] + 1) * k - 1)
+            check(box and all(abs(a - b) <= 3 for a, b in zip(box, want)),
+                  f"picture's content at {box}, expected {tuple(round(v) for v in want)}: not filling the height")
+            # The size the user gave is the picture's part: F2 adds the pane
+            # beside it, both shrunk at their shape to fit the 1280-wide
+            # desktop; F2 again gives the part back as it was.
+            win.keys("F2")
+            wait_for("the pane", lambda: (window_geometry(win.wid, display.env) == (1248, 485),
+                                          str(window_geometry(win.wid, display.env))), 6)
+            win.keys("F2")
+            wait_for("without the pane", lambda: (window_geometry(win.wid, display.env) == (1200, 700),
+                                                  str(window_geometry(win.wid, display.env))), 6)
+            win.keys("Escape")
+            check(win.wait_exit() == 0, "exit code")
+        ctx.case("window resized to 1200x700 fills its height with the picture, smoothly; F2 keeps the size given", maximised)
+    finally:
+        wm.terminate()
         display.close()
 
 
@@ -1514,18 +1660,19 @@ def walk_window_cases(ctx):
                             PILLARS_SUMS=sums, XDG_PICTURES_DIR=pictures)
             wait_for_window_view("the first frame", win.wid, display.env, ctx.frames[0], ctx.border, 1)
             # The front end's own keys in between: F2 twice, F12, Alt+Enter twice.
-            win.keys("Left", "F2", "Up", "Up", "F12", "KP_Right", "a", "alt+Return", "alt+Return", "F2", "Down")
-            wait_for_sums(sums, 7, 10)
-            check(read_text(walk) == WALK_HEADER + "left\nup*2\nright\na\ndown\n",
+            # W is an arrow: the program, and so the file, sees the arrow.
+            win.keys("Left", "F2", "Up", "Up", "F12", "KP_Right", "b", "alt+Return", "alt+Return", "F2", "w", "Down")
+            wait_for_sums(sums, 8, 10)
+            check(read_text(walk) == WALK_HEADER + "left\nup*2\nright\nb\nup\ndown\n",
                   f"while walking the file holds {read_text(walk)!r}")
             win.keys("Escape")
             code = win.wait_exit()
             check(code == 0, f"exit code {code}, expected 0")
-            check(read_text(walk) == WALK_HEADER + "left\nup*2\nright\na\ndown\nesc\n",
+            check(read_text(walk) == WALK_HEADER + "left\nup*2\nright\nb\nup\ndown\nesc\n",
                   f"the walk file holds {read_text(walk)!r}")
             check(len(os.listdir(pictures)) == 1, f"pictures: {os.listdir(pictures)}")
             check_same_sums(read_text(sums), snap_sums(ctx, walk, "window-record"), "recorded in the window")
-        ctx.case("window --record: the walk file, F12, F2 and Alt+Enter left out; pillars-snap --keys-file gives "
+        ctx.case("window --record: the walk file, F12, F2 and Alt+Enter left out, W as the arrow; pillars-snap --keys-file gives "
                  "the frames shown, sum for sum", records)
 
         def plays():
@@ -1802,7 +1949,8 @@ def main():
         ctx.border = palette_zero(ctx.data)
         ctx.frames = snap_frames(ctx.snap, ctx.data, os.path.join(work, "snap"), "left left up", 4)
 
-        for group, cases in (("no screen", no_screen_case), ("window", window_cases), ("terminal", terminal_cases),
+        for group, cases in (("no screen", no_screen_case), ("window", window_cases),
+                             ("window sizing", sizing_cases), ("terminal", terminal_cases),
                              ("terminal ends", terminal_end_cases),
                              ("terminal symbols", symbol_cases),
                              ("terminal symbols in fewer colours", fewer_colour_cases), ("terminal modes", mode_cases),

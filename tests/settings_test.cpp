@@ -1,0 +1,113 @@
+// The settings file: good lines change what they name, bad lines are named
+// with their line numbers and passed over, and the rest is used.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "frontends/settings.h"
+
+namespace {
+
+using frontend::Settings;
+
+struct GoodLine {
+    const char* line;
+    std::function<bool(const Settings&)> holds;
+};
+
+TEST(ParseSettings, GoodLines) {
+    const GoodLine cases[] = {
+        {"scale = 2", [](const Settings& s) { return s.scale == frontend::PictureScale{2}; }},
+        {"scale=whole", [](const Settings& s) { return s.scale == frontend::AnyWholeScale; }},
+        {"  scale = smooth  # the default", [](const Settings& s) { return s.scale == frontend::SmoothScale; }},
+        {"fullscreen = yes", [](const Settings& s) { return s.fullScreen; }},
+        {"map = on", [](const Settings& s) { return s.mapShown; }},
+        {"window = 1280x960", [](const Settings& s) { return s.window == frontend::Size{1280, 960}; }},
+        {"mouse-step = 3", [](const Settings& s) { return s.mouseStep == 3; }},
+        {"gamepad-dead-zone = 0", [](const Settings& s) { return s.deadZone == 0; }},
+        {"up = i, KP8", [](const Settings& s) { return s.keys.ArrowForChar('I') == frontend::KeyBindings::Up &&
+                                                        !s.keys.ArrowForChar('w') &&
+                                                        s.keys.ArrowForKeypad(8) == frontend::KeyBindings::Up; }},
+        {"left =", [](const Settings& s) { return !s.keys.ArrowForChar('a') && !s.keys.ArrowForKeypad(4); }},
+        {"# only a comment", [](const Settings& s) { return s.mouseStep == 8 && !s.fullScreen; }},
+    };
+    for (const GoodLine& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> errors;
+        Settings settings = frontend::ParseSettings(c.line, errors);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+        EXPECT_TRUE(c.holds(settings));
+    }
+}
+
+TEST(ParseSettings, TheDefaults) {
+    std::vector<std::string> errors;
+    Settings s = frontend::ParseSettings("", errors);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(s.scale, frontend::SmoothScale);
+    EXPECT_FALSE(s.fullScreen);
+    EXPECT_FALSE(s.mapShown);
+    EXPECT_FALSE(s.window);
+    EXPECT_EQ(s.mouseStep, 8);
+    EXPECT_EQ(s.deadZone, 25);
+    using enum frontend::KeyBindings::Arrow;
+    EXPECT_EQ(s.keys.ArrowForChar('w'), Up);
+    EXPECT_EQ(s.keys.ArrowForChar('S'), Down);
+    EXPECT_EQ(s.keys.ArrowForChar('a'), Left);
+    EXPECT_EQ(s.keys.ArrowForChar('d'), Right);
+    EXPECT_EQ(s.keys.ArrowForKeypad(8), Up);
+    EXPECT_EQ(s.keys.ArrowForKeypad(2), Down);
+    EXPECT_EQ(s.keys.ArrowForKeypad(4), Left);
+    EXPECT_EQ(s.keys.ArrowForKeypad(6), Right);
+    EXPECT_FALSE(s.keys.ArrowForKeypad(5));
+    EXPECT_FALSE(s.keys.ArrowForChar('x'));
+}
+
+struct BadLine {
+    const char* line;
+    const char* error;
+};
+
+TEST(ParseSettings, BadLinesAreNamedAndPassedOver) {
+    const BadLine cases[] = {
+        {"scale = 0", "scale: \"0\" is not smooth, whole or a number from 1 to 16"},
+        {"scale = 17", "scale: \"17\" is not smooth, whole or a number from 1 to 16"},
+        {"fullscreen = maybe", "fullscreen: \"maybe\" is not yes or no"},
+        {"window = 100x100", "window: \"100x100\" is not WIDTHxHEIGHT (from 160x120)"},
+        {"mouse-step = 0", "mouse-step: \"0\" is not a number of pixels from 1 to 1000"},
+        {"mouse-step = 3px", "mouse-step: \"3px\" is not a number of pixels from 1 to 1000"},
+        {"gamepad-dead-zone = 95", "gamepad-dead-zone: \"95\" is not a percentage from 0 to 90"},
+        {"up = w, shift", "up: \"shift\" is not a key (a letter, a digit, or kp0 to kp9)"},
+        {"jump = space", "unknown setting \"jump\""},
+        {"fullscreen", "\"fullscreen\" is not name = value"},
+    };
+    for (const BadLine& c : cases) {
+        SCOPED_TRACE(c.line);
+        // The bad line third, between good ones: both of those still count.
+        std::vector<std::string> errors;
+        Settings s = frontend::ParseSettings(std::string("mouse-step = 5\n\n") + c.line + "\nmap = yes\n", errors);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], std::string("3: ") + c.error);
+        EXPECT_EQ(s.mouseStep, 5);
+        EXPECT_TRUE(s.mapShown);
+    }
+}
+
+TEST(SettingsPath, FromXdgConfigHomeElseHome) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    std::string savedConfig = config ? config : "", savedHome = home ? home : "";
+    setenv("XDG_CONFIG_HOME", "/c", 1);
+    setenv("HOME", "/h", 1);
+    EXPECT_EQ(frontend::SettingsPath(), "/c/pillars/pillars.conf");
+    setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: passed over
+    EXPECT_EQ(frontend::SettingsPath(), "/h/.config/pillars/pillars.conf");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(frontend::SettingsPath(), "/h/.config/pillars/pillars.conf");
+    if (config) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    if (home) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
+}
+
+}  // namespace

@@ -75,15 +75,16 @@ TEST(FitPicture, AWholeScaleAsked) {
     EXPECT_EQ(frontend::FitPicture(400, 300, two), (Rect{0, 0, 400, 300}));         // shrunk below 1x
 }
 
-TEST(SharpPrescale, TheLargestWholeScaleThatFitsOrNoneForAWholeMultiple) {
+TEST(SharpPrescale, TheSmallestWholeScaleThatCoversOrNoneForAWholeMultiple) {
     struct Case {
         Rect place;
         int prescale;
     };
     const Case cases[] = {
         {{0, 0, 640, 480}, 0},   {{0, 0, 1280, 960}, 0}, {{10, 0, 1920, 1440}, 0},
-        {{0, 0, 986, 740}, 1},   {{0, 0, 1440, 1080}, 2}, {{0, 0, 1300, 975}, 2},
-        {{0, 0, 320, 240}, 1},   {{0, 0, 2000, 1500}, 3}, {{0, 0, 1280, 959}, 1},
+        {{0, 0, 986, 740}, 2},   {{0, 0, 1440, 1080}, 3}, {{0, 0, 1300, 975}, 3},
+        {{0, 0, 320, 240}, 1},   {{0, 0, 2000, 1500}, 4}, {{0, 0, 1280, 959}, 2},
+        {{0, 0, 896, 672}, 2},   {{0, 0, 9000, 6750}, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.place.w << "x" << c.place.h);

@@ -44,7 +44,11 @@ Rect FitPicture(int areaWidth, int areaHeight, PictureScale scale) {
 
 int SharpPrescale(const Rect& rect) {
     if (rect.w > 0 && rect.w % Width == 0 && rect.h * Width == rect.w * Height) return 0;
-    return std::max(1, std::min(rect.w / Width, rect.h / Height));
+    // The smallest whole scale that covers rect, so that the smooth step
+    // only ever shrinks (as the page does); at most 12 (a 7680-pixel
+    // texture, within what renderers take).
+    int k = std::max((rect.w + Width - 1) / Width, (rect.h + Height - 1) / Height);
+    return std::clamp(k, 1, 12);
 }
 
 WindowLayout LayOutWindow(int areaWidth, int areaHeight, bool mapPane, PictureScale scale) {

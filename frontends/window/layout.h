@@ -43,8 +43,8 @@ inline constexpr PictureScale AnyWholeScale{INT_MAX};
 Rect FitPicture(int areaWidth, int areaHeight, PictureScale scale = SmoothScale);
 
 // How the picture in rect is drawn sharp at any size: the 640x480 frame
-// first enlarged by a whole number with square pixels (the largest that
-// fits in rect, at least 1), that then scaled smoothly to the rect. 0 when
+// first enlarged by a whole number with square pixels (the smallest that
+// covers rect), that then scaled smoothly down to the rect. 0 when
 // rect is itself a whole multiple of the frame: copied pixel for pixel.
 int SharpPrescale(const Rect& rect);
 

@@ -34,6 +34,8 @@ file(GLOB pillars_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${pillars_doc_pages}
               ${PROJECT_SOURCE_DIR}/docs/pillars-textures-sheet.png
               ${PROJECT_SOURCE_DIR}/docs/pillars-textures-view.png
+              ${PROJECT_SOURCE_DIR}/docs/what-you-see-map.png
+              ${PROJECT_SOURCE_DIR}/docs/what-you-see-slivers.png
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The man pages (section 6, games; one for each executable, written by

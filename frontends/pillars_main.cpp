@@ -1,28 +1,34 @@
 // pillars: the walk-through in a window on the desktop; in the terminal where
 // there is no display; without a screen at all where there is neither.
 //
-// It runs in the current directory, which holds texlib3.raw and 3.pal, and
-// ends with the program's exit code. The program itself reads no arguments;
-// the front end takes --help and --version, and plays and records walks
-// (--play FILE [--rate N], --record FILE).
+// It runs in the folder that holds texlib3.raw and 3.pal: --data DIR, the
+// current one, or an installed pair's; and ends with the program's exit
+// code, after a line in plain English on any data file that ended it. The
+// program itself reads no arguments; the front end takes --help and
+// --version, plays and records walks (--play FILE [--rate N], --record
+// FILE) and takes --data DIR.
 #include <SDL.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
 #include "cmdline/options.h"
+#include "diagnosis/data_files.h"
 #include "frontends/window/host.h"
 #include "frontends/terminal/host.h"
+#include "output/output.h"
 #include "walks/walk_file.h"
 #include "walks/session.h"
 #include "pillars_version.h"
@@ -46,6 +52,8 @@ public:
     pc::KeyPress WaitKey(const pc::Screen&) override { return pc::EscapeKey; }
 };
 
+int RunKeepingOutput(pc::Host& host, const pc::AdapterConfig& config);
+
 int RunWithoutScreen() {
     std::fputs(
         "pillars: no display and no terminal to show the walk-through in; run it on a desktop, in a terminal, "
@@ -54,7 +62,7 @@ int RunWithoutScreen() {
     NoScreenHost host;
     pc::AdapterConfig noVbe;
     noVbe.vbeVersion = 0;
-    return pc::RunPc(host, noVbe, &StartProgram);
+    return RunKeepingOutput(host, noVbe);
 }
 
 enum class Screen { Window, Terminal, None };
@@ -124,15 +132,17 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::optional<std::string> play, record, rate;
+    std::optional<std::string> data;
 };
 
 // The options, in the order --help lists them.
 constexpr cmdline::Option Options[] = {
-    {.name = "--help", .help = "show this text and exit"},
+    {.name = "--help", .help = "show this text and exit", .alias = "-h"},
     {.name = "--version", .help = "show the version and exit"},
     {.name = "--record", .value = "FILE", .help = "write the walk's keys to FILE as they are pressed"},
     {.name = "--play", .value = "FILE", .help = "play the walk in FILE, then the keyboard takes over"},
     {.name = "--rate", .value = "N", .help = "play N keys a second (0.1 to 1000; default 15)"},
+    {.name = "--data", .value = "DIR", .help = "run in DIR, the folder that holds texlib3.raw and 3.pal"},
 };
 
 constexpr std::size_t HelpColumn = 18;
@@ -145,8 +155,10 @@ std::string HelpText() {
         "\n"
         "A first-person walk-through of an elliptical room with four round pillars,\n"
         "in a window on the desktop, or in the terminal where there is no display.\n"
-        "It reads texlib3.raw and 3.pal from the current folder; the installed ones\n"
-        "are in " PILLARS_DATA_DIR ".\n"
+        "It reads texlib3.raw and 3.pal from the current folder (--data DIR: from\n"
+        "DIR). Where neither is there, it runs in the first folder that holds both\n"
+        "of $XDG_DATA_HOME/pillars, pillars in each $XDG_DATA_DIRS folder, and\n"
+        PILLARS_DATA_DIR ".\n"
         "\n"
         "Keys: the arrows walk and turn, Escape leaves, F12 saves the screen as\n"
         "pillars-NNNN.png in the pictures folder, F2 shows the overhead map beside\n"
@@ -186,6 +198,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     line.record = given->Value("--record");
     line.play = given->Value("--play");
     line.rate = given->Value("--rate");
+    line.data = given->Value("--data");
     if (line.rate && !line.play) {
         error = "--rate is the speed of --play";
         return std::nullopt;
@@ -195,7 +208,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
 
 // ---- The data files ----------------------------------------------------------
 
-constexpr const char* DataFiles[] = {"texlib3.raw", "3.pal"};
+constexpr const char* DataFiles[] = {diagnosis::TextureFile, diagnosis::PaletteFile};
 
 bool Exists(const std::string& path) {
     struct stat st;
@@ -206,6 +219,12 @@ bool HoldsDataFiles(const std::string& folder) {
     for (const char* name : DataFiles)
         if (!Exists(folder + "/" + name)) return false;
     return true;
+}
+
+bool HoldsEitherDataFile(const std::string& folder) {
+    for (const char* name : DataFiles)
+        if (Exists(folder + "/" + name)) return true;
+    return false;
 }
 
 std::string ExecutablePath() {
@@ -224,46 +243,143 @@ std::string ShellQuoted(const std::string& text) {
     return quoted + "'";
 }
 
-// After a missing data file ended the program: the one line that says where
-// the data files are and how to start the program there.
-void HintAtDataFiles() {
-    std::vector<std::string> missing;
-    for (const char* name : DataFiles)
-        if (!Exists(name)) missing.push_back(name);
-    if (missing.empty()) return;
-    std::string what = missing.size() == 1 ? missing[0] + " is" : missing[0] + " and " + missing[1] + " are";
-
-    // The installed files, wherever the installation was moved to; those of
-    // the prefix this was built for; a build folder's own.
-    const std::string exe = ExecutablePath();
-    const std::string exeFolder = exe.substr(0, exe.rfind('/'));
+// Where installed data files are looked for, in this order: the user's own
+// ($XDG_DATA_HOME, else ~/.local/share), each of $XDG_DATA_DIRS (else
+// /usr/local/share and /usr/share), each with "pillars" added; then the
+// prefix's share/pillars, beside an installation that was moved and where
+// this build installs it. Relative entries are ignored (a relative
+// XDG_DATA_HOME as if it were not set), as the base directory rules ask.
+std::vector<std::string> InstalledPlaces() {
     std::vector<std::string> places;
+    auto add = [&](const std::string& base) {
+        if (base.empty() || base[0] != '/') return;
+        std::string place = base;
+        while (place.size() > 1 && place.back() == '/') place.pop_back();
+        place += place == "/" ? "pillars" : "/pillars";
+        if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+    };
+    const char* home = std::getenv("HOME");
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && *dataHome == '/') add(dataHome);
+    else if (home && *home) add(std::string(home) + "/.local/share");
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    std::string dirs = dataDirs && *dataDirs ? dataDirs : "/usr/local/share/:/usr/share/";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        std::size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        add(dirs.substr(at, end - at));
+        at = end + 1;
+    }
+    const std::string exe = ExecutablePath();
+    std::vector<std::string> prefix;
     if (!exe.empty()) {
-        if (char* real = realpath((exeFolder + "/" PILLARS_DATA_DIR_FROM_BIN).c_str(), nullptr)) {
-            places.push_back(real);
+        std::string from = exe.substr(0, exe.rfind('/')) + "/" PILLARS_DATA_DIR_FROM_BIN;
+        if (char* real = realpath(from.c_str(), nullptr)) {
+            prefix.push_back(real);
             std::free(real);
         }
     }
-    places.push_back(PILLARS_DATA_DIR);
-    if (!exe.empty()) places.push_back(exeFolder);
+    prefix.push_back(PILLARS_DATA_DIR);
+    for (const std::string& place : prefix)
+        if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+    return places;
+}
+
+// The folder the program runs in: DIR of --data DIR; the current one where
+// it holds either data file; else the first installed place that holds
+// both, said on standard error; else the current one, where the program
+// finds no data file and says so. False when --data's folder cannot be
+// entered, as said.
+bool GoToDataFolder(const CommandLine& line) {
+    std::string folder;
+    if (line.data) {
+        folder = *line.data;
+    } else if (!HoldsEitherDataFile(".")) {
+        for (const std::string& place : InstalledPlaces())
+            if (HoldsDataFiles(place)) {
+                folder = place;
+                break;
+            }
+        if (folder.empty()) return true;
+        std::fprintf(stderr, "pillars: texlib3.raw and 3.pal are not in this folder: running in %s\n",
+                     folder.c_str());
+    } else {
+        return true;
+    }
+    if (chdir(folder.c_str()) != 0) {
+        std::fprintf(stderr, "pillars: %s%s: %s\n", line.data ? "--data " : "", folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// What to do about a missing data file: run where a pair is, if one is
+// anywhere it looks.
+std::string WhereThePairIs() {
+    const std::string exe = ExecutablePath();
+    std::vector<std::string> places = InstalledPlaces();
+    // A build folder holds its own pair beside the executable.
+    if (!exe.empty()) places.push_back(exe.substr(0, exe.rfind('/')));
+    char* here = realpath(".", nullptr);
+    const std::string current = here ? here : "";
+    std::free(here);
     for (const std::string& place : places) {
         if (!HoldsDataFiles(place)) continue;
-        std::fprintf(stderr,
-                     "pillars: %s not in this folder; the data files are in %s: start it there with \"cd %s && %s\"\n",
-                     what.c_str(), place.c_str(), ShellQuoted(place).c_str(),
-                     ShellQuoted(exe.empty() ? "pillars" : exe).c_str());
-        return;
+        char* real = realpath(place.c_str(), nullptr);
+        bool same = real && current == real;
+        std::free(real);
+        if (same) continue;
+        return "the data files are in " + place + ": start it there with \"" +
+               ShellQuoted(exe.empty() ? "pillars" : exe) + " --data " + ShellQuoted(place) + "\"";
     }
-    std::fprintf(stderr,
-                 "pillars: %s not in this folder, nor installed in %s; start it in a folder that holds "
-                 "texlib3.raw and 3.pal (pillars-make-assets DIR makes a pair)\n",
-                 what.c_str(), PILLARS_DATA_DIR);
+    return "no folder pillars looks in holds them: start it with --data DIR for a folder that holds "
+           "texlib3.raw and 3.pal (pillars-make-assets DIR makes a pair)";
+}
+
+// After the run: what a data file did to it, in plain English, on standard
+// error, after the program's own lines.
+void ExplainDataFiles(int code, const std::string& output) {
+    diagnosis::RunExplanation explanation = diagnosis::ExplainRun(code, output, ".");
+    std::string advice = explanation.missing
+                             ? WhereThePairIs()
+                             : "\"pillars-textures unpack\" shows what the files hold, and --data DIR starts "
+                               "pillars on another pair";
+    std::fputs(diagnosis::ExplanationLines(explanation, "pillars: ", advice).c_str(), stderr);
+}
+
+// The host the program runs on, with a copy of what it writes on the
+// console, for the explanation after the run.
+class OutputKept : public pc::Host {
+public:
+    explicit OutputKept(pc::Host& host) : host_(host) {}
+    void ScreenModeChanged(const pc::Screen& screen) override { host_.ScreenModeChanged(screen); }
+    void FramePresented(const pc::Screen& screen) override { host_.FramePresented(screen); }
+    pc::KeyPress WaitKey(const pc::Screen& screen) override { return host_.WaitKey(screen); }
+    void Output(std::string_view bytes) override {
+        kept_.append(bytes);
+        host_.Output(bytes);
+    }
+    const std::string& Kept() const { return kept_; }
+
+private:
+    pc::Host& host_;
+    std::string kept_;
+};
+
+// Everything the program wrote on the console in this run.
+std::string ProgramOutput;
+
+int RunKeepingOutput(pc::Host& host, const pc::AdapterConfig& config) {
+    OutputKept kept(host);
+    int code = pc::RunPc(kept, config, &StartProgram);
+    ProgramOutput = kept.Kept();
+    return code;
 }
 
 // Runs the program on the front end's host, through the walk's.
 int RunWalk(frontend::KeyboardHost& host, frontend::WalkSession& walk) {
     frontend::WalkHost walkHost(host, walk);
-    return pc::RunPc(walkHost, pc::AdapterConfig{}, &StartProgram);
+    return RunKeepingOutput(walkHost, pc::AdapterConfig{});
 }
 
 int RunInWindow(frontend::WalkSession& walk) {
@@ -324,16 +440,18 @@ bool PlayAsked(const CommandLine& line, frontend::WalkSession& walk) {
     return true;
 }
 
-// PILLARS_SUMS=FILE: false when the file cannot be made, as said.
+// PILLARS_SUMS=FILE: false when the file cannot be made, as said. It is
+// written aside until the program runs (see WalkSession).
 bool SumsAsked(frontend::WalkSession& walk) {
     const char* sums = std::getenv("PILLARS_SUMS");
     if (!sums || !*sums) return true;
-    std::FILE* file = std::fopen(sums, "w");
-    if (!file) {
-        std::fprintf(stderr, "pillars: PILLARS_SUMS: %s: %s\n", sums, std::strerror(errno));
+    auto file = std::make_unique<output::StreamFile>();
+    std::string error;
+    if (!file->Open(sums, error)) {
+        std::fprintf(stderr, "pillars: PILLARS_SUMS: %s\n", error.c_str());
         return false;
     }
-    walk.WriteSums(file, sums);
+    walk.WriteSums(std::move(file), output::Shown(sums));
     return true;
 }
 
@@ -365,9 +483,19 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // Walks and sums: every file is read or made before anything starts.
+    // Walks and sums: every file is read or opened before anything starts;
+    // the outputs replace the files at their names only once the program
+    // runs.
     frontend::WalkSession walk;
     if (!PlayAsked(*line, walk) || !SumsAsked(walk) || !RecordingAsked(*line, walk)) return 2;
+    if (!GoToDataFolder(*line)) return 2;
+
+    // Past the limit on file sizes (ulimit -f) a write fails with EFBIG, and
+    // a FIFO's reader that stops gives EPIPE, instead of the signals that
+    // would end the program: each output then says so, and removes what it
+    // had written aside.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 
     int code = RunOnScreen(walk);
     // The program's own report of the missing file is on standard output.
@@ -375,6 +503,6 @@ int main(int argc, char** argv) {
     bool written = walk.Finish();
     std::string notes = walk.TakeNotes();
     std::fputs(notes.c_str(), stderr);
-    if (code == 2) HintAtDataFiles();
+    ExplainDataFiles(code, ProgramOutput);
     return written ? code : 2;
 }

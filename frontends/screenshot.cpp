@@ -134,10 +134,17 @@ std::optional<std::string> SaveScreenshot(const pc::Screen& screen, const std::s
     // The whole picture goes into a hidden file first; only a complete one
     // gets its name, the first free one.
     const std::string dir = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    std::optional<std::vector<std::uint8_t>> png = EncodeScreenPng(screen, error);
+    if (!png) return std::nullopt;
     output::TempFile temp;
     if (!temp.Create(dir, error)) return std::nullopt;
-    if (!WriteScreenPng(temp.path(), screen, error)) {
-        error = output::Shown(dir) + ": cannot write the picture: " + error;
+    std::string why;
+    if (!temp.Write(png->data(), png->size(), why)) {
+        // A full disk, or a file past the limit on file sizes (EFBIG, as
+        // pillars ignores SIGXFSZ): the temporary goes with temp.
+        static constexpr std::string_view Said = "cannot write it: ";
+        if (why.compare(0, Said.size(), Said) == 0) why.erase(0, Said.size());
+        error = output::Shown(dir) + ": cannot write the picture: " + why;
         return std::nullopt;
     }
     return temp.CommitNew(&ScreenshotName, NextNumber(dir), error);

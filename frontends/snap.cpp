@@ -14,9 +14,11 @@
 #include "cmdline/options.h"
 #include "frontends/adapter_settings.h"
 #include "pictures/capture.h"
+#include "pictures/gif.h"
 #include "map/geometry.h"
 #include "map/cairo_painter.h"
 #include "map/picture.h"
+#include "output/output.h"
 #include "walks/key_tokens.h"
 #include "walks/walk_file.h"
 #include "pillars_version.h"
@@ -53,6 +55,19 @@ constexpr cmdline::Option Options[] = {
      .value = "FILE",
      .help = "write one line per presented frame: the frame number and\n"
              "the CRC-32 of its 307200 palette indices in hex"},
+    {.name = "--gif",
+     .value = "FILE",
+     .help = "write every presented frame, in order, as one animated\n"
+             "GIF (640x480 at the palette's colours, as --png shows\n"
+             "them); a frame equal to the one before lengthens it"},
+    {.name = "--rate",
+     .value = "N",
+     .help = "the clip's speed: N keys a second (0.1 to 50;\n"
+             "default 15, as pillars --play)"},
+    {.name = "--gif-scale",
+     .value = "N",
+     .help = "every pixel of the clip as N x N pixels (1 to 4)"},
+    {.name = "--gif-once", .help = "the clip plays once instead of looping"},
     {.name = "--adapter",
      .value = "SETTINGS",
      .help = "virtual adapter settings, comma-separated:\n"
@@ -71,7 +86,7 @@ constexpr std::size_t HelpColumn = 18;
 
 std::string HelpText() {
     return "Usage: pillars-snap [--keys KEYS] [--keys-file FILE] [--png DIR] [--map DIR] [--sums FILE]\n"
-           "                   [--adapter SETTINGS]\n"
+           "                   [--gif FILE [--rate N] [--gif-scale N] [--gif-once]] [--adapter SETTINGS]\n"
            "       pillars-snap --help | --version\n"
            "\n"
            "Runs the walk-through headless in the current directory (which must hold\n"
@@ -96,8 +111,11 @@ struct OutputError {
 
 class SnapHost : public pc::Host {
 public:
-    SnapHost(frontend::KeyFeed keys, std::string pngDir, std::string mapDir, std::FILE* sums)
-        : keys_(std::move(keys)), pngDir_(std::move(pngDir)), mapDir_(std::move(mapDir)), sums_(sums) {}
+    SnapHost(frontend::KeyFeed keys, std::string pngDir, std::string mapDir, output::StreamFile* sums,
+             frontend::GifClip* clip)
+        : keys_(std::move(keys)), pngDir_(std::move(pngDir)), mapDir_(std::move(mapDir)), sums_(sums), clip_(clip) {}
+
+    void SumsNamed(std::string name) { sumsName_ = std::move(name); }
 
     void FramePresented(const pc::Screen& screen) override { Capture(screen); }
     pc::KeyPress WaitKey(const pc::Screen&) override { return keys_.Next(); }
@@ -120,15 +138,20 @@ private:
             if (!frontend::WriteMapPng(mapDir_ + name, map, error)) throw OutputError{error};
         }
         if (sums_) {
-            if (!frontend::WriteSumLine(sums_, frame_, screen) || std::ferror(sums_)) throw OutputError{std::string("cannot write the sums: ") + std::strerror(errno)};
+            errno = 0;
+            if (!frontend::WriteSumLine(sums_->file(), frame_, screen) || std::ferror(sums_->file()))
+                throw OutputError{sumsName_ + ": cannot write it: " + std::strerror(errno ? errno : EIO)};
         }
+        if (clip_) clip_->Add(screen);
         ++frame_;
     }
 
     frontend::KeyFeed keys_;
     std::string pngDir_, mapDir_;
     std::optional<frontend::MapStyle> mapStyle_;
-    std::FILE* sums_;
+    output::StreamFile* sums_;
+    std::string sumsName_;
+    frontend::GifClip* clip_;
     unsigned long long frame_ = 0;
 };
 
@@ -137,20 +160,64 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-bool MakeDirectories(const std::string& path) {
+bool Refused(const std::string& path, const std::string& partial, int why, std::string& error) {
+    error = "cannot make the folder " + output::Shown(path) + ": " +
+            (partial == path ? "" : output::Shown(partial) + ": ") + std::strerror(why);
+    return false;
+}
+
+// Makes the folder and those above it that are missing; false with the
+// reason, naming the part that could not be made, in error.
+bool MakeDirectories(const std::string& path, std::string& error) {
     std::string partial;
     for (std::size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || (path[i] == '/' && i > 0)) {
             partial = path.substr(0, i);
             struct stat st;
             if (stat(partial.c_str(), &st) == 0) {
-                if (!S_ISDIR(st.st_mode)) return false;
+                // A file in the way: of the folder itself, or of a folder above it.
+                if (!S_ISDIR(st.st_mode)) return Refused(path, partial, partial == path ? EEXIST : ENOTDIR, error);
             } else if (mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
-                return false;
+                return Refused(path, partial, errno, error);
             }
         }
     }
     return true;
+}
+
+// Writes the whole file aside and renames it into place (output::WriteFile),
+// replacing only a regular file: never a device or a FIFO that a name such
+// as /dev/null stands for.
+bool WriteClipFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        error = output::Shown(path) + ": not a regular file";
+        return false;
+    }
+    return output::WriteFile(path, bytes, output::Existing::Replace, error);
+}
+
+// The clip's settings from --rate, --gif-scale and --gif-once.
+std::optional<frontend::GifClipOptions> ClipOptions(const cmdline::Arguments& line, std::string& error) {
+    frontend::GifClipOptions options;
+    if (auto rate = line.Value("--rate")) {
+        auto asked = frontend::ParseRate(*rate, error);
+        if (!asked) return std::nullopt;
+        if (*asked > frontend::MaxGifRate) {
+            error = "bad rate " + frontend::QuoteToken(*rate) + " (a clip takes 0.1 to 50 keys a second)";
+            return std::nullopt;
+        }
+        options.rate = *asked;
+    }
+    if (auto scale = line.Value("--gif-scale")) {
+        if (scale->size() != 1 || (*scale)[0] < '1' || (*scale)[0] > '4') {
+            error = "bad --gif-scale " + frontend::QuoteToken(*scale) + " (1 to 4)";
+            return std::nullopt;
+        }
+        options.scale = (*scale)[0] - '0';
+    }
+    options.loop = !line.Has("--gif-once");
+    return options;
 }
 
 }  // namespace
@@ -186,23 +253,34 @@ int main(int argc, char** argv) {
     walk.insert(walk.end(), keys->begin(), keys->end());
     auto adapter = frontend::ParseAdapter(adapterText, error);
     if (!adapter) return Fail(error);
-    if (!pngDir.empty() && !MakeDirectories(pngDir)) return Fail("cannot make the folder " + pngDir);
-    if (!mapDir.empty() && !MakeDirectories(mapDir)) return Fail("cannot make the folder " + mapDir);
+    const std::string gifPath = line->Value("--gif").value_or("");
+    if (gifPath.empty())
+        for (const char* name : {"--rate", "--gif-scale", "--gif-once"})
+            if (line->Has(name)) return Fail(std::string(name) + " is a setting of --gif");
+    auto clipOptions = ClipOptions(*line, error);
+    if (!clipOptions) return Fail(error);
+    std::optional<frontend::GifClip> clip;
+    if (!gifPath.empty()) clip.emplace(*clipOptions);
+    if (!pngDir.empty() && !MakeDirectories(pngDir, error)) return Fail(error);
+    if (!mapDir.empty() && !MakeDirectories(mapDir, error)) return Fail(error);
 
-    std::FILE* sums = nullptr;
+    // The sums are written aside and replace the old file only once every
+    // frame's line is in; the pictures each replace theirs whole.
+    std::optional<output::StreamFile> sums;
     if (!sumsPath.empty()) {
-        sums = std::fopen(sumsPath.c_str(), "w");
-        if (!sums) return Fail(sumsPath + ": " + std::strerror(errno));
+        sums.emplace();
+        if (!sums->Open(sumsPath, error)) return Fail(error);
     }
 
-    SnapHost host(frontend::KeyFeed(std::move(walk)), pngDir, mapDir, sums);
+    SnapHost host(frontend::KeyFeed(std::move(walk)), pngDir, mapDir, sums ? &*sums : nullptr, clip ? &*clip : nullptr);
+    host.SumsNamed(output::Shown(sumsPath));
     int code;
     try {
         code = pc::RunPc(host, *adapter, &StartProgram);
     } catch (const OutputError& e) {
-        if (sums) std::fclose(sums);
         return Fail(e.message);
     }
-    if (sums && std::fclose(sums) != 0) return Fail(sumsPath + ": " + std::strerror(errno));
+    if (sums && !sums->Finish(error)) return Fail(error);
+    if (clip && clip->Frames() > 0 && !WriteClipFile(gifPath, clip->Finish(), error)) return Fail(error);
     return code;
 }

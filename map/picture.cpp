@@ -589,7 +589,7 @@ void LegendMarkers(Canvas& c, const LegendGrid& grid) {
     c.out.push_back(Dot({19, y}, 4.5, style.eye, dark, 1.5));
     LegendText(c, grid, 0, 2, "eye: view from here");
     c.out.push_back(Dot({8 + column + 11, y}, 3.5, dark, style.camera, 2));
-    LegendText(c, grid, 1, 2, "camera: " + std::to_string(-EyeOffset) + " north");
+    LegendText(c, grid, 1, 2, "camera: keys move it");
     c.out.push_back(Label({8 + 2 * column, grid.Y(2)}, "Walls show only from their pale side.", style.mutedText, 11));
 }
 

@@ -93,13 +93,16 @@ inline bool WriteFile(const std::string& path, std::string_view bytes, Existing 
 }
 
 // A file written as a stream (a recorded walk, a list of sums). A regular
-// file or a new name is written aside and put in place by Finish; anything
-// else (a FIFO, a terminal, /dev/stdout, a pipe from process substitution)
-// is opened and written directly, as a shell redirection would.
+// file or a new name is written aside and put in place by PutInPlace or
+// Finish; so is a symlink at the name, which is replaced, never followed.
+// Anything else (a FIFO, a terminal, /dev/stdout, a pipe from process
+// substitution, a symlink to one of those) is opened and written directly,
+// as a shell redirection would. A relative name is the one in the folder
+// that was current at Open.
 class StreamFile {
 public:
     StreamFile() = default;
-    ~StreamFile();  // without Finish: the temporary is removed, the old file stays
+    ~StreamFile();  // without Finish or PutInPlace: the temporary is removed, the old file stays
     StreamFile(const StreamFile&) = delete;
     StreamFile& operator=(const StreamFile&) = delete;
 
@@ -107,14 +110,19 @@ public:
     // Null before Open succeeds or after Finish.
     std::FILE* file() const { return file_; }
     bool direct() const { return direct_; }
+    // Flushes what is written so far and puts a file written aside in place
+    // now (the old one replaced); what follows is written into it there.
+    bool PutInPlace(std::string& error);
     // Flushes, and puts a file written aside in place; false with the
     // reason if anything written failed.
     bool Finish(std::string& error);
 
 private:
-    std::string path_;
+    bool Flush(std::string& error);
+
+    std::string path_, shown_;
     std::FILE* file_ = nullptr;
-    bool direct_ = false;
+    bool direct_ = false, placed_ = false;
     TempFile temp_;
 };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "output/output.h"
 #include "pictures/colours.h"
 
 namespace frontend {
@@ -30,29 +31,52 @@ bool WriteSumLine(std::FILE* file, std::uint64_t frame, const pc::Screen& screen
     return std::fprintf(file, "%llu %08x\n", static_cast<unsigned long long>(frame), ScreenCrc(screen)) >= 0;
 }
 
-bool WriteScreenPng(const std::string& path, const pc::Screen& screen, std::string& error) {
-    return WriteRgbPng(path, ScreenToRgb(screen).data(), pc::ScreenWidth, pc::ScreenHeight, error);
+namespace {
+
+// libpng reports through these instead of its own printing to standard
+// error; an error ends the encoding by jumping back to EncodeRgbPng.
+struct Encoding {
+    std::vector<std::uint8_t> bytes;
+    std::string message;
+};
+
+void OnPngError(png_structp png, png_const_charp message) {
+    auto* encoding = static_cast<Encoding*>(png_get_error_ptr(png));
+    encoding->message = message ? message : "the PNG library failed";
+    png_longjmp(png, 1);
 }
 
-bool WriteRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height, std::string& error) {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void OnPngWrite(png_structp png, png_bytep data, png_size_t size) {
+    auto* encoding = static_cast<Encoding*>(png_get_io_ptr(png));
+    encoding->bytes.insert(encoding->bytes.end(), data, data + size);
+}
+
+void OnPngFlush(png_structp) {}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> EncodeScreenPng(const pc::Screen& screen, std::string& error) {
+    return EncodeRgbPng(ScreenToRgb(screen).data(), pc::ScreenWidth, pc::ScreenHeight, error);
+}
+
+std::optional<std::vector<std::uint8_t>> EncodeRgbPng(const std::uint8_t* rgb, int width, int height,
+                                                      std::string& error) {
+    Encoding encoding;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, &OnPngError, &OnPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, nullptr);
-        error = path + ": out of memory";
-        return false;
+        error = "cannot make the picture: out of memory";
+        return std::nullopt;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = path + ": cannot write the picture";
-        return false;
+        error = "cannot make the picture: " + encoding.message;
+        return std::nullopt;
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(png, &encoding, &OnPngWrite, &OnPngFlush);
     png_set_compression_level(png, Z_BEST_SPEED);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -60,11 +84,20 @@ bool WriteRgbPng(const std::string& path, const std::uint8_t* rgb, int width, in
     for (int y = 0; y < height; ++y) png_write_row(png, rgb + static_cast<std::size_t>(y) * width * 3);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-        error = path + ": " + std::strerror(errno);
+    return std::move(encoding.bytes);
+}
+
+bool WriteScreenPng(const std::string& path, const pc::Screen& screen, std::string& error) {
+    return WriteRgbPng(path, ScreenToRgb(screen).data(), pc::ScreenWidth, pc::ScreenHeight, error);
+}
+
+bool WriteRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height, std::string& error) {
+    std::optional<std::vector<std::uint8_t>> png = EncodeRgbPng(rgb, width, height, error);
+    if (!png) {
+        error = output::Shown(path) + ": " + error;
         return false;
     }
-    return true;
+    return output::WriteFile(path, *png, output::Existing::Replace, error);
 }
 
 }  // namespace frontend

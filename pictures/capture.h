@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,22 @@ std::uint32_t ScreenCrc(const pc::Screen& screen);
 // when it could not be written.
 bool WriteSumLine(std::FILE* file, std::uint64_t frame, const pc::Screen& screen);
 
-// Writes the screen as a 640x480 RGB PNG; on failure says why in error.
+// The screen as a 640x480 RGB PNG file's bytes; nothing, with the reason
+// in error, when it cannot be made.
+std::optional<std::vector<std::uint8_t>> EncodeScreenPng(const pc::Screen& screen, std::string& error);
+
+// width x height 8-bit RGB pixels, row by row, as a PNG file's bytes; what
+// the PNG library has to say goes into error, never to the terminal.
+std::optional<std::vector<std::uint8_t>> EncodeRgbPng(const std::uint8_t* rgb, int width, int height,
+                                                      std::string& error);
+
+// Writes the screen as a 640x480 RGB PNG at path, replacing the file there
+// whole (a symlink is replaced, not followed) or not at all; on failure
+// error names the file and says why.
 bool WriteScreenPng(const std::string& path, const pc::Screen& screen, std::string& error);
 
-// Writes width x height 8-bit RGB pixels, row by row, as a PNG; on failure
-// says why in error.
+// Writes width x height 8-bit RGB pixels as a PNG at path, as
+// WriteScreenPng does.
 bool WriteRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height, std::string& error);
 
 }  // namespace frontend

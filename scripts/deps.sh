@@ -3,9 +3,9 @@
 
 # What building the native programs needs: the compiler and CMake, SDL2 for
 # the window, libchafa for the terminal view, libpng and cairo for pictures
-# and the map, and pillars-textures' picture libraries.
+# and the map, giflib for clips, and pillars-textures' picture libraries.
 build_packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libcairo2-dev libchafa-dev
-    libjpeg62-turbo-dev libwebp-dev libimagequant-dev libstb-dev libexif-dev)
+    libjpeg62-turbo-dev libwebp-dev libimagequant-dev libstb-dev libexif-dev libgif-dev)
 
 install_missing() {
     local missing=()

@@ -7,6 +7,7 @@
 #include "app/program.h"
 #include "assets/palette.h"
 #include "assets/texture_library.h"
+#include "diagnosis/data_files.h"
 #include "pc_test_support.h"
 #include "platform/console.h"
 
@@ -56,6 +57,17 @@ std::vector<std::uintptr_t> ReportAddresses(const std::string& output, int code)
 
 bool IsRuntimeErrorReport(const std::string& output, int code) { return !ReportAddresses(output, code).empty(); }
 
+// What a front end says after the run, in plain English: the report's line
+// and the problem's, joined.
+std::string Explained(int code, const std::string& output) {
+    return diagnosis::ExplanationLines(diagnosis::ExplainRun(code, output, "."), "", "");
+}
+
+const std::string ShortTexture = " bytes, where the program reads 81920 (five textures of 128 by 128 palette indices)\n";
+const std::string NotJasc = "3.pal is not a JASC palette: its first line is ";
+const std::string WantsJasc = ", where the program wants exactly \"JASC-PAL\"";
+const std::string Refused = "that was the program's report of a refused file operation (error ";
+
 struct Outcome {
     int code;
     RecordingHost host;
@@ -84,10 +96,14 @@ TEST(TextureLibrary, FileSizes) {
         std::size_t size;
         int code;
         std::string output;
+        std::string explained;  // what a front end says after it
     };
     const Case cases[] = {
-        {81920, 0, ""}, {81920 + 5000, 0, ""}, {81919, 1, ShortTextureLines}, {16384, 1, ShortTextureLines},
-        {0, 1, ShortTextureLines},
+        {81920, 0, "", ""},
+        {81920 + 5000, 0, "", ""},
+        {81919, 1, ShortTextureLines, "texlib3.raw is too short: 81919" + ShortTexture},
+        {16384, 1, ShortTextureLines, "texlib3.raw is too short: 16384" + ShortTexture},
+        {0, 1, ShortTextureLines, "texlib3.raw is too short: 0" + ShortTexture},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
@@ -99,6 +115,7 @@ TEST(TextureLibrary, FileSizes) {
         Outcome r = RunProgramHere();
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.host.output, c.output);
+        EXPECT_EQ(Explained(r.code, r.host.output), c.explained);
         if (c.code == 0) {
             EXPECT_EQ(0, std::memcmp(TextureLibrary, bytes.data(), sizeof TextureLibrary));
             EXPECT_EQ(r.host.frames.size(), 1u);
@@ -156,6 +173,7 @@ TEST(TextureLibrary, MissingFileStopsTheProgramInTextMode) {
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(IsRuntimeErrorReport(r.host.output, 2)) << r.host.output;
     EXPECT_TRUE(r.host.modeChanges.empty());
+    EXPECT_EQ(Explained(r.code, r.host.output), Refused + "2: file not found)\ntexlib3.raw is missing\n");
 }
 
 // The report names the failing call inside the texture loader, then its
@@ -279,21 +297,37 @@ TEST(Palette, EntryLines) {
 }
 
 TEST(Palette, HeaderMustBeExact) {
-    const std::string headers[] = {"jasc-pal", " JASC-PAL", "JASC-PAL ", "\xEF\xBB\xBFJASC-PAL", "JASC-PAL2", ""};
-    for (const std::string& header : headers) {
-        SCOPED_TRACE(header);
+    struct Case {
+        std::string header;
+        std::string explained;  // what a front end says after the program's lines
+    };
+    const Case cases[] = {
+        {"jasc-pal", NotJasc + "\"jasc-pal\"" + WantsJasc + " (in capitals)\n"},
+        {" JASC-PAL", NotJasc + "\" JASC-PAL\"" + WantsJasc + " (with no blank before or after it)\n"},
+        {"JASC-PAL ", NotJasc + "\"JASC-PAL \"" + WantsJasc + " (with no blank before or after it)\n"},
+        {"\xEF\xBB\xBFJASC-PAL", NotJasc + "\"\\xEF\\xBB\\xBFJASC-PAL\"" + WantsJasc +
+                                     " (with no byte-order mark before it)\n"},
+        {"JASC-PAL2", NotJasc + "\"JASC-PAL2\"" + WantsJasc + "\n"},
+        {"", NotJasc + "\"\"" + WantsJasc + "\n"},
+        {"P3 " + std::string(60, '9'), NotJasc + "\"P3 " + std::string(37, '9') + "...\"" + WantsJasc + "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
         WorkFolder folder;
-        WriteFile("3.pal", PaletteFile({}, "\r\n", header));
+        WriteFile("3.pal", PaletteFile({}, "\r\n", c.header));
         Outcome r = RunPiece([] { LoadPalette("3.pal"); });
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.host.output, BadPaletteLines);
         EXPECT_TRUE(pc::CurrentMachine().portWrites.empty());  // nothing uploaded
+        EXPECT_EQ(Explained(r.code, r.host.output), c.explained);
     }
     WorkFolder folder;
     WriteFile("3.pal", "");
     Outcome r = RunPiece([] { LoadPalette("3.pal"); });
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.host.output, BadPaletteLines);
+    EXPECT_EQ(Explained(r.code, r.host.output),
+              "3.pal is empty, where the program wants a JASC palette (a first line \"JASC-PAL\")\n");
 }
 
 TEST(Palette, FailuresLeaveTheGraphicsMode) {
@@ -301,14 +335,21 @@ TEST(Palette, FailuresLeaveTheGraphicsMode) {
         const char* what;
         int code;
         bool report;
+        std::string explained;  // what a front end says after the program's lines
     };
-    const Case cases[] = {{"bad header", 1, false}, {"missing", 2, true}, {"a folder", 5, true}};
+    const Case cases[] = {
+        {"bad header", 1, false, NotJasc + "\"JASC\"" + WantsJasc + "\n"},
+        {"missing", 2, true, Refused + "2: file not found)\n3.pal is missing\n"},
+        {"a folder", 5, true, Refused + "5: access denied)\n3.pal is a folder, not a file\n"},
+        {"a link to nothing", 2, true, Refused + "2: file not found)\n3.pal is a symbolic link to a file that is missing\n"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WorkFolder folder;
         WriteFile("texlib3.raw", PatternTextures());
         if (c.code == 1) WriteFile("3.pal", "JASC\r\n");
         if (c.code == 5) fs::create_directory("3.pal");
+        if (std::string_view(c.what) == "a link to nothing") fs::create_symlink("gone.pal", "3.pal");
         Outcome r = RunProgramHere();
         EXPECT_EQ(r.code, c.code);
         if (c.report) {
@@ -318,6 +359,44 @@ TEST(Palette, FailuresLeaveTheGraphicsMode) {
         }
         EXPECT_EQ(r.host.modeChanges, std::vector<bool>{true});
         EXPECT_TRUE(r.host.frames.empty());
+        EXPECT_EQ(Explained(r.code, r.host.output), c.explained);
+    }
+}
+
+// The program reads entry lines that are not three numbers its own way and
+// says nothing; after a run that went on, a front end says what they are.
+TEST(Palette, EntryLinesThatAreNotThreeNumbersGetANote) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string note;
+    };
+    const std::string notThree = ", is not three numbers from 0 to 255 with one blank between them";
+    const std::string quiet = ": the program takes what it can from such a line and says nothing\n";
+    // Lines after the 259th are never read: anything goes there.
+    auto more = [](std::string file) { return file + "anything after the entries\r\n"; };
+    const Case cases[] = {
+        {"good lines", more(PaletteFile({"255 255 255", "0 0 0", "007 8 12"})), ""},
+        {"good lines ended by LF", more(PaletteFile({"255 128 0"}, "\n")), ""},
+        {"good lines ended by CR", more(PaletteFile({"255 128 0"}, "\r")), ""},
+        {"the count line is not looked at", more(PaletteFile({}, "\r\n", "JASC-PAL", "sixteen")), ""},
+        {"a stray character", more(PaletteFile({"4 8 12", "12a 8 4"})), "3.pal line 5, \"12a 8 4\"" + notThree + quiet},
+        {"256", more(PaletteFile({"256 0 0"})), "3.pal line 4, \"256 0 0\"" + notThree + quiet},
+        {"two blanks, and more", more(PaletteFile({"16  32 64", "1 2", "1 2 3 4", "\t1 2 3"})),
+         "3.pal line 4, \"16  32 64\"" + notThree + " (nor are 3 more of its colour lines)" + quiet},
+        {"hexadecimal", more(PaletteFile({"$FF 0 0"})), "3.pal line 4, \"$FF 0 0\"" + notThree + quiet},
+        {"a blank after the third number", more(PaletteFile({"1 2 3 "})), "3.pal line 4, \"1 2 3 \"" + notThree + quiet},
+        {"three entries", PaletteFile({}, "\r\n", "JASC-PAL", "256", 3),
+         "3.pal holds 3 of its 256 colour lines: the program shows the missing colours as black\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        WriteFile("3.pal", c.file);
+        Outcome r = RunPiece([] { LoadPalette("3.pal"); });
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.host.output, "");
+        EXPECT_EQ(Explained(r.code, r.host.output), c.note);
     }
 }
 

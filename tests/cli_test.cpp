@@ -1,16 +1,22 @@
 // The executables' command lines as a user meets them: --help, --version,
-// bad arguments, and the hint pillars gives when the data files are not in
-// the folder it was started in.
+// bad arguments; the folder pillars runs in (--data, the installed pairs),
+// and its lines in plain English after a data file ended the program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string_view>
 #include <sstream>
+#include <thread>
 
 #include "pc_test_support.h"
 #include "png_test_support.h"
@@ -48,15 +54,21 @@ TEST(CommandLine, VersionIsTheProjectsEverywhere) {
     }
 }
 
-const std::string Usage = "\nUsage: pillars [--help] [--version] [--record FILE] [--play FILE] [--rate N]\n";
+const std::string Usage =
+    "\nUsage: pillars [--help] [--version] [--record FILE] [--play FILE] [--rate N] [--data DIR]\n";
 
 TEST(CommandLine, HelpGoesToStandardOutput) {
-    for (const char* path : {PILLARS, PILLARS_SNAP, PILLARS_MAKE_ASSETS}) {
+    for (const char* path : {PILLARS, PILLARS_SNAP, PILLARS_MAKE_ASSETS, PILLARS_TEXTURES}) {
         SCOPED_TRACE(path);
         Result r = RunExecutable(path, {"--help"});
         EXPECT_EQ(r.code, 0);
         EXPECT_NE(r.out.find("sage: "), std::string::npos) << r.out;
         EXPECT_EQ(r.err, "");
+        // -h is the same.
+        Result h = RunExecutable(path, {"-h"});
+        EXPECT_EQ(h.code, 0);
+        EXPECT_EQ(h.out, r.out);
+        EXPECT_EQ(h.err, "");
     }
     Result r = RunExecutable(PILLARS, {"--help"});
     EXPECT_EQ(r.out.rfind(Usage.substr(1), 0), 0u) << r.out;
@@ -68,10 +80,10 @@ TEST(CommandLine, PillarsRefusesAnyOtherArgumentWithAUsageLine) {
     WorkFolder folder;
     folder.WriteDataFiles();  // a run would draw a frame and wait: none may start
     const std::vector<std::string> lines[] = {
-        {"-h"}, {"--bogus"}, {"--help=yes"}, {"--version=2"}, {"walk"}, {""}, {"--help", "walk"}, {"-"}, {"--"},
+        {"-x"}, {"--bogus"}, {"--help=yes"}, {"--version=2"}, {"walk"}, {""}, {"--help", "walk"}, {"-"}, {"--"},
         {"--play"}, {"--record"}, {"--rate", "5"}, {"--rate=5", "--record", "walk.txt"},
         {"--play", "walk.txt", "--rate"}, {"--play", "walk.txt", "--rate", "fast"}, {"--play", "walk.txt", "--rate=0"},
-        {"--play", "walk.txt", "--rate", "5000"},
+        {"--play", "walk.txt", "--rate", "5000"}, {"--data"}, {"-h=yes"},
     };
     for (const auto& args : lines) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
@@ -197,71 +209,232 @@ std::optional<std::string> Before(std::string& text, const std::string& sep) {
     return head;
 }
 
-// The one hint line: which files are missing here, the folder that holds
-// them, and the command that starts pillars there.
+// pillars looks for installed data files only where these say, all inside
+// the test's folder: nothing installed on this machine is found.
+class NoInstalledData {
+public:
+    NoInstalledData()
+        : home_("HOME", (fs::current_path() / "home").string()), dataHome_("XDG_DATA_HOME", ""),
+          dataDirs_("XDG_DATA_DIRS", (fs::current_path() / "share").string()) {}
+
+private:
+    ScopedEnv home_, dataHome_, dataDirs_;
+};
+
+// The line on a missing data file: which are missing, the folder that
+// holds a pair, and the command that starts pillars there.
 void ExpectHint(std::string err, const std::string& missing, const std::string& pillars = PILLARS) {
     const std::string line = err;
     ASSERT_EQ(err.rfind("pillars: ", 0), 0u) << line;
     err.erase(0, 9);
-    auto what = Before(err, " not in this folder; the data files are in ");
-    auto folder = what ? Before(err, ": start it there with \"cd ") : std::nullopt;
-    auto cd = folder ? Before(err, " && ") : std::nullopt;
-    auto exe = cd ? Before(err, "\"\n") : std::nullopt;
-    ASSERT_TRUE(exe && err.empty()) << line;
+    auto what = Before(err, "; the data files are in ");
+    auto folder = what ? Before(err, ": start it there with \"") : std::nullopt;
+    auto exe = folder ? Before(err, " --data ") : std::nullopt;
+    auto data = exe ? Before(err, "\"\n") : std::nullopt;
+    ASSERT_TRUE(data && err.empty()) << line;
     EXPECT_EQ(*what, missing);
-    EXPECT_EQ(*folder, *cd);
+    EXPECT_EQ(*folder, *data);
     EXPECT_TRUE(fs::exists(fs::path(*folder) / "texlib3.raw")) << *folder;
     EXPECT_TRUE(fs::exists(fs::path(*folder) / "3.pal")) << *folder;
     EXPECT_TRUE(fs::equivalent(*exe, pillars)) << *exe;
 }
 
-TEST(CommandLine, AMissingDataFileGivesTheReportAndOneHintLine) {
+const std::string ReportLine2 = "pillars: that was the program's report of a refused file operation (error 2: file not found)\n";
+
+// The report's line, then the hint line.
+void ExpectReportAndHint(const std::string& err, const std::string& missing, const std::string& pillars = PILLARS) {
+    ASSERT_EQ(err.rfind(ReportLine2, 0), 0u) << err;
+    ExpectHint(err.substr(ReportLine2.size()), missing, pillars);
+}
+
+TEST(CommandLine, AMissingDataFileGivesTheReportAndWhatItWas) {
     {
         SCOPED_TRACE("an empty folder");
         WorkFolder folder;
+        NoInstalledData none;
         Result r = RunExecutable(PILLARS, {});
         EXPECT_EQ(r.code, 2);
         EXPECT_TRUE(IsRuntimeErrorReport(r.out, 2)) << r.out;
         EXPECT_EQ(RunExecutable(PILLARS, {}).out, r.out) << "the report differs from run to run";
-        ExpectHint(r.err, "texlib3.raw and 3.pal are");
+        // The build folder holds the pair.
+        ExpectReportAndHint(r.err, "texlib3.raw and 3.pal are missing");
     }
     {
         SCOPED_TRACE("no palette");
         WorkFolder folder;
+        NoInstalledData none;
         WriteFile(folder.path() / "texlib3.raw", PatternTextures());
         Result r = RunExecutable(PILLARS, {});
         EXPECT_EQ(r.code, 2);
         EXPECT_TRUE(IsRuntimeErrorReport(r.out, 2)) << r.out;
-        ExpectHint(r.err, "3.pal is");
+        ExpectReportAndHint(r.err, "3.pal is missing");
     }
     {
         SCOPED_TRACE("a copy of pillars with no data files beside it");
         WorkFolder folder;
+        NoInstalledData none;
         fs::create_directories("lone/bin");
         fs::copy_file(PILLARS, "lone/bin/pillars");
         fs::create_directory("here");
         fs::current_path("here");
         Result r = RunExecutable((folder.path() / "lone/bin/pillars").string(), {});
         fs::current_path(folder.path());
+        if (r.err.find("running in ") != std::string::npos) GTEST_SKIP() << "a pair is installed on this machine";
         EXPECT_EQ(r.code, 2);
         EXPECT_TRUE(IsRuntimeErrorReport(r.out, 2)) << r.out;
-        const std::string nowhere = "pillars: texlib3.raw and 3.pal are not in this folder, nor installed in ";
-        if (r.err.rfind(nowhere, 0) == 0) {
-            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-            EXPECT_NE(r.err.find("pillars-make-assets DIR makes a pair)\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, ReportLine2 +
+                             "pillars: texlib3.raw and 3.pal are missing; no folder pillars looks in holds them: start "
+                             "it with --data DIR for a folder that holds texlib3.raw and 3.pal (pillars-make-assets "
+                             "DIR makes a pair)\n");
+    }
+}
+
+// Where pillars runs: the folders it may look in, each holding a good pair
+// (ok), one file of a pair (half) or a short texture library with a good
+// palette (bad: a run there ends with exit code 1), and what it says.
+TEST(CommandLine, PillarsRunsInTheFolderThatHoldsTheData) {
+    enum Holds { None, Half, Bad, Good };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, Holds>> folders;  // below the test's folder; "here" is where it starts
+        std::string dataHome, dataDirs;                      // "-": the default; "" empty
+        std::vector<std::string> args;                       // with "@" for the test's folder
+        bool copy;                                           // run a copy in prefix/bin
+        std::string ranIn;                                   // "": where it stands, said by no line
+        int code;
+    };
+    const std::string share = "/.local/share/pillars";
+    const Case cases[] = {
+        {"a pair here", {{"here", Good}, {"home" + share, Bad}}, "-", "-", {}, false, "", 0},
+        {"one file here: it runs here", {{"here", Half}, {"home" + share, Good}}, "-", "-", {}, false, "", 2},
+        {"~/.local/share/pillars", {{"home" + share, Good}, {"a/pillars", Bad}}, "-", "@/a", {}, false,
+         "home" + share, 0},
+        {"XDG_DATA_HOME before ~/.local/share", {{"data/pillars", Good}, {"home" + share, Bad}}, "@/data", "-", {},
+         false, "data/pillars", 0},
+        {"a relative XDG_DATA_HOME is ignored", {{"here/data/pillars", Bad}, {"home" + share, Good}}, "data", "-", {},
+         false, "home" + share, 0},
+        {"XDG_DATA_DIRS in order, past half a pair", {{"a/pillars", Half}, {"b/pillars", Good}, {"c/pillars", Bad}},
+         "-", "@/a:@/b:@/c", {}, false, "b/pillars", 0},
+        {"XDG_DATA_HOME before XDG_DATA_DIRS", {{"data/pillars", Good}, {"a/pillars", Bad}}, "@/data", "@/a", {},
+         false, "data/pillars", 0},
+        {"the prefix's share/pillars", {{"prefix/share/pillars", Good}}, "-", "@/a", {}, true, "prefix/share/pillars",
+         0},
+        {"XDG_DATA_DIRS before the prefix", {{"a/pillars", Good}, {"prefix/share/pillars", Bad}}, "-", "@/a", {},
+         true, "a/pillars", 0},
+        {"--data DIR", {{"here", Bad}, {"mine", Good}}, "-", "-", {"--data", "@/mine"}, false, "", 0},
+        {"--data DIR relative", {{"here/mine", Good}, {"home" + share, Bad}}, "-", "-", {"--data=mine"}, false, "", 0},
+        {"--data DIR with half a pair", {{"mine", Half}, {"home" + share, Good}}, "-", "-", {"--data", "@/mine"},
+         false, "", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        const std::string root = folder.path().string();
+        auto at = [&](std::string text) {
+            for (std::size_t i; (i = text.find('@')) != std::string::npos;) text.replace(i, 1, root);
+            return text;
+        };
+        fs::create_directories("here");
+        fs::create_directories("home");
+        for (const auto& [place, holds] : c.folders) {
+            fs::create_directories(place);
+            if (holds != Half) WriteFile(fs::path(place) / "texlib3.raw", PatternTextures(holds == Bad ? 100 : 81920));
+            WriteFile(fs::path(place) / "3.pal", PatternPalette());
+        }
+        WriteFile("walk.txt", "esc\nup\n");
+        ScopedEnv home("HOME", root + "/home");
+        ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome == "-" ? "" : at(c.dataHome));
+        ScopedEnv dataDirs("XDG_DATA_DIRS", c.dataDirs == "-" ? root + "/nothing" : at(c.dataDirs));
+        std::string program = PILLARS;
+        if (c.copy) {
+            fs::create_directories("prefix/bin");
+            fs::copy_file(PILLARS, "prefix/bin/pillars");
+            program = root + "/prefix/bin/pillars";
+        }
+        std::vector<std::string> args = {"--play", root + "/walk.txt", "--rate", "1000"};
+        for (const std::string& a : c.args) args.push_back(at(a));
+        fs::current_path("here");
+        Result r = RunExecutable(program, args);
+        fs::current_path(folder.path());
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (!c.ranIn.empty()) {
+            EXPECT_EQ(r.err, "pillars: texlib3.raw and 3.pal are not in this folder: running in " + root + "/" +
+                                 c.ranIn + "\n");
+        } else if (c.code == 0) {
+            EXPECT_EQ(r.err, "");
         } else {
-            // An installation on this machine holds them.
-            ExpectHint(r.err, "texlib3.raw and 3.pal are", (folder.path() / "lone/bin/pillars").string());
+            EXPECT_TRUE(IsRuntimeErrorReport(r.out, 2)) << r.out;
+            ExpectReportAndHint(r.err, "texlib3.raw is missing", program);
         }
     }
-    {
-        SCOPED_TRACE("a short texture library is no missing file");
+}
+
+TEST(CommandLine, PillarsRefusesADataFolderItCannotEnter) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    WriteFile("plain", "x");
+    for (const auto& [dir, why] : {std::pair{"nowhere", "No such file or directory"}, {"plain", "Not a directory"}}) {
+        Result r = RunExecutable(PILLARS, {"--data", dir});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("pillars: --data ") + dir + ": " + why + "\n");
+    }
+}
+
+// After the program's own lines, one line in plain English on the data file
+// that ended it and what to do; a line on palette entries it read without a
+// word. Exit codes and the program's lines stay as they are.
+TEST(CommandLine, PillarsSaysInPlainEnglishWhatADataFileDid) {
+    struct Case {
+        const char* what;
+        std::string textures, palette;  // "/": a folder in its place
+        int code;
+        std::string out;  // "report": the runtime error report
+        std::string err;
+    };
+    const std::string look = "; \"pillars-textures unpack\" shows what the files hold, and --data DIR starts pillars "
+                             "on another pair\n";
+    std::string palette = PatternPalette();
+    std::string oddEntry = palette;
+    oddEntry.replace(oddEntry.find("\r\n5 250 10\r\n") + 2, 8, "5 250 1O");
+    const Case cases[] = {
+        {"a good pair", PatternTextures(), palette, 0, "", ""},
+        {"a short texture library", "short", palette, 1,
+         "Hiba a texturabeolvasas kozben!!!\r\ntexlib3.raw hibas, vagy nem talalhato\r\n"
+         "AAAAAAAAAAAA!!!!!!!!!!!!!!!!!!!!!\r\n",
+         "pillars: texlib3.raw is too short: 5 bytes, where the program reads 81920 (five textures of 128 by 128 "
+         "palette indices)" + look},
+        {"no JASC-PAL line", PatternTextures(), palette.substr(10), 1,
+         "Hiba a palettabeolvasasnal!!!!!!\r\n3.pal hibas, vagy nem talalhato\r\nAAAAAAAAAA!!!!!!!!!!!!!!!!!!!!!!\r\n",
+         "pillars: 3.pal is not a JASC palette: its first line is \"0100\", where the program wants exactly "
+         "\"JASC-PAL\"" + look},
+        {"a folder for a palette", PatternTextures(), "/", 5, "report",
+         "pillars: that was the program's report of a refused file operation (error 5: access denied)\n"
+         "pillars: 3.pal is a folder, not a file" + look},
+        {"a folder for a texture library", "/", palette, 5, "report",
+         "pillars: that was the program's report of a refused file operation (error 5: access denied)\n"
+         "pillars: texlib3.raw is a folder, not a file" + look},
+        {"an odd entry line", PatternTextures(), oddEntry, 0, "",
+         "pillars: 3.pal line 9, \"5 250 1O\", is not three numbers from 0 to 255 with one blank between them: "
+         "the program takes what it can from such a line and says nothing\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         WorkFolder folder;
-        WriteFile(folder.path() / "texlib3.raw", "short");
-        WriteFile(folder.path() / "3.pal", PatternPalette());
-        Result r = RunExecutable(PILLARS, {});
-        EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, "");
+        NoInstalledData none;
+        for (const auto& [name, bytes] : {std::pair{"texlib3.raw", c.textures}, {"3.pal", c.palette}}) {
+            if (bytes == "/") fs::create_directory(name);
+            else WriteFile(folder.path() / name, bytes);
+        }
+        WriteFile("walk.txt", "esc\nup\n");
+        Result r = RunExecutable(PILLARS, {"--play", "walk.txt", "--rate", "1000"});
+        EXPECT_EQ(r.code, c.code);
+        if (c.out == "report") {
+            EXPECT_TRUE(IsRuntimeErrorReport(r.out, c.code)) << r.out;
+        } else {
+            EXPECT_EQ(r.out, c.out);
+        }
+        EXPECT_EQ(r.err, c.err);
     }
 }
 
@@ -318,6 +491,226 @@ TEST(CommandLine, AWalkOrSumsFileThatCannotBeMadeStartsNothing) {
         EXPECT_EQ(r.err, "pillars: PILLARS_SUMS: no/such/folder/sums.txt: No such file or directory\n");
         EXPECT_FALSE(fs::exists("recorded.txt"));
     }
+}
+
+// ---- What pillars does to the files it writes --------------------------------
+
+std::vector<std::string> Leftovers(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind(".pillars-", 0) == 0) names.push_back(entry.path().filename());
+    return names;
+}
+
+const std::string WalkHeader =
+    "# A walk through pillars, one key per line (*N: N times).\n"
+    "# Replay it: pillars-snap --keys-file FILE\n";
+
+// A run that does not start leaves the walk and sums files that were there
+// byte for byte, and nothing beside them.
+TEST(PillarsOutputs, ARunThatDoesNotStartLeavesTheFilesAsTheyWere) {
+    struct Case {
+        const char* what;
+        bool dataFiles;
+        std::vector<std::string> args;
+        int code;
+        std::string err;  // empty: not checked
+    };
+    const Case cases[] = {
+        {"a walk file in a folder that does not exist", true, {"--record", "/no/such/dir/w.txt"}, 2,
+         "pillars: /no/such/dir/w.txt: No such file or directory\n"},
+        {"no data files", false, {"--record", "walk.txt"}, 2, ""},
+        {"a walk to play that is not there", true, {"--play", "missing.txt", "--record", "walk.txt"}, 2,
+         "pillars: missing.txt: No such file or directory\n"},
+        {"a bad rate", true, {"--play", "walk.txt", "--rate", "0", "--record", "walk.txt"}, 2, ""},
+        {"a --data folder that does not exist", true, {"--data", "nowhere", "--record", "walk.txt"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        if (c.dataFiles) folder.WriteDataFiles();
+        WriteFile(folder.path() / "walk.txt", "up*3\nleft\n");
+        WriteFile(folder.path() / "sums.txt", "0 01234567\n1 89abcdef\n");
+        ScopedEnv sums("PILLARS_SUMS", "sums.txt");
+        Result r = RunExecutable(PILLARS, c.args);
+        EXPECT_EQ(r.code, c.code);
+        if (!c.err.empty()) {
+            EXPECT_EQ(r.err, c.err);
+        }
+        EXPECT_EQ(ReadAll("walk.txt"), "up*3\nleft\n");
+        EXPECT_EQ(ReadAll("sums.txt"), "0 01234567\n1 89abcdef\n");
+        EXPECT_TRUE(Leftovers(".").empty());
+    }
+}
+
+// Run in another folder (--data), pillars still writes the walk and the
+// sums where their names pointed when it started.
+TEST(PillarsOutputs, RelativeNamesAreTheStartingFolders) {
+    WorkFolder folder;
+    fs::create_directory("data");
+    {
+        WorkFolder elsewhere;  // writes a pair there, then back
+        elsewhere.WriteDataFiles();
+        fs::copy(elsewhere.path() / "texlib3.raw", folder.path() / "data");
+        fs::copy(elsewhere.path() / "3.pal", folder.path() / "data");
+    }
+    WriteFile(folder.path() / "play.txt", "up esc up\n");
+    ScopedEnv sums("PILLARS_SUMS", "sums.txt");
+    Result r = RunExecutable(PILLARS, {"--data", "data", "--play", "play.txt", "--rate", "1000", "--record", "walk.txt"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadAll("walk.txt"), WalkHeader + "up\nesc\n");
+    EXPECT_EQ(std::count_if(fs::directory_iterator("data"), fs::directory_iterator(), [](auto&) { return true; }), 2);
+    const std::string shown = ReadAll("sums.txt");
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 2) << shown;
+}
+
+// Symlinks at --record's and PILLARS_SUMS's names are replaced; the files
+// they point to stay as they were, and a link to no file makes none.
+TEST(PillarsOutputs, ASymlinkAtTheWalksOrTheSumsNameIsReplacedNotFollowed) {
+    for (const char* target : {"notes.txt", "made.txt", "../outside.txt"}) {
+        SCOPED_TRACE(target);
+        WorkFolder folder;
+        folder.WriteDataFiles();
+        WriteFile(folder.path() / "play.txt", "up esc up\n");
+        WriteFile(folder.path() / "notes.txt", "my notes\n");
+        fs::create_symlink(target, "walk.txt");
+        fs::create_symlink(target, "sums.txt");
+        ScopedEnv sums("PILLARS_SUMS", "sums.txt");
+        Result r = RunExecutable(PILLARS, {"--play", "play.txt", "--rate", "1000", "--record", "walk.txt"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadAll("notes.txt"), "my notes\n");
+        EXPECT_FALSE(fs::exists("made.txt"));
+        EXPECT_FALSE(fs::exists(folder.path().parent_path() / "outside.txt"));
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status("walk.txt")));
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status("sums.txt")));
+        EXPECT_EQ(ReadAll("walk.txt"), WalkHeader + "up\nesc\n");
+        const std::string shown = ReadAll("sums.txt");
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 2) << shown;
+        EXPECT_TRUE(Leftovers(".").empty());
+    }
+}
+
+// A FIFO at the name, a process substitution's say: written directly, for
+// the reader at its other end; one whose reader stops is said so, and the
+// program goes on to its end.
+TEST(PillarsOutputs, AFifoIsWrittenForItsReaderAndOneWhoseReaderStopsIsSaidSo) {
+    struct Case {
+        const char* what;
+        std::size_t readerTakes;  // bytes before the reader stops; 0: all
+        int code;
+    };
+    const Case cases[] = {{"read to the end", 0, 0}, {"the reader stops", 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        folder.WriteDataFiles();
+        std::string walk;
+        for (int i = 0; i < 150; ++i) walk += "up\nleft\n";
+        WriteFile(folder.path() / "play.txt", walk + "esc up\n");
+        ASSERT_EQ(mkfifo("walk.fifo", 0600), 0);
+        ASSERT_EQ(mkfifo("sums.fifo", 0600), 0);
+        std::string got[2];
+        auto reader = [&c](const char* path, std::string& into) {
+            int fd = open(path, O_RDONLY);
+            if (fd < 0) return;
+            char buffer[4096];
+            ssize_t n;
+            while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+                into.append(buffer, static_cast<std::size_t>(n));
+                if (c.readerTakes && into.size() >= c.readerTakes) break;
+            }
+            close(fd);
+        };
+        std::thread walkReader(reader, "walk.fifo", std::ref(got[0])), sumsReader(reader, "sums.fifo", std::ref(got[1]));
+        ScopedEnv sums("PILLARS_SUMS", "sums.fifo");
+        Result r = RunExecutable(PILLARS, {"--play", "play.txt", "--rate", "1000", "--record", "walk.fifo"});
+        // A reader still waiting for a writer that never came is let go.
+        for (const char* fifo : {"walk.fifo", "sums.fifo"}) {
+            int fd = open(fifo, O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+        walkReader.join();
+        sumsReader.join();
+        EXPECT_EQ(r.code, c.code) << r.err;
+        struct stat st;
+        ASSERT_EQ(lstat("walk.fifo", &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        if (c.readerTakes == 0) {
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(got[0], WalkHeader + walk + "esc\n");
+            EXPECT_EQ(std::count(got[1].begin(), got[1].end(), '\n'), 301);  // the start, then one a key
+        } else {
+            EXPECT_NE(r.err.find("pillars: walk.fifo: Broken pipe: the walk from here on is not recorded\n"),
+                      std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("pillars: sums.fifo: Broken pipe: the frames' sums are not all written\n"),
+                      std::string::npos) << r.err;
+        }
+        EXPECT_TRUE(Leftovers(".").empty());
+    }
+}
+
+// Past the limit on file sizes a write fails with the reason instead of
+// the signal ending the program; what was written aside goes.
+TEST(PillarsOutputs, PastTheLimitOnFileSizesTheSumsAreSaidNotWritten) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    std::string walk;
+    for (int i = 0; i < 100; ++i) walk += "up left ";
+    WriteFile(folder.path() / "play.txt", walk + "esc up\n");
+    WriteFile(folder.path() / "sums.txt", "the old sums\n");
+    ScopedEnv sums("PILLARS_SUMS", "sums.txt");
+    Result r = testing_run::RunProgram(PILLARS, {"--play", "play.txt", "--rate", "1000"}, {}, [] {
+        alarm(60);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        rlimit limit{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "pillars: sums.txt: File too large: the frames' sums are not all written\n");
+    EXPECT_EQ(ReadAll("sums.txt").size(), 1024u) << "the sums up to the limit, in place since the first frame";
+    EXPECT_TRUE(Leftovers(".").empty());
+}
+
+// A full disk: the walk that cannot even begin leaves the old one; the
+// sums that cannot take their first line leave the old ones.
+TEST(PillarsOutputs, AFullDiskLeavesTheOldWalkAndSums) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    fs::create_directory("small");
+    if (mount("tmpfs", "small", "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << "): needs root";
+    struct Unmount {
+        fs::path path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{folder.path() / "small"};
+    WriteFile(folder.path() / "small/walk.txt", "up*3\n");
+    WriteFile(folder.path() / "small/sums.txt", "0 01234567\n");
+    WriteFile(folder.path() / "play.txt", "up esc up\n");
+    {
+        int fd = open("small/filler", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        std::vector<char> block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+    }
+    {
+        ScopedEnv sums("PILLARS_SUMS", "small/sums.txt");
+        Result r = RunExecutable(PILLARS, {"--record", "small/walk.txt"});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "pillars: small/walk.txt: No space left on device\n");
+    }
+    {
+        ScopedEnv sums("PILLARS_SUMS", "small/sums.txt");
+        Result r = RunExecutable(PILLARS, {"--play", "play.txt", "--rate", "1000"});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "pillars: small/sums.txt: No space left on device: the frames' sums are not all written\n");
+    }
+    EXPECT_EQ(ReadAll("small/walk.txt"), "up*3\n");
+    EXPECT_EQ(ReadAll("small/sums.txt"), "0 01234567\n");
+    EXPECT_TRUE(Leftovers("small").empty());
 }
 
 TEST(CommandLine, PlayedAndRecordedWalkGivesPillarsSnapsFrames) {

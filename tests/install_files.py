@@ -123,22 +123,24 @@ def main():
         with open(os.path.join(prefix, mandir, "man6/pillars.6"), encoding="utf-8") as f:
             check(data in f.read(), "the man page does not name the installed data folder")
 
-        # Moved to another prefix after installing, pillars still points at
-        # its own data files.
+        # Moved to another prefix after installing, pillars started in an
+        # empty folder still finds its own data files, and runs there.
         moved = os.path.join(work, "moved")
         shutil.move(prefix, moved)
         empty = os.path.join(work, "empty")
         os.mkdir(empty)
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_RENDER_DRIVER="software")
-        run = subprocess.run([os.path.join(moved, bindir, "pillars")], cwd=empty, env=env, capture_output=True,
-                             stdin=subprocess.DEVNULL, timeout=60)
-        check(run.returncode == 2, f"pillars in an empty folder: exit code {run.returncode}")
-        check(re.fullmatch(rb"Runtime error 2 at 0x[0-9A-F]{8}\r\n(  0x[0-9A-F]{8}\r\n)*\r\n", run.stdout),
-              f"standard output is not the runtime error report: {run.stdout!r}")
-        hint = run.stderr.decode(errors="replace")
+        walk = os.path.join(work, "walk.txt")
+        with open(walk, "w") as f:
+            f.write("esc\nup\n")
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_RENDER_DRIVER="software", HOME=empty, XDG_DATA_HOME="",
+                   XDG_DATA_DIRS=empty)
+        run = subprocess.run([os.path.join(moved, bindir, "pillars"), "--play", walk, "--rate", "1000"], cwd=empty,
+                             env=env, capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
         where = os.path.join(moved, datadir, "pillars")
-        check(hint.count("\n") == 1 and f'"cd {where} && {os.path.join(moved, bindir, "pillars")}"' in hint,
-              f"the hint does not lead to {where}: {hint!r}")
+        check(run.returncode == 0, f"pillars in an empty folder: exit code {run.returncode}: {run.stderr!r}")
+        said = run.stderr.decode(errors="replace")
+        check(said == f"pillars: texlib3.raw and 3.pal are not in this folder: running in {where}\n",
+              f"pillars does not say it runs in {where}: {said!r}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:

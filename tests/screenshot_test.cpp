@@ -1,7 +1,16 @@
 // Screenshots: which folder they go to, their names and numbers, their
 // pixels, and that nothing is ever overwritten or left half-written.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <algorithm>
 #include <filesystem>
@@ -218,6 +227,70 @@ TEST(SaveScreenshot, FailuresSayWhyAndLeaveNothing) {
     EXPECT_FALSE(frontend::SaveScreenshot(TestScreen().Screen(), "", error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(Names(folder.path()).empty());
+}
+
+// Where the picture cannot be written whole: past the limit on file sizes
+// (pillars ignores SIGXFSZ, so the write fails with EFBIG), on a full disk.
+// The reason is said and the hidden temporary goes; no picture appears.
+TEST(SaveScreenshot, APictureThatCannotBeWrittenWholeLeavesNothing) {
+    struct Case {
+        const char* what;
+        bool fullDisk;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"past ulimit -f", false, "cannot write the picture: File too large"},
+        {"a full disk", true, "cannot write the picture: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        const fs::path dir = folder.path() / "pictures";
+        fs::create_directory(dir);
+        if (c.fullDisk) {
+            if (mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+                std::printf("(skipped: cannot mount a small tmpfs: %s)\n", std::strerror(errno));
+                continue;
+            }
+            int fd = open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ASSERT_GE(fd, 0);
+            std::vector<char> block(4096, 'f');
+            while (write(fd, block.data(), block.size()) > 0) {
+            }
+            close(fd);
+        }
+        // In a child, so that the limit and the ignored signal stay there.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            std::signal(SIGXFSZ, SIG_IGN);
+            if (!c.fullDisk) {
+                rlimit limit{512, 512};  // less than the picture
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            std::string error;
+            auto path = frontend::SaveScreenshot(TestScreen().Screen(), dir.string(), error);
+            std::string said = path ? "saved " + *path : error;
+            ssize_t written = write(fds[1], said.data(), said.size());
+            _exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
+        }
+        close(fds[1]);
+        std::string said;
+        char buffer[1024];
+        ssize_t n;
+        while ((n = read(fds[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<std::size_t>(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(said, dir.string() + ": " + c.reason);
+        std::set<std::string> left = Names(dir);
+        left.erase("filler");
+        EXPECT_TRUE(left.empty()) << *left.begin();
+        if (c.fullDisk) umount2(dir.c_str(), MNT_DETACH);
+    }
 }
 
 TEST(TakeScreenshot, SavesInThePicturesFolderAndSaysWhere) {

@@ -1,10 +1,15 @@
 // pillars-snap, run as a user runs it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <png.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -12,6 +17,7 @@
 #include "app/program.h"
 #include "frontends/adapter_settings.h"
 #include "walks/key_tokens.h"
+#include "gif_reader.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"
 #include "run_program.h"
@@ -33,6 +39,145 @@ std::vector<std::vector<std::uint8_t>> FramesInProcess(std::vector<pc::KeyPress>
     host.keys = std::move(keys);
     pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
     return host.frames;
+}
+
+// What a write that fails to clean up leaves in a folder.
+std::vector<std::string> Leftovers(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind(".pillars-", 0) == 0) names.push_back(entry.path().filename());
+    return names;
+}
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+bool IsPng(const std::string& bytes) { return bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0; }
+
+// A symlink at any of pillars-snap's output names is replaced by the new
+// file; what it points to is never written through it.
+TEST(SnapOutputs, ASymlinkAtAnOutputsNameIsReplacedNotFollowed) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* link;
+        const char* target;  // from the link's folder
+        bool picture;
+    };
+    const Case cases[] = {
+        {"--png, the first frame", {"--png", "shots"}, "shots/frame-0000.png", "../notes.txt", true},
+        {"--png, the last frame", {"--png", "shots"}, "shots/frame-0002.png", "../notes.txt", true},
+        {"--map", {"--map", "maps"}, "maps/map-0001.png", "../notes.txt", true},
+        {"--sums", {"--sums", "sums.txt"}, "sums.txt", "notes.txt", false},
+        {"--sums, a link to no file", {"--sums", "sums.txt"}, "sums.txt", "made.txt", false},
+        {"--png, a link to no file", {"--png", "shots"}, "shots/frame-0001.png", "../made.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        folder.WriteDataFiles();
+        WriteText("notes.txt", "my notes\n");
+        fs::create_directories("shots");
+        fs::create_directories("maps");
+        fs::create_symlink(c.target, c.link);
+        std::vector<std::string> args{"--keys", "up left"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Snap(args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(ReadAll("notes.txt"), "my notes\n");
+        EXPECT_FALSE(fs::exists("made.txt"));
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(c.link)));
+        const std::string written = ReadAll(c.link);
+        if (c.picture) EXPECT_TRUE(IsPng(written));
+        else EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3) << written;
+        for (const char* dir : {".", "shots", "maps"}) EXPECT_TRUE(Leftovers(dir).empty()) << dir;
+    }
+}
+
+// A small file system that is full: every output fails with the reason and
+// its name, and the old files stay byte for byte.
+class SnapFullDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directory("small");
+        if (mount("tmpfs", "small", "tmpfs", MS_NOSUID | MS_NODEV, "size=512k") != 0)
+            GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << "): needs root";
+        mounted_ = true;
+    }
+    void TearDown() override {
+        if (mounted_) umount2((folder_.path() / "small").c_str(), MNT_DETACH);
+    }
+    // Fills what is left of the file system.
+    static void Fill() {
+        int fd = open("small/filler", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        std::vector<char> block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        close(fd);
+    }
+    WorkFolder folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(SnapFullDisk, NoOutputIsLeftHalfWritten) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* old;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"--png", {"--png", "small/shots"}, "small/shots/frame-0000.png",
+         "pillars-snap: small/shots/frame-0000.png: cannot write it: No space left on device\n"},
+        {"--map", {"--map", "small/maps"}, "small/maps/map-0000.png",
+         "pillars-snap: small/maps/map-0000.png: cannot write it: No space left on device\n"},
+        {"--sums", {"--sums", "small/sums.txt"}, "small/sums.txt",
+         "pillars-snap: small/sums.txt: cannot write it: No space left on device\n"},
+    };
+    folder_.WriteDataFiles();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("small/filler");
+        fs::create_directories("small/shots");
+        fs::create_directories("small/maps");
+        WriteText(c.old, "the old one\n");
+        Fill();
+        std::vector<std::string> args{"--keys", "up left"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = Snap(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, c.error);
+        EXPECT_EQ(ReadAll(c.old), "the old one\n");
+        for (const char* dir : {"small", "small/shots", "small/maps"}) EXPECT_TRUE(Leftovers(dir).empty()) << dir;
+    }
+}
+
+TEST(SnapOutputs, AFolderThatCannotBeMadeIsSaidWithTheReason) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    WriteText("file", "x");
+    fs::create_directory("locked");
+    fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        {{"--png", "file"}, "pillars-snap: cannot make the folder file: File exists\n"},
+        {{"--map", "file/maps"}, "pillars-snap: cannot make the folder file/maps: file: Not a directory\n"},
+        {{"--png", "file/a\tb\n"}, "pillars-snap: cannot make the folder file/a\\tb\\n: file: Not a directory\n"},
+    };
+    // Root may write anywhere.
+    if (geteuid() != 0)
+        cases.push_back({{"--png", "locked/shots"},
+                         "pillars-snap: cannot make the folder locked/shots: Permission denied\n"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        Result r = Snap(c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, c.error);
+    }
 }
 
 TEST(Snap, PicturesAndSums) {
@@ -211,6 +356,129 @@ TEST(Snap, BadCommandLines) {
     EXPECT_EQ(help.code, 0);
     for (const char* word : {"--keys", "--png", "--sums", "--adapter", "code:N", "ext:N", "*N", "vbe="})
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
+}
+
+// The clip's frames, decoded and repeated as their delays say, are --png's
+// frames one for one, at every rate and scale.
+TEST(Snap, ClipFramesAreThePictures) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    // x changes nothing: its frame repeats the one before.
+    const std::string keys = "up*3 x x left*2 x right up";
+    ASSERT_EQ(Snap({"--keys", keys, "--png", "shots"}).code, 0);
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int n = 0;; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "shots/frame-%04d.png", n);
+        if (!fs::exists(name)) break;
+        int w = 0, h = 0;
+        pictures.push_back(ReadPngRgb(name, w, h));
+    }
+    ASSERT_EQ(pictures.size(), 11u);
+    ASSERT_EQ(pictures[4], pictures[3]);
+
+    struct Case {
+        std::vector<std::string> options;
+        double rate;
+        int scale;
+        bool loops;
+    };
+    const Case cases[] = {
+        {{}, 15, 1, true},
+        {{"--rate", "4"}, 4, 1, true},
+        {{"--rate=50", "--gif-once"}, 50, 1, false},
+        {{"--rate", "0.3", "--gif-scale", "2"}, 0.3, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        std::vector<std::string> args{"--keys", keys, "--gif", "clip.gif"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        Result r = Snap(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string bytes = ReadAll("clip.gif");
+        std::string why;
+        auto clip = testing_gif::DecodeClip(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), &why);
+        ASSERT_TRUE(clip) << why;
+        EXPECT_EQ(clip->loops, c.loops);
+        ASSERT_EQ(clip->width, 640 * c.scale);
+        EXPECT_LT(clip->frames.size(), pictures.size());  // the repeats are merged
+        auto frames = testing_gif::PresentedFrames(*clip, c.rate);
+        ASSERT_TRUE(frames);
+        ASSERT_EQ(frames->size(), pictures.size());
+        for (std::size_t n = 0; n < pictures.size(); ++n) {
+            const auto& shown = (*frames)[n];
+            bool same = true;
+            for (int y = 0; y < 480 * c.scale && same; y += c.scale)
+                for (int x = 0; x < 640 * c.scale && same; ++x)
+                    same = std::equal(&shown[(y * 640 * c.scale + x) * 3], &shown[(y * 640 * c.scale + x) * 3 + 3],
+                                      &pictures[n][((y / c.scale) * 640 + x / c.scale) * 3]);
+            EXPECT_TRUE(same) << "frame " << n;
+        }
+    }
+    // The same walk from a walk file gives the same bytes.
+    WriteFile("walk.keys", "# a walk\n" + keys + "\n");
+    ASSERT_EQ(Snap({"--keys-file", "walk.keys", "--gif", "again.gif"}).code, 0);
+    ASSERT_EQ(Snap({"--keys", keys, "--gif", "clip.gif"}).code, 0);
+    EXPECT_EQ(ReadAll("again.gif"), ReadAll("clip.gif"));
+}
+
+void LimitFileSize() {
+    rlimit limit{20000, 20000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+// Where a clip cannot go: one line naming the file and the reason, exit 2,
+// and nothing left behind; a file that was there stays as it was.
+TEST(Snap, ClipToBadPlaces) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    fs::create_directory("folder");
+    fs::create_directory("out");
+    WriteFile("plain", "a file");
+    WriteFile("out/old.gif", "the old clip");
+    struct Case {
+        std::string path, message;
+        void (*prepare)();
+    };
+    // A place that cannot be written is told by its folder, as every
+    // output of the programs tells it.
+    const Case cases[] = {
+        {"folder", "folder: is a folder, in the way of the file", nullptr},
+        {"missing/clip.gif", "missing: cannot write there: No such file or directory", nullptr},
+        {"plain/clip.gif", "plain: cannot write there: Not a directory", nullptr},
+        {"/dev/null", "/dev/null: not a regular file", nullptr},
+        {"out/old.gif", "out/old.gif: cannot write it: File too large", &LimitFileSize},  // stands in for a full disk
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Result r = testing_run::RunProgram(PILLARS_SNAP, {"--keys", "left*3", "--gif", c.path}, {}, c.prepare);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "pillars-snap: " + c.message + "\n");
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator("."))
+        left.push_back(entry.path().lexically_relative(".").string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"3.pal", "folder", "out", "out/old.gif", "plain", "texlib3.raw"}));
+    EXPECT_EQ(ReadAll("out/old.gif"), "the old clip");
+
+    // The clip's settings need a clip, and take only what they say.
+    const std::vector<std::string> bad[] = {
+        {"--rate", "15"}, {"--gif-scale", "2"}, {"--gif-once"},
+        {"--gif", "c.gif", "--rate", "51"}, {"--gif", "c.gif", "--rate", "0"}, {"--gif", "c.gif", "--gif-scale", "5"},
+        {"--gif", "c.gif", "--gif-scale", "0"}, {"--gif", "c.gif", "--gif-scale", "x"},
+    };
+    for (const auto& args : bad) {
+        SCOPED_TRACE(args.back());
+        Result r = Snap(args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err.rfind("pillars-snap: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists("c.gif"));
+    }
 }
 
 TEST(Snap, ProgramFailuresPassThrough) {

@@ -15,11 +15,13 @@ namespace {
 
 // A key as a list of its BIOS codes; the front end's keys, which have no
 // BIOS code, as one negative number.
-const std::vector<int> ScreenshotKey{-1}, MapKey{-2};
+const std::vector<int> ScreenshotKey{-1}, MapKey{-2}, ClipKey{-3};
 
 std::vector<int> Codes(const frontend::Keystroke& stroke) {
     if (auto* front = std::get_if<frontend::FrontEndKey>(&stroke))
-        return *front == frontend::FrontEndKey::Screenshot ? ScreenshotKey : MapKey;
+        return *front == frontend::FrontEndKey::Screenshot ? ScreenshotKey
+               : *front == frontend::FrontEndKey::Map     ? MapKey
+                                                           : ClipKey;
     const auto& key = std::get<pc::KeyPress>(stroke);
     return std::vector<int>(key.codes, key.codes + key.count);
 }
@@ -68,7 +70,7 @@ TEST(KeyDecoder, TurnsTerminalBytesIntoBiosKeysAndTheFrontEndsOwn) {
         {"F5", "\x1b[15~", {{0, 63}}},
         {"F6", "\x1b[17~", {{0, 64}}},
         {"F10", "\x1b[21~", {{0, 68}}},
-        {"F11", "\x1b[23~", {{0, 133}}},
+        {"F11", "\x1b[23~", {ClipKey}},
         {"F12", "\x1b[24~", {ScreenshotKey}},
         {"shift+F12", "\x1b[24;2~", {ScreenshotKey}},
         {"F12 between keys", "a\x1b[24~b", {{'a'}, ScreenshotKey, {'b'}}},
@@ -110,7 +112,9 @@ std::vector<std::string> DecodeInputs(const std::string& bytes) {
             inputs.push_back(key->count == 1 ? std::string("key ") + std::to_string(key->codes[0])
                                              : "key 0," + std::to_string(key->codes[1]));
         } else if (auto* front = std::get_if<frontend::FrontEndKey>(&*input)) {
-            inputs.push_back(*front == frontend::FrontEndKey::Screenshot ? "screenshot" : "map");
+            inputs.push_back(*front == frontend::FrontEndKey::Screenshot ? "screenshot"
+                             : *front == frontend::FrontEndKey::Map      ? "map"
+                                                                         : "clip");
         } else {
             const auto& reply = std::get<frontend::TerminalReply>(*input);
             inputs.push_back(std::string("reply ") + reply.introducer + reply.body + (reply.final ? std::string(1, reply.final) : ""));
@@ -193,8 +197,8 @@ TEST(KeyDecoder, ALoneEscapeWaitsUntilNothingFollows) {
 }
 
 // The program can never receive the front end's keys: no sequence a
-// terminal sends for a key decodes to the BIOS codes of F2 or F12.
-TEST(KeyDecoder, NoSequenceGivesTheProgramF2OrF12) {
+// terminal sends for a key decodes to the BIOS codes of F2, F11 or F12.
+TEST(KeyDecoder, NoSequenceGivesTheProgramF2F11OrF12) {
     std::vector<std::string> sequences;
     for (int n = 0; n <= 40; ++n)
         for (const char* modifier : {"", ";2", ";5"})
@@ -209,13 +213,14 @@ TEST(KeyDecoder, NoSequenceGivesTheProgramF2OrF12) {
         SCOPED_TRACE(testing::PrintToString(sequence));
         for (const std::vector<int>& key : DecodeAll(sequence)) {
             EXPECT_NE(key, (std::vector<int>{0, 60}));
+            EXPECT_NE(key, (std::vector<int>{0, 133}));
             EXPECT_NE(key, (std::vector<int>{0, 134}));
-            if (key == ScreenshotKey || key == MapKey) ++frontEndKeys;
+            if (key == ScreenshotKey || key == MapKey || key == ClipKey) ++frontEndKeys;
         }
     }
-    // ESC [ 12 ~ (F2) and ESC [ 24 ~ (F12), each with and without
-    // modifiers; ESC O Q and ESC [ [ B (F2).
-    EXPECT_EQ(frontEndKeys, 3 + 3 + 1 + 1);
+    // ESC [ 12 ~ (F2), ESC [ 23 ~ (F11) and ESC [ 24 ~ (F12), each with and
+    // without modifiers; ESC O Q and ESC [ [ B (F2).
+    EXPECT_EQ(frontEndKeys, 3 + 3 + 3 + 1 + 1);
 }
 
 // The inputs with long ones shortened to their start and size, to be read

@@ -610,7 +610,9 @@ TEST(TerminalHost, AWalkFileOrSumsOnAPipeWithoutReaderFailToBeWrittenNotToEndThe
             std::string error;
             const std::string path = "/dev/fd/" + std::to_string(ends[1]);
             if (c.sums) {
-                session.WriteSums(fdopen(ends[1], "w"), path);
+                auto sums = std::make_unique<output::StreamFile>();
+                if (!sums->Open(path, error)) return 4;
+                session.WriteSums(std::move(sums), path);
             } else {
                 auto file = frontend::WalkFile::Create(path, error);
                 if (!file) return 4;
@@ -854,7 +856,10 @@ Burst RunBurst(const frontend::TerminalOptions& options, bool throughPipe) {
         [&] {
             if (throughPipe) dup2(pipeEnds[1], STDOUT_FILENO);
             frontend::WalkSession session;
-            session.WriteSums(std::fopen(sums.c_str(), "w"), sums);
+            std::string error;
+            auto file = std::make_unique<output::StreamFile>();
+            if (!file->Open(sums, error)) return 4;
+            session.WriteSums(std::move(file), sums);
             frontend::TerminalHost host(options);
             frontend::WalkHost walkHost(host, session);
             TestScreen screen = BurstFrame(0);

@@ -199,8 +199,12 @@ TEST(WalkRecorder, OneRunALineReadBackExactly) {
 TEST(WalkRecorder, TheFileKeepsEveryPressAsItComes) {
     WorkFolder folder;
     std::string error;
+    WriteFile("walk.txt", "old walk\n");
     auto file = frontend::WalkFile::Create("walk.txt", error);
     ASSERT_TRUE(file) << error;
+    // Written aside until it is put in place.
+    EXPECT_EQ(ReadAll("walk.txt"), "old walk\n");
+    ASSERT_TRUE(file->PutInPlace(error)) << error;
     EXPECT_EQ(ReadAll("walk.txt"), frontend::WalkRecorder::DefaultHeader);
     std::vector<pc::KeyPress> presses;
     for (int i = 0; i < 12; ++i) presses.push_back(Up);
@@ -332,7 +336,7 @@ TEST(SnapMap, AMapBesideEveryFrame) {
     WriteFile("not-a-folder", "x");
     Result bad = Snap({"--map", "not-a-folder/maps"});
     EXPECT_EQ(bad.code, 2);
-    EXPECT_EQ(bad.err, "pillars-snap: cannot make the folder not-a-folder/maps\n");
+    EXPECT_EQ(bad.err, "pillars-snap: cannot make the folder not-a-folder/maps: not-a-folder: Not a directory\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // to the keyboard, when the walk's keys are due, and the walk and the
 // frames' sums written as the program goes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -38,6 +39,15 @@ std::string ReadAll(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::unique_ptr<output::StreamFile> Opened(const std::string& path) {
+    auto file = std::make_unique<output::StreamFile>();
+    std::string error;
+    EXPECT_TRUE(file->Open(path, error)) << error;
+    return file;
 }
 
 TEST(WalkSession, PlayingLeavesTheWalksLastEscapesToTheKeyboard) {
@@ -107,12 +117,15 @@ TEST(WalkSession, RecordsTheKeysTakenAndTheSumsOfTheFrames) {
     testing_pc::WorkFolder folder;
     std::string error;
     WalkSession session;
+    WriteText("walk.txt", "old walk\n");
+    WriteText("sums.txt", "old sums\n");
     auto file = frontend::WalkFile::Create("walk.txt", error);
     ASSERT_TRUE(file) << error;
     session.Record(std::move(file));
-    std::FILE* sums = std::fopen("sums.txt", "w");
-    ASSERT_TRUE(sums);
-    session.WriteSums(sums, "sums.txt");
+    session.WriteSums(Opened("sums.txt"), "sums.txt");
+    // Until the first frame the old files stay.
+    EXPECT_EQ(ReadAll("walk.txt"), "old walk\n");
+    EXPECT_EQ(ReadAll("sums.txt"), "old sums\n");
 
     std::vector<std::uint8_t> pixels(640 * 480, 3);
     std::uint8_t dac[768] = {};
@@ -138,10 +151,9 @@ TEST(WalkSession, RecordsTheKeysTakenAndTheSumsOfTheFrames) {
 }
 
 TEST(WalkSession, SumsThatCannotBeWrittenAreSaidOnceAndFail) {
-    std::FILE* full = std::fopen("/dev/full", "w");
-    if (!full) GTEST_SKIP() << "no /dev/full";
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     WalkSession session;
-    session.WriteSums(full, "/dev/full");
+    session.WriteSums(Opened("/dev/full"), "/dev/full");
     std::vector<std::uint8_t> pixels(640 * 480, 0);
     std::uint8_t dac[768] = {};
     pc::Screen screen{true, pixels.data(), dac, true};
@@ -250,14 +262,13 @@ TEST(WalkHost, PlaysTheWalkThroughTheFrontEndsWaitsUntilTheKeyboardTakesOver) {
 
 TEST(WalkHost, RecordsAndSumsAndHandsItsNotesToTheFrontEnd) {
     testing_pc::WorkFolder folder;
-    std::FILE* full = std::fopen("/dev/full", "w");
-    if (!full) GTEST_SKIP() << "no /dev/full";
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     std::string error;
     WalkSession session;
     auto file = frontend::WalkFile::Create("walk.txt", error);
     ASSERT_TRUE(file) << error;
     session.Record(std::move(file));
-    session.WriteSums(full, "/dev/full");
+    session.WriteSums(Opened("/dev/full"), "/dev/full");
     session.Play(Walk("up"), 1000, "played.txt");
     ScriptedKeyboard keyboard({std::nullopt, Left});
     frontend::WalkHost host(keyboard, session);

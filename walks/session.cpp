@@ -31,9 +31,9 @@ void WalkSession::Play(std::vector<ScriptedKey> keys, double rate, std::string n
 
 void WalkSession::Record(std::unique_ptr<WalkFile> file) { record_ = std::move(file); }
 
-void WalkSession::WriteSums(std::FILE* file, std::string path) {
-    sums_ = file;
-    sumsPath_ = std::move(path);
+void WalkSession::WriteSums(std::unique_ptr<output::StreamFile> file, std::string name) {
+    sums_ = std::move(file);
+    sumsName_ = std::move(name);
 }
 
 std::optional<WalkSession::Clock::time_point> WalkSession::NextDue(Clock::time_point now) {
@@ -66,12 +66,31 @@ void WalkSession::Taken(const pc::KeyPress& key) {
     }
 }
 
-void WalkSession::Presented(const pc::Screen& screen) {
-    if (!sums_ || sumsFailed_) return;
-    if (!WriteSumLine(sums_, frames_++, screen) || std::fflush(sums_) != 0) {
-        sumsFailed_ = true;
-        Note("pillars: " + sumsPath_ + ": " + std::strerror(errno) + ": the frames' sums are not all written");
+void WalkSession::PutInPlace() {
+    started_ = true;
+    std::string error;
+    if (record_ && !recordFailed_ && !record_->PutInPlace(error)) {
+        recordFailed_ = true;
+        Note("pillars: " + error + ": the walk is not recorded");
     }
+    if (sums_ && !sumsFailed_ && !sums_->PutInPlace(error)) {
+        sumsFailed_ = true;
+        Note("pillars: " + error + ": the frames' sums are not written");
+    }
+}
+
+void WalkSession::Presented(const pc::Screen& screen) {
+    // The first line goes in before the file replaces the old one: a disk
+    // too full for it leaves the old file.
+    if (sums_ && !sumsFailed_) {
+        errno = 0;
+        if (!WriteSumLine(sums_->file(), frames_++, screen) || std::fflush(sums_->file()) != 0) {
+            sumsFailed_ = true;
+            Note("pillars: " + sumsName_ + ": " + std::strerror(errno ? errno : EIO) +
+                 ": the frames' sums are not all written");
+        }
+    }
+    if (!started_) PutInPlace();
 }
 
 void WalkSession::Note(const std::string& line) {
@@ -86,15 +105,22 @@ std::string WalkSession::TakeNotes() {
 }
 
 bool WalkSession::Finish() {
+    if (!started_) {
+        // Nothing ran: the old files stay.
+        if (record_) record_->Abandon();
+        record_.reset();
+        sums_.reset();
+        return !failed_;
+    }
     if (record_) {
         std::string error;
         if (!record_->Close(error) && !recordFailed_) Note("pillars: " + error + ": the walk is not all recorded");
         record_.reset();
     }
     if (sums_) {
-        if (std::fclose(sums_) != 0 && !sumsFailed_)
-            Note("pillars: " + sumsPath_ + ": " + std::strerror(errno) + ": the frames' sums are not all written");
-        sums_ = nullptr;
+        std::string error;
+        if (!sums_->Finish(error) && !sumsFailed_) Note("pillars: " + error + ": the frames' sums are not all written");
+        sums_.reset();
     }
     return !failed_;
 }

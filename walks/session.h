@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/output.h"
 #include "walks/key_tokens.h"
 #include "walks/walk_file.h"
 #include "platform/host.h"
@@ -45,8 +46,13 @@ public:
     void Play(std::vector<ScriptedKey> keys, double rate, std::string name);
     // Records every key the program takes into file.
     void Record(std::unique_ptr<WalkFile> file);
-    // Writes "N CRC" for every presented frame to file (owned from now on).
-    void WriteSums(std::FILE* file, std::string path);
+    // Writes "N CRC" for every presented frame to file, an open stream;
+    // name is the file's as messages show it.
+    void WriteSums(std::unique_ptr<output::StreamFile> file, std::string name);
+    // Both files replace the ones at their names when the program presents
+    // its first frame: it has read its data files and runs. Until then
+    // they are written aside, and a run that presents no frame leaves the
+    // old files exactly as they were.
 
     // A walk is being played.
     bool Playing() const { return player_ && !player_->Done(); }
@@ -68,12 +74,14 @@ public:
     // Lines for standard error that came up since the last call (a walk
     // file or the sums that could not be written), each ending in "\n".
     std::string TakeNotes();
-    // Writes what is left and closes the files. False when anything could
-    // not be written; then the lines that say so are in TakeNotes().
+    // Writes what is left and closes the files (or, if no frame was
+    // presented, removes what was written aside). False when anything
+    // could not be written; then the lines that say so are in TakeNotes().
     bool Finish();
 
 private:
     void Note(const std::string& line);
+    void PutInPlace();
 
     std::optional<WalkPlayer> player_;
     std::string playName_;
@@ -83,8 +91,9 @@ private:
     std::unique_ptr<WalkFile> record_;
     bool recordFailed_ = false;
 
-    std::FILE* sums_ = nullptr;
-    std::string sumsPath_;
+    std::unique_ptr<output::StreamFile> sums_;
+    std::string sumsName_;
+    bool started_ = false;
     bool sumsFailed_ = false;
     std::uint64_t frames_ = 0;
 

@@ -19,6 +19,10 @@
 #include "walks/key_tokens.h"
 #include "platform/host.h"
 
+namespace output {
+class StreamFile;
+}  // namespace output
+
 namespace frontend {
 
 // The keys of a walk file's text: the key tokens of ParseKeyToken,
@@ -65,34 +69,48 @@ private:
     std::uint64_t run_ = 0;
 };
 
-// A walk written to a file as it is recorded: every press reaches the file
-// at once (flushed), the current run's line rewritten in place as it grows,
-// so that a crash or a closed window keeps every key walked. Where the file
-// cannot be rewritten in place (a pipe), each line is written when its run
-// ends, and the last one when the file is closed.
+// A walk written to a file as it is recorded (native builds only). The
+// file is written aside at first, and replaces the one at the name (a
+// symlink there is replaced, not followed) when PutInPlace or Close is
+// called; abandoned before that, it leaves the old file exactly as it was.
+// Once in place, every press reaches the file at once (flushed), the
+// current run's line rewritten in place as it grows, so that a crash or a
+// closed window keeps every key walked. A FIFO, a terminal or a pipe is
+// written directly; where the file cannot be rewritten in place (a pipe),
+// each line is written when its run ends, and the last one when the file
+// is closed.
 class WalkFile {
 public:
-    // Creates (or empties) the file; nothing on failure, error says why.
+    // Opens the file aside (a pipe directly) with the header in it;
+    // nothing on failure, error says why.
     static std::unique_ptr<WalkFile> Create(const std::string& path, std::string& error,
                                             std::string header = WalkRecorder::DefaultHeader);
-    ~WalkFile();
+    ~WalkFile();  // as Close
     WalkFile(const WalkFile&) = delete;
     WalkFile& operator=(const WalkFile&) = delete;
 
+    // The walk so far replaces the file at the name; false with error if
+    // it could not.
+    bool PutInPlace(std::string& error);
     // Records one press and writes it out; false with error on a write
     // failure (the recording goes on in memory).
     bool Press(const pc::KeyPress& key, std::string& error);
-    // Writes what is left and closes the file; false with error on failure.
+    // Writes what is left, puts the file in place and closes it; false
+    // with error on failure (then the old file stays, unless it was put in
+    // place already).
     bool Close(std::string& error);
+    // Closes the file without putting it in place: what was written aside
+    // is removed.
+    void Abandon();
 
     const WalkRecorder& Recorder() const { return recorder_; }
 
 private:
-    WalkFile(std::FILE* file, std::string path, bool seekable, std::string header);
+    WalkFile(std::unique_ptr<output::StreamFile> file, std::string path, bool seekable, std::string header);
     bool Write(std::size_t from, std::size_t to, std::string& error);
 
-    std::FILE* file_;
-    std::string path_;
+    std::unique_ptr<output::StreamFile> file_;
+    std::string shown_;  // the name in messages
     bool seekable_;
     WalkRecorder recorder_;
     std::size_t written_ = 0;  // bytes of the text in the file, in append mode

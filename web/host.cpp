@@ -11,7 +11,8 @@
 // map panel, the overhead map of every frame goes to the page too, as the
 // shapes to draw (JSON); and the keys the program takes are recorded as a
 // walk file, the same text pillars --record writes, that the page keeps up
-// to date for its "Save walk" button.
+// to date for its "Save walk" button. After the run, what a data file did
+// to it, in plain English, goes under the console lines (diagnosis/).
 #include <emscripten.h>
 
 #include <array>
@@ -23,6 +24,7 @@
 #include <string_view>
 
 #include "app/program.h"
+#include "diagnosis/data_files.h"
 #include "map/geometry.h"
 #include "map/picture.h"
 #include "pictures/colours.h"
@@ -58,6 +60,10 @@ EM_JS(int, PageMapWanted, (), { return Module.pillarsPage.mapWanted() ? 1 : 0; }
 EM_JS(void, PageMap, (const char* json, int jsonSize, const char* where, int whereSize), {
     const text = (at, size) => new TextDecoder().decode(HEAPU8.subarray(at, at + size));
     Module.pillarsPage.map(text(json, jsonSize), text(where, whereSize));
+});
+// After the run: what a data file did to it, in plain English (UTF-8 lines).
+EM_JS(void, PageExplained, (const char* bytes, int size), {
+    Module.pillarsPage.explained(new TextDecoder().decode(HEAPU8.subarray(bytes, bytes + size)));
 });
 // The walk so far changed from byte `from` on: its text from there.
 EM_JS(void, PageWalk, (int from, const char* bytes, int size), {
@@ -100,7 +106,13 @@ public:
     // The walk's first lines, before any key.
     void StartWalk() { SendWalk(0); }
 
-    void Output(std::string_view bytes) override { PageOutput(bytes.data(), static_cast<int>(bytes.size())); }
+    void Output(std::string_view bytes) override {
+        written_.append(bytes);
+        PageOutput(bytes.data(), static_cast<int>(bytes.size()));
+    }
+
+    // What the program wrote on the console.
+    const std::string& Written() const { return written_; }
 
 private:
     void SendMap() {
@@ -145,6 +157,7 @@ private:
     std::uint64_t frames_ = 0;
     std::optional<frontend::MapStyle> mapStyle_;
     frontend::WalkRecorder walk_;
+    std::string written_;
     static inline std::uint32_t rgba_[pc::ScreenWidth * pc::ScreenHeight];
 };
 
@@ -156,7 +169,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int pillars_run() {
     WebHost host;
     host.StartWalk();
     try {
-        return pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
+        int code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
+        const std::string lines =
+            diagnosis::ExplanationLines(diagnosis::ExplainRun(code, host.Written(), "."), "", "");
+        if (!lines.empty()) PageExplained(lines.data(), static_cast<int>(lines.size()));
+        return code;
     } catch (const std::exception& e) {
         host.Output(std::string("pillars: ") + e.what() + "\r\n");
     } catch (...) {

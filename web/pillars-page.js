@@ -16,6 +16,8 @@ import { keepOffline } from './page/offline.js';
 import { MapPanel } from './page/map.js';
 import { listenToGamepads } from './page/gamepad.js';
 import { setUpMouseTurn } from './page/mouse-turn.js';
+import { setUpClip } from './page/clip.js';
+import { setUpPictures } from './page/pictures-ui.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -29,6 +31,7 @@ const noticeText = $('notice');
 const consoleArea = $('console');
 const savedText = $('saved');
 const wholeButton = $('whole-toggle');
+const explainedText = $('explained');
 
 // How long "Saved pillars-NNNN.png" stays beside the picture.
 const SavedNoticeMs = 2000;
@@ -48,6 +51,7 @@ const page = {
   waiting: false,    // the program waits for a key with nothing queued
   exitCode: null,
   consoleText: () => consoleArea.textContent,
+  explained: () => explainedText.textContent,
   dataFiles: () => chosen.map(({ name, from, bytes }) => ({ name, from, size: bytes.length })),
   notice: () => noticeText.textContent,
   mapShown: false,   // the map panel is shown
@@ -167,11 +171,17 @@ async function start() {
       mapPanel.draw(json, where, screen.number);
     },
     walk: (from, text) => setWalk(walkText.slice(0, from) + text),
+    explained: (text) => {
+      explainedText.textContent = text.trimEnd();
+      explainedText.hidden = false;
+    },
     failed,
   });
   run = thisRun;
   restartButton.hidden = true;
   consoleArea.textContent = '';
+  explainedText.textContent = '';
+  explainedText.hidden = true;
   screen.blank();
   mapPanel.clear();
   setWalk('');
@@ -276,6 +286,28 @@ setUpFileChoice({
   useBuiltIn,
 });
 
+// "Your pictures": the walls made from a person's pictures, used as their
+// own data files.
+const pictures = setUpPictures({
+  openButton: $('choose-pictures'),
+  section: $('pictures'),
+  input: $('picture-input'),
+  slotInput: $('slot-input'),
+  slotList: $('picture-slots'),
+  fit: $('picture-fit'),
+  background: $('picture-background'),
+  dither: $('picture-dither'),
+  packButton: $('pack-pictures'),
+  progress: $('pack-progress'),
+  saveButton: $('save-data'),
+  shareButton: $('share-data'),
+  sharePictureButton: $('share-picture'),
+  picture: () => screen.picture(),
+  use: (accepted) => choose({ accepted, refused: [] }),
+  dataFiles,
+});
+page.pictures = pictures.state;
+
 restartButton.addEventListener('click', () => start());
 
 let savedTimer = 0;
@@ -299,6 +331,9 @@ walkButton.addEventListener('click', () => {
   saveFile('pillars-walk.txt', new Blob([walkText], { type: 'text/plain' }));
 });
 
+setUpClip({ saveButton: $('save-clip'), shareButton: $('share-clip'), screen, walk: () => walkText, files: dataFiles,
+            savedText, notice, changed: (state) => { page.clip = state; } });
+
 keepOffline((text) => notice([text]));
 
 (async () => {
@@ -308,5 +343,6 @@ keepOffline((text) => notice([text]));
     console.warn(`pillars: the files kept from an earlier visit cannot be read: ${error.message || error}`);
   }
   describeFiles();
+  if (chosen.some(({ from }) => from === 'your pictures')) pictures.show();
   start();
 })();

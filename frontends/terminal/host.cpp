@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/clip.h"
 #include "frontends/screenshot.h"
 #include "frontends/terminal/tty.h"
 
@@ -18,11 +19,16 @@ namespace frontend {
 
 namespace {
 
-// F2 and F12 are the front end's keys, F12 saving the frame on screen (where
-// it went is told once the terminal is given back). F2 shows the window's
-// map, and there is none here: it does nothing.
-std::string FrontEndCommand(FrontEndKey key, const pc::Screen& screen) {
+// F2, F11 and F12 are the front end's keys, F12 saving the frame on screen
+// and F11 starting and stopping a clip (where they went is told once the
+// terminal is given back). F2 shows the window's map, and there is none
+// here: it does nothing.
+std::string FrontEndCommand(FrontEndKey key, const pc::Screen& screen, ClipRecorder& clip) {
     if (key == FrontEndKey::Screenshot) return TakeScreenshot(screen);
+    if (key == FrontEndKey::Clip) {
+        if (clip.Recording()) return clip.Stop();
+        if (screen.graphics) clip.Start(screen);
+    }
     return {};
 }
 
@@ -277,6 +283,8 @@ void TerminalHost::WriteHeldNotes() {
 }
 
 void TerminalHost::Finish() {
+    // A clip still recording when the program ends is saved as it is.
+    if (clip_.Recording()) heldNotes_ += clip_.Stop();
     Leave();
     LeaveRawMode();
     ReleaseEndingSignals();
@@ -287,6 +295,8 @@ void TerminalHost::Output(std::string_view bytes) {
     if (showing_) heldOutput_ += bytes;
     else pc::Host::Output(bytes);
 }
+
+void TerminalHost::FramePresented(const pc::Screen& screen) { clip_.Presented(screen); }
 
 void TerminalHost::ScreenModeChanged(const pc::Screen& screen) {
     if (screen.graphics) {
@@ -383,7 +393,7 @@ std::optional<pc::KeyPress> TerminalHost::ReadKeyboardOrWalk(const pc::Screen& s
     std::optional<pc::KeyPress> key;
     while (auto stroke = ReadKey(screen.graphics ? &screen : nullptr, walk, due)) {
         if (auto* command = std::get_if<FrontEndKey>(&*stroke)) {
-            heldNotes_ += FrontEndCommand(*command, screen);
+            heldNotes_ += FrontEndCommand(*command, screen, clip_);
             continue;
         }
         key = std::get<pc::KeyPress>(*stroke);

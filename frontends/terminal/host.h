@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontends/clip.h"
 #include "frontends/terminal/capabilities.h"
 #include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/painter.h"
@@ -50,7 +51,7 @@ TerminalOptions TerminalOptionsFromEnvironment();
 // A walk played through it (WalkHost) waits as the keyboard does, and its
 // notes are held back like the program's lines. F12 and F2 are the front
 // end's keys, never the program's; F2 shows the window's map, and there is
-// none in the terminal.
+// none in the terminal. F11 starts and stops a clip of the frames shown.
 class TerminalHost : public KeyboardHost {
 public:
     explicit TerminalHost(TerminalOptions options = {});
@@ -59,6 +60,8 @@ public:
     TerminalHost& operator=(const TerminalHost&) = delete;
 
     void ScreenModeChanged(const pc::Screen& screen) override;
+    // Goes into the clip being recorded (F11), if any.
+    void FramePresented(const pc::Screen& screen) override;
     std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) override;
     // Held back, as the program's lines are.
     void Note(std::string_view lines) override;
@@ -119,6 +122,7 @@ private:
     std::string heldOutput_;
     std::string heldNotes_;         // lines for standard error, held like heldOutput_
     KeyDecoder decoder_;
+    ClipRecorder clip_;
 };
 
 }  // namespace frontend

@@ -10,9 +10,10 @@ constexpr unsigned char Esc = 27;
 
 pc::KeyPress Extended(std::uint8_t scan) { return pc::KeyPress::Extended(scan); }
 
-// Function key n (1-12). F2 and F12 are the front end's.
+// Function key n (1-12). F2, F11 and F12 are the front end's.
 Keystroke FunctionKey(int n) {
     if (n == 2) return FrontEndKey::Map;
+    if (n == 11) return FrontEndKey::Clip;
     if (n == 12) return FrontEndKey::Screenshot;
     return Extended(static_cast<std::uint8_t>(n <= 10 ? 58 + n : 133 + n - 11));  // F1 is 59, F11 133
 }

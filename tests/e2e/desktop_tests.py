@@ -373,14 +373,19 @@ def window_cases(ctx):
         def missing_data():
             empty = os.path.join(ctx.work, "empty-window")
             os.makedirs(empty)
-            result = run([ctx.pillars], cwd=empty, env=display.env, stdin=subprocess.DEVNULL, capture_output=True)
+            # Nothing installed where pillars looks: it runs where it stands.
+            env = dict(display.env, XDG_DATA_HOME=empty, XDG_DATA_DIRS=empty)
+            result = run([ctx.pillars], cwd=empty, env=env, stdin=subprocess.DEVNULL, capture_output=True)
             check(result.returncode == 2, f"exit code {result.returncode}, expected 2")
             check(re.fullmatch(rb"Runtime error 2 at 0x[0-9A-F]{8}\r\n(  0x[0-9A-F]{8}\r\n)*\r\n", result.stdout),
                   f"standard output is not the runtime error report: {result.stdout!r}")
-            err = result.stderr.decode(errors="replace")
-            check(err.count("\n") == 1 and err.startswith("pillars: texlib3.raw and 3.pal are not in this folder; ")
-                  and "start it there with \"cd " in err, f"standard error is not the one hint line: {err!r}")
-        ctx.case("window started in an empty folder: the runtime error report, exit code 2, one hint line",
+            err = result.stderr.decode(errors="replace").split("\n")
+            check(len(err) == 3 and err[2] == ""
+                  and err[0] == "pillars: that was the program's report of a refused file operation "
+                                "(error 2: file not found)"
+                  and err[1].startswith("pillars: texlib3.raw and 3.pal are missing; the data files are in ")
+                  and " --data " in err[1], f"standard error is not the report's line and the hint: {err!r}")
+        ctx.case("window started in an empty folder: the runtime error report, exit code 2, what it was and a hint",
                  missing_data)
     finally:
         display.close()
@@ -916,14 +921,21 @@ def terminal_end_cases(ctx):
         try:
             pane.wait_picture()
             pane.bytes("1b", "5b", "32", "34", "7e")  # F12
+            time.sleep(0.5)
+            # pillars ignores SIGXFSZ: the write fails, the picture's
+            # temporary goes, and the walk goes on.
+            check(pane.flag("alternate_on") == "1", "pillars ended at F12")
+            pane.keys("Escape")
             code = pane.exit_code()
-            check(code == 128 + signal.SIGXFSZ, f"exit code {code}, expected {128 + signal.SIGXFSZ} (SIGXFSZ)")
+            check(code == 0, f"exit code {code}, expected 0")
             pane.check_restored()
             text = pane.capture()
-            check("pillars: a file grew past the limit on file sizes" in text, f"the terminal shows {text[-300:]!r}")
+            check("pillars: cannot save the screenshot: " in text and "cannot write the picture: File too large" in text,
+                  f"the terminal shows {text[-300:]!r}")
+            check(os.listdir(pictures) == [], f"the pictures folder holds {os.listdir(pictures)}")
         finally:
             pane.close()
-    ctx.case("terminal F12 under ulimit -f 20: SIGXFSZ ends it with the terminal back and a line saying why",
+    ctx.case("terminal F12 under ulimit -f 20: no picture, no temporary, a line saying why; the walk goes on",
              f12_past_file_size_limit)
 
     def other_signals():
@@ -1426,6 +1438,16 @@ def snap_sums(ctx, walk, name):
     return read_text(sums)
 
 
+def snap_clip(ctx, walk, name):
+    """pillars-snap --gif's clip of a walk file, as bytes."""
+    clip = os.path.join(ctx.work, name + ".snap.gif")
+    result = run([ctx.snap, "--keys-file", walk, "--gif", clip], cwd=ctx.data, capture_output=True,
+                 stdin=subprocess.DEVNULL)
+    check(result.returncode == 0, f"pillars-snap --gif failed: {result.stderr.decode(errors='replace')}")
+    with open(clip, "rb") as f:
+        return f.read()
+
+
 def sum_lines(path):
     return read_text(path).splitlines() if os.path.exists(path) else []
 
@@ -1644,6 +1666,41 @@ def walk_terminal_cases(ctx):
             pane.close()
     ctx.case("terminal --record: the walk file, F12 and F2 left out; pillars-snap --keys-file gives the frames "
              "shown, sum for sum", records)
+
+    def clips():
+        walk = os.path.join(ctx.work, "term-clip-walk.txt")
+        sums = os.path.join(ctx.work, "term-clip.sums")
+        pictures = os.path.join(ctx.work, "term-clip-pictures")
+        os.makedirs(pictures)
+        pane = TmuxRun(ctx, "term-clip", mode="halfblocks", args=["--record", walk], PILLARS_SUMS=sums,
+                       XDG_PICTURES_DIR=pictures)
+        try:
+            first = pane.wait_picture()
+            pane.bytes("1b", "5b", "32", "33", "7e")  # F11: the clip starts with the frame on show
+            time.sleep(0.3)
+            pane.bytes("1b", "4f", "44")  # Left
+            turned = pane.wait_cells("a new view after Left", lambda rows: rows != first)
+            pane.bytes("1b", "5b", "41")  # Up
+            pane.wait_cells("a new view after Up", lambda rows: rows != turned)
+            pane.keys("-l", "x")  # the same frame again
+            wait_for_sums(sums, 4, 10)
+            check(os.listdir(pictures) == [], f"a clip before the second F11: {os.listdir(pictures)}")
+            pane.keys("F11")  # as tmux sends the key
+            wait_for("the clip", lambda: (os.listdir(pictures) == ["pillars-0001.gif"], str(os.listdir(pictures))), 10)
+            pane.keys("Escape")
+            code = pane.exit_code()
+            check(code == 0, f"exit code {code}, expected 0")
+            check(read_text(walk) == WALK_HEADER + "left\nup\nx\nesc\n", f"the walk file holds {read_text(walk)!r}")
+            with open(os.path.join(pictures, "pillars-0001.gif"), "rb") as f:
+                clip = f.read()
+            check(clip == snap_clip(ctx, walk, "term-clip"), "the clip is not pillars-snap --gif's of the walk")
+            pane.check_restored()
+            path = os.path.join(pictures, "pillars-0001.gif")
+            check(f"pillars: clip saved as {path}" in pane.capture(), "the terminal does not say where the clip went")
+        finally:
+            pane.close()
+    ctx.case("terminal F11 records a clip of the frames shown until F11 again: pillars-snap --keys-file --gif's "
+             "clip of the recorded walk, byte for byte", clips)
 
     def plays():
         walk = os.path.join(ctx.work, "term-play.txt")

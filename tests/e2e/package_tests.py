@@ -108,16 +108,28 @@ def same_frames(ctx):
 
 
 def missing_data_hint(ctx):
+    """Started in an empty folder, the installed pillars runs in /usr/share/pillars and says so; with a folder
+    of its own that lacks the files, the report, what it was and where the files are."""
     empty = os.path.join(ctx.work, "empty")
     os.makedirs(empty, exist_ok=True)
-    env = dict(ENV, SDL_VIDEODRIVER="dummy", SDL_RENDER_DRIVER="software")
-    result = subprocess.run(["/usr/games/pillars"], cwd=empty, env=env, capture_output=True,
+    walk = os.path.join(ctx.work, "walk.txt")
+    with open(walk, "w") as f:
+        f.write("esc\nup\n")
+    env = dict(ENV, SDL_VIDEODRIVER="dummy", SDL_RENDER_DRIVER="software", HOME=empty, XDG_DATA_HOME="")
+    env.pop("XDG_DATA_DIRS", None)
+    result = subprocess.run(["/usr/games/pillars", "--play", walk, "--rate", "1000"], cwd=empty, env=env,
+                            capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
+    check(result.returncode == 0, f"exit code {result.returncode}: {result.stderr!r}")
+    expected = "pillars: texlib3.raw and 3.pal are not in this folder: running in /usr/share/pillars\n"
+    check(result.stderr.decode() == expected, f"standard error: {result.stderr.decode()!r}")
+    result = subprocess.run(["/usr/games/pillars", "--data", empty], cwd=empty, env=env, capture_output=True,
                             stdin=subprocess.DEVNULL, timeout=60)
     check(result.returncode == 2, f"exit code {result.returncode}")
     check(re.fullmatch(rb"Runtime error 2 at 0x[0-9A-F]{8}\r\n(  0x[0-9A-F]{8}\r\n)*\r\n", result.stdout),
           f"standard output: {result.stdout!r}")
-    expected = ("pillars: texlib3.raw and 3.pal are not in this folder; the data files are in /usr/share/pillars: "
-                "start it there with \"cd /usr/share/pillars && /usr/games/pillars\"\n")
+    expected = ("pillars: that was the program's report of a refused file operation (error 2: file not found)\n"
+                "pillars: texlib3.raw and 3.pal are missing; the data files are in /usr/share/pillars: "
+                "start it there with \"/usr/games/pillars --data /usr/share/pillars\"\n")
     check(result.stderr.decode() == expected, f"standard error: {result.stderr.decode()!r}")
 
 
@@ -303,7 +315,7 @@ def main():
             ctx.case("--version of each installed program is the package's", lambda: versions(ctx))
             ctx.case("installed pillars-snap in /usr/share/pillars draws the build tree's frames",
                      lambda: same_frames(ctx))
-            ctx.case("installed pillars in an empty folder: the report, exit code 2, the hint at /usr/share/pillars",
+            ctx.case("installed pillars in an empty folder runs in /usr/share/pillars; --data with no files: the hint",
                      lambda: missing_data_hint(ctx))
             ctx.case("desktop-file-validate passes on the installed entry", lambda: desktop_entry(ctx))
             ctx.case("appstreamcli validate --no-net passes on the installed metainfo", lambda: metainfo(ctx))

@@ -31,7 +31,7 @@ constexpr cmdline::Option Options[] = {
              "textures side by side, and DIR/view-N.ppm, the program's\n"
              "frame after each list of KEYS (\"up*10 left*5\", the keys\n"
              "of pillars-snap --keys); a few views without KEYS"},
-    {.name = "--help", .help = "show this text"},
+    {.name = "--help", .help = "show this text", .alias = "-h"},
     {.name = "--version", .help = "show the version"},
 };
 

@@ -5,15 +5,6 @@
 
 namespace textures {
 
-std::string EncodeJascPalette(const DacPalette& palette) {
-    std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
-    for (const Rgb& entry : palette) {
-        Rgb shown = Widen(entry);
-        text += std::to_string(shown.r) + " " + std::to_string(shown.g) + " " + std::to_string(shown.b) + "\r\n";
-    }
-    return text;
-}
-
 namespace {
 
 // A picture that can keep its indices: a 128x128 palette PNG with no
@@ -42,7 +33,7 @@ std::optional<PackResult> PackPictures(const std::vector<std::string>& names, co
     }
     PackResult result;
     const Rgb backgroundDac = NearestDac(options.background);
-    const Rgb backgroundShown = Widen(backgroundDac);
+    const Rgb backgroundShown = ShownBackground(options);
 
     std::vector<std::optional<KeptPicture>> kept;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -81,15 +72,7 @@ std::optional<PackResult> PackPictures(const std::vector<std::string>& names, co
         return result;
     }
 
-    PaletteBuilder builder;
-    for (const TextureRgb& texture : result.scaled) builder.Add(texture);
-    result.set.palette = builder.Choose(backgroundDac);
-    for (std::size_t t = 0; t < result.scaled.size(); ++t) {
-        TextureIndices indices = Remap(result.scaled[t], result.set.palette, options.dither);
-        std::copy(indices.begin(), indices.end(), result.set.texels.begin() + t * TexturePixels);
-    }
-    if (result.scaled.size() < TextureCount)
-        std::copy_n(result.set.texels.begin(), TexturePixels, result.set.texels.begin() + 4 * TexturePixels);
+    result.set = PackTextures(result.scaled, options);
     return result;
 }
 

@@ -1,7 +1,7 @@
 // One run of the program: a fresh instance of its build (pillars.js and
 // pillars.wasm, or pillars-plain.js and .wasm) with the data files in its
 // current folder, its own key queue, and the front end's side of the
-// boundary (frontends/web.cpp calls the host below).
+// boundary (web/host.cpp calls the host below).
 import { KeyQueue } from './keys.js';
 
 // The program comes in two builds that draw the same frames: `pillars` fills
@@ -57,7 +57,8 @@ export class ProgramRun {
   // failed(message); mapShown() and mapWanted() (the map panel is shown,
   // and waits for the map of the frame on show), map(json, where) (the map
   // of the frame just shown), walk(from, text) (the walk so far changed
-  // from character `from` on).
+  // from character `from` on), explained(text) (after the run, what a data
+  // file did to it, in plain English).
   constructor(on) {
     this.on = on;
     this.keys = new KeyQueue();
@@ -87,6 +88,7 @@ export class ProgramRun {
       mapWanted: () => run.live() && run.on.mapWanted(),
       map: (json, where) => run.live() && run.on.map(json, where),
       walk: (from, text) => run.live() && run.on.walk(from, text),
+      explained: (text) => run.live() && run.on.explained(text),
     };
     this.module = await createPillars({
       wasmBinary: binary,

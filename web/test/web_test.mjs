@@ -229,6 +229,7 @@ async function waitForEnd(page) {
     exitCode: window.pillars.exitCode,
     status: document.getElementById('status').textContent,
     console: window.pillars.consoleText(),
+    explained: window.pillars.explained(),
     restartShown: !document.getElementById('restart').hidden,
   }));
 }
@@ -610,6 +611,9 @@ async function main() {
                `runtime error ${match[1]}; pillars-snap reports "${nativeFirst}"`);
         expect(Number.parseInt(match[2], 16) !== 0, 'the report names no code address');
         expect(end.restartShown, 'there is no button to start again');
+        const missing = name === 'no-pal' ? '3.pal is missing' : 'texlib3.raw is missing';
+        expect(end.explained === "that was the program's report of a refused file operation (error 2: file not " +
+                                 `found)\n${missing}`, `under the console the page says "${end.explained}"`);
         expect(pageErrors.length === 0, pageErrors.join('\n'));
         addresses[name] = match[2];
       });
@@ -768,8 +772,12 @@ async function main() {
     expect(difference(snapFrame(ownPng, 0), expectedSteps[0]) !== null, 'the stand-in pair looks like ours');
     const fileCases = [
       { what: 'a good pair', files: [['TEXLIB3.RAW', own['texlib3.raw']], ['3.pal', own['3.pal']]] },
-      { what: 'a short library', files: [['texlib3.raw', shortLibrary]], snap: 'own-short' },
-      { what: 'a palette without its header', files: [['3.Pal', headless]], snap: 'own-headless' },
+      { what: 'a short library', files: [['texlib3.raw', shortLibrary]], snap: 'own-short',
+        explained: 'texlib3.raw is too short: 50000 bytes, where the program reads 81920 (five textures of 128 by ' +
+                   '128 palette indices)' },
+      { what: 'a palette without its header', files: [['3.Pal', headless]], snap: 'own-headless',
+        explained: '3.pal is not a JASC palette: its first line is "0100", where the program wants exactly ' +
+                   '"JASC-PAL"' },
       { what: 'a wrongly named file', files: [['texlib.raw', own['texlib3.raw']]], refused: true },
     ];
 
@@ -794,7 +802,7 @@ async function main() {
     };
 
     for (const [route, give] of Object.entries(GiveFiles)) {
-      for (const { what, files, snap: snapName, refused } of fileCases) {
+      for (const { what, files, snap: snapName, refused, explained } of fileCases) {
         await check(`your own files through ${route}: ${what}`, async () => {
           await builtIn();
           const runs = await runsNow();
@@ -825,6 +833,8 @@ async function main() {
           expect(end.console === native.stdout,
                  `the console shows\n${end.console}\npillars-snap printed\n${native.stdout}`);
           expect(new RegExp(`exit code ${native.code}\\b`).test(end.status), `the status says "${end.status}"`);
+          // Under the program's lines, what was wrong with the file, as pillars says it.
+          expect(end.explained === explained, `under the console the page says "${end.explained}"`);
         });
       }
     }
@@ -979,6 +989,24 @@ async function main() {
       await mp.focus('#screen');
     });
 
+    await check('"Save clip" saves the walk so far as pillars-snap --keys-file --gif makes it, byte for byte',
+                async () => {
+      const [download] = await Promise.all([mp.waitForEvent('download', { timeout: WaitMs }), mp.click('#save-clip')]);
+      expect(download.suggestedFilename() === 'pillars-walk.gif', `the clip is called ${download.suggestedFilename()}`);
+      const clip = fs.readFileSync(await download.path());
+      const walk = path.join(work, 'clip-walk.txt');
+      fs.writeFileSync(walk, await mp.evaluate(() => window.pillars.walkText()), 'latin1');
+      const gifPath = path.join(work, 'snap-clip.gif');
+      const made = spawnSync(snap, ['--keys-file', walk, '--gif', gifPath], { cwd: snapDir('full'), timeout: WaitMs });
+      expect(made.status === 0, `pillars-snap --gif: ${made.stderr}`);
+      const expected = fs.readFileSync(gifPath);
+      expect(clip.length > 0 && clip.equals(expected),
+             `the page's clip (${clip.length} bytes) is not pillars-snap's (${expected.length} bytes)`);
+      const said = await mp.evaluate(() => [window.pillars.clip, document.getElementById('saved').textContent]);
+      expect(said[0] === 'saved' && said[1] === 'Saved pillars-walk.gif', `after the clip: ${JSON.stringify(said)}`);
+      await mp.focus('#screen');
+    });
+
     await check('after Escape the walk ends with it, and can still be saved; a new start begins a new walk',
                 async () => {
       await mp.keyboard.press('Escape');
@@ -1019,6 +1047,37 @@ async function main() {
     await check('no script errors on the phone with the map',
                 () => expect(narrowErrors.length === 0, narrowErrors.join('\n')));
     await narrow.close();
+
+    // A phone whose browser shares files: "Share" hands the clip to the
+    // share sheet (stood in for by the test), the same bytes as "Save clip".
+    const sharing = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+    await sharing.addInitScript(() => {
+      navigator.canShare = (data) => !!data && Array.isArray(data.files);
+      navigator.share = async (data) => {
+        const file = data.files[0];
+        window.sharedClip = { name: file.name, type: file.type, bytes: [...new Uint8Array(await file.arrayBuffer())] };
+      };
+    });
+    const sharingErrors = [];
+    const clipPage = await openPage(sharing, `${base}/full/`, sharingErrors);
+    await waitForFrameAfter(clipPage, 0);
+    await check('on a phone that shares files, "Share" offers the walk\'s clip, the same as pillars-snap\'s',
+                async () => {
+      await clipPage.getByRole('button', { name: 'Turn left', exact: true }).tap();
+      await waitForFrameAfter(clipPage, 1);
+      await clipPage.getByRole('button', { name: 'Share', exact: true }).tap();
+      await clipPage.waitForFunction(() => window.sharedClip, null, { timeout: WaitMs });
+      const shared = await clipPage.evaluate(() => window.sharedClip);
+      expect(shared.name === 'pillars-walk.gif' && shared.type === 'image/gif', `shared ${shared.name} (${shared.type})`);
+      const walk = path.join(work, 'shared-walk.txt');
+      fs.writeFileSync(walk, await clipPage.evaluate(() => window.pillars.walkText()), 'latin1');
+      const gifPath = path.join(work, 'shared-snap.gif');
+      const made = spawnSync(snap, ['--keys-file', walk, '--gif', gifPath], { cwd: snapDir('full'), timeout: WaitMs });
+      expect(made.status === 0, `pillars-snap --gif: ${made.stderr}`);
+      expect(Buffer.from(shared.bytes).equals(fs.readFileSync(gifPath)), 'the shared clip is not pillars-snap\'s');
+    });
+    await check('no script errors while sharing', () => expect(sharingErrors.length === 0, sharingErrors.join('\n')));
+    await sharing.close();
 
     // ------------------------------------------- more ways to walk
 

@@ -1,0 +1,86 @@
+// WalkFile: a walk written to its file as it is recorded, through the one
+// way of writing the user's files. Native builds only.
+#include <cerrno>
+#include <cstring>
+
+#include "output/output.h"
+#include "walks/walk_file.h"
+
+namespace frontend {
+
+std::unique_ptr<WalkFile> WalkFile::Create(const std::string& path, std::string& error, std::string header) {
+    auto file = std::make_unique<output::StreamFile>();
+    if (!file->Open(path, error)) return nullptr;
+    bool seekable = std::fseek(file->file(), 0, SEEK_SET) == 0;
+    std::unique_ptr<WalkFile> walk(new WalkFile(std::move(file), output::Shown(path), seekable, std::move(header)));
+    const std::string& text = walk->recorder_.Text();
+    if (!walk->Write(0, text.size(), error)) return nullptr;
+    walk->written_ = text.size();
+    return walk;
+}
+
+WalkFile::WalkFile(std::unique_ptr<output::StreamFile> file, std::string shown, bool seekable, std::string header)
+    : file_(std::move(file)), shown_(std::move(shown)), seekable_(seekable), recorder_(std::move(header)) {}
+
+WalkFile::~WalkFile() {
+    std::string ignored;
+    Close(ignored);
+}
+
+bool WalkFile::PutInPlace(std::string& error) {
+    if (!file_ || !file_->file()) {
+        error = shown_ + ": the walk file is closed";
+        return false;
+    }
+    return file_->PutInPlace(error);
+}
+
+bool WalkFile::Write(std::size_t from, std::size_t to, std::string& error) {
+    const std::string& text = recorder_.Text();
+    std::FILE* file = file_->file();
+    bool ok = true;
+    errno = 0;
+    if (seekable_ && std::fseek(file, static_cast<long>(from), SEEK_SET) != 0) ok = false;
+    if (ok && to > from && std::fwrite(text.data() + from, 1, to - from, file) != to - from) ok = false;
+    if (ok && std::fflush(file) != 0) ok = false;
+    if (!ok) error = shown_ + ": " + std::strerror(errno ? errno : EIO);
+    return ok;
+}
+
+bool WalkFile::Press(const pc::KeyPress& key, std::string& error) {
+    // Everything before the last line is in the file already; the press
+    // changes the last line and may start new ones.
+    std::size_t changed = recorder_.LastLineStart();
+    recorder_.Press(key);
+    if (!file_ || !file_->file()) {
+        error = shown_ + ": the walk file is closed";
+        return false;
+    }
+    if (seekable_) return Write(changed, recorder_.Text().size(), error);
+    // A pipe takes whole lines once their run has ended.
+    std::size_t finished = recorder_.LastLineStart();
+    if (finished == written_) return true;
+    if (!Write(written_, finished, error)) return false;
+    written_ = finished;
+    return true;
+}
+
+bool WalkFile::Close(std::string& error) {
+    if (!file_ || !file_->file()) return true;
+    bool ok = true;
+    if (!seekable_ && written_ < recorder_.Text().size()) {
+        ok = Write(written_, recorder_.Text().size(), error);
+        if (ok) written_ = recorder_.Text().size();
+    }
+    std::string why;
+    if (!file_->Finish(why) && ok) {
+        error = why;
+        ok = false;
+    }
+    file_.reset();
+    return ok;
+}
+
+void WalkFile::Abandon() { file_.reset(); }
+
+}  // namespace frontend

@@ -1,0 +1,27 @@
+// The page's clip maker, away from the page's own work: each message
+// { id, walk, files } (a walk file's text and the data files as [name,
+// bytes] pairs) runs the walk on a fresh instance of pillars-clip.wasm and
+// answers { id, code, gif } (the program's exit code and the clip's bytes,
+// as pillars-snap --keys-file --gif makes them) or { id, error }.
+importScripts('pillars-clip.js');
+
+onmessage = async ({ data: { id, walk, files } }) => {
+  try {
+    const module = await createPillarsClip({
+      print: () => {},
+      printErr: (line) => console.warn(line),
+    });
+    for (const [name, bytes] of files) module.FS.writeFile(name, bytes);
+    const code = module.ccall('pillars_clip', 'number', ['string'], [walk]);
+    const size = module._pillars_clip_size();
+    if (size === 0) {
+      const why = module.UTF8ToString(module._pillars_clip_error());
+      throw new Error(why || 'the walk presented no frame');
+    }
+    const start = module._pillars_clip_data();
+    const gif = module.HEAPU8.slice(start, start + size);
+    postMessage({ id, code, gif }, [gif.buffer]);
+  } catch (error) {
+    postMessage({ id, error: String((error && error.message) || error) });
+  }
+};

@@ -1,0 +1,64 @@
+// The page's clip maker, run in a worker of its own: plays a walk file's
+// keys through the program on a fresh stand-in PC, exactly as pillars-snap
+// --keys-file does, and makes every presented frame into an animated GIF
+// with pillars-snap --gif's encoder and settings.
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/program.h"
+#include "pictures/gif.h"
+#include "platform/host.h"
+#include "walks/key_tokens.h"
+#include "walks/walk_file.h"
+
+namespace {
+
+class ClipHost : public pc::Host {
+public:
+    ClipHost(frontend::KeyFeed keys, frontend::GifClip& clip) : keys_(std::move(keys)), clip_(clip) {}
+    void FramePresented(const pc::Screen& screen) override { clip_.Add(screen); }
+    pc::KeyPress WaitKey(const pc::Screen&) override { return keys_.Next(); }
+    // The program's console lines are the page's own run's to show.
+    void Output(std::string_view) override {}
+
+private:
+    frontend::KeyFeed keys_;
+    frontend::GifClip& clip_;
+};
+
+std::vector<std::uint8_t> g_clip;
+std::string g_error;
+
+}  // namespace
+
+// Makes the clip of the walk (a walk file's text) with the data files in
+// the current folder. Returns the program's exit code, with the clip (empty
+// when no frame was presented) in pillars_clip_data and pillars_clip_size;
+// -1 when the walk cannot be read or the clip not made, as
+// pillars_clip_error says.
+extern "C" EMSCRIPTEN_KEEPALIVE int pillars_clip(const char* walkText) {
+    g_clip.clear();
+    g_error.clear();
+    auto walk = frontend::ParseWalk(walkText, g_error);
+    if (!walk) return -1;
+    try {
+        frontend::GifClip clip{frontend::GifClipOptions{}};
+        ClipHost host(frontend::KeyFeed(std::move(*walk)), clip);
+        const int code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
+        g_clip = clip.Finish();
+        return code;
+    } catch (const std::exception& e) {
+        g_error = e.what();
+    } catch (...) {
+        g_error = "the clip stopped on an unexpected error";
+    }
+    return -1;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* pillars_clip_data() { return g_clip.data(); }
+extern "C" EMSCRIPTEN_KEEPALIVE int pillars_clip_size() { return static_cast<int>(g_clip.size()); }
+extern "C" EMSCRIPTEN_KEEPALIVE const char* pillars_clip_error() { return g_error.c_str(); }

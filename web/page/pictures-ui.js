@@ -1,0 +1,259 @@
+// "Your pictures": four or five pictures made into the walls on the page,
+// as pillars-textures pack makes them. Five slots in the tool's order, each
+// changeable (a tap opens the file chooser, or a picture is dropped on
+// it) and movable; the background colour, fitting and dithering as pack
+// takes them. The packing runs in a worker (pack-worker.js); its
+// texlib3.raw and 3.pal go to the page as a person's own data files.
+
+export const SlotNames = ['the room', 'one of the first two pillars', 'the other of the first two pillars', 'the other two pillars',
+                          'unused (a copy of 0 when empty)'];
+// What a slot's label says under its picture, short enough for five slots
+// in a row on a phone.
+const SlotLabels = ['room', 'pillar', 'pillar', '2 pillars', 'unused'];
+const Needed = 4;
+
+// `use(files)` takes [{ name, from, bytes }] as the page's own data files;
+// `dataFiles()` gives the files the program runs on now ([name, bytes]).
+export function setUpPictures({ openButton, section, input, slotInput, slotList, fit, background, dither, packButton,
+                                progress, saveButton, shareButton, sharePictureButton, picture, use, dataFiles }) {
+  const slots = new Array(SlotNames.length).fill(null);  // File or null
+  const thumbnails = new Array(SlotNames.length).fill(null);  // ImageBitmaps
+  let worker = null;
+  let packing = false;
+  let slotAsked = 0;
+
+  const state = {
+    packs: 0,         // packs finished
+    lastMs: null,     // how long the last one took
+    lastLine: '',     // the progress line
+    slots: () => slots.map((file) => (file ? file.name : null)),
+  };
+
+  const say = (text) => {
+    state.lastLine = text;
+    progress.textContent = text;
+  };
+
+  // The files in the order pack takes them: 0 to 3, and 4 if given.
+  function packOrder() {
+    return slots.filter((file, i) => file && (i < 4 || slots.slice(0, 4).every(Boolean)));
+  }
+
+  function render() {
+    // Focus stays on the control it was on.
+    const focused = slotList.contains(document.activeElement) ? document.activeElement : null;
+    const refocus = focused && [focused.closest('.slot').dataset.slot, focused.className,
+                                [...focused.parentElement.children].indexOf(focused)];
+    slotList.replaceChildren();
+    slots.forEach((file, i) => {
+      const item = document.createElement('li');
+      item.className = 'slot';
+      item.dataset.slot = String(i);
+      const choose = document.createElement('button');
+      choose.type = 'button';
+      choose.className = 'slot-choose';
+      choose.setAttribute('aria-label', `Picture ${i}, for ${SlotNames[i]}: ${file ? file.name : 'none'}. Change it`);
+      if (file && thumbnails[i]) {
+        const small = document.createElement('canvas');
+        small.width = thumbnails[i].width;
+        small.height = thumbnails[i].height;
+        small.getContext('2d').drawImage(thumbnails[i], 0, 0);
+        choose.append(small);
+      } else {
+        const empty = document.createElement('span');
+        empty.className = 'slot-empty';
+        empty.textContent = '+';
+        empty.setAttribute('aria-hidden', 'true');
+        choose.append(empty);
+      }
+      choose.addEventListener('click', () => {
+        slotAsked = i;
+        slotInput.click();
+      });
+      // The label, short under the picture in a row of five, whole beside it
+      // in a list (the style sheet shows one).
+      const label = document.createElement('span');
+      label.className = 'slot-label';
+      label.setAttribute('aria-hidden', 'true');
+      const short = document.createElement('span');
+      short.className = 'slot-short';
+      short.textContent = `${i} ${SlotLabels[i]}`;
+      const long = document.createElement('span');
+      long.className = 'slot-long';
+      long.textContent = `${i} ${SlotNames[i]}${file ? `: ${file.name}` : ''}`;
+      label.append(short, long);
+      const moves = document.createElement('span');
+      moves.className = 'slot-moves';
+      for (const [step, word] of [[-1, 'earlier'], [1, 'later']]) {
+        const move = document.createElement('button');
+        move.type = 'button';
+        move.className = `slot-move ${word}`;  // its arrow comes from the style sheet
+        move.setAttribute('aria-label', `Move picture ${i} ${word}`);
+        move.disabled = !file || i + step < 0 || i + step >= slots.length;
+        move.addEventListener('click', () => {
+          [slots[i], slots[i + step]] = [slots[i + step], slots[i]];
+          [thumbnails[i], thumbnails[i + step]] = [thumbnails[i + step], thumbnails[i]];
+          render();
+          slotList.querySelector(`[data-slot="${i + step}"] .slot-choose`).focus();
+        });
+        moves.append(move);
+      }
+      item.append(choose, label, moves);
+      // A picture dropped on a slot takes that slot (and no other drop
+      // handler of the page sees it).
+      item.addEventListener('dragover', (event) => {
+        event.preventDefault();
+        event.stopPropagation();
+        item.classList.add('drop-here');
+      });
+      item.addEventListener('dragleave', () => item.classList.remove('drop-here'));
+      item.addEventListener('drop', (event) => {
+        event.preventDefault();
+        event.stopPropagation();
+        item.classList.remove('drop-here');
+        document.getElementById('drop-zone').hidden = true;
+        const files = [...(event.dataTransfer ? event.dataTransfer.files : [])];
+        if (files.length > 0) place(i, files);
+      });
+      slotList.append(item);
+    });
+    if (refocus) {
+      const item = slotList.querySelector(`[data-slot="${refocus[0]}"]`);
+      const again = item && [...item.querySelectorAll(`.${refocus[1]}`)][refocus[1] === 'slot-move' ? refocus[2] : 0];
+      if (again) again.focus();
+    }
+    packButton.disabled = packing || !slots.slice(0, Needed).every(Boolean);
+  }
+
+  // A slot's picture, and its thumbnail decoded small by the browser (a
+  // phone photo drawn as it is would be decoded whole on the page's thread).
+  function setSlot(i, file) {
+    slots[i] = file;
+    thumbnails[i] = null;
+    if (!file) return;
+    createImageBitmap(file, { imageOrientation: 'from-image', resizeHeight: 144, resizeQuality: 'medium' })
+      .then((bitmap) => {
+        const at = slots.indexOf(file);
+        if (at < 0) return;
+        thumbnails[at] = bitmap;
+        render();
+      }, () => {});
+  }
+
+  // Files given at slot `from`: they fill it and the ones after it.
+  function place(from, files) {
+    files.slice(0, slots.length - from).forEach((file, k) => setSlot(from + k, file));
+    render();
+  }
+
+  function show() {
+    section.hidden = false;
+    openButton.setAttribute('aria-expanded', 'true');
+  }
+
+  openButton.addEventListener('click', () => {
+    show();
+    input.click();
+  });
+  input.addEventListener('change', () => {
+    const files = [...input.files];
+    input.value = '';
+    if (files.length === 0) return;
+    show();
+    if (files.length > slots.length) {
+      say(`${files.length} pictures chosen: the walls take four or five. The walls are as they were.`);
+      return;
+    }
+    slots.forEach((_, i) => setSlot(i, null));
+    place(0, files);
+    if (files.length < Needed) {
+      say(`${files.length === 1 ? 'One picture' : `${files.length} pictures`} chosen: four or five are needed ` +
+          '(tap an empty slot to add one). The walls are as they were.');
+      return;
+    }
+    packNow();
+  });
+  slotInput.addEventListener('change', () => {
+    const files = [...slotInput.files];
+    slotInput.value = '';
+    if (files.length > 0) place(slotAsked, files);
+  });
+  packButton.addEventListener('click', () => packNow());
+
+  function packNow() {
+    const missing = slots.slice(0, Needed).findIndex((file) => !file);
+    if (missing >= 0) {
+      say(`Picture ${missing}, for ${SlotNames[missing]}, is missing: four or five are needed. ` +
+          'The walls are as they were.');
+      return Promise.resolve(false);
+    }
+    const files = packOrder();
+    if (!worker) worker = new Worker('pack-worker.js');
+    packing = true;
+    render();
+    say('Packing…');
+    return new Promise((resolve) => {
+      worker.onmessage = async ({ data }) => {
+        if (data.kind === 'progress') {
+          say(data.text);
+          return;
+        }
+        packing = false;
+        render();
+        if (data.kind === 'refused') {
+          say(`${data.text}. The walls are as they were.`.replace('..', '.'));
+          resolve(false);
+          return;
+        }
+        state.packs++;
+        state.lastMs = data.ms;
+        say(`Packed ${files.length} pictures in ${(data.ms / 1000).toFixed(1)} s: the walk-through starts on them.`);
+        await use([{ name: 'texlib3.raw', from: 'your pictures', bytes: data.library },
+                   { name: '3.pal', from: 'your pictures', bytes: data.palette }]);
+        resolve(true);
+      };
+      worker.onerror = (event) => {
+        packing = false;
+        render();
+        worker = null;
+        say(`The packing code could not run: ${event.message || 'it failed to load'}. The walls are as they were.`);
+        resolve(false);
+      };
+      worker.postMessage({ files, options: { fit: fit.value, background: background.value, dither: dither.checked } });
+    });
+  }
+
+  // Saving and sharing the data files the program runs on.
+  const asFiles = async () => (await dataFiles()).map(([name, bytes]) =>
+    new File([bytes], name, { type: 'application/octet-stream' }));
+  saveButton.addEventListener('click', async () => {
+    for (const file of await asFiles()) {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(file);
+      link.download = file.name;
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+    }
+  });
+  const canShareFiles = typeof navigator.canShare === 'function' &&
+      navigator.canShare({ files: [new File([new Uint8Array(1)], 'texlib3.raw')] });
+  shareButton.hidden = sharePictureButton.hidden = !canShareFiles;
+  const share = async (files, title) => {
+    try {
+      if (navigator.canShare({ files })) await navigator.share({ files, title });
+      else say('This browser does not share these files.');
+    } catch (error) {
+      if (error.name !== 'AbortError') say(`Sharing failed: ${error.message || error}`);
+    }
+  };
+  shareButton.addEventListener('click', async () => share(await asFiles(), 'pillars data files'));
+  sharePictureButton.addEventListener('click', async () => {
+    const shot = await picture();
+    if (shot) share([new File([shot.blob], shot.name, { type: 'image/png' })], 'pillars');
+  });
+
+  render();
+  return { state, show, packNow };
+}

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <variant>
@@ -26,7 +27,9 @@
 #include "pictures/capture.h"
 #include "frontends/terminal/half_blocks.h"
 #include "frontends/terminal/host.h"
+#include "frontends/terminal/painter.h"
 #include "frontends/terminal/placement.h"
+#include "frontends/terminal/tty.h"
 #include "walks/session.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"
@@ -397,6 +400,7 @@ public:
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (std::chrono::steady_clock::now() < end) Drain(10);
     }
+    int Master() const { return master_; }
     void Type(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
     // Waits for the child's end, reading all it writes meanwhile.
     int Wait() {
@@ -793,6 +797,210 @@ TEST(TerminalHost, AWalkPlaysThenTheKeyboardTakesOverOrAKeyTakesOverAtOnce) {
         close(results[0]);
         EXPECT_EQ(keys, c.expected);
     }
+}
+
+// ---- A burst of keys over a slow link ------------------------------------
+
+constexpr int BurstKeys = 50, BurstCols = 160, BurstRows = 50;
+
+// Frame n of a burst: the screen in five bands of rows, band b showing the
+// blocks moved by the last m <= n with m % 5 == b. Each frame differs from
+// the one before in one band only, so a painter that sends only what
+// changed shows a wrong band if it takes a frame it never sent as shown.
+TestScreen BurstFrame(int n) {
+    return TestScreen([n](int x, int y) {
+        int band = y / 96;
+        int m = n < band ? 0 : n - (n - band) % 5;
+        return BlockIndex(x + 4 * m, y);
+    });
+}
+
+// Reads fd as a terminal on a slow link takes the bytes: at most perMs a
+// millisecond, until nothing has come for quietMs (or the time is up).
+bool ReadSlowly(int fd, std::string& out, std::size_t perMs, int quietMs, int ms = 60000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    auto last = std::chrono::steady_clock::now();
+    std::vector<char> buffer(perMs);
+    for (;;) {
+        auto now = std::chrono::steady_clock::now();
+        if (now > end) return false;
+        if (now - last > std::chrono::milliseconds(quietMs)) return true;
+        ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n > 0) {
+            out.append(buffer.data(), static_cast<std::size_t>(n));
+            last = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+struct Burst {
+    std::string picture;  // what went to the terminal between entering and leaving the alternate screen
+    std::string sums;     // PILLARS_SUMS
+};
+
+// The host shows frame 0, then BurstKeys left arrows come at once, each
+// taken as the program does (the frame presented, then the key read) while
+// the terminal takes 1000 bytes a millisecond; once all is quiet, 'q'. The
+// frames go to the terminal, or (throughPipe) to a pipe that holds 4 KB.
+Burst RunBurst(const frontend::TerminalOptions& options, bool throughPipe) {
+    testing_pc::WorkFolder folder;
+    const std::string sums = (folder.path() / "sums.txt").string();
+    int pipeEnds[2] = {-1, -1};
+    if (throughPipe) {
+        EXPECT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+        fcntl(pipeEnds[1], F_SETPIPE_SZ, 4096);
+        fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+    }
+    PtyChild child(
+        [&] {
+            if (throughPipe) dup2(pipeEnds[1], STDOUT_FILENO);
+            frontend::WalkSession session;
+            std::string error;
+            auto file = std::make_unique<output::StreamFile>();
+            if (!file->Open(sums, error)) return 4;
+            session.WriteSums(std::move(file), sums);
+            frontend::TerminalHost host(options);
+            frontend::WalkHost walkHost(host, session);
+            TestScreen screen = BurstFrame(0);
+            walkHost.ScreenModeChanged(screen.Screen());
+            for (int n = 0;; ++n) {
+                walkHost.FramePresented(screen.Screen());
+                pc::KeyPress key = walkHost.WaitKey(screen.Screen());
+                if (n == BurstKeys) break;
+                if (key.count != 2 || key.codes[1] != 75) return 3;
+                screen = BurstFrame(n + 1);
+            }
+            pc::Screen text = screen.Screen();
+            text.graphics = false;
+            walkHost.ScreenModeChanged(text);
+            host.Finish();
+            return session.Finish() ? 0 : 2;
+        },
+        winsize{BurstRows, BurstCols, 0, 0});
+    if (throughPipe) close(pipeEnds[1]);
+    const int from = throughPipe ? pipeEnds[0] : child.Master();
+    std::string output;
+    Burst burst;
+    EXPECT_TRUE(ReadSlowly(from, output, 1 << 20, 300));  // the first frame
+    std::string keys;
+    for (int i = 0; i < BurstKeys; ++i) keys += "\x1b[D";
+    child.Type(keys);
+    EXPECT_TRUE(ReadSlowly(from, output, 1000, 500));
+    child.Type("q");
+    EXPECT_TRUE(ReadSlowly(from, output, 1 << 20, 300));
+    int status = child.Wait();
+    if (throughPipe) {
+        ReadSlowly(from, output, 1 << 20, 50);
+        close(pipeEnds[0]);
+    } else {
+        output += child.output;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::size_t enter = output.find(EnterAlternate), leave = output.find(LeaveAlternate);
+    EXPECT_NE(enter, std::string::npos);
+    EXPECT_NE(leave, std::string::npos);
+    if (enter == std::string::npos || leave == std::string::npos) return burst;
+    std::size_t start = enter + frontend::EnterSequence.size();
+    std::size_t end = output.rfind(frontend::LeaveSequence, leave);
+    burst.picture = output.substr(start, end - start);
+    std::FILE* file = std::fopen(sums.c_str(), "r");
+    EXPECT_NE(file, nullptr);
+    if (file) {
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) burst.sums.append(buffer, n);
+        std::fclose(file);
+    }
+    return burst;
+}
+
+// The sums of frames 0 to BurstKeys, as PILLARS_SUMS has every presented frame.
+std::string BurstSums() {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = open_memstream(&text, &size);
+    for (int n = 0; n <= BurstKeys; ++n) frontend::WriteSumLine(file, static_cast<std::uint64_t>(n), BurstFrame(n).Screen());
+    std::fclose(file);
+    std::string sums(text, size);
+    std::free(text);
+    return sums;
+}
+
+// What the terminal shows in the end of bytes that place the cursor and
+// then write along a row, as both character painters do, each piece whole:
+// the last text written at each place.
+std::map<std::string, std::string> FinalRows(const std::string& bytes) {
+    std::map<std::string, std::string> rows;
+    std::string place;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        std::size_t start = bytes.find("\x1b[", i), end = start;
+        while (start != std::string::npos) {
+            end = start + 2;
+            while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) ++end;
+            if (end < bytes.size() && bytes[end] == 'H') break;
+            start = bytes.find("\x1b[", start + 1);
+        }
+        if (!place.empty()) rows[place] = bytes.substr(i, start == std::string::npos ? std::string::npos : start - i);
+        if (start == std::string::npos) break;
+        place = bytes.substr(start + 2, end - start - 2);
+        i = end + 1;
+    }
+    return rows;
+}
+
+const frontend::TerminalGeometry BurstGeometry{BurstCols, BurstRows, 0, 0};
+
+// Half blocks: every frame is drawn whole, so each can be told apart. On a
+// terminal the frames are written without waiting; on a pipe (standard
+// output is no terminal), a piece at a time once it has room.
+TEST(TerminalHost, ABurstOfKeysOverASlowLinkPaintsTheNewestFrameOnceTheLastIsTaken) {
+    for (bool throughPipe : {false, true}) {
+        SCOPED_TRACE(throughPipe ? "through a pipe" : "to the terminal");
+        Burst burst = RunBurst(HalfBlocks, throughPipe);
+        EXPECT_EQ(burst.sums, BurstSums()) << "a frame was not presented";
+        std::vector<std::string> frames;
+        for (int n = 0; n <= BurstKeys; ++n)
+            frames.push_back(frontend::DrawTerminalFrame(BurstFrame(n).Screen(), BurstCols, BurstRows));
+        // Each frame begins at the top left cell, and there only.
+        std::vector<int> painted;
+        std::size_t at = 0;
+        int next = 0;
+        while (at < burst.picture.size()) {
+            std::size_t end = burst.picture.find("\x1b[1;1H", at + 1);
+            std::string piece = burst.picture.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            while (next <= BurstKeys && frames[static_cast<std::size_t>(next)] != piece) ++next;
+            ASSERT_LE(next, BurstKeys) << "piece " << painted.size() << " is no frame that came later, or is cut";
+            painted.push_back(next);
+            at = end == std::string::npos ? burst.picture.size() : end;
+        }
+        ASSERT_FALSE(painted.empty());
+        EXPECT_EQ(painted.front(), 0);
+        EXPECT_EQ(painted.back(), BurstKeys) << "the terminal is left showing an earlier frame";
+        EXPECT_LT(painted.size(), static_cast<std::size_t>(BurstKeys / 2))
+            << "frames the terminal had not begun to take were painted all the same";
+    }
+}
+
+// Symbols send only the rows that changed: each frame painted is measured
+// against what was sent, never against a frame that was skipped.
+TEST(TerminalHost, ABurstOfKeysOverASlowLinkLeavesTheLastFrameInRowsSentOnlyWhenChanged) {
+    const frontend::TerminalOptions symbols{frontend::TerminalMode::Symbols, 300, frontend::ColourDepth::Direct};
+    Burst burst = RunBurst(symbols, false);
+    EXPECT_EQ(burst.sums, BurstSums()) << "a frame was not presented";
+    auto painter = frontend::MakeSymbolPainter(frontend::ColourDepth::Direct);
+    std::size_t everyFrame = 0;
+    for (int n = 0; n < BurstKeys; ++n) everyFrame += painter->Paint(BurstFrame(n).Screen(), BurstGeometry, n == 0).size();
+    auto fresh = frontend::MakeSymbolPainter(frontend::ColourDepth::Direct);
+    const std::string last = fresh->Paint(BurstFrame(BurstKeys).Screen(), BurstGeometry, true);
+    everyFrame += painter->Paint(BurstFrame(BurstKeys).Screen(), BurstGeometry, false).size();
+    std::map<std::string, std::string> shown = FinalRows(burst.picture), wanted = FinalRows(last);
+    EXPECT_EQ(shown.size(), wanted.size());
+    int wrong = 0;
+    for (const auto& [place, text] : wanted) wrong += shown[place] != text;
+    EXPECT_EQ(wrong, 0) << "rows the terminal is left showing differ from the last frame's";
+    EXPECT_LT(burst.picture.size(), everyFrame / 2) << "frames the terminal had not begun to take were painted all the same";
 }
 
 TEST(TerminalHost, NothingIsDrawnBeforeTheGraphicsMode) {

@@ -1,5 +1,6 @@
 #include "frontends/terminal/host.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -64,25 +65,83 @@ std::optional<TerminalMode> TerminalHost::Mode() const {
     return painter_->Mode();
 }
 
+// Control sequences go after what is left of the frame being sent, and
+// wait until the terminal has taken it all.
 bool TerminalHost::Write(std::string_view bytes) {
-    const char* data = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-        ssize_t n = write(STDOUT_FILENO, data, size);
+    pending_.append(bytes);
+    return Flush();
+}
+
+bool TerminalHost::Flush() {
+    while (Sending()) {
+        ssize_t n = write(STDOUT_FILENO, pending_.data() + sent_, pending_.size() - sent_);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             pollfd out{STDOUT_FILENO, POLLOUT, 0};
             poll(&out, 1, 100);
             continue;
         }
-        if (n <= 0) {
-            ending_ = true;  // the terminal is gone
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        if (n <= 0) return Gone();
+        sent_ += static_cast<std::size_t>(n);
     }
+    pending_.clear();
+    sent_ = 0;
     return true;
+}
+
+bool TerminalHost::Gone() {
+    ending_ = true;
+    pending_.clear();
+    sent_ = 0;
+    kept_ = false;
+    return false;
+}
+
+// The terminal opened anew for the frames' bytes, without waiting: its own
+// open file, so standard output (the shell's too, and what the ending
+// signals write the terminal back with) stays as it is. Only a terminal:
+// a file opened anew would be written from its start.
+void TerminalHost::OpenFrameOutput() {
+    if (frameOut_ >= 0 || !isatty(STDOUT_FILENO)) return;
+    frameOut_ = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (frameOut_ >= 0 && !isatty(frameOut_)) CloseFrameOutput();
+}
+
+void TerminalHost::CloseFrameOutput() {
+    if (frameOut_ >= 0) close(frameOut_);
+    frameOut_ = -1;
+}
+
+// As much of the frame being sent as the terminal takes now; once the frame
+// is all out, the frame kept meanwhile is painted and sent in turn. Where
+// the terminal could not be opened without waiting, a piece at a time on
+// standard output after it has room, so that keys are read in between.
+bool TerminalHost::Send() {
+    for (int pieces = 0;; ++pieces) {
+        if (!Sending()) {
+            pending_.clear();
+            sent_ = 0;
+            if (!kept_) return true;
+            kept_ = false;
+            Paint(pc::Screen{true, keptPixels_.data(), keptDac_, true});
+            continue;  // it may need no bytes at all
+        }
+        int fd = frameOut_ >= 0 ? frameOut_ : STDOUT_FILENO;
+        std::size_t size = pending_.size() - sent_;
+        if (frameOut_ < 0) {
+            if (pieces > 0) return true;
+            pollfd out{STDOUT_FILENO, POLLOUT, 0};
+            int ready = poll(&out, 1, 0);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready == 0) return true;
+            size = std::min(size, SendPiece);
+        }
+        ssize_t n = write(fd, pending_.data() + sent_, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (n <= 0) return Gone();
+        sent_ += static_cast<std::size_t>(n);
+    }
 }
 
 void TerminalHost::Enter() {
@@ -94,6 +153,7 @@ void TerminalHost::Enter() {
     AlternateScreenUp();
     showing_ = true;
     drawn_ = false;
+    OpenFrameOutput();
     Write(EnterSequence);
     if (!painter_) ChoosePainter();
 }
@@ -193,6 +253,11 @@ void TerminalHost::AwaitReplies(TerminalReplies& replies) {
 void TerminalHost::Leave() {
     if (!showing_) return;
     showing_ = false;
+    // The frame kept back is not wanted now; the rest of the one being sent
+    // goes out whole before the terminal is given back.
+    kept_ = false;
+    Flush();
+    CloseFrameOutput();
     if (IsAlternateScreenUp()) {
         // Kitty keeps images apart from the text: they go with the picture.
         if (Mode() == TerminalMode::Kitty) Write("\x1b_Ga=d,d=A,q=2\x1b\\");
@@ -249,11 +314,27 @@ TerminalGeometry TerminalHost::Measure() const {
     return MeasureTerminal(size.value_or(WindowSize{}), replies_, startCols_, startRows_);
 }
 
+// A frame goes to the painter only once the terminal has taken the one
+// before: until then the newest is kept, and a frame it replaces is never
+// painted. So the painter's idea of what the terminal shows is always what
+// was sent, and a terminal that takes the frames as they come gets each.
 void TerminalHost::Draw(const pc::Screen& screen) {
     std::memcpy(dac_, screen.dac, sizeof dac_);
     if (!painter_) return;
-    // The whole frame goes out in one write.
-    Write(painter_->Paint(screen, Measure(), !drawn_));
+    if (Sending()) {
+        keptPixels_.assign(screen.pixels, screen.pixels + pc::ScreenWidth * pc::ScreenHeight);
+        std::memcpy(keptDac_, screen.dac, sizeof keptDac_);
+        kept_ = true;
+        return;
+    }
+    kept_ = false;
+    Paint(screen);
+    Send();
+}
+
+void TerminalHost::Paint(const pc::Screen& screen) {
+    pending_ = painter_->Paint(screen, Measure(), !drawn_);
+    sent_ = 0;
     drawn_ = true;
 }
 
@@ -263,6 +344,8 @@ void TerminalHost::Draw(const pc::Screen& screen) {
 std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, PlayingWalk& walk, bool& due) {
     due = false;
     for (;;) {
+        // The frame goes on out as the keys are taken.
+        if (!Send()) return std::nullopt;
         // Typed while the terminal answered.
         if (!earlyKeys_.empty()) {
             Keystroke key = earlyKeys_.front();
@@ -277,8 +360,10 @@ std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, Playing
             return std::nullopt;
         }
         if (*untilDue >= 0) timeout = timeout < 0 ? *untilDue : std::min(timeout, *untilDue);
-        pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {screen ? g_winchPipe[0] : -1, POLLIN, 0}};
-        int ready = poll(fds, 2, timeout);
+        pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0},
+                         {screen ? g_winchPipe[0] : -1, POLLIN, 0},
+                         {!Sending() ? -1 : frameOut_ >= 0 ? frameOut_ : STDOUT_FILENO, POLLOUT, 0}};
+        int ready = poll(fds, 3, timeout);
         if (ready < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontends/clip.h"
 #include "frontends/settings.h"
@@ -86,6 +87,13 @@ private:
     void Resized(const pc::Screen& screen);
     TerminalGeometry Measure() const;
     void Draw(const pc::Screen& screen);
+    void Paint(const pc::Screen& screen);
+    bool Send();
+    void OpenFrameOutput();
+    void CloseFrameOutput();
+    bool Flush();
+    bool Gone();
+    bool Sending() const { return sent_ < pending_.size(); }
     std::optional<Keystroke> ReadKey(const pc::Screen* screen, PlayingWalk& walk, bool& due);
     std::optional<pc::KeyPress> ReadKeyboardOrWalk(const pc::Screen& screen, PlayingWalk& walk, bool& due);
     bool Write(std::string_view bytes);
@@ -100,7 +108,20 @@ private:
 
     bool showing_ = false;          // the alternate screen is up
     bool ending_ = false;           // the program is to end: Ctrl-C, or the terminal went away
-    bool drawn_ = false;            // the terminal shows the last frame
+    bool drawn_ = false;            // the painter knows what the terminal shows
+
+    // The frame being sent: the terminal has taken pending_ up to sent_.
+    // Its bytes go to frameOut_ (the terminal, written without waiting) as
+    // it takes them, so that keys are read meanwhile; without frameOut_, in
+    // pieces of SendPiece (what a pipe takes whole once it has room).
+    static constexpr std::size_t SendPiece = 4096;
+    int frameOut_ = -1;
+    std::string pending_;
+    std::size_t sent_ = 0;
+    // The newest frame, kept while the one before is sent; painted then.
+    bool kept_ = false;
+    std::vector<std::uint8_t> keptPixels_;
+    std::uint8_t keptDac_[768] = {};
     std::uint8_t dac_[768] = {};
     std::string heldOutput_;
     std::string heldNotes_;         // lines for standard error, held like heldOutput_

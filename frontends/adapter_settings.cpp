@@ -1,21 +1,10 @@
 #include "frontends/adapter_settings.h"
 
-#include <charconv>
 #include <cstdint>
 
+#include "walks/key_tokens.h"
+
 namespace frontend {
-
-namespace {
-
-bool ParseNumber(std::string_view text, std::uint64_t max, std::uint64_t& value) {
-    if (text.empty() || text.size() > 12) return false;
-    for (char c : text)
-        if (c < '0' || c > '9') return false;
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && ptr == text.data() + text.size() && value <= max;
-}
-
-}  // namespace
 
 std::optional<pc::AdapterConfig> ParseAdapter(std::string_view text, std::string& error) {
     pc::AdapterConfig config;

@@ -4,8 +4,6 @@
 
 namespace frontend {
 
-namespace {
-
 bool ParseNumber(std::string_view text, std::uint64_t max, std::uint64_t& value) {
     if (text.empty() || text.size() > 12) return false;
     for (char c : text)
@@ -13,6 +11,9 @@ bool ParseNumber(std::string_view text, std::uint64_t max, std::uint64_t& value)
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && ptr == text.data() + text.size() && value <= max;
 }
+
+namespace {
+
 
 struct Named {
     std::string_view name;

@@ -18,6 +18,11 @@ struct ScriptedKey {
     std::uint64_t count;
 };
 
+// Reads text as a decimal number of at most 12 digits, no sign, no blanks,
+// up to max; false (value unset or partial) otherwise. The numbers of key
+// tokens and of pillars-snap's adapter settings are read so.
+bool ParseNumber(std::string_view text, std::uint64_t max, std::uint64_t& value);
+
 // The largest repeat count a key token takes.
 inline constexpr std::uint64_t MaxRepeat = 1'000'000'000;
 

@@ -2,6 +2,7 @@
 // and the window itself on SDL's dummy video driver.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <functional>
 
 #include "app/program.h"
+#include "pictures/gif.h"
 #include "pictures/capture.h"
 #include "pictures/colours.h"
 #include "map/cairo_painter.h"
@@ -368,7 +370,6 @@ TEST(KeyFromKeyDown, GivesTheBiosCodes) {
         {"F3", Key(SDL_SCANCODE_F3, SDLK_F3), Press, {0, 61}, true},
         {"F5", Key(SDL_SCANCODE_F5, SDLK_F5), Press, {0, 63}, true},
         {"F10", Key(SDL_SCANCODE_F10, SDLK_F10), Press, {0, 68}, true},
-        {"F11", Key(SDL_SCANCODE_F11, SDLK_F11), Press, {0, 133}, true},
         {"home", Key(SDL_SCANCODE_HOME, SDLK_HOME), Press, {0, 71}, true},
         {"page up", Key(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP), Press, {0, 73}, true},
         {"end", Key(SDL_SCANCODE_END, SDLK_END), Press, {0, 79}, true},
@@ -387,6 +388,8 @@ TEST(KeyFromKeyDown, GivesTheBiosCodes) {
         {"F2", Key(SDL_SCANCODE_F2, SDLK_F2), ToggleMap, {}, true},
         {"shift+F2", Key(SDL_SCANCODE_F2, SDLK_F2, KMOD_LSHIFT), ToggleMap, {}, true},
         {"shift+F12", Key(SDL_SCANCODE_F12, SDLK_F12, KMOD_LSHIFT), Screenshot, {}, true},
+        {"F11", Key(SDL_SCANCODE_F11, SDLK_F11), Clip, {}, true},
+        {"ctrl+F11", Key(SDL_SCANCODE_F11, SDLK_F11, KMOD_LCTRL), Clip, {}, true},
         // Characters come as text input.
         {"b", Key(SDL_SCANCODE_B, SDLK_b), Nothing, {}, false},
         {"shift+b", Key(SDL_SCANCODE_B, SDLK_b, KMOD_LSHIFT), Nothing, {}, false},
@@ -723,6 +726,124 @@ TEST_F(DummyVideo, F12SavesTheFrameOnScreenAndIsNoKeyForTheProgram) {
     EXPECT_NE(window.frames[0], window.frames[1]);
 }
 
+// The w x h RGB pixels of picture at (x, y).
+std::vector<std::uint8_t> Crop(const std::vector<std::uint8_t>& rgb, int width, int x, int y, int w, int h) {
+    std::vector<std::uint8_t> out;
+    for (int row = y; row < y + h; ++row) {
+        auto from = rgb.begin() + (static_cast<std::ptrdiff_t>(row) * width + x) * 3;
+        out.insert(out.end(), from, from + w * 3);
+    }
+    return out;
+}
+
+// A copy of each frame presented, and at each wait for a key what the
+// window shows, its title and its notes.
+class ClipWindow : public frontend::WindowHost {
+public:
+    struct Frame {
+        std::vector<std::uint8_t> pixels;
+        std::array<std::uint8_t, 768> dac;
+        pc::Screen Screen() const { return pc::Screen{true, pixels.data(), dac.data(), true}; }
+    };
+    std::vector<Frame> presented;
+    std::vector<std::vector<std::uint8_t>> shown;
+    std::vector<std::string> titles;
+    std::vector<std::vector<std::string>> notes;
+
+    void FramePresented(const pc::Screen& screen) override {
+        Frame frame{std::vector<std::uint8_t>(screen.pixels, screen.pixels + 640 * 480), {}};
+        std::memcpy(frame.dac.data(), screen.dac, 768);
+        presented.push_back(std::move(frame));
+        WindowHost::FramePresented(screen);
+    }
+    std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) override {
+        Show(screen);
+        int w, h;
+        shown.push_back(Shown(Renderer(), w, h));
+        titles.emplace_back(SDL_GetWindowTitle(SDL_RenderGetWindow(Renderer())));
+        notes.push_back(Notes());
+        return WindowHost::WaitKeyOrWalk(screen, walk);
+    }
+};
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The clip pillars-snap --gif makes of these frames.
+std::vector<std::uint8_t> ClipOf(const std::vector<ClipWindow::Frame>& frames, std::size_t from, std::size_t to) {
+    frontend::GifClip clip(frontend::GifClipOptions{});
+    for (std::size_t i = from; i < to; ++i) clip.Add(frames[i].Screen());
+    return clip.Finish();
+}
+
+TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+    std::filesystem::create_directory(folder.path() / "pictures");
+    testing_pc::ScopedEnv pictures("XDG_PICTURES_DIR", (folder.path() / "pictures").string());
+
+    PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    PushKey(SDL_SCANCODE_F11, SDLK_F11);                      // from the frame after Left
+    PushKey(SDL_SCANCODE_F11, SDLK_F11, KMOD_NONE, true);     // held: one toggle a press
+    PushKeyUp(SDL_SCANCODE_F11, SDLK_F11);
+    PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);
+    PushKey(SDL_SCANCODE_UP, SDLK_UP);
+    PushKey(SDL_SCANCODE_F11, SDLK_F11);                      // saved: pillars-0001.gif
+    PushKey(SDL_SCANCODE_RIGHT, SDLK_RIGHT);
+    PushKey(SDL_SCANCODE_F11, SDLK_F11, KMOD_LSHIFT);         // from the frame after Right
+    PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN);
+    PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);                // the end saves pillars-0002.gif
+    ClipWindow window;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    // F11 reached no program: its frames are those of the arrows alone.
+    ScriptedHost scripted({pc::KeyPress::Extended(75), pc::KeyPress::Extended(75), pc::KeyPress::Extended(72),
+                           pc::KeyPress::Extended(77), pc::KeyPress::Extended(80)});
+    EXPECT_EQ(pc::RunPc(scripted, pc::AdapterConfig{}, &StartProgram), 0);
+    ASSERT_EQ(window.presented.size(), 6u);
+    ASSERT_EQ(scripted.frames.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_TRUE(frontend::ScreenToRgb(window.presented[i].Screen()) == scripted.frames[i]) << "frame " << i;
+
+    const std::string dir = (folder.path() / "pictures").string();
+    EXPECT_TRUE(ReadBytes(dir + "/pillars-0001.gif") == ClipOf(window.presented, 1, 4));
+    EXPECT_TRUE(ReadBytes(dir + "/pillars-0002.gif") == ClipOf(window.presented, 4, 6));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/pillars-0003.gif"));
+    EXPECT_EQ(err, "pillars: clip saved as " + dir + "/pillars-0001.gif\n" + "pillars: clip saved as " + dir +
+                       "/pillars-0002.gif\n");
+
+    // While it records the title has the dot and the picture the note.
+    const std::string recording = "\u25CF pillars";
+    const std::vector<std::string> titles{"pillars", "pillars", recording, recording, "pillars", recording};
+    EXPECT_EQ(window.titles, titles);
+    using Notes = std::vector<std::string>;
+    const std::vector<Notes> notes{{}, {}, {"Recording clip"}, {"Recording clip"}, {"Saved pillars-0001.gif"},
+                                   {"Recording clip"}};
+    EXPECT_EQ(window.notes, notes);
+    // The note is over the shown copy alone, at the picture's bottom left,
+    // the recording's with a red dot; the frame is the program's.
+    ASSERT_EQ(window.shown.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(testing::Message() << "wait " << i);
+        const std::vector<std::uint8_t>& frame = scripted.frames[i];
+        const std::vector<std::uint8_t>& shown = window.shown[i];
+        EXPECT_TRUE(Crop(shown, 640, 0, 0, 640, 400) == Crop(frame, 640, 0, 0, 640, 400));
+        EXPECT_TRUE(Crop(shown, 640, 320, 400, 320, 80) == Crop(frame, 640, 320, 400, 320, 80));
+        bool red = false;
+        for (int y = 400; y < 480; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const std::uint8_t* p = &shown[(y * 640 + x) * 3];
+                red = red || (p[0] > 200 && p[1] < 60 && p[2] < 60);
+            }
+        EXPECT_EQ(red, window.notes[i] == Notes{"Recording clip"});
+        EXPECT_EQ(Crop(shown, 640, 0, 400, 320, 80) == Crop(frame, 640, 0, 400, 320, 80), window.notes[i].empty());
+    }
+}
+
 // Shows what the window shows at every wait for a key, as RecordingWindow
 // does, and the map the pane should show then.
 class MapWindow : public frontend::WindowHost {
@@ -750,16 +871,6 @@ public:
         return WindowHost::WaitKeyOrWalk(screen, walk);
     }
 };
-
-// The w x h RGB pixels of picture at (x, y).
-std::vector<std::uint8_t> Crop(const std::vector<std::uint8_t>& rgb, int width, int x, int y, int w, int h) {
-    std::vector<std::uint8_t> out;
-    for (int row = y; row < y + h; ++row) {
-        auto from = rgb.begin() + (static_cast<std::ptrdiff_t>(row) * width + x) * 3;
-        out.insert(out.end(), from, from + w * 3);
-    }
-    return out;
-}
 
 TEST_F(DummyVideo, F2ShowsTheMapBesideThePictureAndIsNoKey) {
     testing_pc::WorkFolder folder;

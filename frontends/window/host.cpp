@@ -70,6 +70,8 @@ void WindowHost::OpenWindow() {
 }
 
 void WindowHost::CloseWindow() {
+    // A clip still recording is saved with the window's last frame.
+    if (clip_.Recording()) StopClip(false);
     TakeMouse(false);
     for (SDL_GameController* controller : controllers_) SDL_GameControllerClose(controller);
     controllers_.clear();
@@ -106,6 +108,7 @@ void WindowHost::DropMapTexture() {
 }
 
 void WindowHost::FramePresented(const pc::Screen& screen) {
+    if (screen.graphics) clip_.Presented(screen);
     // The program's tables hold the frame just presented.
     if (mapShown_ && screen.graphics) TakeMap();
 }
@@ -311,6 +314,19 @@ void WindowHost::ShowNote(const std::string& kind, const std::string& text, std:
     if (window_) Present();
 }
 
+void WindowHost::KeepNote(const std::string& kind, const std::string& text, bool redDot) {
+    notes_[kind] = ShownNote{text, Clock::time_point::max(), redDot};
+    std::erase(noteOrder_, kind);
+    noteOrder_.push_back(kind);
+    if (window_) Present();
+}
+
+void WindowHost::DropNote(const std::string& kind) {
+    if (!notes_.erase(kind)) return;
+    std::erase(noteOrder_, kind);
+    if (window_) Present();
+}
+
 std::vector<std::string> WindowHost::Notes() const {
     std::vector<std::string> texts;
     for (const std::string& kind : noteOrder_) texts.push_back(notes_.at(kind).text);
@@ -335,14 +351,18 @@ bool WindowHost::ExpireNotes(Clock::time_point now) {
 // The notes, one a line, in a dark box at the picture's bottom left.
 void WindowHost::DrawNotes(const Rect& place) {
     std::string text;
-    for (const std::string& line : Notes()) text += (text.empty() ? "" : "\n") + line;
+    for (const std::string& kind : noteOrder_) {
+        const ShownNote& note = notes_.at(kind);
+        text += (text.empty() ? "" : "\n") + std::string(note.redDot ? "* " : "") + note.text;
+    }
     if (text.empty() || place.w <= 0) return;
     const double size = std::clamp(place.h / 28.0, 11.0, 28.0);
     if (!noteTexture_ || text != noteShown_ || noteHeight_ != static_cast<int>(size * 1.6) * int(Notes().size())) {
         DropNoteTexture();
         std::vector<std::string> lines = Notes();
         std::size_t longest = 0;
-        for (const std::string& line : lines) longest = std::max(longest, line.size());
+        for (const std::string& kind : noteOrder_)
+            longest = std::max(longest, notes_.at(kind).text.size() + (notes_.at(kind).redDot ? 2 : 0));
         MapPicture picture;
         const int lineHeight = static_cast<int>(size * 1.6);
         picture.width = std::min(place.w, static_cast<int>(longest * size * 0.54 + size * 1.5));
@@ -355,11 +375,23 @@ void WindowHost::DrawNotes(const Rect& place) {
         box.fill = {16, 16, 16, 255};
         picture.shapes.push_back(box);
         for (std::size_t i = 0; i < lines.size(); ++i) {
+            const double baseline = lineHeight * (i + 1.0) - size * 0.45;
+            double x = size * 0.75;
+            if (notes_.at(noteOrder_[i]).redDot) {
+                // A red dot, the size of a capital, before the words.
+                MapShape dot;
+                dot.kind = MapShape::Circle;
+                dot.radius = size * 0.36;
+                dot.points = {{x + dot.radius, baseline - size * 0.36}};
+                dot.fill = {230, 30, 30, 255};
+                picture.shapes.push_back(dot);
+                x += size * 1.08;
+            }
             MapShape words;
             words.kind = MapShape::Text;
             words.text = lines[i];
             words.size = size;
-            words.points = {{size * 0.75, lineHeight * (i + 1.0) - size * 0.45}};
+            words.points = {{x, baseline}};
             words.fill = {240, 240, 240, 255};
             picture.shapes.push_back(words);
         }
@@ -420,7 +452,7 @@ std::optional<pc::KeyPress> WindowHost::TakePending() {
 std::optional<KeyboardHost::Clock::time_point> WindowHost::NextWake() const {
     std::optional<Clock::time_point> wake = repeater_.NextDue();
     for (const auto& [kind, note] : notes_)
-        if (!wake || note.until < *wake) wake = note.until;
+        if (note.until != Clock::time_point::max() && (!wake || note.until < *wake)) wake = note.until;
     return wake;
 }
 
@@ -507,11 +539,12 @@ std::optional<pc::KeyPress> WindowHost::Handle(const SDL_Event& event, const pc:
     }
 }
 
-// What the window tells of a screenshot: the file's name, or that it was not saved.
-static std::string ScreenshotNote(const std::string& line) {
+// What the window tells of a screenshot or a clip, from the line for
+// standard error: the file's name, or that it was not saved.
+static std::string SavedNote(const std::string& line, const char* notSaved) {
     const std::string saved = "saved as ";
     std::size_t at = line.find(saved);
-    if (at == std::string::npos) return "Screenshot not saved";
+    if (at == std::string::npos) return notSaved;
     std::string path = line.substr(at + saved.size());
     while (!path.empty() && path.back() == '\n') path.pop_back();
     return "Saved " + path.substr(path.rfind('/') + 1);
@@ -541,12 +574,15 @@ std::optional<pc::KeyPress> WindowHost::HandleKeyDown(const SDL_KeyboardEvent& e
             if (!event.repeat) {
                 std::string line = TakeScreenshot(screen);
                 Note(line);
-                ShowNote("screenshot", ScreenshotNote(line));
+                ShowNote("screenshot", SavedNote(line, "Screenshot not saved"));
             }
             break;
         case KeyAction::ToggleMap:
             // One toggle a press, too.
             if (!event.repeat && screen.graphics) SetMapShown(!mapShown_);
+            break;
+        case KeyAction::Clip:
+            if (!event.repeat && screen.graphics) ToggleClip(screen);
             break;
         case KeyAction::Nothing:
             break;
@@ -677,11 +713,38 @@ std::optional<pc::KeyPress> WindowHost::HandleText(const char* text) {
     return TakePending();
 }
 
+void WindowHost::ToggleClip(const pc::Screen& screen) {
+    if (clip_.Recording()) {
+        StopClip(true);
+        return;
+    }
+    if (!screen.graphics) return;
+    clip_.Start(screen);
+    KeepNote("clip", "Recording clip", true);
+    SetTitle();
+}
+
+// Saves the clip and says where it went (or why it could not go), on
+// standard error and, while the window stays, on the picture.
+void WindowHost::StopClip(bool onPicture) {
+    const std::string line = clip_.Stop();
+    Note(line);
+    DropNote("clip");
+    if (onPicture && window_) ShowNote("clip", SavedNote(line, "Clip not saved"));
+    SetTitle();
+}
+
 // While a walk plays the title says so.
 void WindowHost::ShowTitle(std::string_view playing) {
+    playing_ = playing;
+    SetTitle();
+}
+
+// The title: a red dot in front while a clip records.
+void WindowHost::SetTitle() {
     if (!window_) return;
-    std::string title = "pillars";
-    if (!playing.empty()) title += ": playing " + std::string(playing) + " (a key takes over)";
+    std::string title = clip_.Recording() ? "\u25CF pillars" : "pillars";
+    if (!playing_.empty()) title += ": playing " + playing_ + " (a key takes over)";
     if (title != title_) SDL_SetWindowTitle(window_, title.c_str());
     title_ = title;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "frontends/clip.h"
 #include "frontends/settings.h"
 #include "frontends/window/keys.h"
 #include "frontends/window/layout.h"
@@ -38,6 +39,11 @@ namespace frontend {
 // on the picture turns with the mouse until Escape or the focus goes, and
 // a game controller's d-pad and left stick walk and turn (Back is Escape,
 // a shoulder runs).
+//
+// F11 starts a clip of the frames shown, from the one on screen, and F11
+// again saves it beside the screenshots; so does the window's closing, at
+// the program's end. While it records, the title starts with a red dot and
+// the picture carries the note "Recording clip".
 class WindowHost : public KeyboardHost {
 public:
     explicit WindowHost(Settings settings = {}) : settings_(std::move(settings)) {}
@@ -49,6 +55,12 @@ public:
     void FramePresented(const pc::Screen& screen) override;
     std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) override;
     void WalkStopped() override { ShowTitle({}); }
+
+    // Starts a clip with the frame on screen, or saves the one being
+    // recorded, as F11 does. Saving tells where it went on standard error
+    // and on the picture.
+    void ToggleClip(const pc::Screen& screen);
+    bool RecordingClip() const { return clip_.Recording(); }
 
     // Shows or hides the map pane (as F2 does), widening or narrowing the
     // window unless it is maximised or full screen. The program's tables
@@ -72,6 +84,10 @@ public:
                   std::chrono::milliseconds time = std::chrono::seconds(2));
     // The notes shown now, oldest first.
     std::vector<std::string> Notes() const;
+    // Shows a note of the kind until DropNote takes it away, with a red dot
+    // before it when asked.
+    void KeepNote(const std::string& kind, const std::string& text, bool redDot = false);
+    void DropNote(const std::string& kind);
 
     // Full screen on or off, as Alt+Enter switches it.
     void SetFullScreen(bool on);
@@ -111,12 +127,16 @@ private:
     std::optional<pc::KeyPress> HandleKeyDown(const SDL_KeyboardEvent& event, const pc::Screen& screen);
     std::optional<pc::KeyPress> HandleText(const char* text);
     void ShowTitle(std::string_view playing);
+    void SetTitle();
+    void StopClip(bool onPicture);
 
     Settings settings_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     std::string title_;                       // the window's title as set
+    std::string playing_;                     // the walk the title names
+    ClipRecorder clip_;                       // F11's
 
     bool mapShown_ = false;
     std::optional<MapStyle> mapStyle_;        // made once, at the first map
@@ -134,7 +154,8 @@ private:
 
     struct ShownNote {
         std::string text;
-        Clock::time_point until;
+        Clock::time_point until;              // max: kept until dropped
+        bool redDot = false;
     };
     std::map<std::string, ShownNote> notes_;       // by kind
     std::vector<std::string> noteOrder_;      // the kinds, oldest first

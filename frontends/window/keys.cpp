@@ -24,7 +24,6 @@ std::optional<std::uint8_t> ScanCode(SDL_Scancode key) {
         case SDL_SCANCODE_PAGEDOWN: return 81;
         case SDL_SCANCODE_INSERT: return 82;
         case SDL_SCANCODE_DELETE: return 83;
-        case SDL_SCANCODE_F11: return 133;
         default: break;
     }
     if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) return static_cast<std::uint8_t>(59 + (key - SDL_SCANCODE_F1));
@@ -63,6 +62,7 @@ KeyAction KeyFromKeyDown(const SDL_Keysym& keysym, const KeyBindings& bindings) 
     if (IsEnter(key) && (mod & KMOD_ALT)) return KeyAction{KeyAction::ToggleFullScreen, {}, true};
     if (key == SDL_SCANCODE_F12) return KeyAction{KeyAction::Screenshot, {}, true};
     if (key == SDL_SCANCODE_F2) return KeyAction{KeyAction::ToggleMap, {}, true};
+    if (key == SDL_SCANCODE_F11) return KeyAction{KeyAction::Clip, {}, true};
     if (auto scan = ScanCode(key)) return Extended(*scan);
     if (key >= SDL_SCANCODE_KP_1 && key <= SDL_SCANCODE_KP_0) {
         const int digit = key == SDL_SCANCODE_KP_0 ? 0 : 1 + (key - SDL_SCANCODE_KP_1);

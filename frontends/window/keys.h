@@ -20,6 +20,7 @@ struct KeyAction {
         ToggleFullScreen,  // the window's own key (Alt+Enter)
         Screenshot,        // the window's own key (F12): saves the frame on screen
         ToggleMap,         // the window's own key (F2): shows or hides the map pane
+        Clip,              // the window's own key (F11): starts or stops a clip
     };
     Kind kind = Nothing;
     pc::KeyPress key{};

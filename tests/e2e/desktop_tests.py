@@ -1780,6 +1780,76 @@ def walk_window_cases(ctx):
             check(code == 0, f"exit code {code}, expected 0")
         ctx.case("window F2: the window widens to hold the map pane, pillars-snap's map of the frame pixel for pixel, "
                  "the picture unchanged; F2 again narrows it", map_pane)
+
+        def clips():
+            walk = os.path.join(ctx.work, "window-clip-walk.txt")
+            sums = os.path.join(ctx.work, "window-clip.sums")
+            pictures = os.path.join(ctx.work, "window-clip-pictures")
+            os.makedirs(pictures)
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-clip", display.env, args=["--record", walk],
+                            PILLARS_SUMS=sums, XDG_PICTURES_DIR=pictures)
+            wait_for_window_view("the first frame", win.wid, display.env, ctx.frames[0], ctx.border, 1)
+            win.keys("F11")  # the clip starts with the frame on show
+            wait_for("the dot in the title", lambda: (window_title(win.wid, display.env) == "\u25cf pillars",
+                                                      window_title(win.wid, display.env)), 5)
+
+            def recording_shown():
+                # The note over the picture's bottom left, with its red dot;
+                # the frame's pixels elsewhere.
+                shot = window_pixels(win.wid, display.env)
+                if shot is None:
+                    return False, "the window cannot be read"
+                width, height, pixels = shot
+                if (width, height) != (WIDTH, HEIGHT):
+                    return False, f"the window is {width}x{height}"
+                frame = ctx.frames[0]
+                for box in ((0, 0, WIDTH, 400), (WIDTH // 2, 400, WIDTH // 2, HEIGHT - 400)):
+                    if crop(pixels, width, *box) != crop(frame, WIDTH, *box):
+                        return False, f"the picture at {box} is not the frame"
+                corner = crop(pixels, width, 0, 400, WIDTH // 2, HEIGHT - 400)
+                red = any(corner[i] > 200 and corner[i + 1] < 60 and corner[i + 2] < 60
+                          for i in range(0, len(corner), 3))
+                return red, "no red dot at the bottom left"
+            wait_for("the recording's note", recording_shown, 5)
+            shot = window_pixels(win.wid, display.env)
+            if shot:
+                # For a person to look at.
+                width, height, pixels = shot
+                with open(os.path.join(ctx.work, "window-clip.ppm"), "wb") as f:
+                    f.write(b"P6 %d %d 255\n" % (width, height) + pixels)
+            # F12 meanwhile saves the program's frame, without the note.
+            win.keys("Left", "F12", "Up", "x")
+            wait_for_sums(sums, 4, 10)
+            wait_for("the screenshot", lambda: (os.listdir(pictures) == ["pillars-0001.png"],
+                                                str(os.listdir(pictures))), 5)
+            check(read_png(os.path.join(pictures, "pillars-0001.png")) == ctx.frames[1],
+                  "the screenshot is not pillars-snap's frame")
+            win.keys("F11")
+            clip_path = os.path.join(pictures, "pillars-0001.gif")
+            wait_for("the clip", lambda: (os.path.exists(clip_path), str(os.listdir(pictures))), 10)
+            wait_for("the title without the dot", lambda: (window_title(win.wid, display.env) == "pillars",
+                                                           window_title(win.wid, display.env)), 5)
+            # A clip still recording at the end is saved as it is.
+            win.keys("F11")
+            wait_for("the dot again", lambda: (window_title(win.wid, display.env) == "\u25cf pillars",
+                                               window_title(win.wid, display.env)), 5)
+            win.keys("Escape")
+            code = win.wait_exit()
+            check(code == 0, f"exit code {code}, expected 0")
+            check(read_text(walk) == WALK_HEADER + "left\nup\nx\nesc\n", f"the walk file holds {read_text(walk)!r}")
+            with open(clip_path, "rb") as f:
+                clip = f.read()
+            check(clip == snap_clip(ctx, walk, "window-clip"), "the clip is not pillars-snap --gif's of the walk")
+            check_same_sums(read_text(sums), snap_sums(ctx, walk, "window-clip"), "recorded with a clip")
+            names = sorted(os.listdir(pictures))
+            check(names == ["pillars-0001.gif", "pillars-0001.png", "pillars-0002.gif"], f"pictures: {names}")
+            told = [f"pillars: screenshot saved as {os.path.join(pictures, 'pillars-0001.png')}",
+                    f"pillars: clip saved as {clip_path}",
+                    f"pillars: clip saved as {os.path.join(pictures, 'pillars-0002.gif')}"]
+            check(win.stderr().splitlines() == told, f"standard error: {win.stderr()!r}")
+        ctx.case("window F11 records a clip of the frames shown until F11 again (a dot in the title, a note on the "
+                 "picture only): pillars-snap --keys-file --gif's clip of the recorded walk, byte for byte; the end "
+                 "saves one still recording", clips)
     finally:
         display.close()
 

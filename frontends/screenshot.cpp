@@ -33,36 +33,37 @@ std::string HomeFolder(const EnvLookup& env) {
     return {};
 }
 
-// The number NNNN of a name pillars-NNNN.png (at least four digits), or -1.
-long long ScreenshotNumber(const char* name) {
-    static constexpr char Prefix[] = "pillars-";
-    static constexpr char Suffix[] = ".png";
-    std::size_t length = std::strlen(name);
-    if (length < sizeof Prefix - 1 + 4 + sizeof Suffix - 1 || std::strncmp(name, Prefix, sizeof Prefix - 1) != 0 ||
-        std::strcmp(name + length - (sizeof Suffix - 1), Suffix) != 0)
+// The number NNNN of a name pillars-NNNN<suffix> (at least four digits),
+// or -1.
+long long PictureNumber(const char* name, std::string_view suffix) {
+    static constexpr std::string_view Prefix = "pillars-";
+    std::string_view text(name);
+    if (text.size() < Prefix.size() + 4 + suffix.size() || text.substr(0, Prefix.size()) != Prefix ||
+        text.substr(text.size() - suffix.size()) != suffix)
         return -1;
     long long n = 0;
-    for (std::size_t i = sizeof Prefix - 1; i < length - (sizeof Suffix - 1); ++i) {
-        if (name[i] < '0' || name[i] > '9' || n > 100000000000LL) return -1;
-        n = n * 10 + (name[i] - '0');
+    for (char c : text.substr(Prefix.size(), text.size() - Prefix.size() - suffix.size())) {
+        if (c < '0' || c > '9' || n > 100000000000LL) return -1;
+        n = n * 10 + (c - '0');
     }
     return n;
 }
 
-// One more than the highest screenshot number in the folder, from 1.
-long long NextNumber(const std::string& folder) {
+// One more than the highest number of a pillars-NNNN<suffix> in the folder,
+// from 1.
+long long NextNumber(const std::string& folder, std::string_view suffix) {
     long long highest = 0;
     if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir)) highest = std::max(highest, ScreenshotNumber(entry->d_name));
+        while (const dirent* entry = readdir(dir)) highest = std::max(highest, PictureNumber(entry->d_name, suffix));
         closedir(dir);
     }
     return highest + 1;
 }
 
-std::string ScreenshotName(long long number) {
-    char name[48];
-    std::snprintf(name, sizeof name, "pillars-%04lld.png", number);
-    return name;
+std::string PictureName(long long number, std::string_view suffix) {
+    char name[32];
+    std::snprintf(name, sizeof name, "pillars-%04lld", number);
+    return name + std::string(suffix);
 }
 
 }  // namespace
@@ -122,6 +123,30 @@ std::string PicturesFolder() {
     return PicturesFolder([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
 }
 
+std::optional<std::string> SaveNumbered(const std::vector<std::uint8_t>& bytes, std::string_view suffix,
+                                        const std::string& folder, std::string_view what, std::string& error) {
+    if (folder.empty()) {
+        error = "no folder to save it in";
+        return std::nullopt;
+    }
+    // The whole file goes into a hidden one first; only a complete one gets
+    // its name, the first free one.
+    const std::string dir = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    output::TempFile temp;
+    if (!temp.Create(dir, error)) return std::nullopt;
+    std::string why;
+    if (!temp.Write(bytes.data(), bytes.size(), why)) {
+        // A full disk, or a file past the limit on file sizes (EFBIG, as
+        // pillars ignores SIGXFSZ): the temporary goes with temp.
+        static constexpr std::string_view Said = "cannot write it: ";
+        if (why.compare(0, Said.size(), Said) == 0) why.erase(0, Said.size());
+        error = output::Shown(dir) + ": cannot write the " + std::string(what) + ": " + why;
+        return std::nullopt;
+    }
+    const std::string ending(suffix);
+    return temp.CommitNew([&ending](long long n) { return PictureName(n, ending); }, NextNumber(dir, ending), error);
+}
+
 std::optional<std::string> SaveScreenshot(const pc::Screen& screen, const std::string& folder, std::string& error) {
     if (!screen.graphics) {
         error = "the screen is in text mode";
@@ -131,23 +156,9 @@ std::optional<std::string> SaveScreenshot(const pc::Screen& screen, const std::s
         error = "no folder to save it in";
         return std::nullopt;
     }
-    // The whole picture goes into a hidden file first; only a complete one
-    // gets its name, the first free one.
-    const std::string dir = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
     std::optional<std::vector<std::uint8_t>> png = EncodeScreenPng(screen, error);
     if (!png) return std::nullopt;
-    output::TempFile temp;
-    if (!temp.Create(dir, error)) return std::nullopt;
-    std::string why;
-    if (!temp.Write(png->data(), png->size(), why)) {
-        // A full disk, or a file past the limit on file sizes (EFBIG, as
-        // pillars ignores SIGXFSZ): the temporary goes with temp.
-        static constexpr std::string_view Said = "cannot write it: ";
-        if (why.compare(0, Said.size(), Said) == 0) why.erase(0, Said.size());
-        error = output::Shown(dir) + ": cannot write the picture: " + why;
-        return std::nullopt;
-    }
-    return temp.CommitNew(&ScreenshotName, NextNumber(dir), error);
+    return SaveNumbered(*png, ".png", folder, "picture", error);
 }
 
 std::string TakeScreenshot(const pc::Screen& screen) {

@@ -2,10 +2,12 @@
 // folder, for the window and the terminal view alike (F12).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -29,6 +31,14 @@ std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const 
 // that folder exists; else the home folder. Empty when there is no home.
 std::string PicturesFolder(const EnvLookup& env);
 std::string PicturesFolder();
+
+// Saves bytes in folder as pillars-NNNN<suffix> (".png", ".gif"), NNNN one
+// more than the highest number of such a name already there (from 0001):
+// written aside and given the first free name, never over a file, never
+// left half-written under it. what names the file in messages ("picture").
+// Returns the path of the new file, or nothing with the reason in error.
+std::optional<std::string> SaveNumbered(const std::vector<std::uint8_t>& bytes, std::string_view suffix,
+                                        const std::string& folder, std::string_view what, std::string& error);
 
 // Saves the screen (graphics mode) in folder as pillars-NNNN.png, NNNN one
 // more than the highest number already there (from 0001), as the same

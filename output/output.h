@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,10 @@ public:
 
 private:
     bool Sync(std::string& error);
+    // Sync, with error naming shown and the temporary removed on failure.
+    bool Synced(const std::string& shown, std::string& error);
+    // Once the file is in place: the descriptor closed, the name forgotten.
+    void Release();
     void Discard();
 
     int fd_ = -1;
@@ -118,6 +123,8 @@ public:
     bool Finish(std::string& error);
 
 private:
+    bool OpenDirect(std::string& error);  // Open for a name written directly
+    bool OpenAside(std::string& error);   // and for one written aside
     bool Flush(std::string& error);
 
     std::string path_, shown_;
@@ -175,7 +182,14 @@ private:
         int registration = -1;
     };
     Folder* FolderFor(const std::string& dir, std::string& error);
+    // The steps of Commit.
+    bool KeepOldFiles(std::string& error);
+    bool KeepOld(Staged& file, std::string& error);
+    bool WritePlans(std::string& error);
     bool WritePlan(Folder& folder, std::string& error);
+    bool PlaceAll(bool force, std::string& error);
+    bool SyncDestinations(std::string& error);
+    std::set<std::string> DestinationFolders() const;
     void RollBack(std::string& error);
     void Cleanup();
 

@@ -177,6 +177,76 @@ int Nearest16(const Rgb& c) {
 
 // A cell as sent: its character and its colours (0xRRGGBB in 24-bit
 // colour, else the terminal's colour number).
+// The samples' sums over one cell: by quadrant, from each row down to the
+// bottom (suffix[SampleRows] is none), by column, and in all.
+struct CellSums {
+    int quad[4][3] = {}, suffix[SampleRows + 1][3] = {}, col[SampleCols][3] = {}, total[3] = {};
+};
+
+// Sums a cell's samples: s is its upper left one, across the samples in a
+// row of the frame.
+inline void SumCell(const Rgb* s, std::size_t across, CellSums& sums) {
+    int row[SampleRows][3] = {};
+    for (int y = 0; y < SampleRows; ++y, s += across) {
+        for (int x = 0; x < SampleCols; ++x) {
+            int q = (y < SampleRows / 2 ? 0 : 2) + (x < SampleCols / 2 ? 0 : 1);
+            const int v[3] = {s[x].r, s[x].g, s[x].b};
+            for (int k = 0; k < 3; ++k) {
+                sums.quad[q][k] += v[k];
+                row[y][k] += v[k];
+                sums.col[x][k] += v[k];
+            }
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        sums.total[k] = sums.quad[0][k] + sums.quad[1][k] + sums.quad[2][k] + sums.quad[3][k];
+    for (int y = SampleRows - 1; y >= 0; --y)
+        for (int k = 0; k < 3; ++k) sums.suffix[y][k] = sums.suffix[y + 1][k] + row[y][k];
+}
+
+// The sum of the samples a shape inks.
+inline void InkOf(const ShapeSum& how, const CellSums& sums, int* ink) {
+    for (int k = 0; k < 3; ++k) {
+        if (how.quadrants)
+            for (int q = 0; q < 4; ++q) ink[k] += (how.quadrants >> q & 1) ? sums.quad[q][k] : 0;
+        else if (how.lowerRows)
+            ink[k] = sums.suffix[SampleRows - how.lowerRows][k];
+        else
+            for (int x = 0; x < how.leftCols; ++x) ink[k] += sums.col[x][k];
+    }
+}
+
+inline float SquaredLength(const int* v) {
+    return static_cast<float>(v[0]) * v[0] + static_cast<float>(v[1]) * v[1] + static_cast<float>(v[2]) * v[2];
+}
+
+// A cell's shape (-1: a blank) and the sum of the samples it inks.
+struct Fit {
+    int shape = -1;
+    int ink[3] = {};
+};
+
+// The shape whose two parts, each in its mean colour, leave the least
+// squared difference from the samples: the one whose parts' sums score
+// highest. A blank scores |total|^2 / Samples; a shape its two parts'.
+inline Fit BestShape(const ShapeTable& table, const CellSums& sums) {
+    float best = SquaredLength(sums.total) / Samples;
+    Fit fit;
+    for (std::size_t i = 0; i < table.shapes.size(); ++i) {
+        int ink[3] = {};
+        InkOf(table.sums[i], sums, ink);
+        int rest[3] = {sums.total[0] - ink[0], sums.total[1] - ink[1], sums.total[2] - ink[2]};
+        int n = table.inked[i];
+        float score = SquaredLength(ink) / n + SquaredLength(rest) / (Samples - n);
+        if (score > best * 1.0001f) {
+            best = score;
+            fit.shape = static_cast<int>(i);
+            std::copy(ink, ink + 3, fit.ink);
+        }
+    }
+    return fit;
+}
+
 struct Cell {
     int shape;  // -1: a blank in the background colour
     int fg, bg;
@@ -257,43 +327,61 @@ private:
 
     // Each sample the mean of the frame's pixels under it.
     void Sample(const pc::Screen& screen, const std::array<std::uint32_t, 256>& colour) {
+        SampleAcross(screen, colour);
+        SampleDown();
+    }
+
+    // Each line of pixels across, in the samples' columns.
+    void SampleAcross(const pc::Screen& screen, const std::array<std::uint32_t, 256>& colour) {
         std::size_t across = xs_.size();
-        // Each line of pixels across, in the samples' columns.
         line_.assign(across * 3 * Height, 0);
         for (int y = 0; y < Height; ++y) {
             const std::uint8_t* row = screen.pixels + static_cast<std::size_t>(y) * Width;
             int* sum = &line_[static_cast<std::size_t>(y) * across * 3];
             for (std::size_t i = 0; i < across; ++i, sum += 3) {
                 const Span& span = xs_.spans[i];
-                const int* weight = &xs_.weights[span.weights];
-                int r = 0, g = 0, b = 0;
-                for (int k = 0; k < span.count; ++k) {
-                    std::uint32_t c = colour[row[span.first + k]];
-                    r += weight[k] * static_cast<int>(c >> 16);
-                    g += weight[k] * static_cast<int>((c >> 8) & 0xFF);
-                    b += weight[k] * static_cast<int>(c & 0xFF);
-                }
-                sum[0] = r;
-                sum[1] = g;
-                sum[2] = b;
+                SumSpan(row, colour, span, &xs_.weights[span.weights], sum);
             }
         }
-        // The lines down, in the samples' rows; a sample's weights add up to
-        // Width * Height.
+    }
+
+    // The pixels of a line under one span, each weighed, into sum.
+    static void SumSpan(const std::uint8_t* row, const std::array<std::uint32_t, 256>& colour, const Span& span,
+                        const int* weight, int* sum) {
+        int r = 0, g = 0, b = 0;
+        for (int k = 0; k < span.count; ++k) {
+            std::uint32_t c = colour[row[span.first + k]];
+            r += weight[k] * static_cast<int>(c >> 16);
+            g += weight[k] * static_cast<int>((c >> 8) & 0xFF);
+            b += weight[k] * static_cast<int>(c & 0xFF);
+        }
+        sum[0] = r;
+        sum[1] = g;
+        sum[2] = b;
+    }
+
+    // The lines down, in the samples' rows; a sample's weights add up to
+    // Width * Height.
+    void SampleDown() {
         constexpr int Whole = Width * Height;
+        std::size_t across = xs_.size();
         sums_.assign(across * 3, 0);
         for (std::size_t j = 0; j < ys_.size(); ++j) {
-            std::fill(sums_.begin(), sums_.end(), 0);
-            const Span& span = ys_.spans[j];
-            for (int k = 0; k < span.count; ++k) {
-                int weight = ys_.weights[span.weights + static_cast<std::size_t>(k)];
-                const int* from = &line_[static_cast<std::size_t>(span.first + k) * across * 3];
-                for (std::size_t i = 0; i < across * 3; ++i) sums_[i] += weight * from[i];
-            }
+            SumLines(ys_.spans[j], across);
             Rgb* out = samples_.data() + j * across;
             for (std::size_t i = 0; i < across; ++i)
                 out[i] = {(sums_[i * 3] + Whole / 2) / Whole, (sums_[i * 3 + 1] + Whole / 2) / Whole,
                           (sums_[i * 3 + 2] + Whole / 2) / Whole};
+        }
+    }
+
+    // The summed lines under one span of rows, each weighed, into sums_.
+    void SumLines(const Span& span, std::size_t across) {
+        std::fill(sums_.begin(), sums_.end(), 0);
+        for (int k = 0; k < span.count; ++k) {
+            int weight = ys_.weights[span.weights + static_cast<std::size_t>(k)];
+            const int* from = &line_[static_cast<std::size_t>(span.first + k) * across * 3];
+            for (std::size_t i = 0; i < across * 3; ++i) sums_[i] += weight * from[i];
         }
     }
 
@@ -307,73 +395,36 @@ private:
         float* below = error + (box_.cols + 2) * 3;
         for (int r = 0; r < box_.rows; ++r) {
             for (int c = 0; c < box_.cols; ++c) {
-                // The samples' sums by quadrant, row and column.
-                int quad[4][3] = {}, row[SampleRows][3] = {}, col[SampleCols][3] = {};
-                for (int y = 0; y < SampleRows; ++y) {
-                    const Rgb* s = &samples_[(static_cast<std::size_t>(r) * SampleRows + y) * across +
-                                             static_cast<std::size_t>(c) * SampleCols];
-                    for (int x = 0; x < SampleCols; ++x) {
-                        int q = (y < SampleRows / 2 ? 0 : 2) + (x < SampleCols / 2 ? 0 : 1);
-                        const int v[3] = {s[x].r, s[x].g, s[x].b};
-                        for (int k = 0; k < 3; ++k) {
-                            quad[q][k] += v[k];
-                            row[y][k] += v[k];
-                            col[x][k] += v[k];
-                        }
-                    }
-                }
-                int total[3];
-                for (int k = 0; k < 3; ++k) total[k] = quad[0][k] + quad[1][k] + quad[2][k] + quad[3][k];
-                int suffix[SampleRows + 1][3] = {};
-                for (int y = SampleRows - 1; y >= 0; --y)
-                    for (int k = 0; k < 3; ++k) suffix[y][k] = suffix[y + 1][k] + row[y][k];
-
-                // A blank scores |total|^2 / Samples; a shape its two parts'.
-                auto square = [](const int* v) {
-                    return static_cast<float>(v[0]) * v[0] + static_cast<float>(v[1]) * v[1] +
-                           static_cast<float>(v[2]) * v[2];
-                };
-                float best = square(total) / Samples;
-                int bestShape = -1, bestInk[3] = {};
-                for (std::size_t i = 0; i < table.shapes.size(); ++i) {
-                    const ShapeSum& how = table.sums[i];
-                    int ink[3] = {};
-                    for (int k = 0; k < 3; ++k) {
-                        if (how.quadrants)
-                            for (int q = 0; q < 4; ++q) ink[k] += (how.quadrants >> q & 1) ? quad[q][k] : 0;
-                        else if (how.lowerRows)
-                            ink[k] = suffix[SampleRows - how.lowerRows][k];
-                        else
-                            for (int x = 0; x < how.leftCols; ++x) ink[k] += col[x][k];
-                    }
-                    int rest[3] = {total[0] - ink[0], total[1] - ink[1], total[2] - ink[2]};
-                    int n = table.inked[i];
-                    float score = square(ink) / n + square(rest) / (Samples - n);
-                    if (score > best * 1.0001f) {
-                        best = score;
-                        bestShape = static_cast<int>(i);
-                        std::copy(ink, ink + 3, bestInk);
-                    }
-                }
-                int n = bestShape < 0 ? 0 : table.inked[static_cast<std::size_t>(bestShape)];
-                auto mean = [](int sum, int count) { return (sum + count / 2) / count; };
-                Rgb fg{}, bg{};
-                if (n > 0) fg = {mean(bestInk[0], n), mean(bestInk[1], n), mean(bestInk[2], n)};
-                bg = {mean(total[0] - bestInk[0], Samples - n), mean(total[1] - bestInk[1], Samples - n),
-                      mean(total[2] - bestInk[2], Samples - n)};
-                Cell& cell = cells_[static_cast<std::size_t>(r) * box_.cols + c];
-                cell.shape = bestShape;
-                if (colours_ == ColourDepth::Direct) {
-                    cell.fg = fg.r << 16 | fg.g << 8 | fg.b;
-                    cell.bg = bg.r << 16 | bg.g << 8 | bg.b;
-                } else {
-                    Quantise(cell, fg, bg, n, error + (c + 1) * 3, below + (c + 1) * 3);
-                }
+                const std::size_t first = static_cast<std::size_t>(r) * SampleRows * across +
+                                          static_cast<std::size_t>(c) * SampleCols;
+                CellSums sums;
+                SumCell(&samples_[first], across, sums);
+                SetCell(cells_[static_cast<std::size_t>(r) * box_.cols + c], table, BestShape(table, sums), sums.total,
+                        error + (c + 1) * 3, below + (c + 1) * 3);
             }
             if (!errorRows.empty()) {
                 std::swap(error, below);
                 std::fill(below, below + (box_.cols + 2) * 3, 0.0f);
             }
+        }
+    }
+
+    // The cell's shape and its parts' mean colours, in the terminal's
+    // colours.
+    void SetCell(Cell& cell, const ShapeTable& table, const Fit& fit, const int* total, float* error,
+                 float* below) const {
+        int n = fit.shape < 0 ? 0 : table.inked[static_cast<std::size_t>(fit.shape)];
+        auto mean = [](int sum, int count) { return (sum + count / 2) / count; };
+        Rgb fg{}, bg{};
+        if (n > 0) fg = {mean(fit.ink[0], n), mean(fit.ink[1], n), mean(fit.ink[2], n)};
+        bg = {mean(total[0] - fit.ink[0], Samples - n), mean(total[1] - fit.ink[1], Samples - n),
+              mean(total[2] - fit.ink[2], Samples - n)};
+        cell.shape = fit.shape;
+        if (colours_ == ColourDepth::Direct) {
+            cell.fg = fg.r << 16 | fg.g << 8 | fg.b;
+            cell.bg = bg.r << 16 | bg.g << 8 | bg.b;
+        } else {
+            Quantise(cell, fg, bg, n, error, below);
         }
     }
 

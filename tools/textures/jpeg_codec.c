@@ -68,13 +68,11 @@ static int exif_orientation(const unsigned char* data, unsigned length) {
     return orientation;
 }
 
-/* The only function that calls setjmp. */
-static int read_jpeg(jpeg_state* s, const unsigned char* data, size_t size, const tex_limits* limits,
-                     tex_picture* p) {
-    JDIMENSION width, height;
-    int cmyk;
-    if (setjmp(s->jump)) return 0;
+/* The steps of read_jpeg. The decoder's errors jump back to read_jpeg;
+ * what they allocate is kept in the state or the picture. */
 
+/* The decompressor over the file's bytes, up to the end of its header. */
+static void read_header(jpeg_state* s, const unsigned char* data, size_t size) {
     jpeg_create_decompress(&s->cinfo);
     s->created = 1;
     s->progress.progress_monitor = on_progress;
@@ -82,24 +80,17 @@ static int read_jpeg(jpeg_state* s, const unsigned char* data, size_t size, cons
     jpeg_mem_src(&s->cinfo, data, (unsigned long)size);
     jpeg_save_markers(&s->cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&s->cinfo, TRUE);
-    {
-        jpeg_saved_marker_ptr marker;
-        for (marker = s->cinfo.marker_list; marker && !p->orientation; marker = marker->next)
-            if (marker->marker == JPEG_APP0 + 1) p->orientation = exif_orientation(marker->data, marker->data_length);
-    }
+}
 
-    width = s->cinfo.image_width;
-    height = s->cinfo.image_height;
-    if (!tex_check_size(limits, width, height, p)) return 0;
-    cmyk = s->cinfo.jpeg_color_space == JCS_CMYK || s->cinfo.jpeg_color_space == JCS_YCCK;
-    s->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-    jpeg_start_decompress(&s->cinfo);
-    if (s->cinfo.output_width != width || s->cinfo.output_height != height || s->cinfo.output_components != 4) {
-        snprintf(s->error, tex_error_size, "unexpected decoder output");
-        return 0;
-    }
-    p->width = width;
-    p->height = height;
+/* The orientation from the first APP1 marker that gives one. */
+static void read_orientation(jpeg_state* s, tex_picture* p) {
+    jpeg_saved_marker_ptr marker;
+    for (marker = s->cinfo.marker_list; marker && !p->orientation; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1) p->orientation = exif_orientation(marker->data, marker->data_length);
+}
+
+/* The decoded rows into p->rgba; 0 with the message on failure. */
+static int read_rows(jpeg_state* s, JDIMENSION width, JDIMENSION height, tex_picture* p) {
     p->rgba = (unsigned char*)malloc((size_t)width * height * 4);
     if (!p->rgba) {
         snprintf(s->error, tex_error_size, "out of memory");
@@ -113,28 +104,54 @@ static int read_jpeg(jpeg_state* s, const unsigned char* data, size_t size, cons
             return 0;
         }
     }
-    jpeg_finish_decompress(&s->cinfo);
+    return 1;
+}
 
-    if (cmyk) {
-        /* Adobe's CMYK files (the ones with an Adobe marker, which is nearly
-         * all of them) store the inks inverted. */
-        int inverted = s->cinfo.saw_Adobe_marker;
-        size_t n, total = (size_t)width * height;
-        for (n = 0; n < total; ++n) {
-            unsigned char* px = p->rgba + n * 4;
-            unsigned c = px[0], m = px[1], yl = px[2], k = px[3];
-            if (!inverted) {
-                c = 255 - c;
-                m = 255 - m;
-                yl = 255 - yl;
-                k = 255 - k;
-            }
-            px[0] = (unsigned char)((c * k + 127) / 255);
-            px[1] = (unsigned char)((m * k + 127) / 255);
-            px[2] = (unsigned char)((yl * k + 127) / 255);
-            px[3] = 255;
+/* CMYK pixels, decoded into the four bytes of each, as RGB with full
+ * alpha. Adobe's CMYK files (the ones with an Adobe marker, which is nearly
+ * all of them) store the inks inverted. */
+static void cmyk_to_rgba(unsigned char* rgba, size_t total, int inverted) {
+    size_t n;
+    for (n = 0; n < total; ++n) {
+        unsigned char* px = rgba + n * 4;
+        unsigned c = px[0], m = px[1], yl = px[2], k = px[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            yl = 255 - yl;
+            k = 255 - k;
         }
+        px[0] = (unsigned char)((c * k + 127) / 255);
+        px[1] = (unsigned char)((m * k + 127) / 255);
+        px[2] = (unsigned char)((yl * k + 127) / 255);
+        px[3] = 255;
     }
+}
+
+/* The only function that calls setjmp. */
+static int read_jpeg(jpeg_state* s, const unsigned char* data, size_t size, const tex_limits* limits,
+                     tex_picture* p) {
+    JDIMENSION width, height;
+    int cmyk;
+    if (setjmp(s->jump)) return 0;
+
+    read_header(s, data, size);
+    read_orientation(s, p);
+    width = s->cinfo.image_width;
+    height = s->cinfo.image_height;
+    if (!tex_check_size(limits, width, height, p)) return 0;
+    cmyk = s->cinfo.jpeg_color_space == JCS_CMYK || s->cinfo.jpeg_color_space == JCS_YCCK;
+    s->cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    jpeg_start_decompress(&s->cinfo);
+    if (s->cinfo.output_width != width || s->cinfo.output_height != height || s->cinfo.output_components != 4) {
+        snprintf(s->error, tex_error_size, "unexpected decoder output");
+        return 0;
+    }
+    p->width = width;
+    p->height = height;
+    if (!read_rows(s, width, height, p)) return 0;
+    jpeg_finish_decompress(&s->cinfo);
+    if (cmyk) cmyk_to_rgba(p->rgba, (size_t)width * height, s->cinfo.saw_Adobe_marker);
     return 1;
 }
 

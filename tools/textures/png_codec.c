@@ -71,15 +71,11 @@ static unsigned long be32(const unsigned char* p) {
     return ((unsigned long)p[0] << 24) | ((unsigned long)p[1] << 16) | ((unsigned long)p[2] << 8) | p[3];
 }
 
-/* The only function that calls setjmp for reading. */
-static int read_png(png_state* s, const tex_limits* limits, tex_picture* p) {
-    png_uint_32 width, height;
-    int bit_depth, color_type, interlace;
-    png_uint_32 y;
-    size_t rowbytes;
+/* The steps of read_png. Each may end in png_error, which jumps back to
+ * read_png; what they allocate is kept in the state or the picture. */
 
-    if (setjmp(png_jmpbuf(s->png))) return 0;
-
+/* The reader's input and its limits. */
+static void set_up_reading(png_state* s) {
     png_set_read_fn(s->png, s, read_bytes);
     /* The size was checked before; these only keep libpng's own limits
      * from refusing first, and bound what ancillary chunks may take. */
@@ -92,12 +88,10 @@ static int read_png(png_state* s, const tex_limits* limits, tex_picture* p) {
      * warning when reading, so a few bytes declaring a gigabyte of text
      * would otherwise have it allocated before the file is found short. */
     png_set_keep_unknown_chunks(s->png, PNG_HANDLE_CHUNK_NEVER, NULL, -1);
-    png_read_info(s->png, s->info);
-    png_get_IHDR(s->png, s->info, &width, &height, &bit_depth, &color_type, &interlace, NULL, NULL);
-    if (!tex_check_size(limits, width, height, p)) return 0;
-    p->width = width;
-    p->height = height;
+}
 
+/* Rows of 8-bit RGBA, or of one palette index a byte. */
+static void set_transforms(png_state* s, int bit_depth, int color_type, int interlace) {
     if (bit_depth == 16) png_set_scale_16(s->png);
     if (color_type == PNG_COLOR_TYPE_PALETTE) {
         png_set_packing(s->png);
@@ -110,56 +104,85 @@ static int read_png(png_state* s, const tex_limits* limits, tex_picture* p) {
     }
     if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(s->png);
     png_read_update_info(s->png, s->info);
+}
 
-    rowbytes = png_get_rowbytes(s->png, s->info);
-    if (rowbytes != (color_type == PNG_COLOR_TYPE_PALETTE ? (size_t)width : (size_t)width * 4))
-        png_error(s->png, "unexpected row layout");
+/* The picture's rows into p->indices (a palette picture) or p->rgba. */
+static void read_rows(png_state* s, png_uint_32 width, png_uint_32 height, int palette, tex_picture* p) {
+    png_uint_32 y;
+    size_t rowbytes = png_get_rowbytes(s->png, s->info);
+    if (rowbytes != (palette ? (size_t)width : (size_t)width * 4)) png_error(s->png, "unexpected row layout");
     s->rows = (png_bytep*)malloc(sizeof(png_bytep) * height);
-    if (color_type == PNG_COLOR_TYPE_PALETTE)
-        p->indices = (unsigned char*)malloc((size_t)width * height);
+    if (palette) p->indices = (unsigned char*)malloc((size_t)width * height);
     p->rgba = (unsigned char*)malloc((size_t)width * height * 4);
-    if (!s->rows || !p->rgba || (color_type == PNG_COLOR_TYPE_PALETTE && !p->indices))
-        png_error(s->png, "out of memory");
+    if (!s->rows || !p->rgba || (palette && !p->indices)) png_error(s->png, "out of memory");
     for (y = 0; y < height; ++y)
-        s->rows[y] = (color_type == PNG_COLOR_TYPE_PALETTE ? p->indices + (size_t)y * width
-                                                          : p->rgba + (size_t)y * width * 4);
+        s->rows[y] = (palette ? p->indices + (size_t)y * width : p->rgba + (size_t)y * width * 4);
     png_read_image(s->png, s->rows);
     png_read_end(s->png, NULL);
+}
 
-    if (color_type == PNG_COLOR_TYPE_PALETTE) {
-        png_colorp plte = NULL;
-        int count = 0, i;
-        png_bytep trans = NULL;
-        int trans_count = 0;
-        unsigned char alpha[256];
-        size_t n, total = (size_t)width * height;
-        if (!png_get_PLTE(s->png, s->info, &plte, &count) || count < 1 || count > 256)
-            png_error(s->png, "a palette picture without its palette");
-        p->palette_count = count;
-        for (i = 0; i < count; ++i) {
-            p->palette[i * 3] = plte[i].red;
-            p->palette[i * 3 + 1] = plte[i].green;
-            p->palette[i * 3 + 2] = plte[i].blue;
-        }
-        memset(alpha, 255, sizeof alpha);
-        if (png_get_tRNS(s->png, s->info, &trans, &trans_count, NULL) && trans) {
-            for (i = 0; i < trans_count && i < 256; ++i) {
-                alpha[i] = trans[i];
-                if (trans[i] != 255) p->palette_has_alpha = 1;
-            }
-        }
-        for (n = 0; n < total; ++n) {
-            unsigned index = p->indices[n];
-            if ((int)index >= count) {
-                snprintf(s->error, tex_error_size, "a pixel uses colour %u of a palette of %d", index, count);
-                return 0;
-            }
-            p->rgba[n * 4] = p->palette[index * 3];
-            p->rgba[n * 4 + 1] = p->palette[index * 3 + 1];
-            p->rgba[n * 4 + 2] = p->palette[index * 3 + 2];
-            p->rgba[n * 4 + 3] = alpha[index];
+/* The palette as stored into p, and each entry's alpha (255 where the
+ * tRNS chunk gives none). */
+static void read_palette(png_state* s, tex_picture* p, unsigned char alpha[256]) {
+    png_colorp plte = NULL;
+    int count = 0, i;
+    png_bytep trans = NULL;
+    int trans_count = 0;
+    if (!png_get_PLTE(s->png, s->info, &plte, &count) || count < 1 || count > 256)
+        png_error(s->png, "a palette picture without its palette");
+    p->palette_count = count;
+    for (i = 0; i < count; ++i) {
+        p->palette[i * 3] = plte[i].red;
+        p->palette[i * 3 + 1] = plte[i].green;
+        p->palette[i * 3 + 2] = plte[i].blue;
+    }
+    memset(alpha, 255, 256);
+    if (png_get_tRNS(s->png, s->info, &trans, &trans_count, NULL) && trans) {
+        for (i = 0; i < trans_count && i < 256; ++i) {
+            alpha[i] = trans[i];
+            if (trans[i] != 255) p->palette_has_alpha = 1;
         }
     }
+}
+
+/* A palette picture's indices as RGBA; 0 with the message if a pixel
+ * names a colour past the palette's end. */
+static int palette_to_rgba(png_state* s, tex_picture* p, size_t total) {
+    unsigned char alpha[256];
+    int count;
+    size_t n;
+    read_palette(s, p, alpha);
+    count = p->palette_count;
+    for (n = 0; n < total; ++n) {
+        unsigned index = p->indices[n];
+        if ((int)index >= count) {
+            snprintf(s->error, tex_error_size, "a pixel uses colour %u of a palette of %d", index, count);
+            return 0;
+        }
+        p->rgba[n * 4] = p->palette[index * 3];
+        p->rgba[n * 4 + 1] = p->palette[index * 3 + 1];
+        p->rgba[n * 4 + 2] = p->palette[index * 3 + 2];
+        p->rgba[n * 4 + 3] = alpha[index];
+    }
+    return 1;
+}
+
+/* The only function that calls setjmp for reading. */
+static int read_png(png_state* s, const tex_limits* limits, tex_picture* p) {
+    png_uint_32 width, height;
+    int bit_depth, color_type, interlace;
+
+    if (setjmp(png_jmpbuf(s->png))) return 0;
+
+    set_up_reading(s);
+    png_read_info(s->png, s->info);
+    png_get_IHDR(s->png, s->info, &width, &height, &bit_depth, &color_type, &interlace, NULL, NULL);
+    if (!tex_check_size(limits, width, height, p)) return 0;
+    p->width = width;
+    p->height = height;
+    set_transforms(s, bit_depth, color_type, interlace);
+    read_rows(s, width, height, color_type == PNG_COLOR_TYPE_PALETTE, p);
+    if (color_type == PNG_COLOR_TYPE_PALETTE) return palette_to_rgba(s, p, (size_t)width * height);
     return 1;
 }
 

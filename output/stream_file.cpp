@@ -1,0 +1,151 @@
+// StreamFile: a file written as a stream, aside where it can be put in
+// place, directly where it cannot.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "output/internal.h"
+#include "output/output.h"
+
+namespace output {
+
+using namespace internal;
+
+namespace {
+
+// Whether a stream to path is written directly rather than aside: anything
+// but a regular file, a new name or a symlink to one of those; and a name
+// in /dev or /proc (/dev/stdout redirected to a file), which is the
+// process's own and cannot be replaced.
+bool WrittenDirectly(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return errno != ENOENT;
+    if (S_ISREG(st.st_mode)) return false;
+    if (!S_ISLNK(st.st_mode)) return true;
+    if (stat(path.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT) return true;
+    char resolved[PATH_MAX];
+    if (!realpath(DirName(path).c_str(), resolved)) return true;
+    const std::string folder = resolved;
+    for (const char* system : {"/dev", "/proc"}) {
+        const std::size_t n = std::strlen(system);
+        if (folder.compare(0, n, system) == 0 && (folder.size() == n || folder[n] == '/')) return true;
+    }
+    return false;
+}
+
+// A message about the file at internal, naming it as shown.
+std::string NamedAs(const std::string& error, const std::string& internal, const std::string& shown) {
+    const std::string prefix = Shown(internal) + ":";
+    return error.compare(0, prefix.size(), prefix) == 0 ? shown + error.substr(prefix.size() - 1) : error;
+}
+
+// A relative name as a path from the current folder: the file is put in
+// place where the name pointed at Open, wherever the program goes
+// meanwhile.
+bool FromHere(const std::string& path, const std::string& shown, std::string& absolute, std::string& error) {
+    if (path.empty() || path[0] == '/') return true;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) {
+        error = shown + ": " + Reason(errno);
+        return false;
+    }
+    absolute = Join(cwd, path);
+    return true;
+}
+
+}  // namespace
+
+bool StreamFile::Open(const std::string& path, std::string& error) {
+    shown_ = Shown(path);
+    path_ = path;
+    if (!FromHere(path, shown_, path_, error)) return false;
+    direct_ = WrittenDirectly(path_);
+    return direct_ ? OpenDirect(error) : OpenAside(error);
+}
+
+bool StreamFile::OpenDirect(std::string& error) {
+    file_ = std::fopen(path_.c_str(), "wb");
+    if (file_) return true;
+    error = shown_ + ": " + Reason(errno);
+    return false;
+}
+
+bool StreamFile::OpenAside(std::string& error) {
+    struct stat st;
+    const std::string folder = DirName(path_);
+    if (stat(folder.c_str(), &st) != 0) {
+        error = shown_ + ": " + Reason(errno);
+        return false;
+    }
+    if (!temp_.Create(folder, error)) {
+        error = NamedAs(error, folder, shown_);  // as the user named it
+        return false;
+    }
+    int fd = dup(temp_.fd());
+    file_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    if (!file_) {
+        error = shown_ + ": " + Reason(errno);
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    return true;
+}
+
+bool StreamFile::Flush(std::string& error) {
+    if (!file_) {
+        error = shown_ + ": not open";
+        return false;
+    }
+    errno = 0;
+    if (std::fflush(file_) == 0 && !std::ferror(file_)) return true;
+    error = shown_ + ": cannot write it: " + Reason(errno ? errno : EIO);
+    return false;
+}
+
+bool StreamFile::PutInPlace(std::string& error) {
+    if (!Flush(error)) return false;
+    if (direct_ || placed_) return true;
+    // The stream's own descriptor stays open on the file once it is in place.
+    if (!temp_.Commit(path_, Existing::Replace, error)) {
+        error = NamedAs(error, path_, shown_);
+        return false;
+    }
+    placed_ = true;
+    return true;
+}
+
+bool StreamFile::Finish(std::string& error) {
+    if (!file_) {
+        error = shown_ + ": not open";
+        return false;
+    }
+    errno = 0;
+    bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+    int why = errno;
+    if (ok && placed_ && fsync(fileno(file_)) != 0 && errno != EINVAL) {
+        ok = false;
+        why = errno;
+    }
+    if (std::fclose(file_) != 0 && ok) {
+        ok = false;
+        why = errno;
+    }
+    file_ = nullptr;
+    if (!ok) {
+        error = shown_ + ": cannot write it: " + Reason(why ? why : EIO);
+        return false;
+    }
+    if (direct_ || placed_) return true;
+    if (temp_.Commit(path_, Existing::Replace, error)) return true;
+    error = NamedAs(error, path_, shown_);
+    return false;
+}
+
+StreamFile::~StreamFile() {
+    if (file_) std::fclose(file_);
+}
+
+}  // namespace output

@@ -952,6 +952,24 @@ std::map<std::string, std::string> FinalRows(const std::string& bytes) {
 
 const frontend::TerminalGeometry BurstGeometry{BurstCols, BurstRows, 0, 0};
 
+// The status row written anew, blank, as the host does after a frame drawn
+// whole: the cursor and attributes kept, the last row erased in plain ones.
+std::string BlankStatusRow(int rows) {
+    return "\x1b" "7\x1b[" + std::to_string(rows) + ";1H\x1b[0m\x1b[2K\x1b" "8";
+}
+
+// The picture's bytes without the blank status row, which comes once,
+// after the first frame.
+std::string WithoutBlankStatusRow(std::string picture) {
+    const std::string blank = BlankStatusRow(BurstRows);
+    std::size_t at = picture.find(blank);
+    EXPECT_NE(at, std::string::npos) << "the status row was not cleared";
+    if (at == std::string::npos) return picture;
+    picture.erase(at, blank.size());
+    EXPECT_EQ(picture.find(blank), std::string::npos) << "the status row cleared again";
+    return picture;
+}
+
 // Half blocks: every frame is drawn whole, so each can be told apart. On a
 // terminal the frames are written without waiting; on a pipe (standard
 // output is no terminal), a piece at a time once it has room.
@@ -960,9 +978,11 @@ TEST(TerminalHost, ABurstOfKeysOverASlowLinkPaintsTheNewestFrameOnceTheLastIsTak
         SCOPED_TRACE(throughPipe ? "through a pipe" : "to the terminal");
         Burst burst = RunBurst(HalfBlocks, throughPipe);
         EXPECT_EQ(burst.sums, BurstSums()) << "a frame was not presented";
+        burst.picture = WithoutBlankStatusRow(burst.picture);
+        // The rows above the status row.
         std::vector<std::string> frames;
         for (int n = 0; n <= BurstKeys; ++n)
-            frames.push_back(frontend::DrawTerminalFrame(BurstFrame(n).Screen(), BurstCols, BurstRows));
+            frames.push_back(frontend::DrawTerminalFrame(BurstFrame(n).Screen(), BurstCols, BurstRows - 1));
         // Each frame begins at the top left cell, and there only.
         std::vector<int> painted;
         std::size_t at = 0;
@@ -995,7 +1015,7 @@ TEST(TerminalHost, ABurstOfKeysOverASlowLinkLeavesTheLastFrameInRowsSentOnlyWhen
     auto fresh = frontend::MakeSymbolPainter(frontend::ColourDepth::Direct);
     const std::string last = fresh->Paint(BurstFrame(BurstKeys).Screen(), BurstGeometry, true);
     everyFrame += painter->Paint(BurstFrame(BurstKeys).Screen(), BurstGeometry, false).size();
-    std::map<std::string, std::string> shown = FinalRows(burst.picture), wanted = FinalRows(last);
+    std::map<std::string, std::string> shown = FinalRows(WithoutBlankStatusRow(burst.picture)), wanted = FinalRows(last);
     EXPECT_EQ(shown.size(), wanted.size());
     int wrong = 0;
     for (const auto& [place, text] : wanted) wrong += shown[place] != text;

@@ -350,14 +350,21 @@ std::vector<std::string> KittyChunks(const std::string& out, std::string& firstK
     return chunks;
 }
 
+// The bytes that clear the picture's rows above the status row: erased from
+// the screen's start to the last cell of the row above it.
+std::string ClearAbove(const TerminalGeometry& g) {
+    return "\x1b[" + std::to_string(g.rows - 1) + ";" + std::to_string(g.cols) + "H\x1b[1J";
+}
+
 TEST(KittyPainter, CompressedRgbInChunksThatDecodeToThePlacedImage) {
     const TestScreen busy(Busy);
-    TerminalGeometry g{100, 40, 8, 16};
+    // 40 rows of picture above the status row.
+    TerminalGeometry g{100, 41, 8, 16};
     auto painter = MakeTerminalPainter(TerminalMode::Kitty, ColourDepth::Direct, TerminalReplies{});
     ASSERT_TRUE(painter);
     std::string out = painter->Paint(busy.Screen(), g, true);
-    PixelPlacement p = PlacePixels(g, 0, 0, false, false);
-    EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << "no clearing";
+    PixelPlacement p = PlacePixels(PictureArea(g), 0, 0, false, false);
+    EXPECT_NE(out.find(ClearAbove(g)), std::string::npos) << "no clearing";
     std::string keys;
     std::vector<std::string> chunks = KittyChunks(out, keys);
     ASSERT_GT(chunks.size(), 1u);
@@ -385,7 +392,7 @@ TEST(KittyPainter, CompressedRgbInChunksThatDecodeToThePlacedImage) {
     // The next frame goes over it without clearing.
     const TestScreen all(AllColours);
     std::string next = painter->Paint(all.Screen(), g, false);
-    EXPECT_EQ(next.find("\x1b[2J"), std::string::npos);
+    EXPECT_EQ(next.find("\x1b[1J"), std::string::npos);
     EXPECT_TRUE(next.starts_with("\x1b[6;11H")) << "not at the picture's cell";
 }
 
@@ -404,7 +411,7 @@ TEST(ItermPainter, APngOfWholeCellsThatDecodesToThePlacedImage) {
         auto painter = MakeTerminalPainter(TerminalMode::Iterm, ColourDepth::Direct, TerminalReplies{});
         ASSERT_TRUE(painter);
         std::string out = painter->Paint(c.screen.Screen(), g, true);
-        PixelPlacement p = PlacePixels(g, 0, 0, true, true);
+        PixelPlacement p = PlacePixels(PictureArea(g), 0, 0, !HasStatusRow(g), true);
         std::string head = "\x1b]1337;File=inline=1;width=" + std::to_string(p.imageWidth / g.cellWidth) +
                            ";height=" + std::to_string(p.imageHeight / g.cellHeight) + ";preserveAspectRatio=0:";
         std::size_t at = out.find(head);
@@ -433,23 +440,23 @@ TEST(SixelPainter, ClearsOnceThenDrawsEachFrameAtThePicturesCell) {
     TerminalGeometry g{100, 40, 8, 16};
     auto painter = MakeTerminalPainter(TerminalMode::Sixel, ColourDepth::Direct, TerminalReplies{});
     ASSERT_TRUE(painter);
-    PixelPlacement p = PlacePixels(g, 0, 0, true, false);
+    PixelPlacement p = PlacePixels(PictureArea(g), 0, 0, false, false);
     std::string first = painter->Paint(busy.Screen(), g, true);
     std::string move = "\x1b[" + std::to_string(p.row + 1) + ";" + std::to_string(p.col + 1) + "H";
-    EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
+    EXPECT_NE(first.find(ClearAbove(g)), std::string::npos);
     std::string second = painter->Paint(all.Screen(), g, false);
-    EXPECT_EQ(second.find("\x1b[2J"), std::string::npos) << "cleared again for a new frame";
+    EXPECT_EQ(second.find("\x1b[1J"), std::string::npos) << "cleared again for a new frame";
     EXPECT_TRUE(second.starts_with(move));
     EXPECT_EQ(second.substr(move.size()), EncodeSixel(all.Screen(), p));
     // The same frame again: the terminal shows it already.
     EXPECT_EQ(painter->Paint(all.Screen(), g, false), "");
     EXPECT_NE(painter->Paint(all.Screen(), g, true), "") << "nothing drawn on a terminal that shows nothing";
     // A new size of the terminal, or a new colour 0: cleared again.
-    EXPECT_NE(painter->Paint(all.Screen(), TerminalGeometry{120, 40, 8, 16}, false).find("\x1b[2J"), std::string::npos);
+    const TerminalGeometry wider{120, 40, 8, 16};
+    EXPECT_NE(painter->Paint(all.Screen(), wider, false).find(ClearAbove(wider)), std::string::npos);
     TestScreen other(Busy);
     other.dac[0] = 40;
-    EXPECT_NE(painter->Paint(other.Screen(), TerminalGeometry{120, 40, 8, 16}, false).find("\x1b[2J"),
-              std::string::npos);
+    EXPECT_NE(painter->Paint(other.Screen(), wider, false).find(ClearAbove(wider)), std::string::npos);
     // A terminal's limit smaller than the picture: 1:1 within it.
     TerminalReplies limited;
     limited.areaWidth = 1600;
@@ -625,9 +632,10 @@ TEST_F(SymbolPainterTest, AWholePaintWritesEveryCellOnceThePictureMatchingTheFra
         t.Run(painter->Paint(halves.Screen(), g, true));
         ASSERT_TRUE(t.errors.empty()) << t.errors.front();
         EXPECT_EQ(t.sgrKinds, std::set<int>{2});
-        CellBox box = FitCells(g);
+        CellBox box = FitCells(PictureArea(g));
         int wrong = 0, badColour = 0;
-        for (int y = 0; y < g.rows; ++y)
+        for (int x = 0; x < g.cols; ++x) wrong += t.At(x, g.rows - 1).writes != 0;
+        for (int y = 0; y < g.rows - 1; ++y)
             for (int x = 0; x < g.cols; ++x) {
                 const CellTerminal::Cell& c = t.At(x, y);
                 if (c.writes != 1) ++wrong;
@@ -643,7 +651,7 @@ TEST_F(SymbolPainterTest, AWholePaintWritesEveryCellOnceThePictureMatchingTheFra
                 bool shows = (share == 0 || c.fg == want) && (share == 1 || c.bg == want);
                 if (!shows && badColour++ < 3) ADD_FAILURE() << "cell " << x << "," << y;
             }
-        EXPECT_EQ(wrong, 0) << "cells not written exactly once";
+        EXPECT_EQ(wrong, 0) << "cells above the status row not written exactly once, or the status row written";
         EXPECT_EQ(badColour, 0);
     }
 }
@@ -658,7 +666,7 @@ TEST_F(SymbolPainterTest, OnlyChangedRowsAreSentAndTheyLeaveTheSameCellsAsAWhole
     CellTerminal t(g.cols, g.rows);
     t.Run(painter->Paint(before.Screen(), g, true));
     ASSERT_TRUE(t.errors.empty());
-    CellBox box = FitCells(g);
+    CellBox box = FitCells(PictureArea(g));
 
     // The same frame again: nothing to send.
     EXPECT_EQ(painter->Paint(before.Screen(), g, false), "");
@@ -697,7 +705,7 @@ TEST_F(SymbolPainterTest, OnlyChangedRowsAreSentAndTheyLeaveTheSameCellsAsAWhole
     // A new size: everything again.
     CellTerminal bigger(g.cols + 10, g.rows);
     bigger.Run(painter->Paint(after.Screen(), TerminalGeometry{g.cols + 10, g.rows, 0, 0}, false));
-    for (int y = 0; y < g.rows; ++y) EXPECT_EQ(bigger.At(0, y).writes, 1);
+    for (int y = 0; y < g.rows; ++y) EXPECT_EQ(bigger.At(0, y).writes, y < g.rows - 1 ? 1 : 0) << y;
 }
 
 TEST_F(SymbolPainterTest, FewerColoursUseOnlyTheirOwnSequences) {
@@ -714,7 +722,7 @@ TEST_F(SymbolPainterTest, FewerColoursUseOnlyTheirOwnSequences) {
         ASSERT_TRUE(t.errors.empty()) << t.errors.front();
         EXPECT_EQ(t.sgrKinds, c.kinds);
         for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 120; ++x) ASSERT_EQ(t.At(x, y).writes, 1);
+            for (int x = 0; x < 120; ++x) ASSERT_EQ(t.At(x, y).writes, y < 39 ? 1 : 0) << x << "," << y;
     }
 }
 
@@ -788,8 +796,9 @@ TEST_F(SymbolPainterTest, EachDepthKeepsTheFramesColoursOverRegions) {
     for (const Case& c : {Case{ColourDepth::Direct, 2, true}, Case{ColourDepth::Indexed256, 7, true},
                           Case{ColourDepth::Indexed16, 14, false}}) {
         for (const TestScreen* screen : {&all, &busy})
-            for (TerminalGeometry g : {TerminalGeometry{200, 60, 0, 0}, TerminalGeometry{160, 50, 0, 0},
-                                       TerminalGeometry{80, 24, 0, 0}}) {
+            // Pictures of 60, 50 and 24 rows above the status row.
+            for (TerminalGeometry g : {TerminalGeometry{200, 61, 0, 0}, TerminalGeometry{160, 51, 0, 0},
+                                       TerminalGeometry{80, 25, 0, 0}}) {
                 if (screen == &all && !c.everyColour) continue;
                 SCOPED_TRACE(testing::Message() << static_cast<int>(c.colours) << " " << g.cols << "x" << g.rows
                                                 << (screen == &all ? " all colours" : " busy"));
@@ -797,7 +806,7 @@ TEST_F(SymbolPainterTest, EachDepthKeepsTheFramesColoursOverRegions) {
                 CellTerminal t(g.cols, g.rows);
                 t.Run(painter->Paint(screen->Screen(), g, true));
                 ASSERT_TRUE(t.errors.empty()) << t.errors.front();
-                double deviation = RegionDeviation(t, FitCells(g), *screen);
+                double deviation = RegionDeviation(t, FitCells(PictureArea(g)), *screen);
                 EXPECT_LE(deviation, c.within);
             }
     }
@@ -816,12 +825,12 @@ TEST_F(SymbolPainterTest, ATerminalColourStaysThatColourInEveryCell) {
     for (const Case& c : {Case{ColourDepth::Direct, 0, 0xFFFFFF}, Case{ColourDepth::Indexed256, 0x1000000 + 16, 0x1000000 + 231},
                           Case{ColourDepth::Indexed16, 0x2000000 + 30, 0x2000000 + 97}}) {
         SCOPED_TRACE(static_cast<int>(c.colours));
-        TerminalGeometry g{200, 60, 0, 0};
+        TerminalGeometry g{200, 61, 0, 0};  // 60 rows of picture above the status row
         auto painter = MakeTerminalPainter(TerminalMode::Symbols, c.colours, TerminalReplies{});
         CellTerminal t(g.cols, g.rows);
         t.Run(painter->Paint(halves.Screen(), g, true));
         ASSERT_TRUE(t.errors.empty()) << t.errors.front();
-        CellBox box = FitCells(g);
+        CellBox box = FitCells(PictureArea(g));
         int wrong = 0;
         for (int y = box.top; y < box.top + box.rows; ++y)
             for (int x = box.left; x < box.left + box.cols; ++x) {
@@ -833,12 +842,49 @@ TEST_F(SymbolPainterTest, ATerminalColourStaysThatColourInEveryCell) {
     }
 }
 
+// Of the rows above the status row; in a terminal too small for one, of all.
 TEST(HalfBlockPainter, IsTheHalfBlockFrame) {
     const TestScreen busy(Busy);
     auto painter = MakeTerminalPainter(TerminalMode::HalfBlocks, ColourDepth::Indexed16, TerminalReplies{});
     ASSERT_TRUE(painter);
     EXPECT_EQ(painter->Paint(busy.Screen(), TerminalGeometry{100, 30, 0, 0}, false),
-              DrawTerminalFrame(busy.Screen(), 100, 30));
+              DrawTerminalFrame(busy.Screen(), 100, 29));
+    EXPECT_EQ(painter->Paint(busy.Screen(), TerminalGeometry{30, 9, 0, 0}, false),
+              DrawTerminalFrame(busy.Screen(), 30, 9));
+}
+
+// Every pixel mode clears the rows above the status row only and places
+// its image within them; a terminal too small for a status row is cleared
+// and used whole (the modes whose image moves the cursor below it keep a
+// spare row of their own there).
+TEST(PixelPainters, LeaveTheStatusRowAlone) {
+    const TestScreen busy(Busy);
+    struct Case {
+        TerminalMode mode;
+        bool spare;
+    };
+    for (const Case& c : {Case{TerminalMode::Sixel, true}, Case{TerminalMode::Kitty, false}, Case{TerminalMode::Iterm, true}})
+        for (TerminalGeometry g : {TerminalGeometry{100, 40, 8, 16}, TerminalGeometry{90, 31, 8, 16},
+                                   TerminalGeometry{200, 68, 7, 15}, TerminalGeometry{60, 9, 8, 16}}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(c.mode) << " " << g.cols << "x" << g.rows);
+            auto painter = MakeTerminalPainter(c.mode, ColourDepth::Direct, TerminalReplies{});
+            ASSERT_TRUE(painter);
+            std::string out = painter->Paint(busy.Screen(), g, true);
+            bool status = g.rows >= 10;
+            EXPECT_EQ(HasStatusRow(g), status);
+            EXPECT_EQ(out.find("\x1b[2J") != std::string::npos, !status);
+            EXPECT_EQ(out.find(ClearAbove(g)) != std::string::npos, status);
+            PixelPlacement p = PlacePixels(PictureArea(g), 0, 0, c.spare && !status, c.mode == TerminalMode::Iterm);
+            // The image's top and the rows it takes, below which the
+            // cursor may go.
+            std::string move = "\x1b[" + std::to_string(p.row + 1) + ";" + std::to_string(p.col + 1) + "H";
+            EXPECT_NE(out.find(move), std::string::npos) << "not at the placement's cell";
+            int rows = (p.imageHeight + g.cellHeight - 1) / g.cellHeight;
+            EXPECT_GT(rows, 0);
+            int below = p.row + rows;
+            if (status) EXPECT_LE(below, g.rows - 1) << "the image reaches the status row";
+            else EXPECT_LE(below, c.spare ? g.rows - 1 : g.rows);
+        }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -729,6 +730,90 @@ TEST(TerminalHost, F12SavesTheFrameOnScreenAndTellsWhereOnceTheTerminalIsBack) {
     EXPECT_EQ(child.Settings(), child.before_);
 }
 
+// The bytes that write a note on the status row of a terminal of rows: the
+// cursor and attributes kept, the last row erased in plain attributes and
+// the note written from its first cell.
+std::string StatusNote(int rows, const std::string& text) {
+    return "\x1b" "7\x1b[" + std::to_string(rows) + ";1H\x1b[0m\x1b[2K" + text + "\x1b" "8";
+}
+
+// F12 and F11 tell on the terminal's last row what they did, for two
+// seconds (F12, a clip saved) or while the clip records; the picture never
+// goes on that row, and the lines still come once the terminal is back. A
+// terminal too small for a status row shows no note.
+TEST(TerminalHost, F12AndF11TellWhatTheyDidOnTheStatusRowForAWhile) {
+    for (unsigned short rows : {24, 9}) {
+        SCOPED_TRACE(rows);
+        const bool status = rows >= 10;
+        testing_pc::WorkFolder folder;
+        testing_pc::ScopedEnv pictures("XDG_PICTURES_DIR", folder.path().string());
+        static const TestScreen screen(BlockIndex);
+        PtyChild child(
+            [&] {
+                frontend::TerminalHost host(HalfBlocks);
+                host.ScreenModeChanged(screen.Screen());
+                host.WaitKey(screen.Screen());
+                host.Finish();
+                return 0;
+            },
+            winsize{rows, 80, 0, 0});
+        ASSERT_TRUE(child.ReadUntil(EnterAlternate));
+        ASSERT_TRUE(child.ReadUntil("\x1b[0m"));
+        child.Pause(100);
+        const std::size_t first = child.output.size();
+        const std::string blank = StatusNote(rows, "");
+        const std::string saved = StatusNote(rows, "Saved pillars-0001.png");
+        child.Type("\x1b[24~");  // F12
+        auto pressed = std::chrono::steady_clock::now();
+        if (status) {
+            ASSERT_TRUE(child.ReadUntil(saved, 1000));
+            EXPECT_EQ(child.output.find(blank, first), std::string::npos) << "cleared at once";
+            // Gone after two seconds, with no key meanwhile.
+            ASSERT_TRUE(child.ReadUntil(saved + blank, 3000)) << "not cleared";
+            auto shown = std::chrono::steady_clock::now() - pressed;
+            EXPECT_GE(shown, std::chrono::milliseconds(1900));
+            EXPECT_LT(shown, std::chrono::milliseconds(2600));
+        } else {
+            child.Pause(300);
+        }
+        // A clip: its note while it records, then where it went.
+        const std::size_t second = child.output.size();
+        child.Type("\x1b[23~");
+        child.Pause(200);
+        child.Type("\x1b[23~");
+        const std::string clipSaved = StatusNote(rows, "Saved pillars-0001.gif");
+        if (status) {
+            ASSERT_TRUE(child.ReadUntil(clipSaved, 2000));
+            EXPECT_NE(child.output.find(StatusNote(rows, "Recording clip") + clipSaved, second), std::string::npos);
+        } else {
+            child.Pause(300);
+        }
+        child.Type("x");
+        int exit = child.Wait();
+        ASSERT_TRUE(WIFEXITED(exit));
+        EXPECT_EQ(WEXITSTATUS(exit), 0);
+        std::size_t leave = child.output.find(LeaveAlternate);
+        ASSERT_NE(leave, std::string::npos);
+        const std::string picture = child.output.substr(0, leave);
+        EXPECT_EQ(picture.find("Saved") != std::string::npos, status);
+        EXPECT_EQ(picture.find("Recording") != std::string::npos, status);
+        // The frames never go to the last row: it is written only by the
+        // notes (and blank after a frame drawn whole).
+        const std::string lastRow = "\x1b[" + std::to_string(rows) + ";1H";
+        std::size_t notes = 0, at = 0;
+        while (status && (at = picture.find(lastRow, at)) != std::string::npos) {
+            EXPECT_EQ(picture.compare(at - 2, 2, "\x1b" "7"), 0) << "the picture on the status row at " << at;
+            ++notes;
+            at += lastRow.size();
+        }
+        if (status) EXPECT_EQ(notes, 5u);  // blank, saved, blank, recording, clip saved
+        else EXPECT_NE(picture.find(lastRow), std::string::npos) << "a small terminal's last row is the picture's";
+        // The lines on standard error are still told once the terminal is back.
+        EXPECT_TRUE(std::filesystem::exists(folder.path() / "pillars-0001.png"));
+        EXPECT_TRUE(std::filesystem::exists(folder.path() / "pillars-0001.gif"));
+    }
+}
+
 // The keys a host in a child hands out: count, first and second code each.
 std::string KeyBytes(pc::Host& host, const pc::Screen& screen, int n) {
     std::string keys;
@@ -952,6 +1037,24 @@ std::map<std::string, std::string> FinalRows(const std::string& bytes) {
 
 const frontend::TerminalGeometry BurstGeometry{BurstCols, BurstRows, 0, 0};
 
+// The status row written anew, blank, as the host does after a frame drawn
+// whole: the cursor and attributes kept, the last row erased in plain ones.
+std::string BlankStatusRow(int rows) {
+    return "\x1b" "7\x1b[" + std::to_string(rows) + ";1H\x1b[0m\x1b[2K\x1b" "8";
+}
+
+// The picture's bytes without the blank status row, which comes once,
+// after the first frame.
+std::string WithoutBlankStatusRow(std::string picture) {
+    const std::string blank = BlankStatusRow(BurstRows);
+    std::size_t at = picture.find(blank);
+    EXPECT_NE(at, std::string::npos) << "the status row was not cleared";
+    if (at == std::string::npos) return picture;
+    picture.erase(at, blank.size());
+    EXPECT_EQ(picture.find(blank), std::string::npos) << "the status row cleared again";
+    return picture;
+}
+
 // Half blocks: every frame is drawn whole, so each can be told apart. On a
 // terminal the frames are written without waiting; on a pipe (standard
 // output is no terminal), a piece at a time once it has room.
@@ -960,9 +1063,11 @@ TEST(TerminalHost, ABurstOfKeysOverASlowLinkPaintsTheNewestFrameOnceTheLastIsTak
         SCOPED_TRACE(throughPipe ? "through a pipe" : "to the terminal");
         Burst burst = RunBurst(HalfBlocks, throughPipe);
         EXPECT_EQ(burst.sums, BurstSums()) << "a frame was not presented";
+        burst.picture = WithoutBlankStatusRow(burst.picture);
+        // The rows above the status row.
         std::vector<std::string> frames;
         for (int n = 0; n <= BurstKeys; ++n)
-            frames.push_back(frontend::DrawTerminalFrame(BurstFrame(n).Screen(), BurstCols, BurstRows));
+            frames.push_back(frontend::DrawTerminalFrame(BurstFrame(n).Screen(), BurstCols, BurstRows - 1));
         // Each frame begins at the top left cell, and there only.
         std::vector<int> painted;
         std::size_t at = 0;
@@ -995,7 +1100,7 @@ TEST(TerminalHost, ABurstOfKeysOverASlowLinkLeavesTheLastFrameInRowsSentOnlyWhen
     auto fresh = frontend::MakeSymbolPainter(frontend::ColourDepth::Direct);
     const std::string last = fresh->Paint(BurstFrame(BurstKeys).Screen(), BurstGeometry, true);
     everyFrame += painter->Paint(BurstFrame(BurstKeys).Screen(), BurstGeometry, false).size();
-    std::map<std::string, std::string> shown = FinalRows(burst.picture), wanted = FinalRows(last);
+    std::map<std::string, std::string> shown = FinalRows(WithoutBlankStatusRow(burst.picture)), wanted = FinalRows(last);
     EXPECT_EQ(shown.size(), wanted.size());
     int wrong = 0;
     for (const auto& [place, text] : wanted) wrong += shown[place] != text;

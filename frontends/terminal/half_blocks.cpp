@@ -92,7 +92,8 @@ class HalfBlockPainter : public TerminalPainter {
 public:
     TerminalMode Mode() const override { return TerminalMode::HalfBlocks; }
     std::string Paint(const pc::Screen& screen, const TerminalGeometry& geometry, bool) override {
-        return DrawTerminalFrame(screen, geometry.cols, geometry.rows);
+        TerminalGeometry area = PictureArea(geometry);
+        return DrawTerminalFrame(screen, area.cols, area.rows);
     }
 };
 

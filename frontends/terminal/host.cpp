@@ -13,23 +13,27 @@
 
 #include "frontends/clip.h"
 #include "frontends/screenshot.h"
+#include "frontends/terminal/paint_support.h"
 #include "frontends/terminal/tty.h"
 
 namespace frontend {
 
 namespace {
 
-// F2, F11 and F12 are the front end's keys, F12 saving the frame on screen
-// and F11 starting and stopping a clip (where they went is told once the
-// terminal is given back). F2 shows the window's map, and there is none
-// here: it does nothing.
-std::string FrontEndCommand(FrontEndKey key, const pc::Screen& screen, ClipRecorder& clip) {
-    if (key == FrontEndKey::Screenshot) return TakeScreenshot(screen);
-    if (key == FrontEndKey::Clip) {
-        if (clip.Recording()) return clip.Stop();
-        if (screen.graphics) clip.Start(screen);
-    }
-    return {};
+// How long the status row tells of a screenshot or a clip saved.
+constexpr std::chrono::milliseconds StatusNoteTime{2000};
+
+constexpr std::string_view RecordingNote = "Recording clip";
+
+// What the status row tells of a line that says where a picture went: the
+// file's name, or that it was not saved.
+std::string SavedNote(const std::string& line, std::string_view notSaved) {
+    constexpr std::string_view saved = "saved as ";
+    std::size_t at = line.find(saved);
+    if (at == std::string::npos) return std::string(notSaved);
+    std::string path = line.substr(at + saved.size());
+    while (!path.empty() && path.back() == '\n') path.pop_back();
+    return "Saved " + path.substr(path.rfind('/') + 1);
 }
 
 }  // namespace
@@ -332,10 +336,18 @@ void TerminalHost::Draw(const pc::Screen& screen) {
     Send();
 }
 
+// The status row is written anew after a frame drawn whole or for a new
+// size: whatever the terminal had there goes.
 void TerminalHost::Paint(const pc::Screen& screen) {
-    pending_ = painter_->Paint(screen, Measure(), !drawn_);
+    TerminalGeometry geometry = Measure();
+    bool whole = !drawn_;
+    pending_ = painter_->Paint(screen, geometry, whole);
     sent_ = 0;
     drawn_ = true;
+    if (whole || geometry != statusGeometry_) {
+        pending_ += StatusBytes(geometry);
+        statusGeometry_ = geometry;
+    }
 }
 
 // The next key from the keyboard; nothing with due set when the walk's next
@@ -360,6 +372,10 @@ std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, Playing
             return std::nullopt;
         }
         if (*untilDue >= 0) timeout = timeout < 0 ? *untilDue : std::min(timeout, *untilDue);
+        // The status row's note goes when its time is up.
+        if (std::optional<int> untilNoteGoes = StatusWaitMs())
+            timeout = timeout < 0 ? *untilNoteGoes : std::min(timeout, *untilNoteGoes);
+        if (ending_) return std::nullopt;
         pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0},
                          {screen ? g_winchPipe[0] : -1, POLLIN, 0},
                          {!Sending() ? -1 : frameOut_ >= 0 ? frameOut_ : STDOUT_FILENO, POLLOUT, 0}};
@@ -387,13 +403,76 @@ std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, Playing
     }
 }
 
+// F2, F11 and F12 are the front end's keys, F12 saving the frame on screen
+// and F11 starting and stopping a clip: the status row tells what they did,
+// and the line that says where the picture went is told once the terminal
+// is given back. F2 shows the window's map, and there is none here: it
+// does nothing.
+void TerminalHost::FrontEndCommand(FrontEndKey key, const pc::Screen& screen) {
+    auto later = std::chrono::steady_clock::now() + StatusNoteTime;
+    if (key == FrontEndKey::Screenshot) {
+        std::string line = TakeScreenshot(screen);
+        heldNotes_ += line;
+        ShowStatus(SavedNote(line, "Screenshot not saved"), later);
+    } else if (key == FrontEndKey::Clip) {
+        if (clip_.Recording()) {
+            std::string line = clip_.Stop();
+            heldNotes_ += line;
+            ShowStatus(SavedNote(line, "Clip not saved"), later);
+        } else if (screen.graphics) {
+            clip_.Start(screen);
+            ShowStatus(std::string(RecordingNote), std::nullopt);
+        }
+    }
+}
+
+// The bytes that write the status row anew for a terminal of geometry:
+// blank in plain attributes, then the note cut to the row's width. The
+// cursor and the attributes the frames left are saved and put back.
+// Nothing without a status row.
+std::string TerminalHost::StatusBytes(const TerminalGeometry& geometry) const {
+    if (!HasStatusRow(geometry)) return {};
+    std::string out = "\x1b" "7";
+    MoveTo(out, geometry.rows - 1, 0);
+    out += "\x1b[0m\x1b[2K";
+    out.append(status_, 0, std::min<std::size_t>(status_.size(), static_cast<std::size_t>(geometry.cols)));
+    out += "\x1b" "8";
+    return out;
+}
+
+// The note goes on the status row after the frame being sent, through the
+// same queue, never inside it; in text mode it is only kept, for the next
+// picture.
+void TerminalHost::ShowStatus(std::string text, std::optional<std::chrono::steady_clock::time_point> until) {
+    status_ = std::move(text);
+    statusUntil_ = until;
+    if (!showing_ || !drawn_ || ending_) return;
+    TerminalGeometry geometry = Measure();
+    std::string bytes = StatusBytes(geometry);
+    statusGeometry_ = geometry;
+    if (bytes.empty()) return;
+    pending_ += bytes;
+    Send();
+}
+
+// How long until the note on the status row goes (none: no note goes);
+// a note whose time is up goes now, and the clip's note comes back while it
+// records.
+std::optional<int> TerminalHost::StatusWaitMs() {
+    if (!statusUntil_) return std::nullopt;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(*statusUntil_ - std::chrono::steady_clock::now());
+    if (left.count() > 0) return static_cast<int>(std::min<long long>(left.count(), 60'000));
+    ShowStatus(clip_.Recording() ? std::string(RecordingNote) : std::string(), std::nullopt);
+    return std::nullopt;
+}
+
 // A key for the program: the front end's own keys are handled on the way.
 std::optional<pc::KeyPress> TerminalHost::ReadKeyboardOrWalk(const pc::Screen& screen, PlayingWalk& walk,
                                                              bool& due) {
     std::optional<pc::KeyPress> key;
     while (auto stroke = ReadKey(screen.graphics ? &screen : nullptr, walk, due)) {
         if (auto* command = std::get_if<FrontEndKey>(&*stroke)) {
-            heldNotes_ += FrontEndCommand(*command, screen, clip_);
+            FrontEndCommand(*command, screen);
             continue;
         }
         // W A S D (or the settings' letters) are the arrows.

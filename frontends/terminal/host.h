@@ -5,6 +5,7 @@
 // (frontends/terminal/key_decoder.h).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -53,6 +54,9 @@ TerminalOptions TerminalOptionsFromEnvironment();
 // notes are held back like the program's lines. F12 and F2 are the front
 // end's keys, never the program's; F2 shows the window's map, and there is
 // none in the terminal. F11 starts and stops a clip of the frames shown.
+// What they did shows for a while on the status row (the terminal's last,
+// frontends/terminal/placement.h), besides the lines told once the
+// terminal is given back.
 class TerminalHost : public KeyboardHost {
 public:
     explicit TerminalHost(TerminalOptions options = {});
@@ -98,6 +102,10 @@ private:
     std::optional<pc::KeyPress> ReadKeyboardOrWalk(const pc::Screen& screen, PlayingWalk& walk, bool& due);
     bool Write(std::string_view bytes);
     void WriteHeldNotes();
+    void FrontEndCommand(FrontEndKey key, const pc::Screen& screen);
+    void ShowStatus(std::string text, std::optional<std::chrono::steady_clock::time_point> until);
+    std::string StatusBytes(const TerminalGeometry& geometry) const;
+    std::optional<int> StatusWaitMs();
 
     TerminalOptions options_;
     std::unique_ptr<TerminalPainter> painter_;
@@ -125,6 +133,12 @@ private:
     std::uint8_t dac_[768] = {};
     std::string heldOutput_;
     std::string heldNotes_;         // lines for standard error, held like heldOutput_
+    // The note on the status row (none: empty), shown until statusUntil_
+    // (none: while the clip records), and the terminal's size when it was
+    // last written, so that a frame for a new size writes it again.
+    std::string status_;
+    std::optional<std::chrono::steady_clock::time_point> statusUntil_;
+    std::optional<TerminalGeometry> statusGeometry_;
     KeyDecoder decoder_;
     ClipRecorder clip_;
     KeyBindings keys_;

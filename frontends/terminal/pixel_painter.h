@@ -1,7 +1,7 @@
 // What the painters in pixel graphics share (sixel.cpp, kitty.cpp,
 // iterm2.cpp): the frame at an integer scale, centred on a terminal cleared
-// to colour 0 (frontends/terminal/placement.h, PlacePixels), sent again only
-// when it changed.
+// to colour 0 (frontends/terminal/placement.h, PlacePixels) above the
+// status row, sent again only when it changed.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +27,11 @@ protected:
 
 private:
     // The placement changed, or the colour around the frame: the terminal
-    // is cleared, and what it showed is forgotten.
+    // (the picture's rows, above a status row) is cleared, and what it
+    // showed is forgotten.
     bool Moved(const TerminalGeometry& geometry, const PixelPlacement& placement, std::uint32_t border) const;
     void Clear(std::string& out, const TerminalGeometry& geometry, const PixelPlacement& placement,
-               std::uint32_t border);
+               std::uint32_t border, bool status);
 
     int maxWidth_, maxHeight_;
     bool spareRow_, wholeCells_;

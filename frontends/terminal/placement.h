@@ -24,6 +24,20 @@ struct TerminalGeometry {
     bool operator==(const TerminalGeometry&) const = default;
 };
 
+// A terminal of at least StatusRowMinimum rows keeps its last row for the
+// host's notes (a screenshot saved, a clip being recorded): the picture,
+// its letterbox and the pixel images all stay in the rows above it. A
+// smaller terminal gives the picture every row, and shows no notes.
+inline constexpr int StatusRowMinimum = 10;
+
+inline bool HasStatusRow(const TerminalGeometry& g) { return g.cols > 0 && g.rows >= StatusRowMinimum; }
+
+// The part of the terminal the picture has: all of it but the status row.
+inline TerminalGeometry PictureArea(TerminalGeometry g) {
+    if (HasStatusRow(g)) --g.rows;
+    return g;
+}
+
 // Where a picture of cells goes: left, top (0-based) and its size in cells.
 struct CellBox {
     int left, top, cols, rows;

@@ -258,9 +258,11 @@ public:
 
     TerminalMode Mode() const override { return TerminalMode::Symbols; }
 
-    std::string Paint(const pc::Screen& screen, const TerminalGeometry& geometry, bool whole) override {
+    std::string Paint(const pc::Screen& screen, const TerminalGeometry& terminal, bool whole) override {
         std::string out;
-        if (geometry.cols <= 0 || geometry.rows <= 0) return out;
+        if (terminal.cols <= 0 || terminal.rows <= 0) return out;
+        // The picture and its letterbox leave the status row alone.
+        const TerminalGeometry geometry = PictureArea(terminal);
         CellBox box = FitCells(geometry);
         std::array<std::uint32_t, 256> colour = Colours(screen);
         if (whole || !started_ || geometry != geometry_ || box != box_ || colour[0] != border_) {

@@ -727,7 +727,8 @@ def cell_mean(cell):
 
 def fit_cells(cols, rows):
     """The largest centred 4:3 box of cells twice as tall as wide:
-    (left, top, width, height)."""
+    (left, top, width, height). rows: the picture's, a pane's but its last
+    (the status row) from 10 rows on."""
     width = min(cols, 4 * rows * 2 // 3)
     height = max(1, min(rows, (3 * width + 4) // 8))
     return (cols - width) // 2, (rows - height) // 2, width, height
@@ -905,7 +906,13 @@ def terminal_cases(ctx):
             check("48;2;" in raw, "no 24-bit background colours")
             check(pane.flag("alternate_on") == "1", "not on the alternate screen")
             check(pane.flag("cursor_flag") == "0", "the cursor is not hidden")
-            check(len(start) == 50 and all(len(row) == 160 for row in start), "the view does not fill the pane")
+            # The picture and its border fill the 49 rows above the status
+            # row, which is blank (capture-pane leaves it out).
+            check(len(start) == 49 and all(len(row) == 160 for row in start), "the view does not fill the pane")
+            check(all(bg is not None for row in start for _, _, bg in row), "rows above the status row left blank")
+            status_row = parse_cells("\n".join(raw.split("\n")[49:]))
+            check(all(ch == " " and bg is None for row in status_row for ch, _, bg in row),
+                  "the picture reaches the status row")
             check({ch for row in start for ch, _, _ in row} <= {" ", HALF_BLOCK}, "characters other than half blocks")
         ctx.case("terminal halfblocks view starts: half blocks in 24-bit colour on the alternate screen", starts)
 
@@ -935,7 +942,7 @@ def terminal_cases(ctx):
             check(start, "no view")
             pane.tmux("resize-window", "-t", "t", "-x", "100", "-y", "40")
             small = pane.wait_cells("a view redrawn for 100x40",
-                                    lambda rows: len(rows) == 40 and all(len(r) == 100 for r in rows)
+                                    lambda rows: len(rows) == 39 and all(len(r) == 100 for r in rows)
                                     and any(ch == HALF_BLOCK for r in rows for ch, _, _ in r))
             check(cell_colours(small) <= frame_colours, "colours that are not in the frame")
             pane.tmux("resize-window", "-t", "t", "-x", "160", "-y", "50")
@@ -972,9 +979,19 @@ def terminal_cases(ctx):
             other.bytes("1b", "5b", "32", "34", "7e")  # ESC [ 2 4 ~: F12
             wait_for("the first picture", lambda: (len(os.listdir(pictures)) == 1, "no picture"), 5)
             time.sleep(0.5)
-            written = os.path.getsize(log) if os.path.exists(log) else 0
-            check(written == 0, f"pillars wrote {written} bytes to the terminal after F12: the program drew a frame")
-            check(other.cells() == first, "the view changed after F12")
+            # Only the note on the status row, the cursor and colours kept.
+            note = "\x1b7\x1b[50;1H\x1b[0m\x1b[2KSaved pillars-0001.png\x1b8"
+            written = read_text(log) if os.path.exists(log) else ""
+            check(written == note, f"pillars wrote {written[:200]!r} to the terminal after F12, not only the note")
+            # The note on the last row as capture-pane has it; the picture as it was.
+            plain = other.tmux("capture-pane", "-p", "-t", "t").stdout
+            last = plain.rstrip("\n").split("\n")[-1]
+            check(last.startswith("Saved pillars-0001.png"), f"the last line is {last!r}")
+            shown = other.cells()
+            check(len(shown) == 50 and shown[:-1] == first, "the picture changed after F12")
+            check("".join(ch for ch, _, _ in shown[-1]).rstrip() == "Saved pillars-0001.png" and
+                  all(fg is None and bg is None for _, fg, bg in shown[-1]), "the note is not in plain colours")
+            other.wait_cells("the note gone after two seconds", lambda rows: rows == first)
             other.bytes("1b", "4f", "44")  # Left
             turned = other.wait_cells("a new view after Left", lambda rows: rows != first)
             check(os.path.exists(log) and os.path.getsize(log) > 0, "the pane's output was not recorded")
@@ -1122,7 +1139,8 @@ def symbol_cases(ctx):
             check("38;2;" in raw and "48;2;" in raw, "no 24-bit colours (tmux passes them on)")
             check(pane.flag("alternate_on") == "1", "not on the alternate screen")
             check(pane.flag("cursor_flag") == "0", "the cursor is not hidden")
-            check(len(start) == 50 and all(len(row) == 160 for row in start), "the view does not fill the pane")
+            check(len(start) == 49 and all(len(row) == 160 for row in start),
+                  "the view does not fill the pane above the status row")
             glyphs = {ch for row in start for ch, _, _ in row}
             check(glyphs <= set(BLOCK_SHAPES), f"characters that are no block elements: {glyphs - set(BLOCK_SHAPES)}")
             check(len(glyphs - {" ", HALF_BLOCK}) > 2, f"only {sorted(glyphs)}: not Chafa's symbols")
@@ -1130,7 +1148,7 @@ def symbol_cases(ctx):
 
         def colours():
             check(start, "no view")
-            box = fit_cells(160, 50)
+            box = fit_cells(160, 49)
             deviation = region_deviation(start, ctx.frames[0], box)
             check(deviation <= SYMBOL_TOLERANCE,
                   f"a region's mean colour is {deviation:.1f} from the frame's (tolerance {SYMBOL_TOLERANCE})")
@@ -1150,7 +1168,7 @@ def symbol_cases(ctx):
 
         def arrows():
             check(start, "no view")
-            box = fit_cells(160, 50)
+            box = fit_cells(160, 49)
             for keys, frame, what in ((("1b", "4f", "44"), 1, "Left (ESC O D)"), (("1b", "5b", "44"), 2, "Left (ESC [ D)"),
                                       (("1b", "5b", "41"), 3, "Up (ESC [ A)")):
                 before = pane.cells()
@@ -1164,8 +1182,8 @@ def symbol_cases(ctx):
             check(start, "no view")
             pane.tmux("resize-window", "-t", "t", "-x", "100", "-y", "40")
             small = pane.wait_cells("a view redrawn for 100x40",
-                                    lambda rows: len(rows) == 40 and all(len(r) == 100 for r in rows))
-            deviation = region_deviation(small, ctx.frames[3], fit_cells(100, 40))
+                                    lambda rows: len(rows) == 39 and all(len(r) == 100 for r in rows))
+            deviation = region_deviation(small, ctx.frames[3], fit_cells(100, 39))
             check(deviation <= SYMBOL_TOLERANCE, f"at 100x40: regions {deviation:.1f} from the frame")
         ctx.case("terminal symbols resize redraws the last frame to fit", resize)
 
@@ -1198,7 +1216,7 @@ def fewer_colour_cases(ctx):
 
             def colours():
                 check(start, "no view")
-                deviation = region_deviation(start, ctx.frames[0], fit_cells(160, 50))
+                deviation = region_deviation(start, ctx.frames[0], fit_cells(160, 49))
                 check(deviation <= tolerance,
                       f"a region's mean colour is {deviation:.1f} from the frame's (tolerance {tolerance})")
                 print(f"      (measured: regions within {deviation:.1f} of the frame)", flush=True)
@@ -1210,7 +1228,7 @@ def fewer_colour_cases(ctx):
                     before = pane.cells()
                     pane.bytes("1b", "5b", "44")
                     after = pane.wait_cells(f"a new view after {what}", lambda rows: rows != before)
-                    deviation = region_deviation(after, ctx.frames[frame], fit_cells(160, 50))
+                    deviation = region_deviation(after, ctx.frames[frame], fit_cells(160, 49))
                     check(deviation <= tolerance, f"after {what}: regions {deviation:.1f} from pillars-snap's frame")
             ctx.case(f"terminal symbols:{depth} arrow keys give pillars-snap's frames", arrows)
         finally:

@@ -220,6 +220,110 @@ std::optional<frontend::GifClipOptions> ClipOptions(const cmdline::Arguments& li
     return options;
 }
 
+// What the command line asks for, read and checked.
+struct SnapJob {
+    std::vector<frontend::ScriptedKey> walk;  // --keys-file's keys, then --keys'
+    pc::AdapterConfig adapter;
+    std::string pngDir, mapDir, sumsPath, gifPath;
+    frontend::GifClipOptions clipOptions;
+};
+
+// The files the run writes as it goes.
+struct SnapOutputs {
+    std::optional<frontend::GifClip> clip;
+    std::optional<output::StreamFile> sums;
+};
+
+// --help and --version; true when one was given and answered.
+bool AnsweredHelpOrVersion(const cmdline::Arguments& line) {
+    if (line.Has("--help")) {
+        std::cout << HelpText();
+        return true;
+    }
+    if (line.Has("--version")) {
+        std::cout << "pillars-snap " PILLARS_VERSION "\n";
+        return true;
+    }
+    return false;
+}
+
+// The keys of --keys-file, then those of --keys.
+std::optional<std::vector<frontend::ScriptedKey>> ReadWalk(const std::string& keysFile, const std::string& keysText,
+                                                           std::string& error) {
+    std::vector<frontend::ScriptedKey> walk;
+    if (!keysFile.empty()) {
+        auto fileKeys = frontend::ReadWalkFile(keysFile, error);
+        if (!fileKeys) return std::nullopt;
+        walk = std::move(*fileKeys);
+    }
+    auto keys = frontend::ParseKeys(keysText, error);
+    if (!keys) return std::nullopt;
+    walk.insert(walk.end(), keys->begin(), keys->end());
+    return walk;
+}
+
+std::optional<SnapJob> ReadJob(const cmdline::Arguments& line, std::string& error) {
+    SnapJob job;
+    const std::string keysText = line.Value("--keys").value_or(""), keysFile = line.Value("--keys-file").value_or(""),
+                      adapterText = line.Value("--adapter").value_or("");
+    job.pngDir = line.Value("--png").value_or("");
+    job.mapDir = line.Value("--map").value_or("");
+    job.sumsPath = line.Value("--sums").value_or("");
+
+    auto walk = ReadWalk(keysFile, keysText, error);
+    if (!walk) return std::nullopt;
+    job.walk = std::move(*walk);
+    auto adapter = frontend::ParseAdapter(adapterText, error);
+    if (!adapter) return std::nullopt;
+    job.adapter = *adapter;
+    job.gifPath = line.Value("--gif").value_or("");
+    if (job.gifPath.empty())
+        for (const char* name : {"--rate", "--gif-scale", "--gif-once"})
+            if (line.Has(name)) {
+                error = std::string(name) + " is a setting of --gif";
+                return std::nullopt;
+            }
+    auto clipOptions = ClipOptions(line, error);
+    if (!clipOptions) return std::nullopt;
+    job.clipOptions = *clipOptions;
+    return job;
+}
+
+// The clip, the picture folders and the sums file, ready for the first frame.
+bool OpenOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error) {
+    if (!job.gifPath.empty()) outputs.clip.emplace(job.clipOptions);
+    if (!job.pngDir.empty() && !MakeDirectories(job.pngDir, error)) return false;
+    if (!job.mapDir.empty() && !MakeDirectories(job.mapDir, error)) return false;
+    // The sums are written aside and replace the old file only once every
+    // frame's line is in; the pictures each replace theirs whole.
+    if (!job.sumsPath.empty()) {
+        outputs.sums.emplace();
+        if (!outputs.sums->Open(job.sumsPath, error)) return false;
+    }
+    return true;
+}
+
+// The program's exit code, or nothing when a frame could not be written.
+std::optional<int> RunProgram(SnapJob& job, SnapOutputs& outputs, std::string& error) {
+    SnapHost host(frontend::KeyFeed(std::move(job.walk)), job.pngDir, job.mapDir,
+                  outputs.sums ? &*outputs.sums : nullptr, outputs.clip ? &*outputs.clip : nullptr);
+    host.SumsNamed(output::Shown(job.sumsPath));
+    try {
+        return pc::RunPc(host, job.adapter, &StartProgram);
+    } catch (const OutputError& e) {
+        error = e.message;
+        return std::nullopt;
+    }
+}
+
+// Puts the sums file in place and writes the clip.
+bool FinishOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error) {
+    if (outputs.sums && !outputs.sums->Finish(error)) return false;
+    if (outputs.clip && outputs.clip->Frames() > 0 && !WriteClipFile(job.gifPath, outputs.clip->Finish(), error))
+        return false;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,57 +334,13 @@ int main(int argc, char** argv) {
         std::cerr << cmdline::ErrorLines("pillars-snap", error);
         return cmdline::UsageExitCode;
     }
-    if (line->Has("--help")) {
-        std::cout << HelpText();
-        return 0;
-    }
-    if (line->Has("--version")) {
-        std::cout << "pillars-snap " PILLARS_VERSION "\n";
-        return 0;
-    }
-    const std::string keysText = line->Value("--keys").value_or(""), keysFile = line->Value("--keys-file").value_or(""),
-                      pngDir = line->Value("--png").value_or(""), mapDir = line->Value("--map").value_or(""),
-                      sumsPath = line->Value("--sums").value_or(""), adapterText = line->Value("--adapter").value_or("");
-
-    std::vector<frontend::ScriptedKey> walk;
-    if (!keysFile.empty()) {
-        auto fileKeys = frontend::ReadWalkFile(keysFile, error);
-        if (!fileKeys) return Fail(error);
-        walk = std::move(*fileKeys);
-    }
-    auto keys = frontend::ParseKeys(keysText, error);
-    if (!keys) return Fail(error);
-    walk.insert(walk.end(), keys->begin(), keys->end());
-    auto adapter = frontend::ParseAdapter(adapterText, error);
-    if (!adapter) return Fail(error);
-    const std::string gifPath = line->Value("--gif").value_or("");
-    if (gifPath.empty())
-        for (const char* name : {"--rate", "--gif-scale", "--gif-once"})
-            if (line->Has(name)) return Fail(std::string(name) + " is a setting of --gif");
-    auto clipOptions = ClipOptions(*line, error);
-    if (!clipOptions) return Fail(error);
-    std::optional<frontend::GifClip> clip;
-    if (!gifPath.empty()) clip.emplace(*clipOptions);
-    if (!pngDir.empty() && !MakeDirectories(pngDir, error)) return Fail(error);
-    if (!mapDir.empty() && !MakeDirectories(mapDir, error)) return Fail(error);
-
-    // The sums are written aside and replace the old file only once every
-    // frame's line is in; the pictures each replace theirs whole.
-    std::optional<output::StreamFile> sums;
-    if (!sumsPath.empty()) {
-        sums.emplace();
-        if (!sums->Open(sumsPath, error)) return Fail(error);
-    }
-
-    SnapHost host(frontend::KeyFeed(std::move(walk)), pngDir, mapDir, sums ? &*sums : nullptr, clip ? &*clip : nullptr);
-    host.SumsNamed(output::Shown(sumsPath));
-    int code;
-    try {
-        code = pc::RunPc(host, *adapter, &StartProgram);
-    } catch (const OutputError& e) {
-        return Fail(e.message);
-    }
-    if (sums && !sums->Finish(error)) return Fail(error);
-    if (clip && clip->Frames() > 0 && !WriteClipFile(gifPath, clip->Finish(), error)) return Fail(error);
-    return code;
+    if (AnsweredHelpOrVersion(*line)) return 0;
+    std::optional<SnapJob> job = ReadJob(*line, error);
+    if (!job) return Fail(error);
+    SnapOutputs outputs;
+    if (!OpenOutputs(*job, outputs, error)) return Fail(error);
+    const std::optional<int> code = RunProgram(*job, outputs, error);
+    if (!code) return Fail(error);
+    if (!FinishOutputs(*job, outputs, error)) return Fail(error);
+    return *code;
 }

@@ -348,67 +348,107 @@ bool WindowHost::ExpireNotes(Clock::time_point now) {
     return gone;
 }
 
+namespace {
+
+// A note's line, in pixels, for letters of the given size.
+int NoteLineHeight(double size) { return static_cast<int>(size * 1.6); }
+
+// The dark box the notes are written in.
+MapShape NoteBox(int width, int height) {
+    MapShape box;
+    box.kind = MapShape::Path;
+    box.closed = true;
+    box.points = {{0, 0}, {double(width), 0}, {double(width), double(height)}, {0, double(height)}};
+    box.fill = {16, 16, 16, 255};
+    return box;
+}
+
+// One note's line on the given baseline: its words, after a red dot when
+// it has one.
+void AddNoteLine(MapPicture& picture, const std::string& text, bool redDot, double baseline, double size) {
+    double x = size * 0.75;
+    if (redDot) {
+        // A red dot, the size of a capital, before the words.
+        MapShape dot;
+        dot.kind = MapShape::Circle;
+        dot.radius = size * 0.36;
+        dot.points = {{x + dot.radius, baseline - size * 0.36}};
+        dot.fill = {230, 30, 30, 255};
+        picture.shapes.push_back(dot);
+        x += size * 1.08;
+    }
+    MapShape words;
+    words.kind = MapShape::Text;
+    words.text = text;
+    words.size = size;
+    words.points = {{x, baseline}};
+    words.fill = {240, 240, 240, 255};
+    picture.shapes.push_back(words);
+}
+
+}  // namespace
+
 // The notes, one a line, in a dark box at the picture's bottom left.
 void WindowHost::DrawNotes(const Rect& place) {
+    const std::string text = NotesText();
+    if (text.empty() || place.w <= 0) return;
+    const double size = std::clamp(place.h / 28.0, 11.0, 28.0);
+    if (NoteTextureStale(text, size) && !MakeNoteTexture(text, size, place.w)) return;
+    const int margin = static_cast<int>(size * 0.6);
+    SDL_Rect target{place.x + margin, place.y + place.h - margin - noteHeight_, noteWidth_, noteHeight_};
+    SDL_RenderCopy(renderer_, noteTexture_, nullptr, &target);
+}
+
+// The notes as the texture says them: one a line, a red dot as "* ".
+std::string WindowHost::NotesText() const {
     std::string text;
     for (const std::string& kind : noteOrder_) {
         const ShownNote& note = notes_.at(kind);
         text += (text.empty() ? "" : "\n") + std::string(note.redDot ? "* " : "") + note.text;
     }
-    if (text.empty() || place.w <= 0) return;
-    const double size = std::clamp(place.h / 28.0, 11.0, 28.0);
-    if (!noteTexture_ || text != noteShown_ || noteHeight_ != static_cast<int>(size * 1.6) * int(Notes().size())) {
-        DropNoteTexture();
-        std::vector<std::string> lines = Notes();
-        std::size_t longest = 0;
-        for (const std::string& kind : noteOrder_)
-            longest = std::max(longest, notes_.at(kind).text.size() + (notes_.at(kind).redDot ? 2 : 0));
-        MapPicture picture;
-        const int lineHeight = static_cast<int>(size * 1.6);
-        picture.width = std::min(place.w, static_cast<int>(longest * size * 0.54 + size * 1.5));
-        picture.height = lineHeight * static_cast<int>(lines.size());
-        MapShape box;
-        box.kind = MapShape::Path;
-        box.closed = true;
-        box.points = {{0, 0}, {double(picture.width), 0}, {double(picture.width), double(picture.height)},
-                      {0, double(picture.height)}};
-        box.fill = {16, 16, 16, 255};
-        picture.shapes.push_back(box);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const double baseline = lineHeight * (i + 1.0) - size * 0.45;
-            double x = size * 0.75;
-            if (notes_.at(noteOrder_[i]).redDot) {
-                // A red dot, the size of a capital, before the words.
-                MapShape dot;
-                dot.kind = MapShape::Circle;
-                dot.radius = size * 0.36;
-                dot.points = {{x + dot.radius, baseline - size * 0.36}};
-                dot.fill = {230, 30, 30, 255};
-                picture.shapes.push_back(dot);
-                x += size * 1.08;
-            }
-            MapShape words;
-            words.kind = MapShape::Text;
-            words.text = lines[i];
-            words.size = size;
-            words.points = {{x, baseline}};
-            words.fill = {240, 240, 240, 255};
-            picture.shapes.push_back(words);
-        }
-        std::string error;
-        std::vector<std::uint8_t> rgb = RenderMapRgb(picture, error);
-        if (rgb.empty()) return;
-        noteTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, picture.width,
-                                         picture.height);
-        if (!noteTexture_) return;
-        SDL_UpdateTexture(noteTexture_, nullptr, rgb.data(), picture.width * 3);
-        noteShown_ = text;
-        noteWidth_ = picture.width;
-        noteHeight_ = picture.height;
-    }
-    const int margin = static_cast<int>(size * 0.6);
-    SDL_Rect target{place.x + margin, place.y + place.h - margin - noteHeight_, noteWidth_, noteHeight_};
-    SDL_RenderCopy(renderer_, noteTexture_, nullptr, &target);
+    return text;
+}
+
+bool WindowHost::NoteTextureStale(const std::string& text, double size) const {
+    return !noteTexture_ || text != noteShown_ || noteHeight_ != NoteLineHeight(size) * int(Notes().size());
+}
+
+// The longest note's length in characters, a red dot counted as two.
+std::size_t WindowHost::LongestNote() const {
+    std::size_t longest = 0;
+    for (const std::string& kind : noteOrder_)
+        longest = std::max(longest, notes_.at(kind).text.size() + (notes_.at(kind).redDot ? 2 : 0));
+    return longest;
+}
+
+// The notes' box with their lines, at most maxWidth pixels wide.
+MapPicture WindowHost::NotesPicture(double size, int maxWidth) const {
+    const std::vector<std::string> lines = Notes();
+    const int lineHeight = NoteLineHeight(size);
+    MapPicture picture;
+    picture.width = std::min(maxWidth, static_cast<int>(LongestNote() * size * 0.54 + size * 1.5));
+    picture.height = lineHeight * static_cast<int>(lines.size());
+    picture.shapes.push_back(NoteBox(picture.width, picture.height));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        AddNoteLine(picture, lines[i], notes_.at(noteOrder_[i]).redDot, lineHeight * (i + 1.0) - size * 0.45, size);
+    return picture;
+}
+
+// Draws the notes into a texture of their own; false when it cannot be made.
+bool WindowHost::MakeNoteTexture(const std::string& text, double size, int maxWidth) {
+    DropNoteTexture();
+    const MapPicture picture = NotesPicture(size, maxWidth);
+    std::string error;
+    std::vector<std::uint8_t> rgb = RenderMapRgb(picture, error);
+    if (rgb.empty()) return false;
+    noteTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, picture.width,
+                                     picture.height);
+    if (!noteTexture_) return false;
+    SDL_UpdateTexture(noteTexture_, nullptr, rgb.data(), picture.width * 3);
+    noteShown_ = text;
+    noteWidth_ = picture.width;
+    noteHeight_ = picture.height;
+    return true;
 }
 
 void WindowHost::Show(const pc::Screen& screen) {
@@ -489,27 +529,9 @@ bool WindowHost::NextEvent(PlayingWalk& walk, SDL_Event& event) {
 std::optional<pc::KeyPress> WindowHost::Handle(const SDL_Event& event, const pc::Screen& screen) {
     switch (event.type) {
         case SDL_QUIT:
-            closed_ = true;
-            return pc::EscapeKey;
+            return CloseAsked();
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                closed_ = true;
-                return pc::EscapeKey;
-            }
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                TakeMouse(false);
-                repeater_.ReleaseAll();
-            }
-            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SizeChanged();
-            if (event.window.event == SDL_WINDOWEVENT_MAXIMIZED) wasMaximised_ = true;
-            if (event.window.event == SDL_WINDOWEVENT_RESTORED && wasMaximised_) {
-                // Unmaximised: back to the size the state asks for, which
-                // the pane may have changed meanwhile.
-                wasMaximised_ = false;
-                if (!KeepsItsSize()) Resize();
-            }
-            if (NeedsDrawing(event.window.event)) Present();
-            return std::nullopt;
+            return HandleWindowEvent(event.window);
         case SDL_USEREVENT:
             return TakePending();
         case SDL_KEYDOWN:
@@ -528,15 +550,46 @@ std::optional<pc::KeyPress> WindowHost::Handle(const SDL_Event& event, const pc:
         case SDL_TEXTINPUT:
             return HandleText(event.text.text);
         case SDL_RENDER_TARGETS_RESET:
-            uploaded_ = false;
-            mapDrawn_ = false;
-            sharpDrawn_ = false;
-            DropNoteTexture();
-            Show(screen);
-            return std::nullopt;
+            return HandleTargetsReset(screen);
         default:
             return std::nullopt;
     }
+}
+
+// The user closed the window: Escape for the program, now and from now on.
+std::optional<pc::KeyPress> WindowHost::CloseAsked() {
+    closed_ = true;
+    return pc::EscapeKey;
+}
+
+std::optional<pc::KeyPress> WindowHost::HandleWindowEvent(const SDL_WindowEvent& event) {
+    if (event.event == SDL_WINDOWEVENT_CLOSE) return CloseAsked();
+    if (event.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        TakeMouse(false);
+        repeater_.ReleaseAll();
+    }
+    if (event.event == SDL_WINDOWEVENT_SIZE_CHANGED) SizeChanged();
+    if (event.event == SDL_WINDOWEVENT_MAXIMIZED) wasMaximised_ = true;
+    if (event.event == SDL_WINDOWEVENT_RESTORED && wasMaximised_) Unmaximised();
+    if (NeedsDrawing(event.event)) Present();
+    return std::nullopt;
+}
+
+// Back to the size the state asks for, which the pane may have changed
+// meanwhile.
+void WindowHost::Unmaximised() {
+    wasMaximised_ = false;
+    if (!KeepsItsSize()) Resize();
+}
+
+// The renderer lost its textures' contents: everything is drawn anew.
+std::optional<pc::KeyPress> WindowHost::HandleTargetsReset(const pc::Screen& screen) {
+    uploaded_ = false;
+    mapDrawn_ = false;
+    sharpDrawn_ = false;
+    DropNoteTexture();
+    Show(screen);
+    return std::nullopt;
 }
 
 // What the window tells of a screenshot or a clip, from the line for
@@ -638,70 +691,102 @@ constexpr int StickSource = 2000;
 std::optional<pc::KeyPress> WindowHost::HandleController(const SDL_Event& event) {
     switch (event.type) {
         case SDL_CONTROLLERDEVICEADDED:
-            if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which))
-                controllers_.push_back(controller);
+            AddController(event.cdevice.which);
             return std::nullopt;
         case SDL_CONTROLLERDEVICEREMOVED:
-            for (auto it = controllers_.begin(); it != controllers_.end(); ++it) {
-                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == event.cdevice.which) {
-                    SDL_GameControllerClose(*it);
-                    controllers_.erase(it);
-                    break;
-                }
-            }
-            repeater_.ReleaseAll();
+            RemoveController(event.cdevice.which);
             return std::nullopt;
         case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP: {
-            const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
-            const int source = ControllerButtonSource + event.cbutton.button;
-            std::optional<KeyBindings::Arrow> arrow;
-            switch (event.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_DPAD_UP: arrow = KeyBindings::Up; break;
-                case SDL_CONTROLLER_BUTTON_DPAD_DOWN: arrow = KeyBindings::Down; break;
-                case SDL_CONTROLLER_BUTTON_DPAD_LEFT: arrow = KeyBindings::Left; break;
-                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: arrow = KeyBindings::Right; break;
-                case SDL_CONTROLLER_BUTTON_BACK:
-                    if (down) return pc::EscapeKey;
-                    return std::nullopt;
-                case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-                case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
-                    repeater_.SetRunning(down);
-                    return std::nullopt;
-                default:
-                    return std::nullopt;
-            }
-            if (!down) {
-                repeater_.Release(source);
-                return std::nullopt;
-            }
-            repeater_.Hold(source, ArrowKey(*arrow), Clock::now());
-            return ArrowKey(*arrow);
-        }
-        case SDL_CONTROLLERAXISMOTION: {
-            const int axis = event.caxis.axis;
-            if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return std::nullopt;
-            const int which = axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1;
-            const StickReading reading = ReadStick(event.caxis.value, settings_.deadZone);
-            const int source = StickSource + which;
-            if (reading.direction == 0) {
-                stickDirection_[which] = 0;
-                repeater_.Release(source);
-                return std::nullopt;
-            }
-            if (reading.direction == stickDirection_[which]) {
-                repeater_.SetSpeed(source, reading.speed);
-                return std::nullopt;
-            }
-            stickDirection_[which] = reading.direction;
-            const KeyBindings::Arrow arrow = which == 0 ? (reading.direction < 0 ? KeyBindings::Left : KeyBindings::Right)
-                                                        : (reading.direction < 0 ? KeyBindings::Up : KeyBindings::Down);
-            repeater_.Hold(source, ArrowKey(arrow), Clock::now(), reading.speed, true);
-            return ArrowKey(arrow);
-        }
+        case SDL_CONTROLLERBUTTONUP:
+            return HandleControllerButton(event.cbutton.button, event.type == SDL_CONTROLLERBUTTONDOWN);
+        case SDL_CONTROLLERAXISMOTION:
+            return HandleStick(event.caxis);
         default:
             return std::nullopt;
     }
+}
+
+void WindowHost::AddController(int deviceIndex) {
+    if (SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex)) controllers_.push_back(controller);
+}
+
+void WindowHost::RemoveController(SDL_JoystickID instance) {
+    for (auto it = controllers_.begin(); it != controllers_.end(); ++it) {
+        if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == instance) {
+            SDL_GameControllerClose(*it);
+            controllers_.erase(it);
+            break;
+        }
+    }
+    repeater_.ReleaseAll();
+}
+
+namespace {
+
+// The arrow a d-pad button stands for; nothing for the other buttons.
+std::optional<KeyBindings::Arrow> DpadArrow(Uint8 button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return KeyBindings::Up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return KeyBindings::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return KeyBindings::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return KeyBindings::Right;
+        default: return std::nullopt;
+    }
+}
+
+// The arrow the left stick points to along its x (which 0) or y axis.
+KeyBindings::Arrow StickArrow(int which, int direction) {
+    if (which == 0) return direction < 0 ? KeyBindings::Left : KeyBindings::Right;
+    return direction < 0 ? KeyBindings::Up : KeyBindings::Down;
+}
+
+}  // namespace
+
+// The d-pad walks and turns, held down it repeats; Back is Escape, a
+// shoulder runs.
+std::optional<pc::KeyPress> WindowHost::HandleControllerButton(Uint8 button, bool down) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_BACK:
+            if (down) return pc::EscapeKey;
+            return std::nullopt;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            repeater_.SetRunning(down);
+            return std::nullopt;
+        default:
+            break;
+    }
+    const std::optional<KeyBindings::Arrow> arrow = DpadArrow(button);
+    if (!arrow) return std::nullopt;
+    const int source = ControllerButtonSource + button;
+    if (!down) {
+        repeater_.Release(source);
+        return std::nullopt;
+    }
+    repeater_.Hold(source, ArrowKey(*arrow), Clock::now());
+    return ArrowKey(*arrow);
+}
+
+// The left stick held off centre repeats its arrow, the faster the further.
+std::optional<pc::KeyPress> WindowHost::HandleStick(const SDL_ControllerAxisEvent& event) {
+    const int axis = event.axis;
+    if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return std::nullopt;
+    const int which = axis == SDL_CONTROLLER_AXIS_LEFTX ? 0 : 1;
+    const StickReading reading = ReadStick(event.value, settings_.deadZone);
+    const int source = StickSource + which;
+    if (reading.direction == 0) {
+        stickDirection_[which] = 0;
+        repeater_.Release(source);
+        return std::nullopt;
+    }
+    if (reading.direction == stickDirection_[which]) {
+        repeater_.SetSpeed(source, reading.speed);
+        return std::nullopt;
+    }
+    stickDirection_[which] = reading.direction;
+    const KeyBindings::Arrow arrow = StickArrow(which, reading.direction);
+    repeater_.Hold(source, ArrowKey(arrow), Clock::now(), reading.speed, true);
+    return ArrowKey(arrow);
 }
 
 std::optional<pc::KeyPress> WindowHost::HandleText(const char* text) {

@@ -111,12 +111,21 @@ private:
     void KeepOnDesktop(int width);
     void DrawPicture(const Rect& place);
     void DrawNotes(const Rect& place);
+    std::string NotesText() const;
+    bool NoteTextureStale(const std::string& text, double size) const;  // it does not say text at size
+    std::size_t LongestNote() const;
+    MapPicture NotesPicture(double size, int maxWidth) const;
+    bool MakeNoteTexture(const std::string& text, double size, int maxWidth);
     void DropNoteTexture();
     bool ExpireNotes(Clock::time_point now);
     std::optional<Clock::time_point> NextWake() const;
     void TakeMouse(bool take);
     std::optional<pc::KeyPress> HandleMouse(const SDL_Event& event);
     std::optional<pc::KeyPress> HandleController(const SDL_Event& event);
+    void AddController(int deviceIndex);
+    void RemoveController(SDL_JoystickID instance);
+    std::optional<pc::KeyPress> HandleControllerButton(Uint8 button, bool down);
+    std::optional<pc::KeyPress> HandleStick(const SDL_ControllerAxisEvent& event);
     std::optional<pc::KeyPress> HandleKeyUp(const SDL_KeyboardEvent& event);
     void DrawMapPane(const Rect& pane);
     void DropMapTexture();
@@ -124,6 +133,10 @@ private:
     std::optional<pc::KeyPress> TakePending();
     bool NextEvent(PlayingWalk& walk, SDL_Event& event);
     std::optional<pc::KeyPress> Handle(const SDL_Event& event, const pc::Screen& screen);
+    std::optional<pc::KeyPress> CloseAsked();
+    std::optional<pc::KeyPress> HandleWindowEvent(const SDL_WindowEvent& event);
+    void Unmaximised();
+    std::optional<pc::KeyPress> HandleTargetsReset(const pc::Screen& screen);
     std::optional<pc::KeyPress> HandleKeyDown(const SDL_KeyboardEvent& event, const pc::Screen& screen);
     std::optional<pc::KeyPress> HandleText(const char* text);
     void ShowTitle(std::string_view playing);

@@ -1,5 +1,5 @@
 // Where the picture goes on the terminal: in half-block cells, in cells of
-// Chafa's symbols, and in pixels for the pixel graphics; and the image a
+// block symbols, and in pixels for the pixel graphics; and the image a
 // pixel placement makes of the screen.
 #pragma once
 

@@ -1143,7 +1143,7 @@ def symbol_cases(ctx):
                   "the view does not fill the pane above the status row")
             glyphs = {ch for row in start for ch, _, _ in row}
             check(glyphs <= set(BLOCK_SHAPES), f"characters that are no block elements: {glyphs - set(BLOCK_SHAPES)}")
-            check(len(glyphs - {" ", HALF_BLOCK}) > 2, f"only {sorted(glyphs)}: not Chafa's symbols")
+            check(len(glyphs - {" ", HALF_BLOCK}) > 2, f"only {sorted(glyphs)}: not block symbols")
         ctx.case("terminal symbols (tmux, detected): block elements in 24-bit colour on the alternate screen", starts)
 
         def colours():

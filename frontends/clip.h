@@ -12,11 +12,6 @@
 
 namespace frontend {
 
-// The key that starts and stops a clip; the program never sees it.
-constexpr bool IsClipKey(const pc::KeyPress& key) {
-    return key.count == 2 && key.codes[0] == 0 && key.codes[1] == 133;  // F11
-}
-
 // Saves a clip's bytes in folder as pillars-NNNN.gif, NNNN one more than
 // the highest number of a clip already there (from 0001). An existing file
 // is never overwritten, and no half-written clip is left under that name.

@@ -152,10 +152,6 @@ std::optional<std::string> SaveScreenshot(const pc::Screen& screen, const std::s
         error = "the screen is in text mode";
         return std::nullopt;
     }
-    if (folder.empty()) {
-        error = "no folder to save it in";
-        return std::nullopt;
-    }
     std::optional<std::vector<std::uint8_t>> png = EncodeScreenPng(screen, error);
     if (!png) return std::nullopt;
     return SaveNumbered(*png, ".png", folder, "picture", error);

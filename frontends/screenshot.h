@@ -13,11 +13,6 @@
 
 namespace frontend {
 
-// The key that takes a screenshot; the program never sees it.
-constexpr bool IsScreenshotKey(const pc::KeyPress& key) {
-    return key.count == 2 && key.codes[0] == 0 && key.codes[1] == 134;  // F12
-}
-
 // Looks up an environment variable; null when it is not set.
 using EnvLookup = std::function<const char*(const char*)>;
 

@@ -58,13 +58,17 @@ fetch_debian_source() {
         -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache")
     # As root, apt downloads as its own user, who cannot write here.
     [ "$(id -u)" -eq 0 ] && opts+=(-o APT::Sandbox::User=root)
-    apt-get "${opts[@]}" update >/dev/null
+    # Each step may fail on its own (a caller may run without set -e): the
+    # function then fails, and a half-unpacked folder of a run that stopped
+    # is not in the next one's way.
+    apt-get "${opts[@]}" update >/dev/null || return 1
     for name in "${missing[@]}"; do
-        (cd "$apt/download" && apt-get "${opts[@]}" source --download-only "$name" >/dev/null)
+        (cd "$apt/download" && apt-get "${opts[@]}" source --download-only "$name" >/dev/null) || return 1
         local dsc
-        dsc=$(ls "$apt/download/${name}"_*.dsc | head -n 1)
-        dpkg-source --no-check -x "$dsc" "$dest/$name.part" >/dev/null
-        mv "$dest/$name.part" "$dest/$name"
+        dsc=$(ls "$apt/download/${name}"_*.dsc | head -n 1) || return 1
+        rm -rf "$dest/$name.part"
+        dpkg-source --no-check -x "$dsc" "$dest/$name.part" >/dev/null || return 1
+        mv "$dest/$name.part" "$dest/$name" || return 1
     done
     # dpkg-source leaves copies of the tarballs beside what it unpacked.
     rm -f "$dest"/*.orig.tar.* "$dest"/*.debian.tar.* "$dest"/*.dsc

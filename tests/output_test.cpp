@@ -89,12 +89,10 @@ TEST_F(Staging, AFileThatAppearsMeanwhileIsNotReplacedAndNothingChanges) {
     ASSERT_TRUE(FileSet::CheckDestinations({Path("a"), Path("b")}, false, error)) << error;
     ASSERT_TRUE(output.Stage(Files(), error)) << error;
     WriteBytes(Path("b"), {9});  // appears after the check
-    auto before = Listing(dir.path());
     EXPECT_FALSE(output.Commit(false, error));
     EXPECT_NE(error.find(Path("b")), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(Path("a")));  // put back
     EXPECT_EQ(ReadBytes(Path("b")), (std::vector<std::uint8_t>{9}));
-    before.erase(fs::relative(output.StagingFolder(dir.path().string()), dir.path()).string());
     EXPECT_EQ(Listing(dir.path()).size(), 1u);
 }
 

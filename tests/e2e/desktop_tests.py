@@ -662,14 +662,6 @@ class SgrState:
             self.bg = colour
 
 
-def apply_sgr(params, fg, bg):
-    """The colours after an SGR sequence (reverse video left aside)."""
-    state = SgrState()
-    state.fg, state.bg = fg, bg
-    state.apply(params)
-    return state.fg, state.bg
-
-
 # Where block elements are inked, as a test of a point (u, v) of the cell,
 # 0 <= u, v < 1, v downward.
 BLOCK_SHAPES = {
@@ -695,16 +687,6 @@ BLOCK_SHAPES = {
 for _n in range(1, 8):
     BLOCK_SHAPES[chr(0x2580 + _n)] = (lambda n: lambda u, v: v >= 1 - n / 8)(_n)  # lower eighths
     BLOCK_SHAPES[chr(0x2590 - _n)] = (lambda n: lambda u, v: u < n / 8)(_n)      # left eighths
-
-
-def cell_pixel(cell, u, v):
-    """The colour a cell shows at (u, v), or None for a character that is no
-    block element or a colour left to the terminal's default."""
-    ch, fg, bg = cell
-    shape = BLOCK_SHAPES.get(ch)
-    if shape is None:
-        return None
-    return fg if shape(u, v) else bg
 
 
 # The share of each block element's cell that is inked (exact for halves,

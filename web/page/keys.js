@@ -125,7 +125,9 @@ export function listenToKeyboard(deliver) {
     const onControl = event.target instanceof Element && event.target.closest(controlSelector);
     if (onControl && (event.key === 'Enter' || event.key === ' ' || event.key === 'Tab')) return;
     const walking = arrowOf(event) !== null;
-    if (walking && event.repeat && heldCode === event.code) {
+    // A held key that the run stopped taking lets go by itself: then the
+    // system's repeats press it anew.
+    if (walking && event.repeat && held.held && heldCode === event.code) {
       event.preventDefault();
       return;
     }

@@ -5,6 +5,8 @@
 // takes them. The packing runs in a worker (pack-worker.js); its
 // texlib3.raw and 3.pal go to the page as a person's own data files.
 
+import { saveFile } from './screen.js';
+
 export const SlotNames = ['the room', 'one of the first two pillars', 'the other of the first two pillars', 'the other two pillars',
                           'unused (a copy of 0 when empty)'];
 // What a slot's label says under its picture, short enough for five slots
@@ -129,6 +131,7 @@ export function setUpPictures({ openButton, section, input, slotInput, slotList,
   // phone photo drawn as it is would be decoded whole on the page's thread).
   function setSlot(i, file) {
     slots[i] = file;
+    thumbnails[i]?.close();
     thumbnails[i] = null;
     if (!file) return;
     createImageBitmap(file, { imageOrientation: 'from-image', resizeHeight: 144, resizeQuality: 'medium' })
@@ -215,6 +218,7 @@ export function setUpPictures({ openButton, section, input, slotInput, slotList,
       worker.onerror = (event) => {
         packing = false;
         render();
+        worker.terminate();
         worker = null;
         say(`The packing code could not run: ${event.message || 'it failed to load'}. The walls are as they were.`);
         resolve(false);
@@ -227,15 +231,7 @@ export function setUpPictures({ openButton, section, input, slotInput, slotList,
   const asFiles = async () => (await dataFiles()).map(([name, bytes]) =>
     new File([bytes], name, { type: 'application/octet-stream' }));
   saveButton.addEventListener('click', async () => {
-    for (const file of await asFiles()) {
-      const link = document.createElement('a');
-      link.href = URL.createObjectURL(file);
-      link.download = file.name;
-      document.body.append(link);
-      link.click();
-      link.remove();
-      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
-    }
+    for (const file of await asFiles()) saveFile(file.name, file);
   });
   const canShareFiles = typeof navigator.canShare === 'function' &&
       navigator.canShare({ files: [new File([new Uint8Array(1)], 'texlib3.raw')] });

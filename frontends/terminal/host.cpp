@@ -251,6 +251,7 @@ void TerminalHost::AwaitReplies(TerminalReplies& replies) {
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) return;  // the terminal is gone: the key read finds out
         decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        lastInput_ = std::chrono::steady_clock::now();
     }
 }
 
@@ -365,7 +366,20 @@ std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, Playing
             return key;
         }
         if (auto key = decoder_.Next(false)) return key;
-        int timeout = decoder_.Waiting() ? EscapeWaitMs : -1;
+        // Bytes that may begin a longer sequence wait for the rest until
+        // the terminal has sent nothing for EscapeWaitMs; a wake-up for the
+        // walk, the status row or the frame going out does not end the wait.
+        int timeout = -1;
+        if (decoder_.Waiting()) {
+            auto quiet = std::chrono::steady_clock::now() - lastInput_;
+            int left = EscapeWaitMs - static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(quiet).count());
+            if (left <= 0) {
+                if (auto key = decoder_.Next(true)) return key;
+                if (decoder_.Waiting()) lastInput_ = std::chrono::steady_clock::now();  // never a busy loop
+                continue;
+            }
+            timeout = left;
+        }
         std::optional<int> untilDue = walk.WaitMs();
         if (!untilDue) {
             due = true;
@@ -384,21 +398,20 @@ std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, Playing
             if (errno == EINTR) continue;
             return std::nullopt;
         }
-        if (ready == 0) {
-            if (auto key = decoder_.Next(true)) return key;
-            continue;
-        }
+        if (ready == 0) continue;  // the top of the loop knows what the wait was for
         if (fds[1].revents & POLLIN) {
             DrainWinch();
             Resized(*screen);
             if (ending_) return std::nullopt;
         }
-        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        // A closed standard input (POLLNVAL) is a terminal gone too.
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
             char buffer[256];
             ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) return std::nullopt;  // the terminal is gone
             decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+            lastInput_ = std::chrono::steady_clock::now();
         }
     }
 }
@@ -424,6 +437,8 @@ void TerminalHost::FrontEndCommand(FrontEndKey key, const pc::Screen& screen) {
             ShowStatus(std::string(RecordingNote), std::nullopt);
         }
     }
+    // In text mode there is no picture to wait for: the line goes out now.
+    WriteHeldNotes();
 }
 
 // The bytes that write the status row anew for a terminal of geometry:

@@ -140,6 +140,7 @@ private:
     std::optional<std::chrono::steady_clock::time_point> statusUntil_;
     std::optional<TerminalGeometry> statusGeometry_;
     KeyDecoder decoder_;
+    std::chrono::steady_clock::time_point lastInput_{};  // when the terminal last sent a byte
     ClipRecorder clip_;
     KeyBindings keys_;
 };

@@ -29,7 +29,7 @@ struct Frame {
 
 class CollectingHost : public pc::Host {
 public:
-    explicit CollectingHost(frontend::KeyFeed keys) : keys_(std::move(keys)) {}
+    explicit CollectingHost(walks::KeyFeed keys) : keys_(std::move(keys)) {}
     void FramePresented(const pc::Screen& screen) override {
         frames.push_back({std::vector<std::uint8_t>(screen.pixels, screen.pixels + pc::ScreenWidth * pc::ScreenHeight),
                           std::vector<std::uint8_t>(screen.dac, screen.dac + 768)});
@@ -39,7 +39,7 @@ public:
     std::vector<Frame> frames;
 
 private:
-    frontend::KeyFeed keys_;
+    walks::KeyFeed keys_;
 };
 
 // The frames of a walk, as pillars-snap --keys presents them.
@@ -50,9 +50,9 @@ std::vector<Frame> WalkFrames(const std::string& keys) {
     if (!assetgen::WriteAssets(folder, error)) std::abort();
     const fs::path previous = fs::current_path();
     fs::current_path(folder);
-    auto parsed = frontend::ParseKeys(keys, error);
+    auto parsed = walks::ParseKeys(keys, error);
     if (!parsed) std::abort();
-    CollectingHost host{frontend::KeyFeed(std::move(*parsed))};
+    CollectingHost host{walks::KeyFeed(std::move(*parsed))};
     pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
     fs::current_path(previous);
     fs::remove_all(folder);
@@ -70,9 +70,9 @@ void Clip(benchmark::State& state, const char* keys, int scale) {
     if (frames[which].empty()) frames[which] = WalkFrames(keys);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        frontend::GifClipOptions options;
+        pictures::GifClipOptions options;
         options.scale = scale;
-        frontend::GifClip clip(options);
+        pictures::GifClip clip(options);
         for (const Frame& frame : frames[which]) clip.Add(frame.pixels.data(), frame.dac.data());
         std::vector<std::uint8_t> gif = clip.Finish();
         bytes = gif.size();

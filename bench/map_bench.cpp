@@ -19,8 +19,8 @@
 #include "assets/texture_library.h"
 #include "display/vesa.h"
 #include "map/geometry.h"
-#include "map/cairo_painter.h"
-#include "map/picture.h"
+#include "drawing/cairo_painter.h"
+#include "map/draw_map.h"
 #include "platform/host.h"
 #include "render/column_drawing.h"
 #include "render/ray_table.h"
@@ -64,8 +64,8 @@ void RunOnPc(benchmark::State& state, const View& view, void (*body)(benchmark::
 }
 
 // The style is made once, as a front end makes it.
-const frontend::MapStyle& Style() {
-    static const frontend::MapStyle style = frontend::DefaultMapStyle();
+const map::MapStyle& Style() {
+    static const map::MapStyle style = map::DefaultMapStyle();
     return style;
 }
 
@@ -79,19 +79,19 @@ void Frame(benchmark::State& state) {
 void FrameAndGeometry(benchmark::State& state) {
     for (auto _ : state) {
         DrawAndPresentFrame();
-        frontend::MapGeometry map = frontend::ComputeMapGeometry();
+        map::MapGeometry map = map::ComputeMapGeometry();
         benchmark::DoNotOptimize(map);
         benchmark::ClobberMemory();
     }
 }
 
 void FrameAndMap(benchmark::State& state) {
-    const frontend::MapStyle& style = Style();
+    const map::MapStyle& style = Style();
     std::string error;
     for (auto _ : state) {
         DrawAndPresentFrame();
         std::vector<std::uint8_t> rgb =
-            frontend::RenderMapRgb(frontend::DrawMap(frontend::ComputeMapGeometry(), style), error);
+            drawing::RenderRgb(map::DrawMap(map::ComputeMapGeometry(), style), error);
         if (rgb.empty()) state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(rgb.data());
         benchmark::ClobberMemory();
@@ -101,27 +101,27 @@ void FrameAndMap(benchmark::State& state) {
 void Geometry(benchmark::State& state) {
     DrawAndPresentFrame();
     for (auto _ : state) {
-        frontend::MapGeometry map = frontend::ComputeMapGeometry();
+        map::MapGeometry map = map::ComputeMapGeometry();
         benchmark::DoNotOptimize(map);
     }
 }
 
 void Layout(benchmark::State& state) {
     DrawAndPresentFrame();
-    frontend::MapGeometry map = frontend::ComputeMapGeometry();
-    const frontend::MapStyle& style = Style();
+    map::MapGeometry map = map::ComputeMapGeometry();
+    const map::MapStyle& style = Style();
     for (auto _ : state) {
-        frontend::MapPicture pic = frontend::DrawMap(map, style);
+        map::MapPicture pic = map::DrawMap(map, style);
         benchmark::DoNotOptimize(pic.shapes.data());
     }
 }
 
 void Raster(benchmark::State& state) {
     DrawAndPresentFrame();
-    frontend::MapPicture pic = frontend::DrawMap(frontend::ComputeMapGeometry(), Style());
+    map::MapPicture pic = map::DrawMap(map::ComputeMapGeometry(), Style());
     std::string error;
     for (auto _ : state) {
-        std::vector<std::uint8_t> rgb = frontend::RenderMapRgb(pic, error);
+        std::vector<std::uint8_t> rgb = drawing::RenderRgb(pic, error);
         if (rgb.empty()) state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(rgb.data());
     }
@@ -131,7 +131,7 @@ void StyleFromTextures(benchmark::State& state) {
     bench::FillPatternTextures();
     bench::FillPatternPalette();
     for (auto _ : state) {
-        frontend::MapStyle style = frontend::DefaultMapStyle();
+        map::MapStyle style = map::DefaultMapStyle();
         benchmark::DoNotOptimize(style);
     }
 }

@@ -64,7 +64,7 @@ Picture StartFrame() {
 }
 
 void Convert(const Picture& picture, std::uint32_t* out) {
-    const std::array<std::uint32_t, 256> argb = frontend::PaletteColours(picture.dac, frontend::OpaqueArgb);
+    const std::array<std::uint32_t, 256> argb = pictures::PaletteColours(picture.dac, pictures::OpaqueArgb);
     for (int i = 0; i < W * H; ++i) out[i] = argb[picture.pixels[i]];
 }
 
@@ -127,7 +127,7 @@ void ShowFrame(benchmark::State& state) {
 void WindowHostShow(benchmark::State& state) {
     const Picture& picture = TheFrame();
     pc::Screen screen{true, picture.pixels.data(), picture.dac, true};
-    frontend::WindowHost host;
+    frontends::window::WindowHost host;
     try {
         host.ScreenModeChanged(screen);
     } catch (const std::exception& e) {
@@ -156,7 +156,7 @@ void FrameOnly(benchmark::State& state) {
 void FrameAndWindow(benchmark::State& state, bool mapPane) {
     const Picture& picture = TheFrame();
     pc::Screen screen{true, BackBuffer, picture.dac, true};
-    frontend::WindowHost host;
+    frontends::window::WindowHost host;
     try {
         host.ScreenModeChanged(screen);
         if (mapPane) host.SetMapShown(true);

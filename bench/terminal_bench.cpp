@@ -29,9 +29,9 @@
 
 namespace {
 
-using frontend::ColourDepth;
-using frontend::TerminalGeometry;
-using frontend::TerminalMode;
+using frontends::terminal::ColourDepth;
+using frontends::terminal::TerminalGeometry;
+using frontends::terminal::TerminalMode;
 
 struct Frames {
     std::vector<std::uint8_t> views[2];
@@ -74,8 +74,8 @@ pc::Screen ScreenOf(int view) {
 enum class Kind { Turn, First, Same };
 
 void Paint(benchmark::State& state, TerminalMode mode, ColourDepth colours, TerminalGeometry geometry, Kind kind) {
-    std::unique_ptr<frontend::TerminalPainter> painter =
-        frontend::MakeTerminalPainter(mode, colours, frontend::TerminalReplies{});
+    std::unique_ptr<frontends::terminal::TerminalPainter> painter =
+        frontends::terminal::MakeTerminalPainter(mode, colours, frontends::terminal::TerminalReplies{});
     if (!painter) {
         state.SkipWithError("no painter");
         return;

@@ -42,7 +42,7 @@ function(pillars_host_programs)
   file(GLOB_RECURSE host_sources CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/app/* ${PROJECT_SOURCE_DIR}/world/* ${PROJECT_SOURCE_DIR}/render/*
     ${PROJECT_SOURCE_DIR}/assets/* ${PROJECT_SOURCE_DIR}/display/* ${PROJECT_SOURCE_DIR}/platform/*
-    ${PROJECT_SOURCE_DIR}/pictures/* ${PROJECT_SOURCE_DIR}/output/* ${PROJECT_SOURCE_DIR}/map/* ${PROJECT_SOURCE_DIR}/walks/*
+    ${PROJECT_SOURCE_DIR}/pictures/* ${PROJECT_SOURCE_DIR}/output/* ${PROJECT_SOURCE_DIR}/drawing/* ${PROJECT_SOURCE_DIR}/map/* ${PROJECT_SOURCE_DIR}/walks/*
     ${PROJECT_SOURCE_DIR}/cmdline/* ${PROJECT_SOURCE_DIR}/frontends/snap.cpp
     ${PROJECT_SOURCE_DIR}/frontends/adapter_settings.* ${PROJECT_SOURCE_DIR}/tools/make_assets/*
     ${PROJECT_SOURCE_DIR}/tools/make_icons/*)

@@ -4,7 +4,7 @@
 
 #include "walks/key_tokens.h"
 
-namespace frontend {
+namespace frontends {
 
 std::optional<pc::AdapterConfig> ParseAdapter(std::string_view text, std::string& error) {
     pc::AdapterConfig config;
@@ -24,7 +24,7 @@ std::optional<pc::AdapterConfig> ParseAdapter(std::string_view text, std::string
         else if (setting == "vbe=1.2") config.vbeVersion = 0x0102;
         else if (setting == "vbe=2.0") config.vbeVersion = 0x0200;
         else if (setting == "vbe=3.0") config.vbeVersion = 0x0300;
-        else if (setting.substr(0, 5) == "gran=" && ParseNumber(setting.substr(5), 0xFFFF, n))
+        else if (setting.substr(0, 5) == "gran=" && walks::ParseNumber(setting.substr(5), 0xFFFF, n))
             config.granularityKb = static_cast<std::uint16_t>(n);
         else if (setting == "lfb=no") config.refuseLinearBuffer = true;
         else if (setting == "refuse=dosmem") config.refuseDosMemory = true;
@@ -38,4 +38,4 @@ std::optional<pc::AdapterConfig> ParseAdapter(std::string_view text, std::string
     return config;
 }
 
-}  // namespace frontend
+}  // namespace frontends

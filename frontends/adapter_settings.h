@@ -8,11 +8,11 @@
 
 #include "platform/host.h"
 
-namespace frontend {
+namespace frontends {
 
 // Parses comma-separated adapter settings: vbe=none|1.2|2.0|3.0, gran=N,
 // lfb=no, refuse=dosmem|window|modeset. On a bad one returns nothing and
 // says why in error.
 std::optional<pc::AdapterConfig> ParseAdapter(std::string_view text, std::string& error);
 
-}  // namespace frontend
+}  // namespace frontends

@@ -3,7 +3,7 @@
 #include "frontends/screenshot.h"
 #include "output/output.h"
 
-namespace frontend {
+namespace frontends {
 
 std::optional<std::string> SaveClip(const std::vector<std::uint8_t>& gif, const std::string& folder,
                                     std::string& error) {
@@ -11,7 +11,7 @@ std::optional<std::string> SaveClip(const std::vector<std::uint8_t>& gif, const 
 }
 
 void ClipRecorder::Start(const pc::Screen& screen) {
-    clip_.emplace(GifClipOptions{});
+    clip_.emplace(pictures::GifClipOptions{});
     clip_->Add(screen);
 }
 
@@ -24,4 +24,4 @@ std::string ClipRecorder::Stop() {
     return "pillars: cannot save the clip: " + error + "\n";
 }
 
-}  // namespace frontend
+}  // namespace frontends

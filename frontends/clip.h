@@ -10,7 +10,7 @@
 #include "pictures/gif.h"
 #include "platform/host.h"
 
-namespace frontend {
+namespace frontends {
 
 // Saves a clip's bytes in folder as pillars-NNNN.gif, NNNN one more than
 // the highest number of a clip already there (from 0001). An existing file
@@ -35,7 +35,7 @@ public:
     std::string Stop();
 
 private:
-    std::optional<GifClip> clip_;
+    std::optional<pictures::GifClip> clip_;
 };
 
-}  // namespace frontend
+}  // namespace frontends

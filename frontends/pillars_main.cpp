@@ -31,6 +31,7 @@
 #include "frontends/terminal/host.h"
 #include "output/output.h"
 #include "walks/walk_file.h"
+#include "frontends/keyboard_host.h"
 #include "walks/session.h"
 #include "pillars_version.h"
 #include "platform/host.h"
@@ -144,8 +145,8 @@ struct CommandLine {
     bool version = false;
     std::optional<std::string> play, record, rate;
     std::optional<std::string> data;
-    std::optional<frontend::PictureScale> scale;
-    std::optional<frontend::Size> window;
+    std::optional<frontends::window::PictureScale> scale;
+    std::optional<frontends::window::Size> window;
     bool fullScreen = false;
 };
 
@@ -228,14 +229,14 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     }
     line.fullScreen = given->Has("--fullscreen");
     if (std::optional<std::string> scale = given->Value("--scale")) {
-        line.scale = frontend::ParseScale(*scale);
+        line.scale = frontends::ParseScale(*scale);
         if (!line.scale) {
             error = "--scale takes a number from 1 to 16, whole or smooth, not \"" + *scale + "\"";
             return std::nullopt;
         }
     }
     if (std::optional<std::string> window = given->Value("--window")) {
-        line.window = frontend::ParseWindowSize(*window);
+        line.window = frontends::window::ParseWindowSize(*window);
         if (!line.window) {
             error = "--window takes WIDTHxHEIGHT, from 160x120 to 16384x16384, not \"" + *window + "\"";
             return std::nullopt;
@@ -415,36 +416,36 @@ int RunKeepingOutput(pc::Host& host, const pc::AdapterConfig& config) {
 }
 
 // Runs the program on the front end's host, through the walk's.
-int RunWalk(frontend::KeyboardHost& host, frontend::WalkSession& walk) {
-    frontend::WalkHost walkHost(host, walk);
+int RunWalk(frontends::KeyboardHost& host, walks::WalkSession& walk) {
+    frontends::WalkHost walkHost(host, walk);
     return RunKeepingOutput(walkHost, pc::AdapterConfig{});
 }
 
 // The settings file, with the command line's window options over it.
-frontend::Settings WindowSettings(const CommandLine& line) {
-    frontend::Settings settings = frontend::LoadSettings(frontend::SettingsPath());
+frontends::Settings WindowSettings(const CommandLine& line) {
+    frontends::Settings settings = frontends::LoadSettings(frontends::SettingsPath());
     if (line.scale) settings.scale = *line.scale;
     if (line.window) settings.window = line.window;
     if (line.fullScreen) settings.fullScreen = true;
     return settings;
 }
 
-int RunInWindow(frontend::WalkSession& walk, const frontend::Settings& settings) {
-    frontend::WindowHost host(settings);
+int RunInWindow(walks::WalkSession& walk, const frontends::Settings& settings) {
+    frontends::window::WindowHost host(settings);
     int code = RunWalk(host, walk);
     host.CloseWindow();
     return code;
 }
 
-int RunInTerminal(frontend::WalkSession& walk, const frontend::Settings& settings) {
-    frontend::TerminalHost host(frontend::TerminalOptionsFromEnvironment());
+int RunInTerminal(walks::WalkSession& walk, const frontends::Settings& settings) {
+    frontends::terminal::TerminalHost host(frontends::terminal::TerminalOptionsFromEnvironment());
     host.SetKeys(settings.keys);
     int code = RunWalk(host, walk);
     host.Finish();
     return code;
 }
 
-int RunOnScreen(frontend::WalkSession& walk, const frontend::Settings& settings) {
+int RunOnScreen(walks::WalkSession& walk, const frontends::Settings& settings) {
     Screen screen = ChooseScreen();
     try {
         switch (screen) {
@@ -467,19 +468,19 @@ int RunOnScreen(frontend::WalkSession& walk, const frontend::Settings& settings)
 }
 
 // --play FILE [--rate N]: false when the walk cannot be played, as said.
-bool PlayAsked(const CommandLine& line, frontend::WalkSession& walk) {
+bool PlayAsked(const CommandLine& line, walks::WalkSession& walk) {
     if (!line.play) return true;
     std::string error;
-    double rate = frontend::DefaultPlayRate;
+    double rate = walks::DefaultPlayRate;
     if (line.rate) {
-        std::optional<double> asked = frontend::ParseRate(*line.rate, error);
+        std::optional<double> asked = walks::ParseRate(*line.rate, error);
         if (!asked) {
             std::fprintf(stderr, "pillars: --rate: %s\n%s", error.c_str(), UsageLine().c_str());
             return false;
         }
         rate = *asked;
     }
-    auto keys = frontend::ReadWalkFile(*line.play, error);
+    auto keys = walks::ReadWalkFile(*line.play, error);
     if (!keys) {
         std::fprintf(stderr, "pillars: %s\n", error.c_str());
         return false;
@@ -490,7 +491,7 @@ bool PlayAsked(const CommandLine& line, frontend::WalkSession& walk) {
 
 // PILLARS_SUMS=FILE: false when the file cannot be made, as said. It is
 // written aside until the program runs (see WalkSession).
-bool SumsAsked(frontend::WalkSession& walk) {
+bool SumsAsked(walks::WalkSession& walk) {
     const char* sums = std::getenv("PILLARS_SUMS");
     if (!sums || !*sums) return true;
     auto file = std::make_unique<output::StreamFile>();
@@ -504,10 +505,10 @@ bool SumsAsked(frontend::WalkSession& walk) {
 }
 
 // --record FILE: false when the file cannot be made, as said.
-bool RecordingAsked(const CommandLine& line, frontend::WalkSession& walk) {
+bool RecordingAsked(const CommandLine& line, walks::WalkSession& walk) {
     if (!line.record) return true;
     std::string error;
-    auto file = frontend::WalkFile::Create(*line.record, error);
+    auto file = walks::WalkFile::Create(*line.record, error);
     if (!file) {
         std::fprintf(stderr, "pillars: %s\n", error.c_str());
         return false;
@@ -534,7 +535,7 @@ int main(int argc, char** argv) {
     // Walks and sums: every file is read or opened before anything starts;
     // the outputs replace the files at their names only once the program
     // runs.
-    frontend::WalkSession walk;
+    walks::WalkSession walk;
     if (!PlayAsked(*line, walk) || !SumsAsked(walk) || !RecordingAsked(*line, walk)) return 2;
     if (!GoToDataFolder(*line)) return 2;
 

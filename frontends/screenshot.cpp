@@ -17,7 +17,7 @@
 #include "output/output.h"
 #include "pictures/capture.h"
 
-namespace frontend {
+namespace frontends {
 
 namespace {
 
@@ -152,7 +152,7 @@ std::optional<std::string> SaveScreenshot(const pc::Screen& screen, const std::s
         error = "the screen is in text mode";
         return std::nullopt;
     }
-    std::optional<std::vector<std::uint8_t>> png = EncodeScreenPng(screen, error);
+    std::optional<std::vector<std::uint8_t>> png = pictures::EncodeScreenPng(screen, error);
     if (!png) return std::nullopt;
     return SaveNumbered(*png, ".png", folder, "picture", error);
 }
@@ -163,4 +163,4 @@ std::string TakeScreenshot(const pc::Screen& screen) {
     return "pillars: cannot save the screenshot: " + error + "\n";
 }
 
-}  // namespace frontend
+}  // namespace frontends

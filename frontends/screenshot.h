@@ -11,7 +11,7 @@
 
 #include "platform/host.h"
 
-namespace frontend {
+namespace frontends {
 
 // Looks up an environment variable; null when it is not set.
 using EnvLookup = std::function<const char*(const char*)>;
@@ -47,4 +47,4 @@ std::optional<std::string> SaveScreenshot(const pc::Screen& screen, const std::s
 // feed.
 std::string TakeScreenshot(const pc::Screen& screen);
 
-}  // namespace frontend
+}  // namespace frontends

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace frontend {
+namespace frontends {
 
 namespace {
 
@@ -75,7 +75,7 @@ std::optional<std::vector<std::string>> KeyList(std::string_view text, std::stri
 std::optional<std::string> ApplyLine(std::string_view name, std::string_view value, Settings& settings) {
     auto bad = [&](std::string_view what) { return std::string(name) + ": " + std::string(what); };
     if (name == "scale") {
-        std::optional<PictureScale> scale = ParseScale(value);
+        std::optional<frontends::window::PictureScale> scale = ParseScale(value);
         if (!scale) return bad("\"" + std::string(value) + "\" is not smooth, whole or a number from 1 to 16");
         settings.scale = *scale;
     } else if (name == "fullscreen" || name == "map") {
@@ -83,7 +83,7 @@ std::optional<std::string> ApplyLine(std::string_view name, std::string_view val
         if (!on) return bad("\"" + std::string(value) + "\" is not yes or no");
         (name == "map" ? settings.mapShown : settings.fullScreen) = *on;
     } else if (name == "window") {
-        std::optional<Size> size = ParseWindowSize(std::string(value));
+        std::optional<frontends::window::Size> size = frontends::window::ParseWindowSize(std::string(value));
         if (!size) return bad("\"" + std::string(value) + "\" is not WIDTHxHEIGHT (from 160x120)");
         settings.window = size;
     } else if (name == "mouse-step") {
@@ -136,10 +136,10 @@ pc::KeyPress KeyBindings::Mapped(pc::KeyPress key) const {
     return key;
 }
 
-std::optional<PictureScale> ParseScale(std::string_view text) {
-    if (text == "smooth") return SmoothScale;
-    if (text == "whole") return AnyWholeScale;
-    if (std::optional<int> n = Number(text, 1, MaxWholeScale)) return PictureScale{*n};
+std::optional<frontends::window::PictureScale> ParseScale(std::string_view text) {
+    if (text == "smooth") return frontends::window::SmoothScale;
+    if (text == "whole") return frontends::window::AnyWholeScale;
+    if (std::optional<int> n = Number(text, 1, MaxWholeScale)) return frontends::window::PictureScale{*n};
     return std::nullopt;
 }
 
@@ -187,4 +187,4 @@ Settings LoadSettings(const std::string& path) {
     return settings;
 }
 
-}  // namespace frontend
+}  // namespace frontends

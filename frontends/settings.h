@@ -13,7 +13,7 @@
 #include "frontends/window/layout.h"
 #include "platform/host.h"
 
-namespace frontend {
+namespace frontends {
 
 // The keys that stand for an arrow beside the arrow itself: a letter or a
 // digit ("w", "7") as typed, or a keypad key ("kp8"), whatever NumLock.
@@ -32,10 +32,10 @@ struct KeyBindings {
 };
 
 struct Settings {
-    PictureScale scale = SmoothScale;  // scale = smooth | whole | N
+    frontends::window::PictureScale scale = frontends::window::SmoothScale;  // scale = smooth | whole | N
     bool fullScreen = false;           // fullscreen = yes | no
     bool mapShown = false;             // map = yes | no
-    std::optional<Size> window;        // window = WIDTHxHEIGHT
+    std::optional<frontends::window::Size> window;        // window = WIDTHxHEIGHT
     int mouseStep = 8;                 // mouse-step = pixels of motion a turn
     int deadZone = 25;                 // gamepad-dead-zone = percent of the stick's travel
     KeyBindings keys;                  // up, down, left, right = KEY...
@@ -58,6 +58,6 @@ Settings LoadSettings(const std::string& path);
 
 // "smooth", "whole" or a whole number from 1 to MaxWholeScale, as --scale and
 // the file take it.
-std::optional<PictureScale> ParseScale(std::string_view text);
+std::optional<frontends::window::PictureScale> ParseScale(std::string_view text);
 
-}  // namespace frontend
+}  // namespace frontends

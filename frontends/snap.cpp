@@ -16,8 +16,8 @@
 #include "pictures/capture.h"
 #include "pictures/gif.h"
 #include "map/geometry.h"
-#include "map/cairo_painter.h"
-#include "map/picture.h"
+#include "drawing/cairo_painter.h"
+#include "map/draw_map.h"
 #include "output/output.h"
 #include "walks/key_tokens.h"
 #include "walks/walk_file.h"
@@ -111,8 +111,8 @@ struct OutputError {
 
 class SnapHost : public pc::Host {
 public:
-    SnapHost(frontend::KeyFeed keys, std::string pngDir, std::string mapDir, output::StreamFile* sums,
-             frontend::GifClip* clip)
+    SnapHost(walks::KeyFeed keys, std::string pngDir, std::string mapDir, output::StreamFile* sums,
+             pictures::GifClip* clip)
         : keys_(std::move(keys)), pngDir_(std::move(pngDir)), mapDir_(std::move(mapDir)), sums_(sums), clip_(clip) {}
 
     void SumsNamed(std::string name) { sumsName_ = std::move(name); }
@@ -126,32 +126,32 @@ private:
             char name[32];
             std::snprintf(name, sizeof name, "/frame-%04llu.png", static_cast<unsigned long long>(frame_));
             std::string error;
-            if (!frontend::WriteScreenPng(pngDir_ + name, screen, error)) throw OutputError{error};
+            if (!pictures::WriteScreenPng(pngDir_ + name, screen, error)) throw OutputError{error};
         }
         if (!mapDir_.empty()) {
             // The program's tables still hold the frame just presented.
-            if (!mapStyle_) mapStyle_ = frontend::DefaultMapStyle();
+            if (!mapStyle_) mapStyle_ = map::DefaultMapStyle();
             char name[32];
             std::snprintf(name, sizeof name, "/map-%04llu.png", static_cast<unsigned long long>(frame_));
             std::string error;
-            frontend::MapPicture map = frontend::DrawMap(frontend::ComputeMapGeometry(), *mapStyle_);
-            if (!frontend::WriteMapPng(mapDir_ + name, map, error)) throw OutputError{error};
+            map::MapPicture map = map::DrawMap(map::ComputeMapGeometry(), *mapStyle_);
+            if (!drawing::WritePng(mapDir_ + name, map, error)) throw OutputError{error};
         }
         if (sums_) {
             errno = 0;
-            if (!frontend::WriteSumLine(sums_->file(), frame_, screen) || std::ferror(sums_->file()))
+            if (!pictures::WriteSumLine(sums_->file(), frame_, screen) || std::ferror(sums_->file()))
                 throw OutputError{sumsName_ + ": cannot write it: " + std::strerror(errno ? errno : EIO)};
         }
         if (clip_) clip_->Add(screen);
         ++frame_;
     }
 
-    frontend::KeyFeed keys_;
+    walks::KeyFeed keys_;
     std::string pngDir_, mapDir_;
-    std::optional<frontend::MapStyle> mapStyle_;
+    std::optional<map::MapStyle> mapStyle_;
     output::StreamFile* sums_;
     std::string sumsName_;
-    frontend::GifClip* clip_;
+    pictures::GifClip* clip_;
     unsigned long long frame_ = 0;
 };
 
@@ -198,20 +198,20 @@ bool WriteClipFile(const std::string& path, const std::vector<std::uint8_t>& byt
 }
 
 // The clip's settings from --rate, --gif-scale and --gif-once.
-std::optional<frontend::GifClipOptions> ClipOptions(const cmdline::Arguments& line, std::string& error) {
-    frontend::GifClipOptions options;
+std::optional<pictures::GifClipOptions> ClipOptions(const cmdline::Arguments& line, std::string& error) {
+    pictures::GifClipOptions options;
     if (auto rate = line.Value("--rate")) {
-        auto asked = frontend::ParseRate(*rate, error);
+        auto asked = walks::ParseRate(*rate, error);
         if (!asked) return std::nullopt;
-        if (*asked > frontend::MaxGifRate) {
-            error = "bad rate " + frontend::QuoteToken(*rate) + " (a clip takes 0.1 to 50 keys a second)";
+        if (*asked > pictures::MaxGifRate) {
+            error = "bad rate " + walks::QuoteToken(*rate) + " (a clip takes 0.1 to 50 keys a second)";
             return std::nullopt;
         }
         options.rate = *asked;
     }
     if (auto scale = line.Value("--gif-scale")) {
         if (scale->size() != 1 || (*scale)[0] < '1' || (*scale)[0] > '4') {
-            error = "bad --gif-scale " + frontend::QuoteToken(*scale) + " (1 to 4)";
+            error = "bad --gif-scale " + walks::QuoteToken(*scale) + " (1 to 4)";
             return std::nullopt;
         }
         options.scale = (*scale)[0] - '0';
@@ -222,15 +222,15 @@ std::optional<frontend::GifClipOptions> ClipOptions(const cmdline::Arguments& li
 
 // What the command line asks for, read and checked.
 struct SnapJob {
-    std::vector<frontend::ScriptedKey> walk;  // --keys-file's keys, then --keys'
+    std::vector<walks::ScriptedKey> walk;  // --keys-file's keys, then --keys'
     pc::AdapterConfig adapter;
     std::string pngDir, mapDir, sumsPath, gifPath;
-    frontend::GifClipOptions clipOptions;
+    pictures::GifClipOptions clipOptions;
 };
 
 // The files the run writes as it goes.
 struct SnapOutputs {
-    std::optional<frontend::GifClip> clip;
+    std::optional<pictures::GifClip> clip;
     std::optional<output::StreamFile> sums;
 };
 
@@ -248,15 +248,15 @@ bool AnsweredHelpOrVersion(const cmdline::Arguments& line) {
 }
 
 // The keys of --keys-file, then those of --keys.
-std::optional<std::vector<frontend::ScriptedKey>> ReadWalk(const std::string& keysFile, const std::string& keysText,
+std::optional<std::vector<walks::ScriptedKey>> ReadWalk(const std::string& keysFile, const std::string& keysText,
                                                            std::string& error) {
-    std::vector<frontend::ScriptedKey> walk;
+    std::vector<walks::ScriptedKey> walk;
     if (!keysFile.empty()) {
-        auto fileKeys = frontend::ReadWalkFile(keysFile, error);
+        auto fileKeys = walks::ReadWalkFile(keysFile, error);
         if (!fileKeys) return std::nullopt;
         walk = std::move(*fileKeys);
     }
-    auto keys = frontend::ParseKeys(keysText, error);
+    auto keys = walks::ParseKeys(keysText, error);
     if (!keys) return std::nullopt;
     walk.insert(walk.end(), keys->begin(), keys->end());
     return walk;
@@ -273,7 +273,7 @@ std::optional<SnapJob> ReadJob(const cmdline::Arguments& line, std::string& erro
     auto walk = ReadWalk(keysFile, keysText, error);
     if (!walk) return std::nullopt;
     job.walk = std::move(*walk);
-    auto adapter = frontend::ParseAdapter(adapterText, error);
+    auto adapter = frontends::ParseAdapter(adapterText, error);
     if (!adapter) return std::nullopt;
     job.adapter = *adapter;
     job.gifPath = line.Value("--gif").value_or("");
@@ -305,7 +305,7 @@ bool OpenOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error) {
 
 // The program's exit code, or nothing when a frame could not be written.
 std::optional<int> RunProgram(SnapJob& job, SnapOutputs& outputs, std::string& error) {
-    SnapHost host(frontend::KeyFeed(std::move(job.walk)), job.pngDir, job.mapDir,
+    SnapHost host(walks::KeyFeed(std::move(job.walk)), job.pngDir, job.mapDir,
                   outputs.sums ? &*outputs.sums : nullptr, outputs.clip ? &*outputs.clip : nullptr);
     host.SumsNamed(output::Shown(job.sumsPath));
     try {

@@ -9,7 +9,7 @@
 #include "render/wall_pass.h"
 #include "world/level.h"
 
-namespace frontend {
+namespace map {
 
 static_assert(MapWallCount == WallCount && MapColumns == ScreenWidth);
 static_assert(MapRingCount == RingCount);
@@ -113,6 +113,53 @@ MapWhere FindWhere(MapPoint eye) {
     return where;
 }
 
+bool Same(MapPoint a, MapPoint b) { return a.x == b.x && a.y == b.y; }
+
+using MapWalls = std::array<MapWall, MapWallCount>;
+
+// The wall not yet taken that begins where wall i ends; -1 if none.
+int NextWall(const MapWalls& walls, const std::vector<bool>& taken, std::size_t i) {
+    for (std::size_t j = 0; j < walls.size(); ++j)
+        if (!taken[j] && Same(walls[j].from, walls[i].to)) return static_cast<int>(j);
+    return -1;
+}
+
+// The wall not yet taken, other than i, that ends where wall i begins; -1 if
+// none.
+int PreviousWall(const MapWalls& walls, const std::vector<bool>& taken, std::size_t i) {
+    for (std::size_t j = 0; j < walls.size(); ++j)
+        if (!taken[j] && j != i && Same(walls[j].to, walls[i].from)) return static_cast<int>(j);
+    return -1;
+}
+
+// Where the chain through wall first starts: back from it until no wall
+// comes before, or the walls come round to one already passed.
+std::size_t ChainStart(const MapWalls& walls, const std::vector<bool>& taken, std::size_t first) {
+    std::size_t start = first;
+    std::vector<bool> seen(walls.size(), false);
+    seen[start] = true;
+    for (int p = PreviousWall(walls, taken, start); p >= 0 && !seen[p]; p = PreviousWall(walls, taken, start)) {
+        start = static_cast<std::size_t>(p);
+        seen[start] = true;
+    }
+    return start;
+}
+
+// The chain from wall start forward to its end, each wall taken on the way.
+WallChain FollowChain(const MapWalls& walls, std::vector<bool>& taken, std::size_t start) {
+    WallChain chain;
+    std::size_t at = start;
+    taken[at] = true;
+    chain.walls.push_back(static_cast<int>(at));
+    for (int n = NextWall(walls, taken, at); n >= 0; n = NextWall(walls, taken, at)) {
+        at = static_cast<std::size_t>(n);
+        taken[at] = true;
+        chain.walls.push_back(n);
+    }
+    chain.closed = chain.walls.size() > 1 && Same(walls[at].to, walls[start].from);
+    return chain;
+}
+
 }  // namespace
 
 void FindColumnOwners(std::array<std::int16_t, MapColumns>& owner) {
@@ -148,4 +195,13 @@ std::string DescribeWhere(const MapGeometry& map) {
     return "outside the room: its walls show only their inner side";
 }
 
-}  // namespace frontend
+std::vector<WallChain> WallChains(const MapGeometry& map) {
+    std::vector<bool> taken(map.walls.size(), false);
+    std::vector<WallChain> chains;
+    for (std::size_t first = 0; first < map.walls.size(); ++first)
+        if (!taken[first]) chains.push_back(FollowChain(map.walls, taken, ChainStart(map.walls, taken, first)));
+    return chains;
+}
+
+
+}  // namespace map

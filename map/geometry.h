@@ -8,16 +8,19 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-namespace frontend {
+#include "drawing/picture.h"
+
+namespace map {
 
 inline constexpr int MapWallCount = 100;
 inline constexpr int MapColumns = 640;
 inline constexpr int MapRingCount = 5;  // the room and the four pillars
 
-struct MapPoint {
-    double x, y;  // world units, x to the right (east), y upward (north)
-};
+// A point of the level in world units, x to the right (east), y upward
+// (north): the picture's point type, in other units.
+using MapPoint = drawing::Point;
 
 struct MapWall {
     int number;           // 1 to 100
@@ -72,8 +75,19 @@ MapGeometry ComputeMapGeometry();
 // column's final depth: a later wall at equal depth never draws over it.
 void FindColumnOwners(std::array<std::int16_t, MapColumns>& owner);
 
+// Walls joined end to start, as the level's rings are: a chain of wall
+// numbers (indices into MapGeometry::walls), closed when the last one ends
+// where the first begins.
+struct WallChain {
+    std::vector<int> walls;
+    bool closed = false;
+};
+
+// The level's walls as chains, each wall in one.
+std::vector<WallChain> WallChains(const MapGeometry& map);
+
 // A line of text that says where the eye is, and why the screen may be
 // dark: "inside the room", "outside the room: its walls face inward ...".
 std::string DescribeWhere(const MapGeometry& map);
 
-}  // namespace frontend
+}  // namespace map

@@ -12,7 +12,7 @@
 #include "output/output.h"
 #include "pictures/colours.h"
 
-namespace frontend {
+namespace pictures {
 
 std::vector<std::uint8_t> ScreenToRgb(const pc::Screen& screen) {
     const auto colour = PaletteRgb(screen.dac);
@@ -100,4 +100,4 @@ bool WriteRgbPng(const std::string& path, const std::uint8_t* rgb, int width, in
     return output::WriteFile(path, *png, output::Existing::Replace, error);
 }
 
-}  // namespace frontend
+}  // namespace pictures

@@ -9,7 +9,7 @@
 
 #include "platform/host.h"
 
-namespace frontend {
+namespace pictures {
 
 // The screen as 640x480 RGB, each 6-bit DAC value widened to 8 bits.
 std::vector<std::uint8_t> ScreenToRgb(const pc::Screen& screen);
@@ -40,4 +40,4 @@ bool WriteScreenPng(const std::string& path, const pc::Screen& screen, std::stri
 // WriteScreenPng does.
 bool WriteRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height, std::string& error);
 
-}  // namespace frontend
+}  // namespace pictures

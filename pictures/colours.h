@@ -8,7 +8,7 @@
 
 #include "platform/host.h"
 
-namespace frontend {
+namespace pictures {
 
 // Where a 32-bit pixel keeps its red, green and blue bytes, and the bits
 // it has set beside them.
@@ -40,4 +40,4 @@ inline std::array<std::array<std::uint8_t, 3>, 256> PaletteRgb(const std::uint8_
     return colour;
 }
 
-}  // namespace frontend
+}  // namespace pictures

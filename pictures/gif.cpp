@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-namespace frontend {
+namespace pictures {
 
 namespace {
 
@@ -263,4 +263,4 @@ std::vector<std::uint8_t> GifClip::Finish() {
     return std::move(e.bytes);
 }
 
-}  // namespace frontend
+}  // namespace pictures

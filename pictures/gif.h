@@ -10,7 +10,7 @@
 
 #include "platform/host.h"
 
-namespace frontend {
+namespace pictures {
 
 struct GifClipOptions {
     // Presented frames a second: frame k is shown from k / rate seconds on,
@@ -67,4 +67,4 @@ private:
 // delay is the next one's start less its own, so that the clip keeps pace.
 std::uint64_t GifFrameStart(std::uint64_t frame, double rate);
 
-}  // namespace frontend
+}  // namespace pictures

@@ -52,12 +52,12 @@ struct Walk {
 // (never Escape) and now and then a walk far out of the level and straight
 // back. The walker keeps its own rough idea of where the camera is, in
 // integers, which is all it needs to choose the keys.
-std::vector<frontend::ScriptedKey> RandomWalk(std::uint64_t seed, std::uint64_t n) {
+std::vector<walks::ScriptedKey> RandomWalk(std::uint64_t seed, std::uint64_t n) {
     std::mt19937_64 rng(seed);
     auto uniform = [&](std::uint64_t lo, std::uint64_t hi) { return lo + rng() % (hi - lo + 1); };
     const pc::KeyPress up = pc::KeyPress::Extended(72), down = pc::KeyPress::Extended(80),
                        left = pc::KeyPress::Extended(75), right = pc::KeyPress::Extended(77);
-    std::vector<frontend::ScriptedKey> keys;
+    std::vector<walks::ScriptedKey> keys;
     std::uint64_t remaining = n;
     auto add = [&](pc::KeyPress k, std::uint64_t count) {
         count = std::min(count, remaining);
@@ -100,19 +100,19 @@ std::vector<frontend::ScriptedKey> RandomWalk(std::uint64_t seed, std::uint64_t 
 
 class CrcHost : public pc::Host {
 public:
-    explicit CrcHost(std::vector<frontend::ScriptedKey> keys) : feed_(std::move(keys)) {}
+    explicit CrcHost(std::vector<walks::ScriptedKey> keys) : feed_(std::move(keys)) {}
 
     std::vector<std::uint32_t> crcs;
     std::string output;
 
     pc::KeyPress WaitKey(const pc::Screen& screen) override {
-        if (screen.graphics && screen.fresh) crcs.push_back(frontend::ScreenCrc(screen));
+        if (screen.graphics && screen.fresh) crcs.push_back(pictures::ScreenCrc(screen));
         return feed_.Next();
     }
     void Output(std::string_view bytes) override { output += bytes; }
 
 private:
-    frontend::KeyFeed feed_;
+    walks::KeyFeed feed_;
 };
 
 std::uint32_t CrcOfCrcs(const std::vector<std::uint32_t>& crcs) {
@@ -180,11 +180,11 @@ TEST(FrameCrcs, LongWalksDrawTheRecordedFrames) {
             folder.WriteDataFiles();
         }
         std::string error;
-        auto adapter = frontend::ParseAdapter(w.adapter, error);
+        auto adapter = frontends::ParseAdapter(w.adapter, error);
         ASSERT_TRUE(adapter) << error;
-        std::vector<frontend::ScriptedKey> keys;
+        std::vector<walks::ScriptedKey> keys;
         if (*w.keys) {
-            auto parsed = frontend::ParseKeys(w.keys, error);
+            auto parsed = walks::ParseKeys(w.keys, error);
             ASSERT_TRUE(parsed) << error;
             keys = *parsed;
         } else {

@@ -41,8 +41,8 @@ struct Input {
     Dac dac;
 };
 
-frontend::GifClipOptions Small(double rate = 15, int scale = 1) {
-    frontend::GifClipOptions options;
+pictures::GifClipOptions Small(double rate = 15, int scale = 1) {
+    pictures::GifClipOptions options;
     options.width = W;
     options.height = H;
     options.rate = rate;
@@ -50,8 +50,8 @@ frontend::GifClipOptions Small(double rate = 15, int scale = 1) {
     return options;
 }
 
-testing_gif::Clip Encode(const std::vector<Input>& inputs, frontend::GifClipOptions options) {
-    frontend::GifClip clip(options);
+testing_gif::Clip Encode(const std::vector<Input>& inputs, pictures::GifClipOptions options) {
+    pictures::GifClip clip(options);
     for (const Input& input : inputs) clip.Add(input.pixels.data(), input.dac.data());
     EXPECT_EQ(clip.Frames(), inputs.size());
     std::string why;
@@ -77,11 +77,11 @@ TEST(GifClip, FrameStartsKeepPace) {
     const Case cases[] = {{0, 15, 0},  {1, 15, 7},     {2, 15, 13},   {3, 15, 20},  {15, 15, 100},
                           {200, 15, 1333}, {1, 50, 2}, {3, 40, 8},    {1, 0.1, 1000}, {7, 7, 100}};
     for (const Case& c : cases)
-        EXPECT_EQ(frontend::GifFrameStart(c.frame, c.rate), c.start) << c.frame << " at " << c.rate;
+        EXPECT_EQ(pictures::GifFrameStart(c.frame, c.rate), c.start) << c.frame << " at " << c.rate;
 }
 
 TEST(GifClip, NoFramesNoFile) {
-    frontend::GifClip clip(Small());
+    pictures::GifClip clip(Small());
     EXPECT_TRUE(clip.Finish().empty());
 }
 
@@ -161,7 +161,7 @@ TEST(GifClip, ScaledEveryPixelAsASquare) {
     b[W + 1] = 77;
     for (int scale : {2, 3, 4}) {
         SCOPED_TRACE(scale);
-        frontend::GifClip writer(Small(15, scale));
+        pictures::GifClip writer(Small(15, scale));
         writer.Add(a.data(), dac.data());
         writer.Add(b.data(), dac.data());
         auto clip = testing_gif::DecodeClip(writer.Finish());

@@ -13,8 +13,8 @@
 #include "assets/palette.h"
 #include "assets/texture_library.h"
 #include "map/geometry.h"
-#include "map/cairo_painter.h"
-#include "map/picture.h"
+#include "drawing/cairo_painter.h"
+#include "map/draw_map.h"
 #include "platform/host.h"
 #include "render/column_drawing.h"
 #include "render/ray_table.h"
@@ -22,9 +22,9 @@
 #include "world/level.h"
 #include "world/rotation.h"
 
-using frontend::MapGeometry;
-using frontend::MapPoint;
-using frontend::MapWhere;
+using map::MapGeometry;
+using map::MapPoint;
+using map::MapWhere;
 
 namespace {
 
@@ -59,7 +59,7 @@ MapGeometry MapAfter(std::initializer_list<std::pair<pc::KeyPress, int>> keys) {
     StartProgramTables();
     for (auto [key, times] : keys) Press(key, times);
     DrawFrame();
-    return frontend::ComputeMapGeometry();
+    return map::ComputeMapGeometry();
 }
 
 double AngleFromNorth(MapPoint d) { return std::atan2(d.x, d.y) * Degrees; }
@@ -209,7 +209,7 @@ TEST(MapGeometry, TurningPivotsAboutTheEye) {
     StartProgramTables();
     CameraAngle = 512;
     DrawFrame();
-    MapGeometry east = frontend::ComputeMapGeometry();
+    MapGeometry east = map::ComputeMapGeometry();
     EXPECT_NEAR(east.forward.x, 1, 1e-12);
     EXPECT_NEAR(east.seen[320].y, -554, 1e-9);
     EXPECT_NEAR(east.seen[320].x, 2000 * std::sqrt(1 - (554.0 / 1500) * (554.0 / 1500)), 15);
@@ -224,7 +224,7 @@ TEST(MapGeometry, WalkingOutOfTheRoom) {
     EXPECT_EQ(out.eye.x, 0);
     EXPECT_EQ(out.eye.y, -1754);
     EXPECT_EQ(out.where.kind, MapWhere::Outside);
-    EXPECT_NE(frontend::DescribeWhere(out).find("outside the room"), std::string::npos);
+    EXPECT_NE(map::DescribeWhere(out).find("outside the room"), std::string::npos);
     // The near walls are seen from behind and not drawn; the far ones face
     // the eye and are.
     std::set<int> seen = InView(out);
@@ -244,11 +244,11 @@ TEST(MapGeometry, WalkingOutOfTheRoom) {
     CameraX = 1000;
     CameraY = 1054;
     DrawFrame();
-    MapGeometry pillar = frontend::ComputeMapGeometry();
+    MapGeometry pillar = map::ComputeMapGeometry();
     EXPECT_EQ(pillar.where.kind, MapWhere::Pillar);
     EXPECT_EQ(pillar.where.pillar, 2);
     for (int w = 49; w <= 64; ++w) EXPECT_EQ(pillar.walls[w - 1].columns, 0) << w;
-    EXPECT_NE(frontend::DescribeWhere(pillar).find("pillar 2"), std::string::npos);
+    EXPECT_NE(map::DescribeWhere(pillar).find("pillar 2"), std::string::npos);
     ExpectConsistent(pillar);
 }
 
@@ -273,7 +273,7 @@ TEST(MapGeometry, TellsTheRoomFromEachPillar) {
         CameraX = static_cast<float>(c.eyeX);
         CameraY = static_cast<float>(c.eyeY + 554);
         DrawFrame();
-        MapGeometry map = frontend::ComputeMapGeometry();
+        MapGeometry map = map::ComputeMapGeometry();
         EXPECT_EQ(map.eye.x, c.eyeX);
         EXPECT_EQ(map.eye.y, c.eyeY);
         EXPECT_EQ(map.where.kind, c.kind);
@@ -337,7 +337,7 @@ TEST(MapOwners, AreTheWallsTheFrameShows) {
         std::memcpy(whole.data(), BackBuffer, FrameSize);
         std::array<i16, 640> depth;
         std::copy(std::begin(ColumnDepth), std::end(ColumnDepth), depth.begin());
-        MapGeometry map = frontend::ComputeMapGeometry();
+        MapGeometry map = map::ComputeMapGeometry();
         // The map read the tables and left them as they were.
         ASSERT_TRUE(std::equal(depth.begin(), depth.end(), ColumnDepth));
         ASSERT_EQ(std::memcmp(whole.data(), BackBuffer, FrameSize), 0);
@@ -369,22 +369,22 @@ TEST(MapOwners, AreTheWallsTheFrameShows) {
 
 // The layout: the level fitted into the map area with its margin; far
 // walks widen the view to keep the eye and camera in it.
-frontend::MapStyle TestStyle() {
+map::MapStyle TestStyle() {
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c) Palette[i][c] = static_cast<u8>((i * (c + 1)) % 64);
-    return frontend::DefaultMapStyle();
+    return map::DefaultMapStyle();
 }
 
-bool InArea(const frontend::MapPicture& pic, MapPoint world, double margin = 0) {
+bool InArea(const map::MapPicture& pic, MapPoint world, double margin = 0) {
     MapPoint p = pic.ToPixel(world);
     return p.x >= pic.areaLeft + margin && p.x <= pic.areaRight - margin && p.y >= pic.areaTop + margin &&
            p.y <= pic.areaBottom - margin;
 }
 
 TEST(MapPicture, TheLevelFillsTheMapAndTheEyeStaysInIt) {
-    frontend::MapStyle style = TestStyle();
+    map::MapStyle style = TestStyle();
     MapGeometry start = MapAfter({});
-    frontend::MapPicture pic = frontend::DrawMap(start, style);
+    map::MapPicture pic = map::DrawMap(start, style);
     EXPECT_EQ(pic.width, 640);
     EXPECT_EQ(pic.height, 480);
     // The room's 4000 by 3000 units take the map's height, less a margin
@@ -406,8 +406,8 @@ TEST(MapPicture, TheLevelFillsTheMapAndTheEyeStaysInIt) {
         CameraX = s.x;
         CameraY = s.y;
         DrawFrame();
-        MapGeometry map = frontend::ComputeMapGeometry();
-        frontend::MapPicture farPic = frontend::DrawMap(map, style);
+        MapGeometry map = map::ComputeMapGeometry();
+        map::MapPicture farPic = map::DrawMap(map, style);
         EXPECT_TRUE(InArea(farPic, map.eye, 10));
         EXPECT_TRUE(InArea(farPic, map.camera, 10));
         for (MapPoint corner : {MapPoint{-2000, -1500}, MapPoint{2000, 1500}}) EXPECT_TRUE(InArea(farPic, corner));
@@ -415,16 +415,16 @@ TEST(MapPicture, TheLevelFillsTheMapAndTheEyeStaysInIt) {
     }
 }
 
-std::string AllText(const frontend::MapPicture& pic) {
+std::string AllText(const map::MapPicture& pic) {
     std::string text;
     for (const auto& s : pic.shapes)
-        if (s.kind == frontend::MapShape::Text) text += s.text + "\n";
+        if (s.kind == drawing::Shape::Text) text += s.text + "\n";
     return text;
 }
 
 TEST(MapPicture, SaysWhereTheEyeIsAndWhatIsInView) {
-    frontend::MapStyle style = TestStyle();
-    std::string start = AllText(frontend::DrawMap(MapAfter({}), style));
+    map::MapStyle style = TestStyle();
+    std::string start = AllText(map::DrawMap(MapAfter({}), style));
     EXPECT_NE(start.find("eye (0, -554)"), std::string::npos) << start;
     EXPECT_NE(start.find("camera (0.0, 0.0)"), std::string::npos);
     EXPECT_NE(start.find("facing N"), std::string::npos);
@@ -435,7 +435,7 @@ TEST(MapPicture, SaysWhereTheEyeIsAndWhatIsInView) {
     EXPECT_NE(start.find("room (texture 0)"), std::string::npos);
     EXPECT_NE(start.find("pillars 3, 4 (texture 3)"), std::string::npos);
 
-    std::string away = AllText(frontend::DrawMap(MapAfter({{Down, 60}, {Right, 102}}), style));
+    std::string away = AllText(map::DrawMap(MapAfter({{Down, 60}, {Right, 102}}), style));
     EXPECT_NE(away.find("outside the room"), std::string::npos) << away;
     EXPECT_NE(away.find("nothing in view"), std::string::npos);
     EXPECT_NE(away.find("0 walls, 0/640 columns"), std::string::npos);
@@ -444,7 +444,7 @@ TEST(MapPicture, SaysWhereTheEyeIsAndWhatIsInView) {
     StartProgramTables();
     CameraY = -40000;
     DrawFrame();
-    std::string far = AllText(frontend::DrawMap(frontend::ComputeMapGeometry(), style));
+    std::string far = AllText(map::DrawMap(map::ComputeMapGeometry(), style));
     EXPECT_NE(far.find("0 walls, 0/640 columns"), std::string::npos) << far;
     EXPECT_NE(far.find("depth over 32767"), std::string::npos) << far;
 }
@@ -452,17 +452,17 @@ TEST(MapPicture, SaysWhereTheEyeIsAndWhatIsInView) {
 // The picture as cairo draws it: the markers where the layout puts them,
 // and the words drawn (a font is there).
 TEST(MapPicture, DrawnWhereTheLayoutSays) {
-    frontend::MapStyle style = TestStyle();
+    map::MapStyle style = TestStyle();
     MapGeometry map = MapAfter({{Right, 30}, {Up, 10}});
-    frontend::MapPicture pic = frontend::DrawMap(map, style);
+    map::MapPicture pic = map::DrawMap(map, style);
     std::string error;
-    std::vector<std::uint8_t> rgb = frontend::RenderMapRgb(pic, error);
+    std::vector<std::uint8_t> rgb = drawing::RenderRgb(pic, error);
     ASSERT_EQ(rgb.size(), 640u * 480 * 3) << error;
     auto pixel = [&](MapPoint p) {
         int x = static_cast<int>(p.x), y = static_cast<int>(p.y);
         return std::array<int, 3>{rgb[(y * 640 + x) * 3], rgb[(y * 640 + x) * 3 + 1], rgb[(y * 640 + x) * 3 + 2]};
     };
-    auto near = [](std::array<int, 3> a, frontend::MapColour c) {
+    auto near = [](std::array<int, 3> a, drawing::Colour c) {
         return std::abs(a[0] - c.r) + std::abs(a[1] - c.g) + std::abs(a[2] - c.b) < 30;
     };
     EXPECT_TRUE(near(pixel(pic.ToPixel(map.eye)), style.eye));
@@ -480,28 +480,28 @@ TEST(MapPicture, DrawnWhereTheLayoutSays) {
     EXPECT_GT(lettersIn(0, 20), 50);
     EXPECT_GT(lettersIn(430, 480), 50);
 
-    frontend::MapPicture empty = pic;
+    map::MapPicture empty = pic;
     empty.width = 0;
-    EXPECT_TRUE(frontend::RenderMapRgb(empty, error).empty());
+    EXPECT_TRUE(drawing::RenderRgb(empty, error).empty());
     EXPECT_NE(error.find("cannot draw"), std::string::npos);
 }
 
 TEST(MapPicture, AsJson) {
-    frontend::MapPicture pic;
+    map::MapPicture pic;
     pic.width = 20;
     pic.height = 10;
     pic.background = {1, 2, 3};
-    frontend::MapShape line;
+    drawing::Shape line;
     line.points = {{1, 2}, {3.126, 4}};
     line.stroke = {9, 8, 7, 6};
     line.width = 1.5;
-    frontend::MapShape text;
-    text.kind = frontend::MapShape::Text;
+    drawing::Shape text;
+    text.kind = drawing::Shape::Text;
     text.points = {{5, 6}};
     text.text = "say \"hi\"\\\n";
-    text.align = frontend::MapShape::Right;
+    text.align = drawing::Shape::Right;
     pic.shapes = {line, text};
-    EXPECT_EQ(frontend::MapPictureToJson(pic),
+    EXPECT_EQ(drawing::ToJson(pic),
               "{\"width\":20,\"height\":10,\"background\":[1,2,3,255],\"shapes\":["
               "{\"kind\":\"path\",\"points\":[1.00,2.00,3.13,4.00],\"fill\":[0,0,0,0],\"stroke\":[9,8,7,6],"
               "\"width\":1.50,\"closed\":false,\"dashed\":false},"

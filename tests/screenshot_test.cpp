@@ -63,7 +63,7 @@ TEST(PicturesDirFromUserDirs, ReadsTheAssignmentAsTheShellWould) {
     };
     for (const UserDirsCase& c : cases) {
         SCOPED_TRACE(c.name);
-        auto dir = frontend::PicturesDirFromUserDirs(c.text, "/home/ada");
+        auto dir = frontends::PicturesDirFromUserDirs(c.text, "/home/ada");
         if (c.expected) {
             ASSERT_TRUE(dir.has_value());
             EXPECT_EQ(*dir, c.expected);
@@ -71,7 +71,7 @@ TEST(PicturesDirFromUserDirs, ReadsTheAssignmentAsTheShellWould) {
             EXPECT_FALSE(dir.has_value()) << *dir;
         }
     }
-    EXPECT_FALSE(frontend::PicturesDirFromUserDirs("XDG_PICTURES_DIR=\"$HOME/P\"\n", "").has_value())
+    EXPECT_FALSE(frontends::PicturesDirFromUserDirs("XDG_PICTURES_DIR=\"$HOME/P\"\n", "").has_value())
         << "$HOME with no home";
 }
 
@@ -87,7 +87,7 @@ protected:
         env_["HOME"] = home_.string();
     }
     std::string Folder() {
-        return frontend::PicturesFolder([this](const char* name) -> const char* {
+        return frontends::PicturesFolder([this](const char* name) -> const char* {
             auto it = env_.find(name);
             return it == env_.end() ? nullptr : it->second.c_str();
         });
@@ -158,19 +158,19 @@ TEST(SaveScreenshot, NextNumberSamePixelsAsPillarsSnapNothingOverwritten) {
     const TestScreen first(0), second(1);
     std::string error;
 
-    auto path = frontend::SaveScreenshot(first.Screen(), dir, error);
+    auto path = frontends::SaveScreenshot(first.Screen(), dir, error);
     ASSERT_TRUE(path) << error;
     EXPECT_EQ(*path, dir + "/pillars-0001.png");
-    EXPECT_EQ(ReadScreenPng(*path), frontend::ScreenToRgb(first.Screen()));
+    EXPECT_EQ(ReadScreenPng(*path), pictures::ScreenToRgb(first.Screen()));
 
-    path = frontend::SaveScreenshot(second.Screen(), dir + "/", error);
+    path = frontends::SaveScreenshot(second.Screen(), dir + "/", error);
     ASSERT_TRUE(path) << error;
     EXPECT_EQ(*path, dir + "/pillars-0002.png");
-    EXPECT_EQ(ReadScreenPng(*path), frontend::ScreenToRgb(second.Screen()));
-    EXPECT_EQ(ReadScreenPng(dir + "/pillars-0001.png"), frontend::ScreenToRgb(first.Screen()));
+    EXPECT_EQ(ReadScreenPng(*path), pictures::ScreenToRgb(second.Screen()));
+    EXPECT_EQ(ReadScreenPng(dir + "/pillars-0001.png"), pictures::ScreenToRgb(first.Screen()));
 
     // pillars-snap's own picture of the same screen has the same pixels.
-    ASSERT_TRUE(frontend::WriteScreenPng(dir + "/frame.png", second.Screen(), error)) << error;
+    ASSERT_TRUE(pictures::WriteScreenPng(dir + "/frame.png", second.Screen(), error)) << error;
     EXPECT_EQ(ReadScreenPng(dir + "/frame.png"), ReadScreenPng(*path));
     fs::remove(dir + "/frame.png");
 
@@ -179,17 +179,17 @@ TEST(SaveScreenshot, NextNumberSamePixelsAsPillarsSnapNothingOverwritten) {
     WriteFile(folder.path() / "pillars-0007.png", "mine");
     WriteFile(folder.path() / "pillars-0100.txt", "not a picture");
     WriteFile(folder.path() / "pillars-12.png", "too few digits");
-    path = frontend::SaveScreenshot(first.Screen(), dir, error);
+    path = frontends::SaveScreenshot(first.Screen(), dir, error);
     ASSERT_TRUE(path) << error;
     EXPECT_EQ(*path, dir + "/pillars-0008.png");
     EXPECT_EQ(ReadAll(folder.path() / "pillars-0007.png"), "mine");
 
     // Past 9999 the number grows a digit.
     WriteFile(folder.path() / "pillars-9999.png", "");
-    path = frontend::SaveScreenshot(first.Screen(), dir, error);
+    path = frontends::SaveScreenshot(first.Screen(), dir, error);
     ASSERT_TRUE(path) << error;
     EXPECT_EQ(*path, dir + "/pillars-10000.png");
-    path = frontend::SaveScreenshot(first.Screen(), dir, error);
+    path = frontends::SaveScreenshot(first.Screen(), dir, error);
     ASSERT_TRUE(path) << error;
     EXPECT_EQ(*path, dir + "/pillars-10001.png");
 
@@ -204,7 +204,7 @@ TEST(SaveScreenshot, TheNewFileHasTheUsualPermissions) {
     WorkFolder folder;
     mode_t previous = umask(027);
     std::string error;
-    auto path = frontend::SaveScreenshot(TestScreen().Screen(), folder.path().string(), error);
+    auto path = frontends::SaveScreenshot(TestScreen().Screen(), folder.path().string(), error);
     umask(previous);
     ASSERT_TRUE(path) << error;
     struct stat st;
@@ -215,16 +215,16 @@ TEST(SaveScreenshot, TheNewFileHasTheUsualPermissions) {
 TEST(SaveScreenshot, FailuresSayWhyAndLeaveNothing) {
     WorkFolder folder;
     std::string error;
-    EXPECT_FALSE(frontend::SaveScreenshot(TestScreen().Screen(), (folder.path() / "missing").string(), error));
+    EXPECT_FALSE(frontends::SaveScreenshot(TestScreen().Screen(), (folder.path() / "missing").string(), error));
     EXPECT_NE(error.find("missing"), std::string::npos) << error;
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
 
     error.clear();
-    EXPECT_FALSE(frontend::SaveScreenshot(TestScreen().Screen(false), folder.path().string(), error));
+    EXPECT_FALSE(frontends::SaveScreenshot(TestScreen().Screen(false), folder.path().string(), error));
     EXPECT_EQ(error, "the screen is in text mode");
 
     error.clear();
-    EXPECT_FALSE(frontend::SaveScreenshot(TestScreen().Screen(), "", error));
+    EXPECT_FALSE(frontends::SaveScreenshot(TestScreen().Screen(), "", error));
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(Names(folder.path()).empty());
 }
@@ -271,7 +271,7 @@ TEST(SaveScreenshot, APictureThatCannotBeWrittenWholeLeavesNothing) {
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
             std::string error;
-            auto path = frontend::SaveScreenshot(TestScreen().Screen(), dir.string(), error);
+            auto path = frontends::SaveScreenshot(TestScreen().Screen(), dir.string(), error);
             std::string said = path ? "saved " + *path : error;
             ssize_t written = write(fds[1], said.data(), said.size());
             _exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
@@ -296,10 +296,10 @@ TEST(SaveScreenshot, APictureThatCannotBeWrittenWholeLeavesNothing) {
 TEST(TakeScreenshot, SavesInThePicturesFolderAndSaysWhere) {
     WorkFolder folder;
     ScopedEnv pictures("XDG_PICTURES_DIR", folder.path().string());
-    std::string line = frontend::TakeScreenshot(TestScreen().Screen());
+    std::string line = frontends::TakeScreenshot(TestScreen().Screen());
     ScopedEnv gone("XDG_PICTURES_DIR", (folder.path() / "missing").string());
     ScopedEnv home("HOME", (folder.path() / "missing").string());
-    std::string failure = frontend::TakeScreenshot(TestScreen().Screen());
+    std::string failure = frontends::TakeScreenshot(TestScreen().Screen());
 
     EXPECT_EQ(line, "pillars: screenshot saved as " + (folder.path() / "pillars-0001.png").string() + "\n");
     EXPECT_EQ(failure.rfind("pillars: cannot save the screenshot: ", 0), 0u) << failure;

@@ -9,7 +9,7 @@
 
 namespace {
 
-using frontend::Settings;
+using frontends::Settings;
 
 struct GoodLine {
     const char* line;
@@ -18,24 +18,24 @@ struct GoodLine {
 
 TEST(ParseSettings, GoodLines) {
     const GoodLine cases[] = {
-        {"scale = 2", [](const Settings& s) { return s.scale == frontend::PictureScale{2}; }},
-        {"scale=whole", [](const Settings& s) { return s.scale == frontend::AnyWholeScale; }},
-        {"  scale = smooth  # the default", [](const Settings& s) { return s.scale == frontend::SmoothScale; }},
+        {"scale = 2", [](const Settings& s) { return s.scale == frontends::window::PictureScale{2}; }},
+        {"scale=whole", [](const Settings& s) { return s.scale == frontends::window::AnyWholeScale; }},
+        {"  scale = smooth  # the default", [](const Settings& s) { return s.scale == frontends::window::SmoothScale; }},
         {"fullscreen = yes", [](const Settings& s) { return s.fullScreen; }},
         {"map = on", [](const Settings& s) { return s.mapShown; }},
-        {"window = 1280x960", [](const Settings& s) { return s.window == frontend::Size{1280, 960}; }},
+        {"window = 1280x960", [](const Settings& s) { return s.window == frontends::window::Size{1280, 960}; }},
         {"mouse-step = 3", [](const Settings& s) { return s.mouseStep == 3; }},
         {"gamepad-dead-zone = 0", [](const Settings& s) { return s.deadZone == 0; }},
-        {"up = i, KP8", [](const Settings& s) { return s.keys.ArrowForChar('I') == frontend::KeyBindings::Up &&
+        {"up = i, KP8", [](const Settings& s) { return s.keys.ArrowForChar('I') == frontends::KeyBindings::Up &&
                                                         !s.keys.ArrowForChar('w') &&
-                                                        s.keys.ArrowForKeypad(8) == frontend::KeyBindings::Up; }},
+                                                        s.keys.ArrowForKeypad(8) == frontends::KeyBindings::Up; }},
         {"left =", [](const Settings& s) { return !s.keys.ArrowForChar('a') && !s.keys.ArrowForKeypad(4); }},
         {"# only a comment", [](const Settings& s) { return s.mouseStep == 8 && !s.fullScreen; }},
     };
     for (const GoodLine& c : cases) {
         SCOPED_TRACE(c.line);
         std::vector<std::string> errors;
-        Settings settings = frontend::ParseSettings(c.line, errors);
+        Settings settings = frontends::ParseSettings(c.line, errors);
         EXPECT_TRUE(errors.empty()) << errors.front();
         EXPECT_TRUE(c.holds(settings));
     }
@@ -43,15 +43,15 @@ TEST(ParseSettings, GoodLines) {
 
 TEST(ParseSettings, TheDefaults) {
     std::vector<std::string> errors;
-    Settings s = frontend::ParseSettings("", errors);
+    Settings s = frontends::ParseSettings("", errors);
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(s.scale, frontend::SmoothScale);
+    EXPECT_EQ(s.scale, frontends::window::SmoothScale);
     EXPECT_FALSE(s.fullScreen);
     EXPECT_FALSE(s.mapShown);
     EXPECT_FALSE(s.window);
     EXPECT_EQ(s.mouseStep, 8);
     EXPECT_EQ(s.deadZone, 25);
-    using enum frontend::KeyBindings::Arrow;
+    using enum frontends::KeyBindings::Arrow;
     EXPECT_EQ(s.keys.ArrowForChar('w'), Up);
     EXPECT_EQ(s.keys.ArrowForChar('S'), Down);
     EXPECT_EQ(s.keys.ArrowForChar('a'), Left);
@@ -86,7 +86,7 @@ TEST(ParseSettings, BadLinesAreNamedAndPassedOver) {
         SCOPED_TRACE(c.line);
         // The bad line third, between good ones: both of those still count.
         std::vector<std::string> errors;
-        Settings s = frontend::ParseSettings(std::string("mouse-step = 5\n\n") + c.line + "\nmap = yes\n", errors);
+        Settings s = frontends::ParseSettings(std::string("mouse-step = 5\n\n") + c.line + "\nmap = yes\n", errors);
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0], std::string("3: ") + c.error);
         EXPECT_EQ(s.mouseStep, 5);
@@ -100,11 +100,11 @@ TEST(SettingsPath, FromXdgConfigHomeElseHome) {
     std::string savedConfig = config ? config : "", savedHome = home ? home : "";
     setenv("XDG_CONFIG_HOME", "/c", 1);
     setenv("HOME", "/h", 1);
-    EXPECT_EQ(frontend::SettingsPath(), "/c/pillars/pillars.conf");
+    EXPECT_EQ(frontends::SettingsPath(), "/c/pillars/pillars.conf");
     setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: passed over
-    EXPECT_EQ(frontend::SettingsPath(), "/h/.config/pillars/pillars.conf");
+    EXPECT_EQ(frontends::SettingsPath(), "/h/.config/pillars/pillars.conf");
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(frontend::SettingsPath(), "/h/.config/pillars/pillars.conf");
+    EXPECT_EQ(frontends::SettingsPath(), "/h/.config/pillars/pillars.conf");
     if (config) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
     if (home) setenv("HOME", savedHome.c_str(), 1);
     else unsetenv("HOME");

@@ -496,7 +496,7 @@ TEST(Snap, ProgramFailuresPassThrough) {
 
 TEST(SnapOptions, ParseKeys) {
     std::string error;
-    auto keys = frontend::ParseKeys("  up\tdown*3\nx code:0 ext:255*2 ", error);
+    auto keys = walks::ParseKeys("  up\tdown*3\nx code:0 ext:255*2 ", error);
     ASSERT_TRUE(keys);
     ASSERT_EQ(keys->size(), 5u);
     EXPECT_EQ((*keys)[1].count, 3u);
@@ -505,7 +505,7 @@ TEST(SnapOptions, ParseKeys) {
     EXPECT_EQ((*keys)[3].key.codes[0], 0);
     EXPECT_EQ((*keys)[4].key.codes[1], 255);
 
-    frontend::KeyFeed feed(*keys);
+    walks::KeyFeed feed(*keys);
     std::vector<int> seen;
     for (int i = 0; i < 9; ++i) {
         pc::KeyPress k = feed.Next();
@@ -535,7 +535,7 @@ TEST(SnapOptions, ParseAdapter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::string error;
-        auto config = frontend::ParseAdapter(c.text, error);
+        auto config = frontends::ParseAdapter(c.text, error);
         ASSERT_EQ(config.has_value(), c.ok) << error;
         if (!c.ok) {
             EXPECT_NE(error, "");
@@ -546,7 +546,7 @@ TEST(SnapOptions, ParseAdapter) {
         EXPECT_EQ(config->refuseLinearBuffer, c.lfb);
     }
     std::string error;
-    auto refused = frontend::ParseAdapter("refuse=dosmem,refuse=window,refuse=modeset", error);
+    auto refused = frontends::ParseAdapter("refuse=dosmem,refuse=window,refuse=modeset", error);
     ASSERT_TRUE(refused) << error;
     EXPECT_TRUE(refused->refuseDosMemory && refused->refuseWindow && refused->refuseModeSet);
 }

@@ -10,7 +10,7 @@
 
 #include "frontends/terminal/capabilities.h"
 
-using namespace frontend;
+using namespace frontends::terminal;
 
 namespace {
 

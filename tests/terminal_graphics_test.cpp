@@ -24,7 +24,7 @@
 #include "frontends/terminal/placement.h"
 #include "frontends/terminal/sixel.h"
 
-using namespace frontend;
+using namespace frontends::terminal;
 
 namespace {
 

@@ -17,17 +17,17 @@ namespace {
 // BIOS code, as one negative number.
 const std::vector<int> ScreenshotKey{-1}, MapKey{-2}, ClipKey{-3};
 
-std::vector<int> Codes(const frontend::Keystroke& stroke) {
-    if (auto* front = std::get_if<frontend::FrontEndKey>(&stroke))
-        return *front == frontend::FrontEndKey::Screenshot ? ScreenshotKey
-               : *front == frontend::FrontEndKey::Map     ? MapKey
+std::vector<int> Codes(const frontends::terminal::Keystroke& stroke) {
+    if (auto* front = std::get_if<frontends::terminal::FrontEndKey>(&stroke))
+        return *front == frontends::terminal::FrontEndKey::Screenshot ? ScreenshotKey
+               : *front == frontends::terminal::FrontEndKey::Map     ? MapKey
                                                            : ClipKey;
     const auto& key = std::get<pc::KeyPress>(stroke);
     return std::vector<int>(key.codes, key.codes + key.count);
 }
 
 std::vector<std::vector<int>> DecodeAll(const std::string& bytes) {
-    frontend::KeyDecoder decoder;
+    frontends::terminal::KeyDecoder decoder;
     decoder.Feed(bytes);
     std::vector<std::vector<int>> keys;
     while (auto key = decoder.Next(true)) keys.push_back(Codes(*key));
@@ -104,19 +104,19 @@ TEST(KeyDecoder, TurnsTerminalBytesIntoBiosKeysAndTheFrontEndsOwn) {
 // Every key and reply in the bytes, replies written as "reply:" and their
 // introducer, body and final.
 std::vector<std::string> DecodeInputs(const std::string& bytes) {
-    frontend::KeyDecoder decoder;
+    frontends::terminal::KeyDecoder decoder;
     decoder.Feed(bytes);
     std::vector<std::string> inputs;
     while (auto input = decoder.NextInput(true)) {
         if (auto* key = std::get_if<pc::KeyPress>(&*input)) {
             inputs.push_back(key->count == 1 ? std::string("key ") + std::to_string(key->codes[0])
                                              : "key 0," + std::to_string(key->codes[1]));
-        } else if (auto* front = std::get_if<frontend::FrontEndKey>(&*input)) {
-            inputs.push_back(*front == frontend::FrontEndKey::Screenshot ? "screenshot"
-                             : *front == frontend::FrontEndKey::Map      ? "map"
+        } else if (auto* front = std::get_if<frontends::terminal::FrontEndKey>(&*input)) {
+            inputs.push_back(*front == frontends::terminal::FrontEndKey::Screenshot ? "screenshot"
+                             : *front == frontends::terminal::FrontEndKey::Map      ? "map"
                                                                          : "clip");
         } else {
-            const auto& reply = std::get<frontend::TerminalReply>(*input);
+            const auto& reply = std::get<frontends::terminal::TerminalReply>(*input);
             inputs.push_back(std::string("reply ") + reply.introducer + reply.body + (reply.final ? std::string(1, reply.final) : ""));
         }
     }
@@ -152,13 +152,13 @@ TEST(KeyDecoder, AReplySplitAcrossReadsWaitsForItsEnd) {
     for (std::string reply : {"\x1b_Gi=31;OK\x1b\\", "\x1bP1$r0m\x1b\\", "\x1b[?63;4c"}) {
         for (std::size_t split = 1; split < reply.size(); ++split) {
             SCOPED_TRACE(testing::Message() << "split at " << split);
-            frontend::KeyDecoder decoder;
+            frontends::terminal::KeyDecoder decoder;
             decoder.Feed(reply.substr(0, split));
             EXPECT_FALSE(decoder.NextInput(false).has_value());
             decoder.Feed(reply.substr(split) + "q");
             auto first = decoder.NextInput(false);
             ASSERT_TRUE(first.has_value());
-            EXPECT_TRUE(std::holds_alternative<frontend::TerminalReply>(*first));
+            EXPECT_TRUE(std::holds_alternative<frontends::terminal::TerminalReply>(*first));
             auto key = decoder.Next(false);
             ASSERT_TRUE(key.has_value());
             EXPECT_EQ(Codes(*key), std::vector<int>{'q'});
@@ -172,7 +172,7 @@ TEST(KeyDecoder, ASequenceSplitAcrossReadsIsOneKey) {
         ASSERT_EQ(whole.size(), 1u);
         for (std::size_t split = 1; split < sequence.size(); ++split) {
             SCOPED_TRACE(testing::Message() << "split at " << split);
-            frontend::KeyDecoder decoder;
+            frontends::terminal::KeyDecoder decoder;
             decoder.Feed(sequence.substr(0, split));
             EXPECT_FALSE(decoder.Next(false).has_value());
             EXPECT_TRUE(decoder.Waiting());
@@ -186,7 +186,7 @@ TEST(KeyDecoder, ASequenceSplitAcrossReadsIsOneKey) {
 }
 
 TEST(KeyDecoder, ALoneEscapeWaitsUntilNothingFollows) {
-    frontend::KeyDecoder decoder;
+    frontends::terminal::KeyDecoder decoder;
     decoder.Feed("\x1b");
     EXPECT_FALSE(decoder.Next(false).has_value());
     EXPECT_TRUE(decoder.Waiting());
@@ -235,7 +235,7 @@ std::vector<std::string> Short(std::vector<std::string> inputs) {
 // parameter bytes or string text without end. What is waited for is capped,
 // the rest dropped as it comes; the keys after it are read as ever.
 TEST(KeyDecoder, AnOverlongSequenceIsDroppedAndTheKeysAfterItAreRead) {
-    const std::size_t cap = frontend::MaxSequenceLength;
+    const std::size_t cap = frontends::terminal::MaxSequenceLength;
     const std::string digits(cap + 1000, '1'), text(cap + 1000, 'x');
     struct Case {
         const char* name;
@@ -259,7 +259,7 @@ TEST(KeyDecoder, AnOverlongSequenceIsDroppedAndTheKeysAfterItAreRead) {
         SCOPED_TRACE(c.name);
         // In one read, and as a terminal sends it, a piece at a time.
         EXPECT_EQ(Short(DecodeInputs(c.bytes)), Short(c.inputs));
-        frontend::KeyDecoder decoder;
+        frontends::terminal::KeyDecoder decoder;
         std::vector<std::string> inputs;
         for (std::size_t at = 0; at < c.bytes.size(); at += 256) {
             decoder.Feed(std::string_view(c.bytes).substr(at, 256));
@@ -267,7 +267,7 @@ TEST(KeyDecoder, AnOverlongSequenceIsDroppedAndTheKeysAfterItAreRead) {
                 if (auto* key = std::get_if<pc::KeyPress>(&*input))
                     inputs.push_back(key->count == 1 ? "key " + std::to_string(key->codes[0])
                                                      : "key 0," + std::to_string(key->codes[1]));
-                else if (auto* reply = std::get_if<frontend::TerminalReply>(&*input))
+                else if (auto* reply = std::get_if<frontends::terminal::TerminalReply>(&*input))
                     inputs.push_back(std::string("reply ") + reply->introducer + reply->body +
                                      (reply->final ? std::string(1, reply->final) : ""));
             }
@@ -302,7 +302,7 @@ TEST(KeyDecoder, BytesWithoutEndCostTimeInProportion) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        frontend::KeyDecoder decoder;
+        frontends::terminal::KeyDecoder decoder;
         std::size_t keys = 0;
         double start = CpuSeconds();
         for (std::size_t at = 0; at < c.bytes.size(); at += c.read) {

@@ -35,8 +35,8 @@
 #include "pc_test_support.h"
 #include "png_test_support.h"
 
-using frontend::FitTerminal;
-using frontend::TerminalPicture;
+using frontends::terminal::FitTerminal;
+using frontends::terminal::TerminalPicture;
 
 namespace {
 
@@ -89,7 +89,7 @@ TEST(FitTerminal, LargestCentredFourByThreeThatFits) {
 // that cannot overflow; cells past belief place nothing.
 TEST(PlacePixels, ClaimedSizesPastBeliefCostNoMoreThanTheCap) {
     struct Case {
-        frontend::TerminalGeometry g;
+        frontends::terminal::TerminalGeometry g;
         int maxWidth, maxHeight;
         bool placed;
     };
@@ -111,14 +111,14 @@ TEST(PlacePixels, ClaimedSizesPastBeliefCostNoMoreThanTheCap) {
                 SCOPED_TRACE(testing::Message() << c.g.cols << "x" << c.g.rows << " cells of " << c.g.cellWidth << "x"
                                                 << c.g.cellHeight << " limit " << c.maxWidth << " spare " << spare
                                                 << " whole " << whole);
-                frontend::PixelPlacement p = frontend::PlacePixels(c.g, c.maxWidth, c.maxHeight, spare, whole);
+                frontends::terminal::PixelPlacement p = frontends::terminal::PlacePixels(c.g, c.maxWidth, c.maxHeight, spare, whole);
                 long long area = 1LL * p.imageWidth * p.imageHeight;
                 if (!c.placed) {
                     EXPECT_EQ(area, 0);
                     continue;
                 }
                 EXPECT_GT(area, 0);
-                EXPECT_LE(area, frontend::MaxImagePixels);
+                EXPECT_LE(area, frontends::terminal::MaxImagePixels);
                 EXPECT_GE(p.scale, 1);
                 EXPECT_LE(p.cropX + 1LL * p.cropWidth, 640LL * p.scale);
                 EXPECT_LE(p.cropY + 1LL * p.cropHeight, 480LL * p.scale);
@@ -130,7 +130,7 @@ TEST(PlacePixels, ClaimedSizesPastBeliefCostNoMoreThanTheCap) {
                                 480LL * (p.scale + 1) <= 1LL * (c.g.rows - 1) * c.g.cellHeight &&
                                 (c.maxWidth == 0 || 640LL * (p.scale + 1) <= c.maxWidth);
                 if (fitsNext && p.scale < 64) {
-                    EXPECT_GT(next, frontend::MaxImagePixels);
+                    EXPECT_GT(next, frontends::terminal::MaxImagePixels);
                 }
             }
         }
@@ -258,7 +258,7 @@ struct TestScreen {
 
 FakeTerminal Draw(const TestScreen& screen, int cols, int rows) {
     FakeTerminal terminal(cols, rows);
-    terminal.Run(frontend::DrawTerminalFrame(screen.Screen(), cols, rows));
+    terminal.Run(frontends::terminal::DrawTerminalFrame(screen.Screen(), cols, rows));
     return terminal;
 }
 
@@ -337,8 +337,8 @@ TEST(DrawTerminalFrame, EverySizeStaysOnTheScreen) {
             ExpectEveryCellOnce(Draw(screen, cols, rows), cols, rows);
         }
     }
-    EXPECT_EQ(frontend::DrawTerminalFrame(screen.Screen(), 0, 24), "");
-    EXPECT_EQ(frontend::DrawTerminalFrame(screen.Screen(), 80, 0), "");
+    EXPECT_EQ(frontends::terminal::DrawTerminalFrame(screen.Screen(), 0, 24), "");
+    EXPECT_EQ(frontends::terminal::DrawTerminalFrame(screen.Screen(), 80, 0), "");
 }
 
 // ---- The terminal given back ------------------------------------------------
@@ -439,7 +439,7 @@ private:
 };
 
 // The half-block view asks the terminal nothing: these tests need no answers.
-const frontend::TerminalOptions HalfBlocks{frontend::TerminalMode::HalfBlocks, 300};
+const frontends::terminal::TerminalOptions HalfBlocks{frontends::terminal::TerminalMode::HalfBlocks, 300};
 
 const std::string EnterAlternate = "\x1b[?1049h";
 const std::string LeaveAlternate = "\x1b[?1049l";
@@ -448,7 +448,7 @@ const std::string ShowCursor = "\x1b[?25h";
 TEST(TerminalHost, HoldsConsoleLinesUntilTheTerminalIsGivenBack) {
     PtyChild child([] {
         static const TestScreen screen(BlockIndex);
-        frontend::TerminalHost host(HalfBlocks);
+        frontends::terminal::TerminalHost host(HalfBlocks);
         host.Output("before\r\n");
         host.ScreenModeChanged(screen.Screen());
         host.Output("Runtime error 200 at 0x00001234\r\n");
@@ -479,7 +479,7 @@ TEST(TerminalHost, KeysCtrlCAndTheEndOfInput) {
     ASSERT_EQ(pipe(results), 0);
     PtyChild child([&] {
         static const TestScreen screen(BlockIndex);
-        frontend::TerminalHost host(HalfBlocks);
+        frontends::terminal::TerminalHost host(HalfBlocks);
         host.ScreenModeChanged(screen.Screen());
         std::string keys;
         for (int i = 0; i < 5; ++i) {
@@ -530,7 +530,7 @@ TEST(TerminalHost, AnEndingSignalGivesTheTerminalBackThenEndsTheProcess) {
             rlimit noCore{0, 0};
             setrlimit(RLIMIT_CORE, &noCore);
             static const TestScreen screen(BlockIndex);
-            frontend::TerminalHost host(HalfBlocks);
+            frontends::terminal::TerminalHost host(HalfBlocks);
             host.ScreenModeChanged(screen.Screen());
             for (;;) host.WaitKey(screen.Screen());
         });
@@ -561,7 +561,7 @@ TEST(TerminalHost, AFileGrowingPastTheSizeLimitEndsTheProcessWithTheTerminalBack
         limits.rlim_cur = limits.rlim_max = 20 * 1024;
         setrlimit(RLIMIT_FSIZE, &limits);
         static const TestScreen screen(BlockIndex);
-        frontend::TerminalHost host(HalfBlocks);
+        frontends::terminal::TerminalHost host(HalfBlocks);
         host.ScreenModeChanged(screen.Screen());
         host.WaitKey(screen.Screen());
         std::FILE* file = std::fopen(path.c_str(), "w");
@@ -607,7 +607,7 @@ TEST(TerminalHost, AWalkFileOrSumsOnAPipeWithoutReaderFailToBeWrittenNotToEndThe
             dup2(STDOUT_FILENO, STDERR_FILENO);
             close(ends[0]);
             static const TestScreen screen(BlockIndex);
-            frontend::WalkSession session;
+            walks::WalkSession session;
             std::string error;
             const std::string path = "/dev/fd/" + std::to_string(ends[1]);
             if (c.sums) {
@@ -615,12 +615,12 @@ TEST(TerminalHost, AWalkFileOrSumsOnAPipeWithoutReaderFailToBeWrittenNotToEndThe
                 if (!sums->Open(path, error)) return 4;
                 session.WriteSums(std::move(sums), path);
             } else {
-                auto file = frontend::WalkFile::Create(path, error);
+                auto file = walks::WalkFile::Create(path, error);
                 if (!file) return 4;
                 session.Record(std::move(file));
             }
-            frontend::TerminalHost host(HalfBlocks);
-            frontend::WalkHost walkHost(host, session);
+            frontends::terminal::TerminalHost host(HalfBlocks);
+            frontends::WalkHost walkHost(host, session);
             walkHost.ScreenModeChanged(screen.Screen());
             for (int i = 0; i < 3; ++i) {
                 walkHost.FramePresented(screen.Screen());
@@ -661,7 +661,7 @@ TEST(TerminalHost, InTextModeAKeyIsReadWithoutThePicture) {
         static const TestScreen screen(BlockIndex);
         pc::Screen text = screen.Screen();
         text.graphics = false;
-        frontend::TerminalHost host(HalfBlocks);
+        frontends::terminal::TerminalHost host(HalfBlocks);
         host.Output("FATAL ERROR\r\n");
         pc::KeyPress key = host.WaitKey(text);
         host.Finish();
@@ -692,7 +692,7 @@ TEST(TerminalHost, F12SavesTheFrameOnScreenAndTellsWhereOnceTheTerminalIsBack) {
         // Standard error is the terminal too, as when a person runs it.
         dup2(STDOUT_FILENO, STDERR_FILENO);
         setenv("XDG_PICTURES_DIR", folder.path().c_str(), 1);
-        frontend::TerminalHost host;
+        frontends::terminal::TerminalHost host;
         host.ScreenModeChanged(screen.Screen());
         pc::KeyPress key = host.WaitKey(screen.Screen());
         pc::Screen text = screen.Screen();
@@ -719,8 +719,8 @@ TEST(TerminalHost, F12SavesTheFrameOnScreenAndTellsWhereOnceTheTerminalIsBack) {
 
     const std::string first = (folder.path() / "pillars-0001.png").string();
     const std::string second = (folder.path() / "pillars-0002.png").string();
-    EXPECT_TRUE(testing_pc::ReadScreenPng(first) == frontend::ScreenToRgb(screen.Screen()));
-    EXPECT_TRUE(testing_pc::ReadScreenPng(second) == frontend::ScreenToRgb(screen.Screen()));
+    EXPECT_TRUE(testing_pc::ReadScreenPng(first) == pictures::ScreenToRgb(screen.Screen()));
+    EXPECT_TRUE(testing_pc::ReadScreenPng(second) == pictures::ScreenToRgb(screen.Screen()));
     std::size_t leave = child.output.find(LeaveAlternate);
     std::size_t told = child.output.find("pillars: screenshot saved as " + first + "\r\n");
     ASSERT_NE(leave, std::string::npos);
@@ -750,7 +750,7 @@ TEST(TerminalHost, F12AndF11TellWhatTheyDidOnTheStatusRowForAWhile) {
         static const TestScreen screen(BlockIndex);
         PtyChild child(
             [&] {
-                frontend::TerminalHost host(HalfBlocks);
+                frontends::terminal::TerminalHost host(HalfBlocks);
                 host.ScreenModeChanged(screen.Screen());
                 host.WaitKey(screen.Screen());
                 host.Finish();
@@ -856,12 +856,12 @@ TEST(TerminalHost, AWalkPlaysThenTheKeyboardTakesOverOrAKeyTakesOverAtOnce) {
         PtyChild child([&] {
             static const TestScreen screen(BlockIndex);
             std::string error;
-            auto walk = frontend::ParseWalk(c.walk, error);
+            auto walk = walks::ParseWalk(c.walk, error);
             if (!walk) return 3;
-            frontend::WalkSession session;
+            walks::WalkSession session;
             session.Play(*walk, c.rate, "walk.txt");
-            frontend::TerminalHost host(HalfBlocks);
-            frontend::WalkHost walkHost(host, session);
+            frontends::terminal::TerminalHost host(HalfBlocks);
+            frontends::WalkHost walkHost(host, session);
             walkHost.ScreenModeChanged(screen.Screen());
             std::string keys = KeyBytes(walkHost, screen.Screen(), n);
             host.Finish();
@@ -928,7 +928,7 @@ struct Burst {
 // taken as the program does (the frame presented, then the key read) while
 // the terminal takes 1000 bytes a millisecond; once all is quiet, 'q'. The
 // frames go to the terminal, or (throughPipe) to a pipe that holds 4 KB.
-Burst RunBurst(const frontend::TerminalOptions& options, bool throughPipe) {
+Burst RunBurst(const frontends::terminal::TerminalOptions& options, bool throughPipe) {
     testing_pc::WorkFolder folder;
     const std::string sums = (folder.path() / "sums.txt").string();
     int pipeEnds[2] = {-1, -1};
@@ -940,13 +940,13 @@ Burst RunBurst(const frontend::TerminalOptions& options, bool throughPipe) {
     PtyChild child(
         [&] {
             if (throughPipe) dup2(pipeEnds[1], STDOUT_FILENO);
-            frontend::WalkSession session;
+            walks::WalkSession session;
             std::string error;
             auto file = std::make_unique<output::StreamFile>();
             if (!file->Open(sums, error)) return 4;
             session.WriteSums(std::move(file), sums);
-            frontend::TerminalHost host(options);
-            frontend::WalkHost walkHost(host, session);
+            frontends::terminal::TerminalHost host(options);
+            frontends::WalkHost walkHost(host, session);
             TestScreen screen = BurstFrame(0);
             walkHost.ScreenModeChanged(screen.Screen());
             for (int n = 0;; ++n) {
@@ -986,8 +986,8 @@ Burst RunBurst(const frontend::TerminalOptions& options, bool throughPipe) {
     EXPECT_NE(enter, std::string::npos);
     EXPECT_NE(leave, std::string::npos);
     if (enter == std::string::npos || leave == std::string::npos) return burst;
-    std::size_t start = enter + frontend::EnterSequence.size();
-    std::size_t end = output.rfind(frontend::LeaveSequence, leave);
+    std::size_t start = enter + frontends::terminal::EnterSequence.size();
+    std::size_t end = output.rfind(frontends::terminal::LeaveSequence, leave);
     burst.picture = output.substr(start, end - start);
     std::FILE* file = std::fopen(sums.c_str(), "r");
     EXPECT_NE(file, nullptr);
@@ -1005,7 +1005,7 @@ std::string BurstSums() {
     char* text = nullptr;
     std::size_t size = 0;
     std::FILE* file = open_memstream(&text, &size);
-    for (int n = 0; n <= BurstKeys; ++n) frontend::WriteSumLine(file, static_cast<std::uint64_t>(n), BurstFrame(n).Screen());
+    for (int n = 0; n <= BurstKeys; ++n) pictures::WriteSumLine(file, static_cast<std::uint64_t>(n), BurstFrame(n).Screen());
     std::fclose(file);
     std::string sums(text, size);
     std::free(text);
@@ -1035,7 +1035,7 @@ std::map<std::string, std::string> FinalRows(const std::string& bytes) {
     return rows;
 }
 
-const frontend::TerminalGeometry BurstGeometry{BurstCols, BurstRows, 0, 0};
+const frontends::terminal::TerminalGeometry BurstGeometry{BurstCols, BurstRows, 0, 0};
 
 // The status row written anew, blank, as the host does after a frame drawn
 // whole: the cursor and attributes kept, the last row erased in plain ones.
@@ -1067,7 +1067,7 @@ TEST(TerminalHost, ABurstOfKeysOverASlowLinkPaintsTheNewestFrameOnceTheLastIsTak
         // The rows above the status row.
         std::vector<std::string> frames;
         for (int n = 0; n <= BurstKeys; ++n)
-            frames.push_back(frontend::DrawTerminalFrame(BurstFrame(n).Screen(), BurstCols, BurstRows - 1));
+            frames.push_back(frontends::terminal::DrawTerminalFrame(BurstFrame(n).Screen(), BurstCols, BurstRows - 1));
         // Each frame begins at the top left cell, and there only.
         std::vector<int> painted;
         std::size_t at = 0;
@@ -1091,13 +1091,13 @@ TEST(TerminalHost, ABurstOfKeysOverASlowLinkPaintsTheNewestFrameOnceTheLastIsTak
 // Symbols send only the rows that changed: each frame painted is measured
 // against what was sent, never against a frame that was skipped.
 TEST(TerminalHost, ABurstOfKeysOverASlowLinkLeavesTheLastFrameInRowsSentOnlyWhenChanged) {
-    const frontend::TerminalOptions symbols{frontend::TerminalMode::Symbols, 300, frontend::ColourDepth::Direct};
+    const frontends::terminal::TerminalOptions symbols{frontends::terminal::TerminalMode::Symbols, 300, frontends::terminal::ColourDepth::Direct};
     Burst burst = RunBurst(symbols, false);
     EXPECT_EQ(burst.sums, BurstSums()) << "a frame was not presented";
-    auto painter = frontend::MakeSymbolPainter(frontend::ColourDepth::Direct);
+    auto painter = frontends::terminal::MakeSymbolPainter(frontends::terminal::ColourDepth::Direct);
     std::size_t everyFrame = 0;
     for (int n = 0; n < BurstKeys; ++n) everyFrame += painter->Paint(BurstFrame(n).Screen(), BurstGeometry, n == 0).size();
-    auto fresh = frontend::MakeSymbolPainter(frontend::ColourDepth::Direct);
+    auto fresh = frontends::terminal::MakeSymbolPainter(frontends::terminal::ColourDepth::Direct);
     const std::string last = fresh->Paint(BurstFrame(BurstKeys).Screen(), BurstGeometry, true);
     everyFrame += painter->Paint(BurstFrame(BurstKeys).Screen(), BurstGeometry, false).size();
     std::map<std::string, std::string> shown = FinalRows(WithoutBlankStatusRow(burst.picture)), wanted = FinalRows(last);
@@ -1110,7 +1110,7 @@ TEST(TerminalHost, ABurstOfKeysOverASlowLinkLeavesTheLastFrameInRowsSentOnlyWhen
 
 TEST(TerminalHost, NothingIsDrawnBeforeTheGraphicsMode) {
     PtyChild child([] {
-        frontend::TerminalHost host(HalfBlocks);
+        frontends::terminal::TerminalHost host(HalfBlocks);
         host.Output("Hiba\r\n");
         host.Finish();
         return 0;
@@ -1135,10 +1135,10 @@ TEST(TerminalHost, TheTerminalsAnswerPicksTheModeAndKeysTypedMeanwhileAreKept) {
     PtyChild child([&] {
         PlainXterm();
         static const TestScreen screen(BlockIndex);
-        frontend::TerminalHost host(frontend::TerminalOptions{std::nullopt, 10000});
+        frontends::terminal::TerminalHost host(frontends::terminal::TerminalOptions{std::nullopt, 10000});
         host.ScreenModeChanged(screen.Screen());
         pc::KeyPress key = host.WaitKey(screen.Screen());
-        char report[2] = {static_cast<char>(host.Mode().value_or(frontend::TerminalMode::HalfBlocks)),
+        char report[2] = {static_cast<char>(host.Mode().value_or(frontends::terminal::TerminalMode::HalfBlocks)),
                           static_cast<char>(key.codes[0])};
         host.Finish();
         return write(results[1], report, 2) == 2 ? 0 : 1;
@@ -1156,7 +1156,7 @@ TEST(TerminalHost, TheTerminalsAnswerPicksTheModeAndKeysTypedMeanwhileAreKept) {
     char report[2] = {};
     ASSERT_EQ(read(results[0], report, 2), 2);
     close(results[0]);
-    EXPECT_EQ(report[0], static_cast<char>(frontend::TerminalMode::Sixel));
+    EXPECT_EQ(report[0], static_cast<char>(frontends::terminal::TerminalMode::Sixel));
     EXPECT_EQ(report[1], 'x') << "the key typed while the terminal answered is lost";
     EXPECT_EQ(child.Settings(), child.before_);
 }
@@ -1169,9 +1169,9 @@ TEST(TerminalHost, ASilentTerminalGetsSymbolsInTheColoursItsNameTells) {
         PtyChild child([] {
             PlainXterm();
             static const TestScreen screen(BlockIndex);
-            frontend::TerminalHost host(frontend::TerminalOptions{std::nullopt, 300});
+            frontends::terminal::TerminalHost host(frontends::terminal::TerminalOptions{std::nullopt, 300});
             host.ScreenModeChanged(screen.Screen());
-            bool symbols = host.Mode() == frontend::TerminalMode::Symbols;
+            bool symbols = host.Mode() == frontends::terminal::TerminalMode::Symbols;
             host.Finish();
             return symbols ? 0 : 1;
         });
@@ -1195,7 +1195,7 @@ TEST(TerminalHost, ASilentTerminalGetsSymbolsInTheColoursItsNameTells) {
 TEST(TerminalHost, ATerminalClaimingSizesPastBeliefGetsAClearModeAtLittleCost) {
     const winsize lyingKernel{24, 80, 65535, 65535};
     const winsize noPixels{24, 80, 0, 0};
-    using frontend::TerminalMode;
+    using frontends::terminal::TerminalMode;
     struct Case {
         const char* name;
         winsize size;
@@ -1235,7 +1235,7 @@ TEST(TerminalHost, ATerminalClaimingSizesPastBeliefGetsAClearModeAtLittleCost) {
                 PlainXterm();
                 setenv("TERM", c.term, 1);
                 static const TestScreen screen(BlockIndex);
-                frontend::TerminalHost host(frontend::TerminalOptions{c.asked, 5000});
+                frontends::terminal::TerminalHost host(frontends::terminal::TerminalOptions{c.asked, 5000});
                 host.ScreenModeChanged(screen.Screen());
                 char mode = static_cast<char>(host.Mode().value_or(TerminalMode::HalfBlocks));
                 host.Finish();
@@ -1283,14 +1283,14 @@ std::string StandardErrorOf(const std::function<void()>& call) {
 TEST(TerminalOptionsFromEnvironment, PillarsTerminalNamesTheModeAnythingElseIsOneLine) {
     struct Case {
         const char* value;  // nullptr: unset
-        std::optional<frontend::TerminalMode> mode;
+        std::optional<frontends::terminal::TerminalMode> mode;
         bool warns;
     };
     const Case cases[] = {
         {nullptr, std::nullopt, false},
         {"", std::nullopt, false},
-        {"kitty", frontend::TerminalMode::Kitty, false},
-        {"halfblocks", frontend::TerminalMode::HalfBlocks, false},
+        {"kitty", frontends::terminal::TerminalMode::Kitty, false},
+        {"halfblocks", frontends::terminal::TerminalMode::HalfBlocks, false},
         {"sixels", std::nullopt, true},
         {"Symbols", std::nullopt, true},
     };
@@ -1298,8 +1298,8 @@ TEST(TerminalOptionsFromEnvironment, PillarsTerminalNamesTheModeAnythingElseIsOn
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         if (c.value) setenv("PILLARS_TERMINAL", c.value, 1);
         else unsetenv("PILLARS_TERMINAL");
-        frontend::TerminalOptions options;
-        std::string err = StandardErrorOf([&] { options = frontend::TerminalOptionsFromEnvironment(); });
+        frontends::terminal::TerminalOptions options;
+        std::string err = StandardErrorOf([&] { options = frontends::terminal::TerminalOptionsFromEnvironment(); });
         EXPECT_EQ(options.mode, c.mode);
         if (c.warns) {
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;

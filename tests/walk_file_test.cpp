@@ -16,7 +16,7 @@
 
 using namespace testing_pc;
 namespace fs = std::filesystem;
-using frontend::ScriptedKey;
+using walks::ScriptedKey;
 
 namespace {
 
@@ -38,9 +38,9 @@ std::vector<int> Codes(const std::vector<pc::KeyPress>& presses) {
 
 std::vector<pc::KeyPress> Parsed(const std::string& text) {
     std::string error;
-    auto keys = frontend::ParseWalk(text, error);
+    auto keys = walks::ParseWalk(text, error);
     EXPECT_TRUE(keys) << error;
-    return keys ? frontend::ExpandKeys(*keys) : std::vector<pc::KeyPress>{};
+    return keys ? walks::ExpandKeys(*keys) : std::vector<pc::KeyPress>{};
 }
 
 TEST(WalkFile, CommentsBlanksAndLineBreaks) {
@@ -52,9 +52,9 @@ TEST(WalkFile, CommentsBlanksAndLineBreaks) {
         "code:0 ext:59 * **2 esc\n"
         "# the end, with no line break after it";
     std::string error;
-    auto keys = frontend::ParseKeys("up*3 right right code:0 ext:59 * **2 esc", error);
+    auto keys = walks::ParseKeys("up*3 right right code:0 ext:59 * **2 esc", error);
     ASSERT_TRUE(keys) << error;
-    EXPECT_EQ(Codes(Parsed(walk)), Codes(frontend::ExpandKeys(*keys)));
+    EXPECT_EQ(Codes(Parsed(walk)), Codes(walks::ExpandKeys(*keys)));
     EXPECT_EQ(Parsed(walk).size(), 11u);
     EXPECT_TRUE(Parsed("").empty());
     EXPECT_TRUE(Parsed("# nothing\n\n   \n").empty());
@@ -90,7 +90,7 @@ TEST(WalkFile, BadLinesAreNamed) {
     for (const BadLine& b : BadLines) {
         SCOPED_TRACE(b.text);
         std::string error;
-        EXPECT_FALSE(frontend::ParseWalk(b.text, error));
+        EXPECT_FALSE(walks::ParseWalk(b.text, error));
         EXPECT_EQ(error, "line " + std::to_string(b.line) + ": " + b.why + " " + b.token);
     }
 }
@@ -139,20 +139,20 @@ TEST(KeyToken, EveryPressReadsBack) {
     for (int code = 0; code < 256; ++code)
         for (pc::KeyPress key : {pc::KeyPress::Char(static_cast<std::uint8_t>(code)),
                                  pc::KeyPress::Extended(static_cast<std::uint8_t>(code))}) {
-            std::string token = frontend::KeyToken(key), error;
+            std::string token = walks::KeyToken(key), error;
             SCOPED_TRACE(token);
-            auto back = frontend::ParseKeyToken(token, error);
+            auto back = walks::ParseKeyToken(token, error);
             ASSERT_TRUE(back) << error;
-            EXPECT_TRUE(frontend::SameKey(back->key, key));
+            EXPECT_TRUE(walks::SameKey(back->key, key));
             EXPECT_EQ(back->count, 1u);
             // Nothing a walk file would read otherwise: no blank, no #.
             EXPECT_EQ(token.find_first_of(" \t\r\n#"), std::string::npos);
         }
-    EXPECT_EQ(frontend::KeyToken(Up), "up");
-    EXPECT_EQ(frontend::KeyToken(pc::KeyPress::Char(27)), "esc");
-    EXPECT_EQ(frontend::KeyToken(pc::KeyPress::Char('#')), "code:35");
-    EXPECT_EQ(frontend::KeyToken(pc::KeyPress::Char(0)), "code:0");
-    EXPECT_EQ(frontend::KeyToken(pc::KeyPress::Extended(59)), "ext:59");
+    EXPECT_EQ(walks::KeyToken(Up), "up");
+    EXPECT_EQ(walks::KeyToken(pc::KeyPress::Char(27)), "esc");
+    EXPECT_EQ(walks::KeyToken(pc::KeyPress::Char('#')), "code:35");
+    EXPECT_EQ(walks::KeyToken(pc::KeyPress::Char(0)), "code:0");
+    EXPECT_EQ(walks::KeyToken(pc::KeyPress::Extended(59)), "ext:59");
 }
 
 TEST(WalkRecorder, OneRunALineReadBackExactly) {
@@ -173,8 +173,8 @@ TEST(WalkRecorder, OneRunALineReadBackExactly) {
     add(Down, 1);
     add(pc::KeyPress::Char(27), 1);
 
-    frontend::WalkRecorder recorder;
-    EXPECT_EQ(recorder.Text(), frontend::WalkRecorder::DefaultHeader);
+    walks::WalkRecorder recorder;
+    EXPECT_EQ(recorder.Text(), walks::WalkRecorder::DefaultHeader);
     for (const pc::KeyPress& k : presses) {
         std::string before = recorder.Text().substr(0, recorder.LastLineStart());
         recorder.Press(k);
@@ -183,13 +183,13 @@ TEST(WalkRecorder, OneRunALineReadBackExactly) {
     }
     std::vector<pc::KeyPress> back = Parsed(recorder.Text());
     ASSERT_EQ(back.size(), presses.size());
-    for (std::size_t i = 0; i < presses.size(); ++i) EXPECT_TRUE(frontend::SameKey(back[i], presses[i])) << i;
-    EXPECT_EQ(recorder.Text(), std::string(frontend::WalkRecorder::DefaultHeader) +
+    for (std::size_t i = 0; i < presses.size(); ++i) EXPECT_TRUE(walks::SameKey(back[i], presses[i])) << i;
+    EXPECT_EQ(recorder.Text(), std::string(walks::WalkRecorder::DefaultHeader) +
                                    "up*12\nright*3\nup\ncode:0\next:59*2\ncode:35\n**3\nspace\nenter\n"
                                    "code:255*2\next:27\na\ndown\nesc\n");
 
     // Two codes that are not an extended key: the same codes, as two.
-    frontend::WalkRecorder odd("");
+    walks::WalkRecorder odd("");
     odd.Press(pc::KeyPress{2, {5, 7}});
     odd.Press(pc::KeyPress{2, {7, 7}});
     EXPECT_EQ(odd.Text(), "code:5\ncode:7*3\n");
@@ -200,12 +200,12 @@ TEST(WalkRecorder, TheFileKeepsEveryPressAsItComes) {
     WorkFolder folder;
     std::string error;
     WriteFile("walk.txt", "old walk\n");
-    auto file = frontend::WalkFile::Create("walk.txt", error);
+    auto file = walks::WalkFile::Create("walk.txt", error);
     ASSERT_TRUE(file) << error;
     // Written aside until it is put in place.
     EXPECT_EQ(ReadAll("walk.txt"), "old walk\n");
     ASSERT_TRUE(file->PutInPlace(error)) << error;
-    EXPECT_EQ(ReadAll("walk.txt"), frontend::WalkRecorder::DefaultHeader);
+    EXPECT_EQ(ReadAll("walk.txt"), walks::WalkRecorder::DefaultHeader);
     std::vector<pc::KeyPress> presses;
     for (int i = 0; i < 12; ++i) presses.push_back(Up);
     for (int i = 0; i < 101; ++i) presses.push_back(Left);
@@ -221,7 +221,7 @@ TEST(WalkRecorder, TheFileKeepsEveryPressAsItComes) {
     ASSERT_TRUE(file->Close(error)) << error;
     EXPECT_EQ(ReadAll("walk.txt"), file->Recorder().Text());
 
-    EXPECT_FALSE(frontend::WalkFile::Create("no/such/folder/walk.txt", error));
+    EXPECT_FALSE(walks::WalkFile::Create("no/such/folder/walk.txt", error));
     EXPECT_EQ(error, "no/such/folder/walk.txt: No such file or directory");
 }
 
@@ -237,7 +237,7 @@ TEST(WalkRecorder, APipeGetsWholeLines) {
         return got;
     };
     std::string error;
-    auto file = frontend::WalkFile::Create("/dev/fd/" + std::to_string(fds[1]), error, "# piped\n");
+    auto file = walks::WalkFile::Create("/dev/fd/" + std::to_string(fds[1]), error, "# piped\n");
     ASSERT_TRUE(file) << error;
     close(fds[1]);
     EXPECT_EQ(drain(), "# piped\n");
@@ -256,7 +256,7 @@ TEST(WalkRecorder, RecordedWalkReplaysFrameForFrame) {
     folder.WriteDataFiles();
     std::string error;
     {
-        auto file = frontend::WalkFile::Create("walk.txt", error);
+        auto file = walks::WalkFile::Create("walk.txt", error);
         ASSERT_TRUE(file) << error;
         for (pc::KeyPress k : {Up, Up, Up, Right, pc::KeyPress::Char(0), Up, pc::KeyPress::Char('#'), Left, Left,
                                pc::KeyPress::Extended(59), Down})
@@ -274,9 +274,9 @@ TEST(WalkRecorder, RecordedWalkReplaysFrameForFrame) {
 
 TEST(WalkPlayer, HandsOutTheWalkThenStops) {
     std::string error;
-    auto keys = frontend::ParseWalk("up*2 left\n# no more\n", error);
+    auto keys = walks::ParseWalk("up*2 left\n# no more\n", error);
     ASSERT_TRUE(keys);
-    frontend::WalkPlayer player(*keys);
+    walks::WalkPlayer player(*keys);
     EXPECT_EQ(player.Total(), 3u);
     EXPECT_FALSE(player.Done());
     std::vector<pc::KeyPress> got;
@@ -285,7 +285,7 @@ TEST(WalkPlayer, HandsOutTheWalkThenStops) {
     EXPECT_TRUE(player.Done());
     EXPECT_EQ(player.Played(), 3u);
     EXPECT_FALSE(player.Next());
-    EXPECT_TRUE(frontend::WalkPlayer({}).Done());
+    EXPECT_TRUE(walks::WalkPlayer({}).Done());
 }
 
 TEST(WalkPlayer, Rates) {
@@ -293,15 +293,15 @@ TEST(WalkPlayer, Rates) {
     const std::pair<const char*, double> good[] = {{"15", 15}, {"0.5", 0.5}, {"1000", 1000}, {"2.", 2}, {".25", 0.25},
                                                    {"0.1", 0.1}, {"007", 7}};
     for (auto [text, rate] : good) {
-        auto r = frontend::ParseRate(text, error);
+        auto r = walks::ParseRate(text, error);
         ASSERT_TRUE(r) << text << ": " << error;
         EXPECT_DOUBLE_EQ(*r, rate) << text;
     }
     for (const char* text : {"", "0", "0.05", "1000.5", "abc", "1e3", "-5", "1.2.3", ".", " 5", "5 keys"}) {
-        EXPECT_FALSE(frontend::ParseRate(text, error)) << text;
+        EXPECT_FALSE(walks::ParseRate(text, error)) << text;
         EXPECT_EQ(error.rfind("bad rate \"", 0), 0u) << error;
     }
-    EXPECT_EQ(frontend::DefaultPlayRate, 15);
+    EXPECT_EQ(walks::DefaultPlayRate, 15);
 }
 
 // pillars-snap --map: one map per presented frame, numbered as --png

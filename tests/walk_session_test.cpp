@@ -9,12 +9,13 @@
 #include <thread>
 
 #include "pictures/capture.h"
+#include "frontends/keyboard_host.h"
 #include "walks/session.h"
 #include "pc_test_support.h"
 
-using frontend::KeyboardHost;
-using frontend::ScriptedKey;
-using frontend::WalkSession;
+using frontends::KeyboardHost;
+using walks::ScriptedKey;
+using walks::WalkSession;
 using namespace std::chrono_literals;
 
 namespace {
@@ -23,14 +24,14 @@ const pc::KeyPress Up = pc::KeyPress::Extended(72), Left = pc::KeyPress::Extende
 
 std::vector<ScriptedKey> Walk(const std::string& text) {
     std::string error;
-    auto keys = frontend::ParseWalk(text, error);
+    auto keys = walks::ParseWalk(text, error);
     EXPECT_TRUE(keys) << error;
     return keys ? *keys : std::vector<ScriptedKey>{};
 }
 
 std::string Tokens(const std::vector<ScriptedKey>& keys) {
     std::string text;
-    for (const ScriptedKey& k : keys) text += frontend::KeyToken(k.key) + "*" + std::to_string(k.count) + " ";
+    for (const ScriptedKey& k : keys) text += walks::KeyToken(k.key) + "*" + std::to_string(k.count) + " ";
     return text;
 }
 
@@ -63,12 +64,12 @@ TEST(WalkSession, PlayingLeavesTheWalksLastEscapesToTheKeyboard) {
     };
     for (auto [walk, played] : cases) {
         SCOPED_TRACE(walk);
-        EXPECT_EQ(Tokens(frontend::WithoutFinalEnd(Walk(walk))), played);
+        EXPECT_EQ(Tokens(walks::WithoutFinalEnd(Walk(walk))), played);
     }
-    EXPECT_TRUE(frontend::EndsTheWalk(pc::EscapeKey));
-    EXPECT_TRUE(frontend::EndsTheWalk(pc::KeyPress::Extended(27)));
-    EXPECT_FALSE(frontend::EndsTheWalk(pc::KeyPress::Char(0)));
-    EXPECT_FALSE(frontend::EndsTheWalk(Up));
+    EXPECT_TRUE(walks::EndsTheWalk(pc::EscapeKey));
+    EXPECT_TRUE(walks::EndsTheWalk(pc::KeyPress::Extended(27)));
+    EXPECT_FALSE(walks::EndsTheWalk(pc::KeyPress::Char(0)));
+    EXPECT_FALSE(walks::EndsTheWalk(Up));
 
     WalkSession onlyEscape;
     onlyEscape.Play(Walk("esc"), 15, "walk.txt");
@@ -86,16 +87,16 @@ TEST(WalkSession, KeysComeAPeriodApartAndALateOneDelaysTheRest) {
     EXPECT_FALSE(session.TakeDue(t0 + 99ms));
     auto key = session.TakeDue(t0 + 100ms);
     ASSERT_TRUE(key);
-    EXPECT_TRUE(frontend::SameKey(*key, Up));
+    EXPECT_TRUE(walks::SameKey(*key, Up));
     EXPECT_EQ(session.NextDue(t0 + 100ms), t0 + 200ms);
     // Late (a slow frame): the next one is a whole period after it, no burst.
     key = session.TakeDue(t0 + 350ms);
     ASSERT_TRUE(key);
-    EXPECT_TRUE(frontend::SameKey(*key, Up));
+    EXPECT_TRUE(walks::SameKey(*key, Up));
     EXPECT_FALSE(session.TakeDue(t0 + 400ms));
     key = session.TakeDue(t0 + 450ms);
     ASSERT_TRUE(key);
-    EXPECT_TRUE(frontend::SameKey(*key, Left));
+    EXPECT_TRUE(walks::SameKey(*key, Left));
     // The final Escape is the keyboard's.
     EXPECT_FALSE(session.Playing());
     EXPECT_FALSE(session.NextDue(t0 + 450ms));
@@ -119,7 +120,7 @@ TEST(WalkSession, RecordsTheKeysTakenAndTheSumsOfTheFrames) {
     WalkSession session;
     WriteText("walk.txt", "old walk\n");
     WriteText("sums.txt", "old sums\n");
-    auto file = frontend::WalkFile::Create("walk.txt", error);
+    auto file = walks::WalkFile::Create("walk.txt", error);
     ASSERT_TRUE(file) << error;
     session.Record(std::move(file));
     session.WriteSums(Opened("sums.txt"), "sums.txt");
@@ -131,12 +132,12 @@ TEST(WalkSession, RecordsTheKeysTakenAndTheSumsOfTheFrames) {
     std::uint8_t dac[768] = {};
     pc::Screen screen{true, pixels.data(), dac, true};
     std::string expected;
-    frontend::WalkRecorder recorder;
+    walks::WalkRecorder recorder;
     int n = 0;
     for (pc::KeyPress key : {Up, Up, Left, pc::EscapeKey}) {
         session.Presented(screen);
         char line[32];
-        std::snprintf(line, sizeof line, "%d %08x\n", n, frontend::ScreenCrc(screen));
+        std::snprintf(line, sizeof line, "%d %08x\n", n, pictures::ScreenCrc(screen));
         expected += line;
         pixels[++n] = 9;  // each frame unlike the last
         session.Taken(key);
@@ -147,7 +148,7 @@ TEST(WalkSession, RecordsTheKeysTakenAndTheSumsOfTheFrames) {
     }
     EXPECT_TRUE(session.Finish());
     EXPECT_EQ(session.TakeNotes(), "");
-    EXPECT_EQ(ReadAll("walk.txt"), frontend::WalkRecorder::DefaultHeader + std::string("up*2\nleft\nesc\n"));
+    EXPECT_EQ(ReadAll("walk.txt"), walks::WalkRecorder::DefaultHeader + std::string("up*2\nleft\nesc\n"));
 }
 
 TEST(WalkSession, SumsThatCannotBeWrittenAreSaidOnceAndFail) {
@@ -243,14 +244,14 @@ TEST(WalkHost, PlaysTheWalkThroughTheFrontEndsWaitsUntilTheKeyboardTakesOver) {
         session.Play(Walk(c.walk), 1000, walk);
         const bool played = session.Playing();
         ScriptedKeyboard keyboard(c.keyboard);
-        frontend::WalkHost host(keyboard, session);
+        frontends::WalkHost host(keyboard, session);
         std::vector<std::uint8_t> pixels(640 * 480, 1);
         std::uint8_t dac[768] = {};
         pc::Screen screen{true, pixels.data(), dac, true};
         std::string taken;
         for (std::size_t i = 0; i < c.names.size(); ++i) {
             host.FramePresented(screen);
-            taken += frontend::KeyToken(host.WaitKey(screen)) + " ";
+            taken += walks::KeyToken(host.WaitKey(screen)) + " ";
         }
         EXPECT_EQ(taken, c.taken);
         EXPECT_EQ(keyboard.names, c.names);
@@ -265,13 +266,13 @@ TEST(WalkHost, RecordsAndSumsAndHandsItsNotesToTheFrontEnd) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     std::string error;
     WalkSession session;
-    auto file = frontend::WalkFile::Create("walk.txt", error);
+    auto file = walks::WalkFile::Create("walk.txt", error);
     ASSERT_TRUE(file) << error;
     session.Record(std::move(file));
     session.WriteSums(Opened("/dev/full"), "/dev/full");
     session.Play(Walk("up"), 1000, "played.txt");
     ScriptedKeyboard keyboard({std::nullopt, Left});
-    frontend::WalkHost host(keyboard, session);
+    frontends::WalkHost host(keyboard, session);
     std::vector<std::uint8_t> pixels(640 * 480, 1);
     std::uint8_t dac[768] = {};
     pc::Screen screen{true, pixels.data(), dac, true};
@@ -281,7 +282,7 @@ TEST(WalkHost, RecordsAndSumsAndHandsItsNotesToTheFrontEnd) {
     host.WaitKey(screen);
     host.FramePresented(screen);
     host.WaitKey(screen);
-    EXPECT_EQ(ReadAll("walk.txt"), frontend::WalkRecorder::DefaultHeader + std::string("up\nleft\n"));
+    EXPECT_EQ(ReadAll("walk.txt"), walks::WalkRecorder::DefaultHeader + std::string("up\nleft\n"));
     EXPECT_FALSE(session.Finish());
     EXPECT_EQ(session.TakeNotes(), "") << "the notes were the front end's already";
 }

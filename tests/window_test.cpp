@@ -14,7 +14,7 @@
 #include "pictures/gif.h"
 #include "pictures/capture.h"
 #include "pictures/colours.h"
-#include "map/cairo_painter.h"
+#include "drawing/cairo_painter.h"
 #include "frontends/window/host.h"
 #include "frontends/window/keys.h"
 #include "frontends/window/layout.h"
@@ -22,8 +22,8 @@
 #include "pc_test_support.h"
 #include "png_test_support.h"
 
-using frontend::KeyAction;
-using frontend::Rect;
+using frontends::window::KeyAction;
+using frontends::window::Rect;
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST(FitPicture, Examples) {
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        EXPECT_EQ(frontend::FitPicture(c.w, c.h, frontend::AnyWholeScale), c.expected);
+        EXPECT_EQ(frontends::window::FitPicture(c.w, c.h, frontends::window::AnyWholeScale), c.expected);
     }
 }
 
@@ -66,15 +66,15 @@ TEST(FitPicture, SmoothFillsTheAreaAtFourToThree) {
     };
     for (const FitCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        EXPECT_EQ(frontend::FitPicture(c.w, c.h), c.expected);
+        EXPECT_EQ(frontends::window::FitPicture(c.w, c.h), c.expected);
     }
 }
 
 TEST(FitPicture, AWholeScaleAsked) {
-    const frontend::PictureScale two{2};
-    EXPECT_EQ(frontend::FitPicture(3000, 2000, two), (Rect{860, 520, 1280, 960}));  // 2x, not more
-    EXPECT_EQ(frontend::FitPicture(1000, 800, two), (Rect{180, 160, 640, 480}));    // 1x where 2x does not fit
-    EXPECT_EQ(frontend::FitPicture(400, 300, two), (Rect{0, 0, 400, 300}));         // shrunk below 1x
+    const frontends::window::PictureScale two{2};
+    EXPECT_EQ(frontends::window::FitPicture(3000, 2000, two), (Rect{860, 520, 1280, 960}));  // 2x, not more
+    EXPECT_EQ(frontends::window::FitPicture(1000, 800, two), (Rect{180, 160, 640, 480}));    // 1x where 2x does not fit
+    EXPECT_EQ(frontends::window::FitPicture(400, 300, two), (Rect{0, 0, 400, 300}));         // shrunk below 1x
 }
 
 TEST(SharpPrescale, TheSmallestWholeScaleThatCoversOrNoneForAWholeMultiple) {
@@ -90,21 +90,21 @@ TEST(SharpPrescale, TheSmallestWholeScaleThatCoversOrNoneForAWholeMultiple) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.place.w << "x" << c.place.h);
-        EXPECT_EQ(frontend::SharpPrescale(c.place), c.prescale);
+        EXPECT_EQ(frontends::window::SharpPrescale(c.place), c.prescale);
     }
 }
 
 TEST(FitPicture, StaysInsideKeepsShapeAndCentres) {
     for (int w = 1; w <= 2000; w += 7) {
         for (int h = 1; h <= 1600; h += 11) {
-            Rect smooth = frontend::FitPicture(w, h);
+            Rect smooth = frontends::window::FitPicture(w, h);
             SCOPED_TRACE(testing::Message() << w << "x" << h);
             ASSERT_LE(smooth.x + smooth.w, w);
             ASSERT_LE(smooth.y + smooth.h, h);
             ASSERT_LE(std::abs(smooth.w * 3 - smooth.h * 4), 4);
             ASSERT_TRUE(smooth.w == w || smooth.h == h);
             ASSERT_LE(std::abs((w - smooth.x - smooth.w) - smooth.x), 1);
-            Rect r = frontend::FitPicture(w, h, frontend::AnyWholeScale);
+            Rect r = frontends::window::FitPicture(w, h, frontends::window::AnyWholeScale);
             SCOPED_TRACE(testing::Message() << w << "x" << h);
             ASSERT_GE(r.x, 0);
             ASSERT_GE(r.y, 0);
@@ -146,13 +146,13 @@ TEST(LayOutWindow, ThePictureKeepsItsWholeScaleTheMapTakesTheRest) {
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        frontend::WindowLayout layout = frontend::LayOutWindow(c.w, c.h, true, frontend::AnyWholeScale);
+        frontends::window::WindowLayout layout = frontends::window::LayOutWindow(c.w, c.h, true, frontends::window::AnyWholeScale);
         EXPECT_EQ(layout.picture, c.picture);
         EXPECT_EQ(layout.map, c.map);
         // Without the pane: as FitPicture places it.
-        for (frontend::PictureScale scale : {frontend::AnyWholeScale, frontend::SmoothScale}) {
-            EXPECT_EQ(frontend::LayOutWindow(c.w, c.h, false, scale).picture, frontend::FitPicture(c.w, c.h, scale));
-            EXPECT_EQ(frontend::LayOutWindow(c.w, c.h, false, scale).map, (Rect{0, 0, 0, 0}));
+        for (frontends::window::PictureScale scale : {frontends::window::AnyWholeScale, frontends::window::SmoothScale}) {
+            EXPECT_EQ(frontends::window::LayOutWindow(c.w, c.h, false, scale).picture, frontends::window::FitPicture(c.w, c.h, scale));
+            EXPECT_EQ(frontends::window::LayOutWindow(c.w, c.h, false, scale).map, (Rect{0, 0, 0, 0}));
         }
     }
 }
@@ -169,7 +169,7 @@ TEST(LayOutWindow, SmoothThePictureAsLargeAsLeavesThePaneAThird) {
     };
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        frontend::WindowLayout layout = frontend::LayOutWindow(c.w, c.h, true);
+        frontends::window::WindowLayout layout = frontends::window::LayOutWindow(c.w, c.h, true);
         EXPECT_EQ(layout.picture, c.picture);
         EXPECT_EQ(layout.map, c.map);
     }
@@ -187,30 +187,30 @@ TEST(StartScale, LeavesRoomForTheWindowFrame) {
     };
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-        EXPECT_EQ(frontend::StartScale(c.w, c.h), c.scale);
+        EXPECT_EQ(frontends::window::StartScale(c.w, c.h), c.scale);
     }
 }
 
 TEST(StartPictureArea, AskedElseTheScaleThatFits) {
-    using frontend::Size;
+    using frontends::window::Size;
     const Size desktop{1920, 1050};
-    EXPECT_EQ(frontend::StartPictureArea(Size{900, 700}, frontend::SmoothScale, desktop), (Size{900, 700}));
-    EXPECT_EQ(frontend::StartPictureArea(std::nullopt, frontend::SmoothScale, desktop), (Size{1280, 960}));
-    EXPECT_EQ(frontend::StartPictureArea(std::nullopt, frontend::PictureScale{1}, desktop), (Size{640, 480}));
-    EXPECT_EQ(frontend::StartPictureArea(std::nullopt, frontend::PictureScale{3}, desktop), (Size{1280, 960}));
-    EXPECT_EQ(frontend::StartPictureArea(std::nullopt, frontend::SmoothScale, std::nullopt), (Size{640, 480}));
+    EXPECT_EQ(frontends::window::StartPictureArea(Size{900, 700}, frontends::window::SmoothScale, desktop), (Size{900, 700}));
+    EXPECT_EQ(frontends::window::StartPictureArea(std::nullopt, frontends::window::SmoothScale, desktop), (Size{1280, 960}));
+    EXPECT_EQ(frontends::window::StartPictureArea(std::nullopt, frontends::window::PictureScale{1}, desktop), (Size{640, 480}));
+    EXPECT_EQ(frontends::window::StartPictureArea(std::nullopt, frontends::window::PictureScale{3}, desktop), (Size{1280, 960}));
+    EXPECT_EQ(frontends::window::StartPictureArea(std::nullopt, frontends::window::SmoothScale, std::nullopt), (Size{640, 480}));
 }
 
 struct WindowedCase {
     const char* name;
-    frontend::Size area;
+    frontends::window::Size area;
     bool map;
-    std::optional<frontend::Size> usable;
-    frontend::Size expected;
+    std::optional<frontends::window::Size> usable;
+    frontends::window::Size expected;
 };
 
 TEST(WindowedSize, ThePaneAsLargeAsThePictureInsideTheDesktop) {
-    using frontend::Size;
+    using frontends::window::Size;
     const WindowedCase cases[] = {
         {"1x", {640, 480}, false, Size{1024, 740}, {640, 480}},
         {"1x with the pane", {640, 480}, true, Size{1920, 1050}, {1280, 480}},
@@ -223,31 +223,31 @@ TEST(WindowedSize, ThePaneAsLargeAsThePictureInsideTheDesktop) {
     };
     for (const WindowedCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(frontend::WindowedSize(c.area, c.map, c.usable), c.expected);
+        EXPECT_EQ(frontends::window::WindowedSize(c.area, c.map, c.usable), c.expected);
     }
 }
 
 TEST(WindowedSize, AnyOrderOfPaneAndFullScreenEndsWhereItStarted) {
     // The windowed size is the state's alone: whatever happened before, the
     // window without the pane is the picture's part, and with it twice as wide.
-    using frontend::Size;
+    using frontends::window::Size;
     const Size usable{1366, 740};
-    const Size area = frontend::StartPictureArea(std::nullopt, frontend::SmoothScale, usable);
+    const Size area = frontends::window::StartPictureArea(std::nullopt, frontends::window::SmoothScale, usable);
     for (bool map : {false, true}) {
-        Size window = frontend::WindowedSize(area, map, usable);
-        EXPECT_EQ(frontend::PictureAreaOf(window, map), area);
-        EXPECT_EQ(frontend::WindowedSize(frontend::PictureAreaOf(window, map), map, usable), window);
-        EXPECT_EQ(frontend::PictureAreaOf(frontend::WindowedSize(area, map, std::nullopt), map), area);
+        Size window = frontends::window::WindowedSize(area, map, usable);
+        EXPECT_EQ(frontends::window::PictureAreaOf(window, map), area);
+        EXPECT_EQ(frontends::window::WindowedSize(frontends::window::PictureAreaOf(window, map), map, usable), window);
+        EXPECT_EQ(frontends::window::PictureAreaOf(frontends::window::WindowedSize(area, map, std::nullopt), map), area);
         // The picture's place in the window is the picture's part.
-        frontend::WindowLayout layout = frontend::LayOutWindow(window.w, window.h, map);
+        frontends::window::WindowLayout layout = frontends::window::LayOutWindow(window.w, window.h, map);
         EXPECT_EQ(layout.picture, (Rect{0, 0, area.w, area.h}));
     }
-    EXPECT_EQ(frontend::WindowedSize(area, false, usable), (Size{640, 480}));
-    EXPECT_EQ(frontend::WindowedSize(area, true, usable), (Size{1280, 480}));
+    EXPECT_EQ(frontends::window::WindowedSize(area, false, usable), (Size{640, 480}));
+    EXPECT_EQ(frontends::window::WindowedSize(area, true, usable), (Size{1280, 480}));
 }
 
 TEST(ParseWindowSize, WidthByHeight) {
-    using frontend::Size;
+    using frontends::window::Size;
     struct Case {
         const char* text;
         std::optional<Size> size;
@@ -260,7 +260,7 @@ TEST(ParseWindowSize, WidthByHeight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(frontend::ParseWindowSize(c.text), c.size);
+        EXPECT_EQ(frontends::window::ParseWindowSize(c.text), c.size);
     }
 }
 
@@ -276,7 +276,7 @@ TEST(WindowWidths, AWindowPastTheDesktopsRightEdgeMovesLeft) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << " " << c.width);
-        EXPECT_EQ(frontend::XInsideDesktop(c.x, c.width, 100, 1000), c.moved);
+        EXPECT_EQ(frontends::window::XInsideDesktop(c.x, c.width, 100, 1000), c.moved);
     }
 }
 
@@ -288,22 +288,22 @@ TEST(PaletteColours, EachLayoutPacksTheWidenedDacValues) {
     std::memcpy(&dac[7 * 3], entry, 3);
     struct Case {
         const char* name;
-        frontend::PixelLayout layout;
+        pictures::PixelLayout layout;
         std::uint32_t seven, zero;
     };
     const Case cases[] = {
-        {"the window's texture", frontend::OpaqueArgb, 0xFFFF0482u, 0xFF000000u},
-        {"the terminal's", frontend::Rgb32, 0x00FF0482u, 0},
-        {"the page's bytes", frontend::OpaqueRgbaBytes, 0xFF8204FFu, 0xFF000000u},
+        {"the window's texture", pictures::OpaqueArgb, 0xFFFF0482u, 0xFF000000u},
+        {"the terminal's", pictures::Rgb32, 0x00FF0482u, 0},
+        {"the page's bytes", pictures::OpaqueRgbaBytes, 0xFF8204FFu, 0xFF000000u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::array<std::uint32_t, 256> colour = frontend::PaletteColours(dac, c.layout);
+        std::array<std::uint32_t, 256> colour = pictures::PaletteColours(dac, c.layout);
         EXPECT_EQ(colour[7], c.seven);
         EXPECT_EQ(colour[0], c.zero);
         EXPECT_EQ(colour[255], c.zero);
     }
-    auto rgb = frontend::PaletteRgb(dac);
+    auto rgb = pictures::PaletteRgb(dac);
     EXPECT_EQ(rgb[7], (std::array<std::uint8_t, 3>{255, 4, 130}));
     EXPECT_EQ(rgb[6], (std::array<std::uint8_t, 3>{0, 0, 0}));
 }
@@ -404,7 +404,7 @@ TEST(KeyFromKeyDown, GivesTheBiosCodes) {
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        KeyAction a = frontend::KeyFromKeyDown(c.keysym);
+        KeyAction a = frontends::window::KeyFromKeyDown(c.keysym);
         EXPECT_EQ(a.kind, c.kind);
         EXPECT_EQ(a.swallowText, c.swallowText);
         if (c.kind == KeyAction::Press) {
@@ -434,7 +434,7 @@ TEST(KeysFromText, OneKeyPerPrintableCharacter) {
     };
     for (const TextCase& c : cases) {
         SCOPED_TRACE(c.text);
-        std::vector<pc::KeyPress> keys = frontend::KeysFromText(c.text);
+        std::vector<pc::KeyPress> keys = frontends::window::KeysFromText(c.text);
         ASSERT_EQ(keys.size(), c.codes.size());
         for (std::size_t i = 0; i < keys.size(); ++i) {
             EXPECT_EQ(keys[i].count, 1);
@@ -492,7 +492,7 @@ protected:
 };
 
 // Records what the window shows each time the program waits for a key.
-class RecordingWindow : public frontend::WindowHost {
+class RecordingWindow : public frontends::window::WindowHost {
 public:
     std::vector<std::vector<std::uint8_t>> shown;
     std::vector<std::pair<int, int>> sizes;
@@ -514,7 +514,7 @@ public:
     explicit ScriptedHost(std::vector<pc::KeyPress> keys) : keys_(std::move(keys)) {}
     std::vector<std::vector<std::uint8_t>> frames;
     pc::KeyPress WaitKey(const pc::Screen& screen) override {
-        if (screen.graphics) frames.push_back(frontend::ScreenToRgb(screen));
+        if (screen.graphics) frames.push_back(pictures::ScreenToRgb(screen));
         return next_ < keys_.size() ? keys_[next_++] : pc::EscapeKey;
     }
 
@@ -591,9 +591,9 @@ struct TestScreen {
 
 TEST_F(DummyVideo, ResizedWindowShowsTheLastFrameLetterboxedWithoutANewOne) {
     TestScreen screen;
-    frontend::Settings whole;
-    whole.scale = frontend::AnyWholeScale;
-    frontend::WindowHost host(whole);
+    frontends::Settings whole;
+    whole.scale = frontends::window::AnyWholeScale;
+    frontends::window::WindowHost host(whole);
     host.ScreenModeChanged(screen.Screen());
     ASSERT_NE(host.Renderer(), nullptr);
     SDL_Window* window = SDL_RenderGetWindow(host.Renderer());
@@ -610,7 +610,7 @@ TEST_F(DummyVideo, ResizedWindowShowsTheLastFrameLetterboxedWithoutANewOne) {
     std::vector<std::uint8_t> shown = Shown(host.Renderer(), w, h);
     ASSERT_EQ(w, 1000);
     ASSERT_EQ(h, 800);
-    std::vector<std::uint8_t> frame = frontend::ScreenToRgb(screen.Screen());
+    std::vector<std::uint8_t> frame = pictures::ScreenToRgb(screen.Screen());
     const std::uint8_t border[3] = {pc::DacTo8Bit(screen.dac[0]), pc::DacTo8Bit(screen.dac[1]),
                                     pc::DacTo8Bit(screen.dac[2])};
     int wrong = 0;
@@ -629,7 +629,7 @@ TEST_F(DummyVideo, ResizedWindowShowsTheLastFrameLetterboxedWithoutANewOne) {
 // the frame's pixels a block of nearly one colour, blended only at its edges.
 TEST_F(DummyVideo, SmoothTheFrameFillsAnySizeSharply) {
     TestScreen screen;
-    frontend::WindowHost host;
+    frontends::window::WindowHost host;
     host.ScreenModeChanged(screen.Screen());
     SDL_Window* window = SDL_RenderGetWindow(host.Renderer());
     SDL_SetWindowSize(window, 1000, 800);
@@ -639,7 +639,7 @@ TEST_F(DummyVideo, SmoothTheFrameFillsAnySizeSharply) {
     int w, h;
     std::vector<std::uint8_t> shown = Shown(host.Renderer(), w, h);
     ASSERT_EQ(w, 1000);
-    std::vector<std::uint8_t> frame = frontend::ScreenToRgb(screen.Screen());
+    std::vector<std::uint8_t> frame = pictures::ScreenToRgb(screen.Screen());
     const std::uint8_t border[3] = {pc::DacTo8Bit(screen.dac[0]), pc::DacTo8Bit(screen.dac[1]),
                                     pc::DacTo8Bit(screen.dac[2])};
     for (int x : {0, 500, 999}) {
@@ -673,7 +673,7 @@ TEST_F(DummyVideo, SmoothTheFrameFillsAnySizeSharply) {
 
 TEST_F(DummyVideo, AltEnterTogglesFullScreenAndIsNoKey) {
     TestScreen screen;
-    frontend::WindowHost host;
+    frontends::window::WindowHost host;
     host.ScreenModeChanged(screen.Screen());
     SDL_Window* window = SDL_RenderGetWindow(host.Renderer());
     ASSERT_FALSE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -693,10 +693,10 @@ TEST_F(DummyVideo, AltEnterTogglesFullScreenAndIsNoKey) {
 }
 
 // Counts the frames the program presents, as RGB.
-class FrameCountingWindow : public frontend::WindowHost {
+class FrameCountingWindow : public frontends::window::WindowHost {
 public:
     std::vector<std::vector<std::uint8_t>> frames;
-    void FramePresented(const pc::Screen& screen) override { frames.push_back(frontend::ScreenToRgb(screen)); }
+    void FramePresented(const pc::Screen& screen) override { frames.push_back(pictures::ScreenToRgb(screen)); }
 };
 
 TEST_F(DummyVideo, F12SavesTheFrameOnScreenAndIsNoKeyForTheProgram) {
@@ -738,7 +738,7 @@ std::vector<std::uint8_t> Crop(const std::vector<std::uint8_t>& rgb, int width, 
 
 // A copy of each frame presented, and at each wait for a key what the
 // window shows, its title and its notes.
-class ClipWindow : public frontend::WindowHost {
+class ClipWindow : public frontends::window::WindowHost {
 public:
     struct Frame {
         std::vector<std::uint8_t> pixels;
@@ -773,7 +773,7 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 
 // The clip pillars-snap --gif makes of these frames.
 std::vector<std::uint8_t> ClipOf(const std::vector<ClipWindow::Frame>& frames, std::size_t from, std::size_t to) {
-    frontend::GifClip clip(frontend::GifClipOptions{});
+    pictures::GifClip clip(pictures::GifClipOptions{});
     for (std::size_t i = from; i < to; ++i) clip.Add(frames[i].Screen());
     return clip.Finish();
 }
@@ -807,7 +807,7 @@ TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
     ASSERT_EQ(window.presented.size(), 6u);
     ASSERT_EQ(scripted.frames.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i)
-        EXPECT_TRUE(frontend::ScreenToRgb(window.presented[i].Screen()) == scripted.frames[i]) << "frame " << i;
+        EXPECT_TRUE(pictures::ScreenToRgb(window.presented[i].Screen()) == scripted.frames[i]) << "frame " << i;
 
     const std::string dir = (folder.path() / "pictures").string();
     EXPECT_TRUE(ReadBytes(dir + "/pillars-0001.gif") == ClipOf(window.presented, 1, 4));
@@ -846,7 +846,7 @@ TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
 
 // Shows what the window shows at every wait for a key, as RecordingWindow
 // does, and the map the pane should show then.
-class MapWindow : public frontend::WindowHost {
+class MapWindow : public frontends::window::WindowHost {
 public:
     std::vector<std::vector<std::uint8_t>> shown, maps;
     std::vector<std::pair<int, int>> sizes;
@@ -860,11 +860,11 @@ public:
         shown.push_back(Shown(Renderer(), w, h));
         sizes.emplace_back(w, h);
         mapShown.push_back(MapShown());
-        frontend::WindowLayout layout = frontend::LayOutWindow(w, h, MapShown());
+        frontends::window::WindowLayout layout = frontends::window::LayOutWindow(w, h, MapShown());
         std::string error;
         // The program's tables hold the frame on screen.
-        maps.push_back(MapShown() ? frontend::RenderMapRgb(frontend::MapForPane(frontend::ComputeMapGeometry(),
-                                                                                frontend::DefaultMapStyle(),
+        maps.push_back(MapShown() ? drawing::RenderRgb(frontends::window::MapForPane(map::ComputeMapGeometry(),
+                                                                                map::DefaultMapStyle(),
                                                                                 layout.map.w, layout.map.h),
                                                            error)
                                   : std::vector<std::uint8_t>{});
@@ -912,15 +912,15 @@ TEST_F(DummyVideo, APlayedWalkThenTheKeyboardAndEveryKeyRecorded) {
     testing_pc::WorkFolder folder;
     folder.WriteDataFiles();
     std::string error;
-    auto walk = frontend::ParseWalk("left*2\nup\nesc\n", error);
+    auto walk = walks::ParseWalk("left*2\nup\nesc\n", error);
     ASSERT_TRUE(walk) << error;
-    frontend::WalkSession session;
+    walks::WalkSession session;
     session.Play(*walk, 1000, "walk.txt");
-    auto file = frontend::WalkFile::Create("recorded.txt", error);
+    auto file = walks::WalkFile::Create("recorded.txt", error);
     ASSERT_TRUE(file) << error;
     session.Record(std::move(file));
     MapWindow window;
-    frontend::WalkHost walkHost(window, session);
+    frontends::WalkHost walkHost(window, session);
     window.beforeWait = [&](int wait) {
         // F2 while the walk plays is the window's: the walk goes on.
         if (wait == 0) PushKey(SDL_SCANCODE_F2, SDLK_F2);
@@ -943,23 +943,23 @@ TEST_F(DummyVideo, APlayedWalkThenTheKeyboardAndEveryKeyRecorded) {
     EXPECT_TRUE(window.mapShown.back());
     std::ifstream in("recorded.txt");
     std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(recorded, frontend::WalkRecorder::DefaultHeader + std::string("left*2\nup\nright\nesc\n"));
+    EXPECT_EQ(recorded, walks::WalkRecorder::DefaultHeader + std::string("left*2\nup\nright\nesc\n"));
 }
 
 TEST_F(DummyVideo, AKeyTypedWhileAWalkPlaysTakesOver) {
     testing_pc::WorkFolder folder;
     folder.WriteDataFiles();
     std::string error;
-    auto walk = frontend::ParseWalk("up*50", error);
+    auto walk = walks::ParseWalk("up*50", error);
     ASSERT_TRUE(walk) << error;
-    frontend::WalkSession session;
+    walks::WalkSession session;
     session.Play(*walk, 0.5, "walk.txt");  // the first key two seconds away
     PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);
     PushKey(SDL_SCANCODE_B, SDLK_b);
     PushText("b");
     PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
     MapWindow window;
-    frontend::WalkHost walkHost(window, session);
+    frontends::WalkHost walkHost(window, session);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(pc::RunPc(walkHost, pc::AdapterConfig{}, &StartProgram), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the walk was waited for";
@@ -1097,10 +1097,10 @@ TEST_F(DummyVideo, MouseAndGameControllerAreTheArrows) {
 // A held d-pad repeats on the window's clock; a shoulder runs it three times
 // as fast.
 TEST(KeyRepeater, HeldRepeatsAfterADelayRunningThreeTimesAsFast) {
-    using Clock = frontend::KeyRepeater::Clock;
+    using Clock = frontends::window::KeyRepeater::Clock;
     const Clock::time_point t0{};
     auto count = [&](bool running, std::chrono::milliseconds span) {
-        frontend::KeyRepeater repeater;
+        frontends::window::KeyRepeater repeater;
         repeater.SetRunning(running);
         repeater.Hold(1, pc::KeyPress::Extended(72), t0);
         int n = 0;
@@ -1108,21 +1108,21 @@ TEST(KeyRepeater, HeldRepeatsAfterADelayRunningThreeTimesAsFast) {
             while (repeater.TakeDue(t)) ++n;
         return n;
     };
-    EXPECT_EQ(count(false, frontend::RepeatDelay - std::chrono::milliseconds(1)), 0);
-    const auto span = frontend::RepeatDelay + 10 * frontend::RepeatInterval;
+    EXPECT_EQ(count(false, frontends::window::RepeatDelay - std::chrono::milliseconds(1)), 0);
+    const auto span = frontends::window::RepeatDelay + 10 * frontends::window::RepeatInterval;
     EXPECT_EQ(count(false, span), 11);
     EXPECT_EQ(count(true, span), 31);
     // A stick half past the dead zone repeats slower than one all the way.
-    const frontend::StickReading half = frontend::ReadStick(-20000, 25), full = frontend::ReadStick(32767, 25);
+    const frontends::window::StickReading half = frontends::window::ReadStick(-20000, 25), full = frontends::window::ReadStick(32767, 25);
     EXPECT_EQ(half.direction, -1);
     EXPECT_EQ(full.direction, 1);
     EXPECT_LT(half.speed, full.speed);
-    EXPECT_EQ(frontend::ReadStick(8000, 25).direction, 0);
+    EXPECT_EQ(frontends::window::ReadStick(8000, 25).direction, 0);
 }
 
 TEST_F(DummyVideo, ClosingTheWindowIsEscapeForEver) {
     TestScreen screen;
-    frontend::WindowHost host;
+    frontends::window::WindowHost host;
     host.ScreenModeChanged(screen.Screen());
     PushQuit();
     PushKey(SDL_SCANCODE_UP, SDLK_UP);  // after the close: never read
@@ -1135,7 +1135,7 @@ TEST_F(DummyVideo, ClosingTheWindowIsEscapeForEver) {
 
 TEST_F(DummyVideo, TheWindowIsThereOnlyInGraphicsMode) {
     TestScreen screen;
-    frontend::WindowHost host;
+    frontends::window::WindowHost host;
     EXPECT_EQ(host.Renderer(), nullptr);
     host.ScreenModeChanged(screen.Screen());
     EXPECT_NE(host.Renderer(), nullptr);

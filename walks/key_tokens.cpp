@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace frontend {
+namespace walks {
 
 bool ParseNumber(std::string_view text, std::uint64_t max, std::uint64_t& value) {
     if (text.empty() || text.size() > 12) return false;
@@ -123,4 +123,4 @@ pc::KeyPress KeyFeed::Next() {
     return keys_[index_].key;
 }
 
-}  // namespace frontend
+}  // namespace walks

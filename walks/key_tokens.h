@@ -10,7 +10,7 @@
 
 #include "platform/host.h"
 
-namespace frontend {
+namespace walks {
 
 // A key press repeated some number of times.
 struct ScriptedKey {
@@ -57,4 +57,4 @@ private:
     std::uint64_t used_ = 0;
 };
 
-}  // namespace frontend
+}  // namespace walks

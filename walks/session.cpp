@@ -6,7 +6,7 @@
 
 #include "pictures/capture.h"
 
-namespace frontend {
+namespace walks {
 
 bool EndsTheWalk(const pc::KeyPress& key) {
     if (key.count == 1) return key.codes[0] == 27;
@@ -84,7 +84,7 @@ void WalkSession::Presented(const pc::Screen& screen) {
     // too full for it leaves the old file.
     if (sums_ && !sumsFailed_) {
         errno = 0;
-        if (!WriteSumLine(sums_->file(), frames_++, screen) || std::fflush(sums_->file()) != 0) {
+        if (!pictures::WriteSumLine(sums_->file(), frames_++, screen) || std::fflush(sums_->file()) != 0) {
             sumsFailed_ = true;
             Note("pillars: " + sumsName_ + ": " + std::strerror(errno ? errno : EIO) +
                  ": the frames' sums are not all written");
@@ -125,78 +125,4 @@ bool WalkSession::Finish() {
     return !failed_;
 }
 
-std::optional<int> KeyboardHost::PlayingWalk::WaitMs() {
-    std::optional<Clock::time_point> due = Due();
-    if (!due) return -1;
-    auto now = Clock::now();
-    if (now >= *due) return std::nullopt;
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
-    return static_cast<int>(std::clamp<long long>(wait, 1, 1000));
-}
-
-namespace {
-
-// No walk: a wait for the keyboard alone.
-class NoWalk : public KeyboardHost::PlayingWalk {
-public:
-    std::optional<KeyboardHost::Clock::time_point> Due() override { return std::nullopt; }
-    std::string_view Name() const override { return {}; }
-};
-
-}  // namespace
-
-pc::KeyPress KeyboardHost::WaitKey(const pc::Screen& screen) {
-    NoWalk none;
-    std::optional<pc::KeyPress> key;
-    while (!key) key = WaitKeyOrWalk(screen, none);
-    return *key;
-}
-
-void KeyboardHost::Note(std::string_view lines) {
-    if (lines.empty()) return;
-    std::fwrite(lines.data(), 1, lines.size(), stderr);
-    std::fflush(stderr);
-}
-
-void WalkHost::FramePresented(const pc::Screen& screen) {
-    session_.Presented(screen);
-    screen_.FramePresented(screen);
-    PassNotes();
-}
-
-// The front end's wait for its keyboard, given up when the walk's key is
-// due: then that key is the program's. A key from the keyboard ends the walk.
-pc::KeyPress WalkHost::WaitKey(const pc::Screen& screen) {
-    std::optional<pc::KeyPress> key;
-    while (!key) {
-        key = screen_.WaitKeyOrWalk(screen, *this);
-        if (key) {
-            StopPlaying();
-        } else if ((key = session_.TakeDue(KeyboardHost::Clock::now())) && !session_.Playing()) {
-            screen_.WalkStopped();
-        }
-    }
-    session_.Taken(*key);
-    PassNotes();
-    return *key;
-}
-
-std::optional<KeyboardHost::Clock::time_point> WalkHost::Due() { return session_.NextDue(KeyboardHost::Clock::now()); }
-
-std::string_view WalkHost::Name() const {
-    if (!session_.Playing()) return {};
-    return session_.PlayName();
-}
-
-void WalkHost::StopPlaying() {
-    if (!session_.Playing()) return;
-    session_.StopPlaying();
-    screen_.WalkStopped();
-}
-
-void WalkHost::PassNotes() {
-    std::string notes = session_.TakeNotes();
-    if (!notes.empty()) screen_.Note(notes);
-}
-
-}  // namespace frontend
+}  // namespace walks

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace frontend {
+namespace walks {
 
 namespace {
 
@@ -164,4 +164,4 @@ std::optional<double> ParseRate(std::string_view text, std::string& error) {
     return rate;
 }
 
-}  // namespace frontend
+}  // namespace walks

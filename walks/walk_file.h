@@ -23,7 +23,7 @@ namespace output {
 class StreamFile;
 }  // namespace output
 
-namespace frontend {
+namespace walks {
 
 // The keys of a walk file's text: the key tokens of ParseKeyToken,
 // separated by blanks and line breaks; a # starts a comment that runs to the
@@ -139,4 +139,4 @@ inline constexpr double DefaultPlayRate = 15;
 // (2, 15, 0.5). On a bad value returns nothing and says why in error.
 std::optional<double> ParseRate(std::string_view text, std::string& error);
 
-}  // namespace frontend
+}  // namespace walks

@@ -6,7 +6,7 @@
 #include "output/output.h"
 #include "walks/walk_file.h"
 
-namespace frontend {
+namespace walks {
 
 std::unique_ptr<WalkFile> WalkFile::Create(const std::string& path, std::string& error, std::string header) {
     auto file = std::make_unique<output::StreamFile>();
@@ -83,4 +83,4 @@ bool WalkFile::Close(std::string& error) {
 
 void WalkFile::Abandon() { file_.reset(); }
 
-}  // namespace frontend
+}  // namespace walks

@@ -19,15 +19,15 @@ namespace {
 
 class ClipHost : public pc::Host {
 public:
-    ClipHost(frontend::KeyFeed keys, frontend::GifClip& clip) : keys_(std::move(keys)), clip_(clip) {}
+    ClipHost(walks::KeyFeed keys, pictures::GifClip& clip) : keys_(std::move(keys)), clip_(clip) {}
     void FramePresented(const pc::Screen& screen) override { clip_.Add(screen); }
     pc::KeyPress WaitKey(const pc::Screen&) override { return keys_.Next(); }
     // The program's console lines are the page's own run's to show.
     void Output(std::string_view) override {}
 
 private:
-    frontend::KeyFeed keys_;
-    frontend::GifClip& clip_;
+    walks::KeyFeed keys_;
+    pictures::GifClip& clip_;
 };
 
 std::vector<std::uint8_t> g_clip;
@@ -43,11 +43,11 @@ std::string g_error;
 extern "C" EMSCRIPTEN_KEEPALIVE int pillars_clip(const char* walkText) {
     g_clip.clear();
     g_error.clear();
-    auto walk = frontend::ParseWalk(walkText, g_error);
+    auto walk = walks::ParseWalk(walkText, g_error);
     if (!walk) return -1;
     try {
-        frontend::GifClip clip{frontend::GifClipOptions{}};
-        ClipHost host(frontend::KeyFeed(std::move(*walk)), clip);
+        pictures::GifClip clip{pictures::GifClipOptions{}};
+        ClipHost host(walks::KeyFeed(std::move(*walk)), clip);
         const int code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
         g_clip = clip.Finish();
         return code;

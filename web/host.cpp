@@ -26,7 +26,7 @@
 #include "app/program.h"
 #include "diagnosis/data_files.h"
 #include "map/geometry.h"
-#include "map/picture.h"
+#include "map/draw_map.h"
 #include "pictures/colours.h"
 #include "walks/walk_file.h"
 #include "platform/host.h"
@@ -55,7 +55,7 @@ EM_JS(void, PageOutput, (const char* bytes, int size), {
 // frame on show (the panel was just opened).
 EM_JS(int, PageMapShown, (), { return Module.pillarsPage.mapShown() ? 1 : 0; });
 EM_JS(int, PageMapWanted, (), { return Module.pillarsPage.mapWanted() ? 1 : 0; });
-// The map of the frame on show: the picture as JSON (MapPictureToJson) and
+// The map of the frame on show: the picture as JSON (drawing::ToJson) and
 // the line that says where the eye is, both UTF-8.
 EM_JS(void, PageMap, (const char* json, int jsonSize, const char* where, int whereSize), {
     const text = (at, size) => new TextDecoder().decode(HEAPU8.subarray(at, at + size));
@@ -116,10 +116,10 @@ public:
 
 private:
     void SendMap() {
-        if (!mapStyle_) mapStyle_ = frontend::DefaultMapStyle();
-        frontend::MapGeometry map = frontend::ComputeMapGeometry();
-        std::string json = frontend::MapPictureToJson(frontend::DrawMap(map, *mapStyle_));
-        std::string where = frontend::DescribeWhere(map);
+        if (!mapStyle_) mapStyle_ = map::DefaultMapStyle();
+        map::MapGeometry map = map::ComputeMapGeometry();
+        std::string json = drawing::ToJson(map::DrawMap(map, *mapStyle_));
+        std::string where = map::DescribeWhere(map);
         PageMap(json.data(), static_cast<int>(json.size()), where.data(), static_cast<int>(where.size()));
     }
 
@@ -139,7 +139,7 @@ private:
     // time, one 32-bit store a pixel (WebAssembly is little-endian: red is
     // the lowest byte).
     void Present(const pc::Screen& screen) {
-        const std::array<std::uint32_t, 256> colour = frontend::PaletteColours(screen.dac, frontend::OpaqueRgbaBytes);
+        const std::array<std::uint32_t, 256> colour = pictures::PaletteColours(screen.dac, pictures::OpaqueRgbaBytes);
         const std::uint8_t* pixels = screen.pixels;
         std::uint32_t* to = rgba_;
         for (int i = 0; i < pc::ScreenWidth * pc::ScreenHeight; i += 4) {
@@ -155,8 +155,8 @@ private:
     }
 
     std::uint64_t frames_ = 0;
-    std::optional<frontend::MapStyle> mapStyle_;
-    frontend::WalkRecorder walk_;
+    std::optional<map::MapStyle> mapStyle_;
+    walks::WalkRecorder walk_;
     std::string written_;
     static inline std::uint32_t rgba_[pc::ScreenWidth * pc::ScreenHeight];
 };

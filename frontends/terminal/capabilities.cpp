@@ -6,7 +6,7 @@
 
 #include "frontends/terminal/chafa_support.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 namespace {
 
@@ -246,4 +246,4 @@ bool KnowsCellPixels(const WindowSize& size) {
     return size.cols > 0 && size.rows > 0 && PlausibleCell(size.width / size.cols, size.height / size.rows);
 }
 
-}  // namespace frontend
+}  // namespace frontends::terminal

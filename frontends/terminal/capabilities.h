@@ -17,7 +17,7 @@
 #include "frontends/terminal/placement.h"
 #include "frontends/terminal/tty.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 enum class TerminalMode { Sixel, Kitty, Iterm, Symbols, HalfBlocks };
 
@@ -100,4 +100,4 @@ TerminalGeometry MeasureTerminal(const WindowSize& size, const TerminalReplies& 
 // The kernel's size tells how large a cell is in pixels, believably.
 bool KnowsCellPixels(const WindowSize& size);
 
-}  // namespace frontend
+}  // namespace frontends::terminal

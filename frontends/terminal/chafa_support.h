@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace frontend {
+namespace frontends::terminal {
 
 struct TermInfoUnref {
     void operator()(ChafaTermInfo* info) const { chafa_term_info_unref(info); }
@@ -16,4 +16,4 @@ using TermInfo = std::unique_ptr<ChafaTermInfo, TermInfoUnref>;
 // null pointer) tells of, from Chafa's database.
 TermInfo DetectTermInfo(const char* const* envp);
 
-}  // namespace frontend
+}  // namespace frontends::terminal

@@ -8,7 +8,7 @@
 #include "frontends/terminal/painter.h"
 #include "frontends/terminal/placement.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 namespace {
 
@@ -141,4 +141,4 @@ std::string DrawTerminalFrame(const pc::Screen& screen, int cols, int rows) {
 
 std::unique_ptr<TerminalPainter> MakeHalfBlockPainter() { return std::make_unique<HalfBlockPainter>(); }
 
-}  // namespace frontend
+}  // namespace frontends::terminal

@@ -7,11 +7,11 @@
 
 #include "platform/host.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 // The bytes that draw the screen in half blocks over the whole terminal:
 // every cell written once, row by row, the letterbox in palette colour 0,
 // each colour sent only when it differs from the cell before.
 std::string DrawTerminalFrame(const pc::Screen& screen, int cols, int rows);
 
-}  // namespace frontend
+}  // namespace frontends::terminal

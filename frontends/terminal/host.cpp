@@ -16,7 +16,7 @@
 #include "frontends/terminal/paint_support.h"
 #include "frontends/terminal/tty.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 namespace {
 
@@ -531,4 +531,4 @@ std::optional<pc::KeyPress> TerminalHost::WaitKeyOrWalk(const pc::Screen& screen
     return taken;
 }
 
-}  // namespace frontend
+}  // namespace frontends::terminal

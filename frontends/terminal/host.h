@@ -20,9 +20,9 @@
 #include "frontends/terminal/key_decoder.h"
 #include "frontends/terminal/painter.h"
 #include "platform/host.h"
-#include "walks/session.h"
+#include "frontends/keyboard_host.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 // How the terminal view is to draw.
 struct TerminalOptions {
@@ -145,4 +145,4 @@ private:
     KeyBindings keys_;
 };
 
-}  // namespace frontend
+}  // namespace frontends::terminal

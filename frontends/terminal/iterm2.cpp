@@ -10,7 +10,7 @@
 
 #include "frontends/terminal/pixel_painter.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 namespace {
 
@@ -105,4 +105,4 @@ private:
 
 std::unique_ptr<TerminalPainter> MakeItermPainter() { return std::make_unique<ItermPainter>(); }
 
-}  // namespace frontend
+}  // namespace frontends::terminal

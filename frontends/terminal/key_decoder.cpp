@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace frontend {
+namespace frontends::terminal {
 
 namespace {
 
@@ -274,4 +274,4 @@ void KeyDecoder::DropRest() {
     Take(i);
 }
 
-}  // namespace frontend
+}  // namespace frontends::terminal

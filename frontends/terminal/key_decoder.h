@@ -14,7 +14,7 @@
 
 #include "platform/host.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 // A lone escape byte is the Escape key when nothing follows it this soon.
 inline constexpr int EscapeWaitMs = 50;
@@ -95,4 +95,4 @@ private:
     Dropping dropping_ = Dropping::Nothing;
 };
 
-}  // namespace frontend
+}  // namespace frontends::terminal

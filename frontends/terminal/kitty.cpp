@@ -10,7 +10,7 @@
 
 #include "frontends/terminal/pixel_painter.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 namespace {
 
@@ -70,4 +70,4 @@ private:
 
 std::unique_ptr<TerminalPainter> MakeKittyPainter() { return std::make_unique<KittyPainter>(); }
 
-}  // namespace frontend
+}  // namespace frontends::terminal

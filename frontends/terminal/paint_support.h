@@ -12,11 +12,11 @@
 #include "pictures/colours.h"
 #include "platform/host.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 // The DAC's 256 colours as 0xRRGGBB.
 inline std::array<std::uint32_t, 256> Colours(const pc::Screen& screen) {
-    return PaletteColours(screen.dac, Rgb32);
+    return pictures::PaletteColours(screen.dac, pictures::Rgb32);
 }
 
 inline void AppendNumber(std::string& out, long value) {
@@ -52,4 +52,4 @@ private:
     std::array<std::uint8_t, 768> dac_{};
 };
 
-}  // namespace frontend
+}  // namespace frontends::terminal

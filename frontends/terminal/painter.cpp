@@ -1,6 +1,6 @@
 #include "frontends/terminal/painter.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 std::unique_ptr<TerminalPainter> MakeTerminalPainter(TerminalMode mode, ColourDepth colours,
                                                      const TerminalReplies& replies) {
@@ -14,4 +14,4 @@ std::unique_ptr<TerminalPainter> MakeTerminalPainter(TerminalMode mode, ColourDe
     return nullptr;
 }
 
-}  // namespace frontend
+}  // namespace frontends::terminal

@@ -11,7 +11,7 @@
 #include "frontends/terminal/placement.h"
 #include "platform/host.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 class TerminalPainter {
 public:
@@ -35,4 +35,4 @@ std::unique_ptr<TerminalPainter> MakeSixelPainter(const TerminalReplies& replies
 std::unique_ptr<TerminalPainter> MakeKittyPainter();
 std::unique_ptr<TerminalPainter> MakeItermPainter();
 
-}  // namespace frontend
+}  // namespace frontends::terminal

@@ -1,6 +1,6 @@
 #include "frontends/terminal/pixel_painter.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 namespace {
 
@@ -74,4 +74,4 @@ void PixelPainter::Clear(std::string& out, const TerminalGeometry& geometry, con
     shown_.Forget();
 }
 
-}  // namespace frontend
+}  // namespace frontends::terminal

@@ -10,7 +10,7 @@
 #include "frontends/terminal/paint_support.h"
 #include "frontends/terminal/painter.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 class PixelPainter : public TerminalPainter {
 public:
@@ -42,4 +42,4 @@ private:
     ShownFrame shown_;
 };
 
-}  // namespace frontend
+}  // namespace frontends::terminal

@@ -4,7 +4,7 @@
 
 #include "frontends/terminal/paint_support.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::string PlacedImage(const pc::Screen& screen, const PixelPlacement& p, int c
     return image;
 }
 
-}  // namespace frontend
+}  // namespace frontends::terminal

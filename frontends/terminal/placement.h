@@ -8,7 +8,7 @@
 
 #include "platform/host.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 // What sizes from the terminal are believed. A terminal (or whatever is
 // between it and the program) may report any size at all; the painters
@@ -101,4 +101,4 @@ inline int SourceRow(const PixelPlacement& p, int y) {
 // row by row.
 std::string PlacedImage(const pc::Screen& screen, const PixelPlacement& placement, int channels);
 
-}  // namespace frontend
+}  // namespace frontends::terminal

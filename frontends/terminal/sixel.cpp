@@ -8,7 +8,7 @@
 #include "frontends/terminal/paint_support.h"
 #include "frontends/terminal/pixel_painter.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 namespace {
 
@@ -188,4 +188,4 @@ std::unique_ptr<TerminalPainter> MakeSixelPainter(const TerminalReplies& replies
     return std::make_unique<SixelPainter>(replies);
 }
 
-}  // namespace frontend
+}  // namespace frontends::terminal

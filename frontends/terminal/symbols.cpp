@@ -16,7 +16,7 @@
 #include "frontends/terminal/paint_support.h"
 #include "frontends/terminal/painter.h"
 
-namespace frontend {
+namespace frontends::terminal {
 
 namespace {
 
@@ -590,4 +590,4 @@ std::unique_ptr<TerminalPainter> MakeSymbolPainter(ColourDepth colours) {
     return std::make_unique<SymbolPainter>(colours);
 }
 
-}  // namespace frontend
+}  // namespace frontends::terminal

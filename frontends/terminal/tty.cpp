@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string_view>
 
-namespace frontend {
+namespace frontends::terminal {
 
 volatile sig_atomic_t g_raw = 0;
 int g_winchPipe[2] = {-1, -1};
@@ -187,4 +187,4 @@ std::optional<WindowSize> WindowSizeOf(int fd) {
     return WindowSize{size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
 }
 
-}  // namespace frontend
+}  // namespace frontends::terminal

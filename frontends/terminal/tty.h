@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-namespace frontend {
+namespace frontends::terminal {
 
 // Alternate screen, cursor hidden, no wrapping at the right edge (so that
 // the last cell of a row can be written), and back.
@@ -61,4 +61,4 @@ struct WindowSize {
 // The size of the terminal fd is on; nothing when it is none.
 std::optional<WindowSize> WindowSizeOf(int fd);
 
-}  // namespace frontend
+}  // namespace frontends::terminal

@@ -6,11 +6,11 @@
 #include <stdexcept>
 
 #include "app/program.h"
-#include "map/cairo_painter.h"
+#include "drawing/cairo_painter.h"
 #include "frontends/screenshot.h"
 #include "pictures/colours.h"
 
-namespace frontend {
+namespace frontends::window {
 
 namespace {
 
@@ -114,7 +114,7 @@ void WindowHost::FramePresented(const pc::Screen& screen) {
 }
 
 void WindowHost::TakeMap() {
-    map_ = ComputeMapGeometry();
+    map_ = map::ComputeMapGeometry();
     mapDrawn_ = false;
 }
 
@@ -193,9 +193,9 @@ void WindowHost::DrawMapPane(const Rect& pane) {
     if (!map_ || pane.w <= 0 || pane.h <= 0) return;
     if (mapTexture_ && (mapWidth_ != pane.w || mapHeight_ != pane.h)) DropMapTexture();
     if (mapDrawn_) return;
-    if (!mapStyle_) mapStyle_ = DefaultMapStyle();
+    if (!mapStyle_) mapStyle_ = map::DefaultMapStyle();
     std::string error;
-    std::vector<std::uint8_t> rgb = RenderMapRgb(MapForPane(*map_, *mapStyle_, pane.w, pane.h), error);
+    std::vector<std::uint8_t> rgb = drawing::RenderRgb(frontends::window::MapForPane(*map_, *mapStyle_, pane.w, pane.h), error);
     if (!mapTexture_ && !rgb.empty()) {
         mapTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, pane.w, pane.h);
         if (!mapTexture_) error = std::string("cannot make the map's picture: ") + SDL_GetError();
@@ -233,7 +233,7 @@ void WindowHost::Upload(const pc::Screen& screen) {
     if (!Changed(screen)) return;
     std::memcpy(dac_.data(), screen.dac, dac_.size());
     sharpDrawn_ = false;
-    const std::array<std::uint32_t, 256> colour = PaletteColours(dac_.data(), OpaqueArgb);
+    const std::array<std::uint32_t, 256> colour = pictures::PaletteColours(dac_.data(), pictures::OpaqueArgb);
     void* texels;
     int pitch;
     if (SDL_LockTexture(texture_, nullptr, &texels, &pitch) != 0) Fail("cannot update the window's picture");
@@ -354,9 +354,9 @@ namespace {
 int NoteLineHeight(double size) { return static_cast<int>(size * 1.6); }
 
 // The dark box the notes are written in.
-MapShape NoteBox(int width, int height) {
-    MapShape box;
-    box.kind = MapShape::Path;
+drawing::Shape NoteBox(int width, int height) {
+    drawing::Shape box;
+    box.kind = drawing::Shape::Path;
     box.closed = true;
     box.points = {{0, 0}, {double(width), 0}, {double(width), double(height)}, {0, double(height)}};
     box.fill = {16, 16, 16, 255};
@@ -365,20 +365,20 @@ MapShape NoteBox(int width, int height) {
 
 // One note's line on the given baseline: its words, after a red dot when
 // it has one.
-void AddNoteLine(MapPicture& picture, const std::string& text, bool redDot, double baseline, double size) {
+void AddNoteLine(map::MapPicture& picture, const std::string& text, bool redDot, double baseline, double size) {
     double x = size * 0.75;
     if (redDot) {
         // A red dot, the size of a capital, before the words.
-        MapShape dot;
-        dot.kind = MapShape::Circle;
+        drawing::Shape dot;
+        dot.kind = drawing::Shape::Circle;
         dot.radius = size * 0.36;
         dot.points = {{x + dot.radius, baseline - size * 0.36}};
         dot.fill = {230, 30, 30, 255};
         picture.shapes.push_back(dot);
         x += size * 1.08;
     }
-    MapShape words;
-    words.kind = MapShape::Text;
+    drawing::Shape words;
+    words.kind = drawing::Shape::Text;
     words.text = text;
     words.size = size;
     words.points = {{x, baseline}};
@@ -422,10 +422,10 @@ std::size_t WindowHost::LongestNote() const {
 }
 
 // The notes' box with their lines, at most maxWidth pixels wide.
-MapPicture WindowHost::NotesPicture(double size, int maxWidth) const {
+map::MapPicture WindowHost::NotesPicture(double size, int maxWidth) const {
     const std::vector<std::string> lines = Notes();
     const int lineHeight = NoteLineHeight(size);
-    MapPicture picture;
+    map::MapPicture picture;
     picture.width = std::min(maxWidth, static_cast<int>(LongestNote() * size * 0.54 + size * 1.5));
     picture.height = lineHeight * static_cast<int>(lines.size());
     picture.shapes.push_back(NoteBox(picture.width, picture.height));
@@ -437,9 +437,9 @@ MapPicture WindowHost::NotesPicture(double size, int maxWidth) const {
 // Draws the notes into a texture of their own; false when it cannot be made.
 bool WindowHost::MakeNoteTexture(const std::string& text, double size, int maxWidth) {
     DropNoteTexture();
-    const MapPicture picture = NotesPicture(size, maxWidth);
+    const map::MapPicture picture = NotesPicture(size, maxWidth);
     std::string error;
-    std::vector<std::uint8_t> rgb = RenderMapRgb(picture, error);
+    std::vector<std::uint8_t> rgb = drawing::RenderRgb(picture, error);
     if (rgb.empty()) return false;
     noteTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STATIC, picture.width,
                                      picture.height);
@@ -489,7 +489,7 @@ std::optional<pc::KeyPress> WindowHost::TakePending() {
 
 // When the window has something to do of its own: a held key's repeat, a
 // note's time up.
-std::optional<KeyboardHost::Clock::time_point> WindowHost::NextWake() const {
+std::optional<frontends::KeyboardHost::Clock::time_point> WindowHost::NextWake() const {
     std::optional<Clock::time_point> wake = repeater_.NextDue();
     for (const auto& [kind, note] : notes_)
         if (note.until != Clock::time_point::max() && (!wake || note.until < *wake)) wake = note.until;
@@ -834,4 +834,4 @@ void WindowHost::SetTitle() {
     title_ = title;
 }
 
-}  // namespace frontend
+}  // namespace frontends::window

@@ -19,10 +19,10 @@
 #include "frontends/window/layout.h"
 #include "frontends/window/repeat.h"
 #include "map/geometry.h"
-#include "map/picture.h"
-#include "walks/session.h"
+#include "map/draw_map.h"
+#include "frontends/keyboard_host.h"
 
-namespace frontend {
+namespace frontends::window {
 
 // Shows the PC's screen in a window while the PC is in graphics mode, and
 // reads its keys. SDL's video subsystem must be initialised. A walk played
@@ -114,7 +114,7 @@ private:
     std::string NotesText() const;
     bool NoteTextureStale(const std::string& text, double size) const;  // it does not say text at size
     std::size_t LongestNote() const;
-    MapPicture NotesPicture(double size, int maxWidth) const;
+    map::MapPicture NotesPicture(double size, int maxWidth) const;
     bool MakeNoteTexture(const std::string& text, double size, int maxWidth);
     void DropNoteTexture();
     bool ExpireNotes(Clock::time_point now);
@@ -152,8 +152,8 @@ private:
     ClipRecorder clip_;                       // F11's
 
     bool mapShown_ = false;
-    std::optional<MapStyle> mapStyle_;        // made once, at the first map
-    std::optional<MapGeometry> map_;          // of the frame on screen, while the pane is shown
+    std::optional<map::MapStyle> mapStyle_;        // made once, at the first map
+    std::optional<map::MapGeometry> map_;          // of the frame on screen, while the pane is shown
     bool mapDrawn_ = false;                   // mapTexture_ shows map_
     SDL_Texture* mapTexture_ = nullptr;
     int mapWidth_ = 0, mapHeight_ = 0;        // mapTexture_'s size
@@ -188,4 +188,4 @@ private:
     std::deque<pc::KeyPress> pending_;        // keys from one text input event
 };
 
-}  // namespace frontend
+}  // namespace frontends::window

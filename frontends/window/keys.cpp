@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace frontend {
+namespace frontends::window {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::vector<pc::KeyPress> KeysFromText(const char* utf8) {
     return keys;
 }
 
-}  // namespace frontend
+}  // namespace frontends::window

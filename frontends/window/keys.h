@@ -9,7 +9,7 @@
 #include "frontends/settings.h"
 #include "platform/host.h"
 
-namespace frontend {
+namespace frontends::window {
 
 // What a key going down in the window does.
 struct KeyAction {
@@ -40,4 +40,4 @@ pc::KeyPress ArrowKey(KeyBindings::Arrow arrow);
 // printable ASCII character; other characters have no code and give none.
 std::vector<pc::KeyPress> KeysFromText(const char* utf8);
 
-}  // namespace frontend
+}  // namespace frontends::window

@@ -6,7 +6,7 @@
 
 #include "platform/host.h"
 
-namespace frontend {
+namespace frontends::window {
 
 namespace {
 
@@ -113,16 +113,16 @@ Size PictureAreaOf(Size window, bool mapPane) {
     return Size{std::max(window.w / 2, std::min(window.h * 4 / 3, window.w - MinMapPaneWidth)), window.h};
 }
 
-MapPicture MapForPane(const MapGeometry& map, const MapStyle& style, int width, int height) {
+map::MapPicture MapForPane(const map::MapGeometry& map, const map::MapStyle& style, int width, int height) {
     double scale = std::min(width / double(Width), height / double(Height));
-    if (!(scale > 0)) return DrawMap(map, style, width, height);  // nothing to draw it in
+    if (!(scale > 0)) return map::DrawMap(map, style, width, height);  // nothing to draw it in
     int layoutWidth = std::max(Width, static_cast<int>(std::lround(width / scale)));
     int layoutHeight = std::max(Height, static_cast<int>(std::lround(height / scale)));
-    MapPicture picture = DrawMap(map, style, layoutWidth, layoutHeight);
+    map::MapPicture picture = DrawMap(map, style, layoutWidth, layoutHeight);
     if (scale == 1 && layoutWidth == width && layoutHeight == height) return picture;
-    auto scaled = [scale](MapPoint p) { return MapPoint{p.x * scale, p.y * scale}; };
-    for (MapShape& shape : picture.shapes) {
-        for (MapPoint& p : shape.points) p = scaled(p);
+    auto scaled = [scale](map::MapPoint p) { return map::MapPoint{p.x * scale, p.y * scale}; };
+    for (drawing::Shape& shape : picture.shapes) {
+        for (map::MapPoint& p : shape.points) p = scaled(p);
         shape.radius *= scale;
         shape.width *= scale;
         shape.size *= scale;
@@ -153,4 +153,4 @@ std::optional<Size> ParseWindowSize(const std::string& text) {
     return Size{*w, *h};
 }
 
-}  // namespace frontend
+}  // namespace frontends::window

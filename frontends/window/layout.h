@@ -9,9 +9,9 @@
 #include <string>
 
 #include "map/geometry.h"
-#include "map/picture.h"
+#include "map/draw_map.h"
 
-namespace frontend {
+namespace frontends::window {
 
 struct Rect {
     int x, y, w, h;
@@ -67,7 +67,7 @@ WindowLayout LayOutWindow(int areaWidth, int areaHeight, bool mapPane, PictureSc
 // The map laid out for a map pane of the given size: at 640x480 as
 // pillars-snap --map draws it, or larger in one direction to take the
 // pane's shape, then scaled to the pane, lines and letters too.
-MapPicture MapForPane(const MapGeometry& map, const MapStyle& style, int width, int height);
+map::MapPicture MapForPane(const map::MapGeometry& map, const map::MapStyle& style, int width, int height);
 
 // The integer scale the window starts at on a desktop whose usable area has
 // the given size: the largest that leaves room for the window's frame, at
@@ -102,4 +102,4 @@ std::optional<int> XInsideDesktop(int x, int width, int usableX, int usableWidth
 // 16384), or nothing.
 std::optional<Size> ParseWindowSize(const std::string& text);
 
-}  // namespace frontend
+}  // namespace frontends::window

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace frontend {
+namespace frontends::window {
 
 void KeyRepeater::Hold(int source, pc::KeyPress key, Clock::time_point now, double speed, bool stick) {
     Held held{key, now, speed};
@@ -56,4 +56,4 @@ StickReading ReadStick(int value, int deadZonePercent) {
     return {value < 0 ? -1 : 1, 1.0 / 3 + past * 2 / 3};
 }
 
-}  // namespace frontend
+}  // namespace frontends::window

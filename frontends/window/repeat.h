@@ -11,7 +11,7 @@
 
 #include "platform/host.h"
 
-namespace frontend {
+namespace frontends::window {
 
 inline constexpr std::chrono::milliseconds RepeatDelay{250};
 inline constexpr std::chrono::milliseconds RepeatInterval{60};
@@ -63,4 +63,4 @@ struct StickReading {
 };
 StickReading ReadStick(int value, int deadZonePercent);
 
-}  // namespace frontend
+}  // namespace frontends::window

@@ -34,10 +34,10 @@ namespace {
 
 int Word(const std::uint8_t* data) { return data[0] | data[1] << 8; }
 
-void CheckPlacement(const frontend::TerminalGeometry& g, int maxWidth, int maxHeight, bool spare, bool whole) {
-    frontend::PixelPlacement p = frontend::PlacePixels(g, maxWidth, maxHeight, spare, whole);
+void CheckPlacement(const frontends::terminal::TerminalGeometry& g, int maxWidth, int maxHeight, bool spare, bool whole) {
+    frontends::terminal::PixelPlacement p = frontends::terminal::PlacePixels(g, maxWidth, maxHeight, spare, whole);
     long long area = 1LL * p.imageWidth * p.imageHeight;
-    fuzzing::Check(area >= 0 && area <= frontend::MaxImagePixels, "the image keeps within the cap");
+    fuzzing::Check(area >= 0 && area <= frontends::terminal::MaxImagePixels, "the image keeps within the cap");
     if (area == 0) return;
     fuzzing::Check(p.scale >= 1 && p.scale <= 64, "the scale is 1 to 64");
     fuzzing::Check(p.cropX >= 0 && p.cropX + 1LL * p.cropWidth <= 640LL * p.scale, "the crop is in the frame across");
@@ -52,7 +52,7 @@ void CheckPlacement(const frontend::TerminalGeometry& g, int maxWidth, int maxHe
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 11) return 0;
-    frontend::WindowSize kernel{Word(data), Word(data + 2), Word(data + 4), Word(data + 6)};
+    frontends::terminal::WindowSize kernel{Word(data), Word(data + 2), Word(data + 4), Word(data + 6)};
     const std::size_t read = 1 + data[8];
     std::string_view rest(reinterpret_cast<const char*>(data + 11), size - 11);
     std::string_view once = rest.substr(0, data[10]), body = rest.substr(once.size());
@@ -62,15 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bytes.reserve(once.size() + body.size() * times);
     for (std::size_t i = 0; i < times; ++i) bytes += body;
 
-    frontend::KeyDecoder decoder;
-    frontend::TerminalReplies replies;
+    frontends::terminal::KeyDecoder decoder;
+    frontends::terminal::TerminalReplies replies;
     replies.TakeWindowSize(kernel);
     std::size_t inputs = 0, reads = 0;
     auto take = [&](bool idle) {
         while (auto input = decoder.NextInput(idle)) {
             ++inputs;
-            if (auto* reply = std::get_if<frontend::TerminalReply>(&*input)) {
-                fuzzing::Check(reply->body.size() < frontend::MaxSequenceLength, "a reply is no longer than the cap");
+            if (auto* reply = std::get_if<frontends::terminal::TerminalReply>(&*input)) {
+                fuzzing::Check(reply->body.size() < frontends::terminal::MaxSequenceLength, "a reply is no longer than the cap");
                 replies.Take(*reply);
             }
         }
@@ -83,22 +83,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::Check(!decoder.Waiting(), "nothing waits once the terminal is idle");
     fuzzing::Check(inputs <= bytes.size(), "no more inputs than bytes");
 
-    fuzzing::Check(replies.cellWidth >= 0 && replies.cellWidth <= frontend::MaxCellPixels &&
-                       replies.cellHeight >= 0 && replies.cellHeight <= frontend::MaxCellPixels,
+    fuzzing::Check(replies.cellWidth >= 0 && replies.cellWidth <= frontends::terminal::MaxCellPixels &&
+                       replies.cellHeight >= 0 && replies.cellHeight <= frontends::terminal::MaxCellPixels,
                    "a cell's size is kept only within the limits");
-    frontend::TerminalTraits kitty;
-    kitty.pixels = frontend::TerminalMode::Kitty;
+    frontends::terminal::TerminalTraits kitty;
+    kitty.pixels = frontends::terminal::TerminalMode::Kitty;
     if (replies.implausible)
-        fuzzing::Check(frontend::ChooseTerminalMode(std::nullopt, kitty, replies) == frontend::TerminalMode::Symbols,
+        fuzzing::Check(frontends::terminal::ChooseTerminalMode(std::nullopt, kitty, replies) == frontends::terminal::TerminalMode::Symbols,
                        "a terminal past belief gets no pixels");
 
-    frontend::TerminalGeometry g = frontend::MeasureTerminal(kernel, replies, kernel.cols, kernel.rows);
-    fuzzing::Check(g.cols >= 1 && g.cols <= frontend::MaxTerminalCells && g.rows >= 1 &&
-                       g.rows <= frontend::MaxTerminalCells,
+    frontends::terminal::TerminalGeometry g = frontends::terminal::MeasureTerminal(kernel, replies, kernel.cols, kernel.rows);
+    fuzzing::Check(g.cols >= 1 && g.cols <= frontends::terminal::MaxTerminalCells && g.rows >= 1 &&
+                       g.rows <= frontends::terminal::MaxTerminalCells,
                    "the columns and rows are within the limits");
     fuzzing::Check((g.cellWidth == 0 && g.cellHeight == 0) ||
-                       (g.cellWidth >= 1 && g.cellWidth <= frontend::MaxCellPixels && g.cellHeight >= 1 &&
-                        g.cellHeight <= frontend::MaxCellPixels),
+                       (g.cellWidth >= 1 && g.cellWidth <= frontends::terminal::MaxCellPixels && g.cellHeight >= 1 &&
+                        g.cellHeight <= frontends::terminal::MaxCellPixels),
                    "a cell is unknown or within the limits");
     if (g.cellWidth == 0) {
         g.cellWidth = 8;

@@ -14,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::string error;
-    auto keys = frontend::ParseWalk(text, error);
+    auto keys = walks::ParseWalk(text, error);
     if (!keys) {
         fuzzing::Check(error.rfind("line ", 0) == 0, "a refusal names the line");
         std::size_t line = std::strtoul(error.c_str() + 5, nullptr, 10);
@@ -26,16 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     std::uint64_t total = 0;
-    for (const frontend::ScriptedKey& k : *keys) total += k.count;
+    for (const walks::ScriptedKey& k : *keys) total += k.count;
     if (total > 10000) return 0;
-    std::vector<pc::KeyPress> presses = frontend::ExpandKeys(*keys);
-    frontend::WalkRecorder recorder;
+    std::vector<pc::KeyPress> presses = walks::ExpandKeys(*keys);
+    walks::WalkRecorder recorder;
     for (const pc::KeyPress& k : presses) recorder.Press(k);
-    auto back = frontend::ParseWalk(recorder.Text(), error);
+    auto back = walks::ParseWalk(recorder.Text(), error);
     fuzzing::Check(back.has_value(), "a recorded walk reads back");
-    std::vector<pc::KeyPress> again = frontend::ExpandKeys(*back);
+    std::vector<pc::KeyPress> again = walks::ExpandKeys(*back);
     fuzzing::Check(again.size() == presses.size(), "a recorded walk has as many presses");
     for (std::size_t i = 0; i < presses.size(); ++i)
-        fuzzing::Check(frontend::SameKey(again[i], presses[i]), "a recorded walk has the same presses");
+        fuzzing::Check(walks::SameKey(again[i], presses[i]), "a recorded walk has the same presses");
     return 0;
 }

@@ -34,7 +34,7 @@ Image Blank(int width, int height, const Rgb& c) {
 
 // Gives the program the keys, then Escape; keeps the last frame presented.
 struct ViewHost : pc::Host {
-    explicit ViewHost(frontend::KeyFeed feed) : keys(std::move(feed)) {}
+    explicit ViewHost(walks::KeyFeed feed) : keys(std::move(feed)) {}
 
     void FramePresented(const pc::Screen& screen) override {
         pixels.assign(screen.pixels, screen.pixels + pc::ScreenWidth * pc::ScreenHeight);
@@ -43,7 +43,7 @@ struct ViewHost : pc::Host {
     pc::KeyPress WaitKey(const pc::Screen&) override { return keys.Next(); }
     void Output(std::string_view bytes) override { output += bytes; }
 
-    frontend::KeyFeed keys;
+    walks::KeyFeed keys;
     std::vector<std::uint8_t> pixels;  // palette indices
     std::array<std::uint8_t, 256 * 3> dac{};
     std::string output;
@@ -65,7 +65,7 @@ Image TextureSheet(const std::vector<std::uint8_t>& library, const Palette& pale
     return image;
 }
 
-std::optional<std::vector<Image>> ProgramViews(const std::vector<std::vector<frontend::ScriptedKey>>& views,
+std::optional<std::vector<Image>> ProgramViews(const std::vector<std::vector<walks::ScriptedKey>>& views,
                                                std::string& error) {
     // The program reads its data files from the current folder: a folder of
     // its own for them, gone again afterwards.
@@ -103,8 +103,8 @@ std::optional<std::vector<Image>> ProgramViews(const std::vector<std::vector<fro
     std::vector<Image> images;
     {
         Back back{here};
-        for (const std::vector<frontend::ScriptedKey>& keys : views) {
-            ViewHost host{frontend::KeyFeed(keys)};
+        for (const std::vector<walks::ScriptedKey>& keys : views) {
+            ViewHost host{walks::KeyFeed(keys)};
             const int code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
             if (code != 0 || host.pixels.empty()) {
                 std::string said = host.output.substr(0, host.output.find_first_of("\r\n"));
@@ -113,7 +113,7 @@ std::optional<std::vector<Image>> ProgramViews(const std::vector<std::vector<fro
                 return std::nullopt;
             }
             const pc::Screen screen{true, host.pixels.data(), host.dac.data(), true};
-            images.push_back(Image{pc::ScreenWidth, pc::ScreenHeight, frontend::ScreenToRgb(screen)});
+            images.push_back(Image{pc::ScreenWidth, pc::ScreenHeight, pictures::ScreenToRgb(screen)});
         }
     }
     return images;

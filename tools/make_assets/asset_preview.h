@@ -25,7 +25,7 @@ Image TextureSheet(const std::vector<std::uint8_t>& library, const Palette& pale
 // PC (as pillars-snap runs it) with the generated data files, each frame
 // 640x480 in the colours of the display. On failure returns nothing and
 // says why in error.
-std::optional<std::vector<Image>> ProgramViews(const std::vector<std::vector<frontend::ScriptedKey>>& views,
+std::optional<std::vector<Image>> ProgramViews(const std::vector<std::vector<walks::ScriptedKey>>& views,
                                                std::string& error);
 
 // Binary PPM (P6).

@@ -90,9 +90,9 @@ int Preview(const std::string& dir, std::vector<std::string> lists) {
         lists = {"", "up*40", "up*30 right*20", "right*50 up*60", "left*200 up*20", "down*30 right*80"};
     // Every list is read before anything is written.
     std::string error;
-    std::vector<std::vector<frontend::ScriptedKey>> views;
+    std::vector<std::vector<walks::ScriptedKey>> views;
     for (const std::string& keys : lists) {
-        auto parsed = frontend::ParseKeys(keys, error);
+        auto parsed = walks::ParseKeys(keys, error);
         if (!parsed) {
             std::fprintf(stderr, "%s: %s\n", Program, error.c_str());
             return cmdline::UsageExitCode;

@@ -27,7 +27,7 @@ public:
     std::vector<std::uint8_t> firstFrame;  // RGB
 
     pc::KeyPress WaitKey(const pc::Screen& screen) override {
-        if (screen.graphics && screen.fresh && firstFrame.empty()) firstFrame = frontend::ScreenToRgb(screen);
+        if (screen.graphics && screen.fresh && firstFrame.empty()) firstFrame = pictures::ScreenToRgb(screen);
         return pc::EscapeKey;
     }
     void Output(std::string_view bytes) override { output += bytes; }

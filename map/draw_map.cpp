@@ -1,4 +1,4 @@
-#include "map/picture.h"
+#include "map/draw_map.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,17 @@
 #include "render/column_drawing.h"
 #include "render/ray_table.h"
 
-namespace frontend {
+namespace map {
 
 namespace {
+
+using drawing::Area;
+using drawing::Arrow;
+using drawing::Dot;
+using drawing::HaloLabel;
+using drawing::Label;
+using drawing::Line;
+using drawing::WithAlpha;
 
 constexpr double TopBand = 40;     // the status lines
 constexpr double BottomBand = 58;  // the legend
@@ -20,143 +28,13 @@ constexpr double Margin = 22;      // around the level, inside the map area
 constexpr double MarkerRoom = 14;  // more around the eye and the camera
 constexpr double FrontBand = 6;  // how far the seen side's glow reaches
 
-MapColour WithAlpha(MapColour c, std::uint8_t a) { return {c.r, c.g, c.b, a}; }
-
-MapShape Line(std::vector<MapPoint> points, MapColour colour, double width, bool dashed = false) {
-    MapShape s;
-    s.kind = MapShape::Path;
-    s.points = std::move(points);
-    s.stroke = colour;
-    s.width = width;
-    s.dashed = dashed;
-    return s;
-}
-
-MapShape Area(std::vector<MapPoint> points, MapColour fill) {
-    MapShape s;
-    s.kind = MapShape::Path;
-    s.points = std::move(points);
-    s.closed = true;
-    s.fill = fill;
-    return s;
-}
-
-MapShape Dot(MapPoint centre, double radius, MapColour fill, MapColour stroke = {0, 0, 0, 0}, double width = 0) {
-    MapShape s;
-    s.kind = MapShape::Circle;
-    s.points = {centre};
-    s.radius = radius;
-    s.fill = fill;
-    s.stroke = stroke;
-    s.width = width;
-    return s;
-}
-
-MapShape Label(MapPoint at, std::string text, MapColour colour, double size = 11,
-               MapShape::Align align = MapShape::Left, bool bold = false) {
-    MapShape s;
-    s.kind = MapShape::Text;
-    s.points = {at};
-    s.text = std::move(text);
-    s.fill = colour;
-    s.size = size;
-    s.align = align;
-    s.bold = bold;
-    return s;
-}
-
-// A label readable over anything: a halo of the ground's colour under it.
-MapShape HaloLabel(MapPoint at, std::string text, MapColour colour, MapColour halo, double size = 11,
-                   MapShape::Align align = MapShape::Left, bool bold = false) {
-    MapShape s = Label(at, std::move(text), colour, size, align, bold);
-    s.stroke = halo;
-    s.width = 3;
-    return s;
-}
-
-// An arrow from a to b, its head at b.
-void Arrow(std::vector<MapShape>& out, MapPoint a, MapPoint b, MapColour colour, double width, double head) {
-    double dx = b.x - a.x, dy = b.y - a.y, l = std::hypot(dx, dy);
-    if (l <= 0) return;
-    dx /= l;
-    dy /= l;
-    MapPoint base{b.x - dx * head, b.y - dy * head};
-    out.push_back(Line({a, base}, colour, width));
-    out.push_back(Area({b, {base.x - dy * head * 0.5, base.y + dx * head * 0.5},
-                        {base.x + dy * head * 0.5, base.y - dx * head * 0.5}},
-                       colour));
-}
-
-// Walls joined end to start, as the level's rings are: a chain of wall
-// numbers, closed when the last one ends where the first begins.
-struct Chain {
-    std::vector<int> walls;
-    bool closed = false;
-};
-
-bool Same(MapPoint a, MapPoint b) { return a.x == b.x && a.y == b.y; }
-
-using MapWalls = std::array<MapWall, MapWallCount>;
-
-// The wall not yet taken that begins where wall i ends; -1 if none.
-int NextWall(const MapWalls& walls, const std::vector<bool>& taken, std::size_t i) {
-    for (std::size_t j = 0; j < walls.size(); ++j)
-        if (!taken[j] && Same(walls[j].from, walls[i].to)) return static_cast<int>(j);
-    return -1;
-}
-
-// The wall not yet taken, other than i, that ends where wall i begins; -1 if
-// none.
-int PreviousWall(const MapWalls& walls, const std::vector<bool>& taken, std::size_t i) {
-    for (std::size_t j = 0; j < walls.size(); ++j)
-        if (!taken[j] && j != i && Same(walls[j].to, walls[i].from)) return static_cast<int>(j);
-    return -1;
-}
-
-// Where the chain through wall first starts: back from it until no wall
-// comes before, or the walls come round to one already passed.
-std::size_t ChainStart(const MapWalls& walls, const std::vector<bool>& taken, std::size_t first) {
-    std::size_t start = first;
-    std::vector<bool> seen(walls.size(), false);
-    seen[start] = true;
-    for (int p = PreviousWall(walls, taken, start); p >= 0 && !seen[p]; p = PreviousWall(walls, taken, start)) {
-        start = static_cast<std::size_t>(p);
-        seen[start] = true;
-    }
-    return start;
-}
-
-// The chain from wall start forward to its end, each wall taken on the way.
-Chain FollowChain(const MapWalls& walls, std::vector<bool>& taken, std::size_t start) {
-    Chain chain;
-    std::size_t at = start;
-    taken[at] = true;
-    chain.walls.push_back(static_cast<int>(at));
-    for (int n = NextWall(walls, taken, at); n >= 0; n = NextWall(walls, taken, at)) {
-        at = static_cast<std::size_t>(n);
-        taken[at] = true;
-        chain.walls.push_back(n);
-    }
-    chain.closed = chain.walls.size() > 1 && Same(walls[at].to, walls[start].from);
-    return chain;
-}
-
-// The level's walls as chains, each wall in one.
-std::vector<Chain> Chains(const MapGeometry& map) {
-    std::vector<bool> taken(map.walls.size(), false);
-    std::vector<Chain> chains;
-    for (std::size_t first = 0; first < map.walls.size(); ++first)
-        if (!taken[first]) chains.push_back(FollowChain(map.walls, taken, ChainStart(map.walls, taken, first)));
-    return chains;
-}
-
 // The glow on the side a chain of walls is seen from: a strong band along
 // the walls and a fainter one beyond. Where two walls meet, the band's edge
 // turns by the average of their normals, so that it runs on without gaps.
 // points are the chain's corners in pixels, normals the unit world normals
 // there; a closed chain's last corner is its first.
-void FrontGlow(std::vector<MapShape>& out, const std::vector<MapPoint>& points, const std::vector<MapPoint>& normals,
-               MapColour c) {
+void FrontGlow(std::vector<drawing::Shape>& out, const std::vector<MapPoint>& points, const std::vector<MapPoint>& normals,
+               drawing::Colour c) {
     auto strip = [&](double from, double to, std::uint8_t alpha) {
         std::vector<MapPoint> area;
         for (std::size_t i = 0; i < points.size(); ++i)
@@ -236,7 +114,7 @@ struct Bounds {
 // into the part between the status lines and the legend, and widened to
 // hold the eye and the camera with room for their markers (found at the
 // scale that fits them without it).
-MapPicture LayOut(const MapGeometry& map, MapColour background, int width, int height) {
+MapPicture LayOut(const MapGeometry& map, drawing::Colour background, int width, int height) {
     MapPicture pic;
     pic.width = width;
     pic.height = height;
@@ -271,7 +149,7 @@ struct Canvas {
     const MapGeometry& map;
     const MapStyle& style;
     MapPicture& pic;
-    std::vector<MapShape>& out;
+    std::vector<drawing::Shape>& out;
     MapPoint eye, camera;
 
     Canvas(const MapGeometry& m, const MapStyle& s, MapPicture& p)
@@ -282,8 +160,8 @@ struct Canvas {
 // The walls' rings: seen from inside (clockwise on the map, as the room)
 // they enclose floor; seen from outside (as the pillars) they are solid,
 // filled with their texture's colour.
-void DrawRingAreas(Canvas& c, const std::vector<Chain>& chains) {
-    for (const Chain& chain : chains) {
+void DrawRingAreas(Canvas& c, const std::vector<WallChain>& chains) {
+    for (const WallChain& chain : chains) {
         if (!chain.closed || chain.walls.size() < 3) continue;
         std::vector<MapPoint> ring;
         double area = 0;
@@ -292,7 +170,7 @@ void DrawRingAreas(Canvas& c, const std::vector<Chain>& chains) {
             ring.push_back(c.Px(w.from));
             area += w.from.x * w.to.y - w.to.x * w.from.y;
         }
-        MapColour solid = WithAlpha(c.style.texture[c.map.walls[chain.walls[0]].texture % 5], 140);
+        drawing::Colour solid = WithAlpha(c.style.texture[c.map.walls[chain.walls[0]].texture % 5], 140);
         c.out.push_back(Area(std::move(ring), area < 0 ? c.style.floor : solid));
     }
 }
@@ -343,7 +221,7 @@ void DrawViewHalos(Canvas& c) {
 }
 
 // Where the run of one texture that starts at a chain's wall begin ends.
-std::size_t TextureRunEnd(const MapGeometry& map, const Chain& chain, std::size_t begin) {
+std::size_t TextureRunEnd(const MapGeometry& map, const WallChain& chain, std::size_t begin) {
     int texture = map.walls[chain.walls[begin]].texture;
     std::size_t end = begin;
     while (end < chain.walls.size() && map.walls[chain.walls[end]].texture == texture) ++end;
@@ -353,7 +231,7 @@ std::size_t TextureRunEnd(const MapGeometry& map, const Chain& chain, std::size_
 // The corners of a chain's walls begin to end - 1 in pixels and the unit
 // world normal at each, for FrontGlow: where two walls meet, the average of
 // theirs. A closed run's last corner is its first.
-void RunCorners(const Canvas& c, const Chain& chain, std::size_t begin, std::size_t end, bool closed,
+void RunCorners(const Canvas& c, const WallChain& chain, std::size_t begin, std::size_t end, bool closed,
                 std::vector<MapPoint>& points, std::vector<MapPoint>& normals) {
     const auto& walls = c.map.walls;
     for (std::size_t k = begin; k <= end; ++k) {
@@ -379,15 +257,15 @@ void RunCorners(const Canvas& c, const Chain& chain, std::size_t begin, std::siz
 
 // Every chain of walls, split where the texture changes: its seen side as
 // a glow, then the walls themselves.
-void DrawWallChains(Canvas& c, const std::vector<Chain>& chains) {
-    for (const Chain& chain : chains) {
+void DrawWallChains(Canvas& c, const std::vector<WallChain>& chains) {
+    for (const WallChain& chain : chains) {
         for (std::size_t begin = 0; begin < chain.walls.size();) {
             int texture = c.map.walls[chain.walls[begin]].texture;
             std::size_t end = TextureRunEnd(c.map, chain, begin);
             bool closed = chain.closed && begin == 0 && end == chain.walls.size();
             std::vector<MapPoint> points, normals;
             RunCorners(c, chain, begin, end, closed, points, normals);
-            MapColour colour = c.style.texture[texture % 5];
+            drawing::Colour colour = c.style.texture[texture % 5];
             FrontGlow(c.out, points, normals, colour);
             c.out.push_back(Line(std::move(points), colour, 1.8));
             begin = end;
@@ -417,7 +295,7 @@ void DrawSeenOutline(Canvas& c) {
 void DrawEyeAndCamera(Canvas& c) {
     const MapStyle& style = c.style;
     MapPoint eye = c.eye, camera = c.camera, forward = c.map.forward;
-    MapColour dark = style.background;
+    drawing::Colour dark = style.background;
     c.out.push_back(Line({eye, camera}, WithAlpha(style.camera, 200), 1.2, true));
     c.out.push_back(Dot(camera, 3.5, dark, style.camera, 2));
     MapPoint ahead{eye.x + forward.x * 22, eye.y - forward.y * 22};
@@ -428,10 +306,10 @@ void DrawEyeAndCamera(Canvas& c) {
     bool cameraRight = forward.x <= 0.3;
     if (apart >= 16)
         c.out.push_back(HaloLabel({camera.x + (cameraRight ? 8 : -8), camera.y + 4}, "camera", style.camera, dark, 11,
-                                  cameraRight ? MapShape::Left : MapShape::Right));
+                                  cameraRight ? drawing::Shape::Left : drawing::Shape::Right));
     // Below the eye, or above it when its arrow points down.
     MapPoint under{eye.x, forward.y < -0.5 ? eye.y - 9 : eye.y + 18};
-    c.out.push_back(HaloLabel(under, "eye", style.eye, dark, 11, MapShape::Centre, true));
+    c.out.push_back(HaloLabel(under, "eye", style.eye, dark, 11, drawing::Shape::Centre, true));
 }
 
 // Seen from far away the level is small: it is named.
@@ -447,16 +325,16 @@ void DrawLevelName(Canvas& c) {
     double y = bottom + 14 <= c.pic.areaBottom - 2 ? bottom + 14 : top - 5;
     if (right - left < 120)
         c.out.push_back(HaloLabel({(left + right) / 2, y}, "the room", c.style.text, c.style.background, 11,
-                                  MapShape::Centre));
+                                  drawing::Shape::Centre));
 }
 
 // North, top right.
 void DrawNorthArrow(Canvas& c) {
     double x = c.pic.areaRight - 26, top = c.pic.areaTop + 10;
-    MapColour dark = c.style.background;
+    drawing::Colour dark = c.style.background;
     Arrow(c.out, {x, top + 30}, {x, top}, c.style.text, 1.6, 7);
-    c.out.push_back(HaloLabel({x, top + 44}, "N", c.style.text, dark, 12, MapShape::Centre, true));
-    c.out.push_back(HaloLabel({x, top + 56}, "+y", c.style.mutedText, dark, 10, MapShape::Centre));
+    c.out.push_back(HaloLabel({x, top + 44}, "N", c.style.text, dark, 12, drawing::Shape::Centre, true));
+    c.out.push_back(HaloLabel({x, top + 56}, "+y", c.style.mutedText, dark, 10, drawing::Shape::Centre));
 }
 
 // A round length for the scale bar: 1, 2 or 5 times a power of ten, at
@@ -477,7 +355,7 @@ void DrawScaleBar(Canvas& c) {
     double len = length * c.pic.scale, x = c.pic.areaLeft + 14, y = c.pic.areaBottom - 10;
     c.out.push_back(Line({{x, y - 4}, {x, y}, {x + len, y}, {x + len, y - 4}}, c.style.text, 1.4));
     c.out.push_back(
-        HaloLabel({x + len / 2, y - 6}, Number(length) + " units", c.style.text, c.style.background, 10, MapShape::Centre));
+        HaloLabel({x + len / 2, y - 6}, Number(length) + " units", c.style.text, c.style.background, 10, drawing::Shape::Centre));
 }
 
 // Whether walls lie in the view cone but all of them ahead beyond what a
@@ -521,7 +399,7 @@ void DrawStatusLines(Canvas& c) {
     bool empty = map.drawnColumns == 0;
     std::string shows = std::to_string(map.ownerWalls) + (map.ownerWalls == 1 ? " wall, " : " walls, ") +
                         std::to_string(map.drawnColumns) + "/640 columns";
-    c.out.push_back(Label({width - 8, 16}, shows, empty ? style.warning : style.mutedText, 11, MapShape::Right));
+    c.out.push_back(Label({width - 8, 16}, shows, empty ? style.warning : style.mutedText, 11, drawing::Shape::Right));
     c.out.push_back(Label({8, 33}, WhereLine(map), lost || empty ? style.warning : style.mutedText, lost ? 12 : 11));
 }
 
@@ -583,7 +461,7 @@ void LegendViewMarks(Canvas& c, const LegendGrid& grid) {
 // The third row: the eye and the camera, and how walls are seen.
 void LegendMarkers(Canvas& c, const LegendGrid& grid) {
     const MapStyle& style = c.style;
-    MapColour dark = style.background;
+    drawing::Colour dark = style.background;
     double column = c.pic.width / 4.0;
     double y = grid.Y(2) - 4;
     c.out.push_back(Dot({19, y}, 4.5, style.eye, dark, 1.5));
@@ -604,82 +482,10 @@ void DrawLegend(Canvas& c) {
     LegendMarkers(c, grid);
 }
 
-// JSON text written a value at a time: numbers with two decimals, colours
-// as [r,g,b,a], strings quoted and escaped.
-struct JsonText {
-    std::string out;
-
-    void Num(double v) {
-        char number[32];
-        std::snprintf(number, sizeof number, "%.2f", std::isfinite(v) ? v : 0.0);
-        out += number;
-    }
-    void Colour(const MapColour& c) {
-        out += "[" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
-               std::to_string(c.a) + "]";
-    }
-    void String(const std::string& s) {
-        out += '"';
-        for (unsigned char c : s) {
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += static_cast<char>(c);
-            } else if (c < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                out += escape;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-        out += '"';
-    }
-    void Bool(bool b) { out += b ? "true" : "false"; }
-};
-
-// One shape as a JSON object: what every kind has, then its own fields.
-void ShapeJson(JsonText& json, const MapShape& s) {
-    static const char* kinds[] = {"path", "circle", "text"};
-    static const char* aligns[] = {"left", "centre", "right"};
-    json.out += "{\"kind\":\"";
-    json.out += kinds[s.kind];
-    json.out += "\",\"points\":[";
-    for (std::size_t i = 0; i < s.points.size(); ++i) {
-        if (i) json.out += ',';
-        json.Num(s.points[i].x);
-        json.out += ',';
-        json.Num(s.points[i].y);
-    }
-    json.out += "],\"fill\":";
-    json.Colour(s.fill);
-    json.out += ",\"stroke\":";
-    json.Colour(s.stroke);
-    json.out += ",\"width\":";
-    json.Num(s.width);
-    if (s.kind == MapShape::Path) {
-        json.out += ",\"closed\":";
-        json.Bool(s.closed);
-        json.out += ",\"dashed\":";
-        json.Bool(s.dashed);
-    } else if (s.kind == MapShape::Circle) {
-        json.out += ",\"radius\":";
-        json.Num(s.radius);
-    } else {
-        json.out += ",\"text\":";
-        json.String(s.text);
-        json.out += ",\"size\":";
-        json.Num(s.size);
-        json.out += std::string(",\"align\":\"") + aligns[s.align] + "\"";
-        json.out += ",\"bold\":";
-        json.Bool(s.bold);
-    }
-    json.out += '}';
-}
-
 }  // namespace
 
-std::array<MapColour, 5> TextureColours() {
-    std::array<MapColour, 5> colours;
+std::array<drawing::Colour, 5> TextureColours() {
+    std::array<drawing::Colour, 5> colours;
     for (int t = 0; t < TextureCount; ++t) {
         double sum[3] = {0, 0, 0};
         const u8* texels = TextureLibrary + t * TextureSize * TextureSize;
@@ -723,7 +529,7 @@ MapStyle DefaultMapStyle() {
 MapPicture DrawMap(const MapGeometry& map, const MapStyle& style, int width, int height) {
     MapPicture pic = LayOut(map, style.background, width, height);
     Canvas c(map, style, pic);
-    std::vector<Chain> chains = Chains(map);
+    std::vector<WallChain> chains = WallChains(map);
     // From the ground up: the floor and the pillars, what the eye sees, the
     // walls, the eye and the camera; then the aids to reading the map, and
     // the bands at the top and the bottom over everything.
@@ -743,20 +549,4 @@ MapPicture DrawMap(const MapGeometry& map, const MapStyle& style, int width, int
     return pic;
 }
 
-std::string MapPictureToJson(const MapPicture& picture) {
-    JsonText json;
-    json.out += "{\"width\":" + std::to_string(picture.width) + ",\"height\":" + std::to_string(picture.height) +
-                ",\"background\":";
-    json.Colour(picture.background);
-    json.out += ",\"shapes\":[";
-    bool firstShape = true;
-    for (const MapShape& s : picture.shapes) {
-        if (!firstShape) json.out += ',';
-        firstShape = false;
-        ShapeJson(json, s);
-    }
-    json.out += "]}";
-    return json.out;
-}
-
-}  // namespace frontend
+}  // namespace map

@@ -1,4 +1,4 @@
-#include "map/cairo_painter.h"
+#include "drawing/cairo_painter.h"
 
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -10,16 +10,16 @@
 
 #include "pictures/capture.h"
 
-namespace frontend {
+namespace drawing {
 
 namespace {
 
-void SetColour(cairo_t* cr, const MapColour& c) {
+void SetColour(cairo_t* cr, const Colour& c) {
     cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
 }
 
 // Fills and strokes the current path as the shape asks, then clears it.
-void Paint(cairo_t* cr, const MapShape& s) {
+void Paint(cairo_t* cr, const Shape& s) {
     if (s.fill.a > 0) {
         SetColour(cr, s.fill);
         cairo_fill_preserve(cr);
@@ -40,7 +40,7 @@ void Paint(cairo_t* cr, const MapShape& s) {
     cairo_new_path(cr);
 }
 
-void DrawText(cairo_t* cr, const MapShape& s) {
+void DrawText(cairo_t* cr, const Shape& s) {
     if (s.points.empty() || s.text.empty()) return;
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
                            s.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
@@ -48,8 +48,8 @@ void DrawText(cairo_t* cr, const MapShape& s) {
     cairo_text_extents_t extents;
     cairo_text_extents(cr, s.text.c_str(), &extents);
     double x = s.points[0].x, y = s.points[0].y;
-    if (s.align == MapShape::Centre) x -= extents.x_advance / 2;
-    if (s.align == MapShape::Right) x -= extents.x_advance;
+    if (s.align == Shape::Centre) x -= extents.x_advance / 2;
+    if (s.align == Shape::Right) x -= extents.x_advance;
     if (s.stroke.a > 0 && s.width > 0) {
         cairo_move_to(cr, x, y);
         cairo_text_path(cr, s.text.c_str());
@@ -65,26 +65,26 @@ void DrawText(cairo_t* cr, const MapShape& s) {
 }
 
 // The background, then every shape in order.
-void DrawShapes(cairo_t* cr, const MapPicture& picture) {
+void DrawShapes(cairo_t* cr, const Picture& picture) {
     SetColour(cr, picture.background);
     cairo_paint(cr);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    for (const MapShape& s : picture.shapes) {
+    for (const Shape& s : picture.shapes) {
         switch (s.kind) {
-            case MapShape::Path:
+            case Shape::Path:
                 if (s.points.empty()) break;
                 cairo_move_to(cr, s.points[0].x, s.points[0].y);
                 for (std::size_t i = 1; i < s.points.size(); ++i) cairo_line_to(cr, s.points[i].x, s.points[i].y);
                 if (s.closed) cairo_close_path(cr);
                 Paint(cr, s);
                 break;
-            case MapShape::Circle:
+            case Shape::Circle:
                 if (s.points.empty()) break;
                 cairo_new_sub_path(cr);
                 cairo_arc(cr, s.points[0].x, s.points[0].y, s.radius, 0, 2 * M_PI);
                 Paint(cr, s);
                 break;
-            case MapShape::Text: DrawText(cr, s); break;
+            case Shape::Text: DrawText(cr, s); break;
         }
     }
 }
@@ -116,10 +116,10 @@ void ReleaseFonts() {
 
 }  // namespace
 
-std::vector<std::uint8_t> RenderMapRgb(const MapPicture& picture, std::string& error) {
+std::vector<std::uint8_t> RenderRgb(const Picture& picture, std::string& error) {
     int w = picture.width, h = picture.height;
     if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
-        error = "cannot draw a map of " + std::to_string(w) + "x" + std::to_string(h) + " pixels";
+        error = "cannot draw a picture of " + std::to_string(w) + "x" + std::to_string(h) + " pixels";
         return {};
     }
     static std::once_flag atExit;
@@ -141,13 +141,13 @@ std::vector<std::uint8_t> RenderMapRgb(const MapPicture& picture, std::string& e
     return SurfaceRgb(surface.get(), w, h);
 }
 
-bool WriteMapPng(const std::string& path, const MapPicture& picture, std::string& error) {
-    std::vector<std::uint8_t> rgb = RenderMapRgb(picture, error);
+bool WritePng(const std::string& path, const Picture& picture, std::string& error) {
+    std::vector<std::uint8_t> rgb = RenderRgb(picture, error);
     if (rgb.empty()) {
         error = path + ": " + error;
         return false;
     }
-    return WriteRgbPng(path, rgb.data(), picture.width, picture.height, error);
+    return pictures::WriteRgbPng(path, rgb.data(), picture.width, picture.height, error);
 }
 
-}  // namespace frontend
+}  // namespace drawing

@@ -11,7 +11,7 @@
 
 namespace map {
 
-static_assert(MapWallCount == WallCount && MapColumns == ScreenWidth);
+static_assert(MapWallCount == BuiltInWallCount && MapColumns == ScreenWidth);
 static_assert(MapRingCount == RingCount);
 
 namespace {

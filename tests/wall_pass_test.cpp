@@ -211,7 +211,7 @@ protected:
         std::array<std::pair<int, int>, 640> rows;
         std::vector<u8> frame;
     };
-    static inline std::array<Solo, WallCount + 1> solo;
+    static inline std::array<Solo, BuiltInWallCount + 1> solo;
     static inline std::vector<u8> whole;
     static inline std::array<i16, 640> wholeDepth;
 

@@ -16,6 +16,7 @@
 #include "world/level.h"
 #include "world/rotation.h"
 #include "world/view_transform.h"
+#include "plain_wall_pass.h"
 
 namespace {
 
@@ -134,33 +135,6 @@ TEST(DrawWall, EndpointAtTheEyesDepthSkipsTheWall) {
     ViewWalls[9] = Wall{-100, 1000, 100, -554, 0, 0, 0};
     DrawWall(9);
     for (int x = 0; x < 640; ++x) ASSERT_EQ(ColumnDepth[x], 32767) << x;
-}
-
-// The rasterizer's columns, one DrawWallColumn each, as the wall pass is
-// written down: the frame the queued, grouped filling must come to.
-void DrawWallColumnByColumn(i16 w) {
-    const Wall& v = ViewWalls[w];
-    if (v.Y1 == EyeOffset || v.Y2 == EyeOffset) return;
-    i16 screenX1, top1, screenX2, top2, bottom2, bottom1;
-    ProjectWall(w, screenX1, top1, screenX2, top2, bottom2, bottom1);
-    if (screenX2 < 0 || screenX1 > 639) return;
-    i32 n = screenX2 - screenX1 + 1;
-    if (n < 1) return;
-    i16 y1 = Low16(v.Y1), y2 = Low16(v.Y2);
-    i32 topInc = Div32((top2 - top1) * 128, n), bottomInc = Div32((bottom2 - bottom1) * 128, n);
-    i32 depthInc = Div32((y2 - y1) * 128, n);
-    i32 topAcc = top1 * 128, bottomAcc = bottom1 * 128, depthAcc = y1 * 128;
-    for (i32 x = screenX1; x <= std::min<i32>(screenX2, 639); ++x) {
-        if (x >= 0) {
-            i64 u = std::clamp<i64>(WallTextureColumn(static_cast<i16>(x), w), 0, 127);
-            if (depthAcc > EyeOffset)
-                DrawWallColumn(static_cast<i16>(x), Low16(topAcc >> 7), Low16(bottomAcc >> 7), Low16(Div32(depthAcc, 128)),
-                               static_cast<i16>(u), WorldWalls[w].Texture);
-        }
-        topAcc = Add32(topAcc, topInc);
-        bottomAcc = Add32(bottomAcc, bottomInc);
-        depthAcc = Add32(depthAcc, depthInc);
-    }
 }
 
 // Whole frames at many places and headings, drawn by DrawAllWalls (which

@@ -1,12 +1,19 @@
 #include "levels/give.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "world/given_level.h"
 
 namespace levels {
 
-void GiveToProgram(const Level& level) {
+namespace {
+
+std::string Name;
+
+}  // namespace
+
+void GiveToProgram(const Level& level, std::string name) {
     if (level.walls.empty() || level.walls.size() > static_cast<std::size_t>(MaxWalls))
         throw std::invalid_argument("a level has 1 to 4096 walls");
     for (std::size_t i = 0; i < level.walls.size(); ++i) GivenWalls[i + 1] = level.walls[i];
@@ -14,8 +21,14 @@ void GiveToProgram(const Level& level) {
     GivenStartX = level.hasStart ? level.startX : 0.0f;
     GivenStartY = level.hasStart ? level.startY : 0.0f;
     GivenStartAngle = level.hasStart ? level.startHeading : 0;
+    Name = std::move(name);
 }
 
-void GiveNoLevel() { GivenWallCount = 0; }
+void GiveNoLevel() {
+    GivenWallCount = 0;
+    Name.clear();
+}
+
+const std::string& GivenLevelName() { return Name; }
 
 }  // namespace levels

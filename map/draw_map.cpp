@@ -67,20 +67,29 @@ std::string Number(double v) {
     return text;
 }
 
-// A legend name for a texture's rings: "room", "pillar 2", "room, pillars
-// 1, 3" (ring 0 is the room, 1 to 4 the pillars).
-std::string RingsName(const std::vector<int>& rings) {
+// A legend name for the walls of a texture: "room", "pillar 2", "room,
+// pillars 1, 3", "rooms, 12 pillars, walls" (rings are indices of
+// map.rings; -1 stands for the walls in no ring).
+std::string RingsName(const MapGeometry& map, const std::vector<int>& rings) {
+    int roomRings = 0;
+    for (const MapRing& r : map.rings) roomRings += r.room;
     std::string room, pillars;
     int pillarCount = 0;
+    bool loose = false;
     for (int ring : rings) {
-        if (ring == 0) {
-            room = "room";
+        if (ring < 0) {
+            loose = true;
+        } else if (map.rings[ring].room) {
+            room = roomRings > 1 ? "rooms" : "room";
         } else {
-            pillars += (pillarCount++ ? ", " : "") + std::to_string(ring);
+            pillars += (pillarCount++ ? ", " : "") + std::to_string(map.rings[ring].pillar);
         }
     }
     std::string name = room;
-    if (pillarCount) name += (room.empty() ? "" : ", ") + std::string(pillarCount > 1 ? "pillars " : "pillar ") + pillars;
+    if (pillarCount > 4) pillars = std::to_string(pillarCount) + " pillars";
+    else if (pillarCount) pillars = std::string(pillarCount > 1 ? "pillars " : "pillar ") + pillars;
+    if (pillarCount) name += (name.empty() ? "" : ", ") + pillars;
+    if (loose) name += name.empty() ? "walls" : ", walls";
     return name;
 }
 
@@ -93,7 +102,7 @@ std::array<std::string, 5> TextureNames(const MapGeometry& map) {
         if (std::find(r.begin(), r.end(), w.ring) == r.end()) r.push_back(w.ring);
     }
     std::array<std::string, 5> names;
-    for (int t = 0; t < 5; ++t) names[t] = RingsName(rings[t]);
+    for (int t = 0; t < 5; ++t) names[t] = RingsName(map, rings[t]);
     return names;
 }
 
@@ -324,7 +333,7 @@ void DrawLevelName(Canvas& c) {
         }
     double y = bottom + 14 <= c.pic.areaBottom - 2 ? bottom + 14 : top - 5;
     if (right - left < 120)
-        c.out.push_back(HaloLabel({(left + right) / 2, y}, "the room", c.style.text, c.style.background, 11,
+        c.out.push_back(HaloLabel({(left + right) / 2, y}, c.map.levelName, c.style.text, c.style.background, 11,
                                   drawing::Shape::Centre));
 }
 
@@ -373,14 +382,17 @@ bool AllTooFarAhead(const MapGeometry& map) {
     return inCone && !near;
 }
 
+// Whether the eye is where the walls cannot be seen from: inside a pillar,
+// or outside the rooms.
+bool Lost(const MapGeometry& map) { return map.where.kind == MapWhere::Pillar || map.where.kind == MapWhere::Outside; }
+
 // Where the eye is, and why the screen is empty when it is.
 std::string WhereLine(const MapGeometry& map) {
     std::string where = DescribeWhere(map);
     if (map.drawnColumns > 0) return where;
     if (AllTooFarAhead(map))
         return "far outside: walls this far ahead (depth over " + std::to_string(EmptyDepth) + ") are not drawn";
-    bool lost = map.where.kind != MapWhere::Room;
-    return where + (lost ? "; nothing in view" : "; nothing in view: the screen is empty");
+    return where + (Lost(map) ? "; nothing in view" : "; nothing in view: the screen is empty");
 }
 
 // The status lines: the eye, the camera and the heading; how much the frame
@@ -395,7 +407,7 @@ void DrawStatusLines(Canvas& c) {
                               Format("(%.1f, %.1f)", map.camera.x, map.camera.y) + "   heading " +
                               std::to_string(map.heading) + "/2048, facing " + Compass(map.heading),
                           style.text, 12));
-    bool lost = map.where.kind != MapWhere::Room;
+    bool lost = Lost(map);
     bool empty = map.drawnColumns == 0;
     std::string shows = std::to_string(map.ownerWalls) + (map.ownerWalls == 1 ? " wall, " : " walls, ") +
                         std::to_string(map.drawnColumns) + "/640 columns";

@@ -27,7 +27,12 @@ std::string Shown(std::string_view field) {
     return shown;
 }
 
-std::string Quoted(std::string_view field) { return "\"" + Shown(field) + "\""; }
+std::string Quoted(std::string_view field) {
+    std::string quoted = "\"";
+    quoted += Shown(field);
+    quoted += '"';
+    return quoted;
+}
 
 // The fields of a line: what stands before any #, apart by spaces and tabs.
 // A carriage return that ends the line (a file written on Windows) is no

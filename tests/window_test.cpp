@@ -18,6 +18,7 @@
 #include "frontends/window/host.h"
 #include "frontends/window/keys.h"
 #include "frontends/window/layout.h"
+#include "frontends/window/map_pane.h"
 #include "walks/session.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"

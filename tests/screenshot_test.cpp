@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstring>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>

@@ -160,7 +160,8 @@ bool WindowHost::NextEvent(PlayingWalk& walk, SDL_Event& event) {
             if (SDL_WaitEventTimeout(&event, *wait)) return true;
             continue;
         }
-        if (!SDL_WaitEvent(&event)) throw std::runtime_error(std::string("cannot read the window's events: ") + SDL_GetError());
+        if (!SDL_WaitEvent(&event))
+            throw std::runtime_error(std::string("cannot read the window's events: ") + SDL_GetError());
         return true;
     }
 }

@@ -1,7 +1,6 @@
 #include "frontends/clip.h"
 
 #include "frontends/screenshot.h"
-#include "output/output.h"
 
 namespace frontends {
 
@@ -15,13 +14,13 @@ void ClipRecorder::Start(const pc::Screen& screen) {
     clip_->Add(screen);
 }
 
-std::string ClipRecorder::Stop() {
-    if (!clip_) return {};
+SaveResult ClipRecorder::Stop() {
+    if (!clip_) return {SaveResult::Clip, std::nullopt, "no clip is being recorded"};
     std::vector<std::uint8_t> gif = clip_->Finish();
     clip_.reset();
-    std::string error;
-    if (auto path = SaveClip(gif, PicturesFolder(), error)) return "pillars: clip saved as " + output::Shown(*path) + "\n";
-    return "pillars: cannot save the clip: " + error + "\n";
+    SaveResult result{SaveResult::Clip, std::nullopt, {}};
+    result.path = SaveClip(gif, PicturesFolder(), result.reason);
+    return result;
 }
 
 }  // namespace frontends

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/save_result.h"
 #include "pictures/gif.h"
 #include "platform/host.h"
 
@@ -30,9 +31,10 @@ public:
     void Presented(const pc::Screen& screen) {
         if (clip_) clip_->Add(screen);
     }
-    // Saves the clip in the pictures folder and returns the line that says
-    // where it went (or why it could not be saved), ending in a line feed.
-    std::string Stop();
+    // Saves the clip in the pictures folder: where it went, or why it could
+    // not be saved (SavedMessage and SavedNote tell it). Only while it
+    // records; else nothing is saved, and the reason says so.
+    SaveResult Stop();
 
 private:
     std::optional<pictures::GifClip> clip_;

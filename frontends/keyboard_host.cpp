@@ -32,7 +32,7 @@ pc::KeyPress KeyboardHost::WaitKey(const pc::Screen& screen) {
     return *key;
 }
 
-void KeyboardHost::Note(std::string_view lines) {
+void KeyboardHost::WriteMessages(std::string_view lines) {
     if (lines.empty()) return;
     std::fwrite(lines.data(), 1, lines.size(), stderr);
     std::fflush(stderr);
@@ -41,7 +41,7 @@ void KeyboardHost::Note(std::string_view lines) {
 void WalkHost::FramePresented(const pc::Screen& screen) {
     session_.Presented(screen);
     screen_.FramePresented(screen);
-    PassNotes();
+    PassMessages();
 }
 
 // The front end's wait for its keyboard, given up when the walk's key is
@@ -57,7 +57,7 @@ pc::KeyPress WalkHost::WaitKey(const pc::Screen& screen) {
         }
     }
     session_.Taken(*key);
-    PassNotes();
+    PassMessages();
     return *key;
 }
 
@@ -74,9 +74,9 @@ void WalkHost::StopPlaying() {
     screen_.WalkStopped();
 }
 
-void WalkHost::PassNotes() {
-    std::string notes = session_.TakeNotes();
-    if (!notes.empty()) screen_.Note(notes);
+void WalkHost::PassMessages() {
+    std::string messages = session_.TakeNotes();
+    if (!messages.empty()) screen_.WriteMessages(messages);
 }
 
 }  // namespace frontends

@@ -48,16 +48,18 @@ public:
     // The walk is no longer played: its last key was taken, or the keyboard
     // took over.
     virtual void WalkStopped() {}
-    // Lines for standard error, each ending in "\n": written at once,
-    // unless the front end holds them back while it covers the terminal.
-    virtual void Note(std::string_view lines);
+    // Messages: lines for standard error, each ending in "\n", written at
+    // once unless the front end holds them back while it covers the
+    // terminal.
+    virtual void WriteMessages(std::string_view lines);
 };
 
 // The host the program runs on when it may play, record or sum a walk:
 // everything goes on to the front end's host, the session plays its walk
 // through that host's waits for the keyboard (a key typed meanwhile takes
 // over at once, and is the keyboard's first), and it gets every key the
-// program takes and every frame presented. Its notes go to the front end.
+// program takes and every frame presented. Its messages (a file it could
+// not write) go to the front end.
 class WalkHost : public pc::Host, private KeyboardHost::PlayingWalk {
 public:
     WalkHost(KeyboardHost& screen, walks::WalkSession& session) : screen_(screen), session_(session) {}
@@ -71,7 +73,7 @@ private:
     std::optional<KeyboardHost::Clock::time_point> Due() override;
     std::string_view Name() const override;
     void StopPlaying();
-    void PassNotes();
+    void PassMessages();
 
     KeyboardHost& screen_;
     walks::WalkSession& session_;

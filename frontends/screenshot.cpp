@@ -1,16 +1,13 @@
 #include "frontends/screenshot.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -157,10 +154,10 @@ std::optional<std::string> SaveScreenshot(const pc::Screen& screen, const std::s
     return SaveNumbered(*png, ".png", folder, "picture", error);
 }
 
-std::string TakeScreenshot(const pc::Screen& screen) {
-    std::string error;
-    if (auto path = SaveScreenshot(screen, PicturesFolder(), error)) return "pillars: screenshot saved as " + output::Shown(*path) + "\n";
-    return "pillars: cannot save the screenshot: " + error + "\n";
+SaveResult TakeScreenshot(const pc::Screen& screen) {
+    SaveResult result{SaveResult::Screenshot, std::nullopt, {}};
+    result.path = SaveScreenshot(screen, PicturesFolder(), result.reason);
+    return result;
 }
 
 }  // namespace frontends

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontends/save_result.h"
 #include "platform/host.h"
 
 namespace frontends {
@@ -42,9 +43,8 @@ std::optional<std::string> SaveNumbered(const std::vector<std::uint8_t>& bytes, 
 // Returns the path of the new file, or nothing with the reason in error.
 std::optional<std::string> SaveScreenshot(const pc::Screen& screen, const std::string& folder, std::string& error);
 
-// Saves the screen in the pictures folder and returns the line that tells
-// the user where it went (or why it could not be saved), ending in a line
-// feed.
-std::string TakeScreenshot(const pc::Screen& screen);
+// Saves the screen in the pictures folder: where it went, or why it could
+// not be saved (SavedMessage and SavedNote tell it).
+SaveResult TakeScreenshot(const pc::Screen& screen);
 
 }  // namespace frontends

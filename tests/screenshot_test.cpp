@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstring>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -296,14 +295,54 @@ TEST(SaveScreenshot, APictureThatCannotBeWrittenWholeLeavesNothing) {
 TEST(TakeScreenshot, SavesInThePicturesFolderAndSaysWhere) {
     WorkFolder folder;
     ScopedEnv pictures("XDG_PICTURES_DIR", folder.path().string());
-    std::string line = frontends::TakeScreenshot(TestScreen().Screen());
+    const frontends::SaveResult saved = frontends::TakeScreenshot(TestScreen().Screen());
     ScopedEnv gone("XDG_PICTURES_DIR", (folder.path() / "missing").string());
     ScopedEnv home("HOME", (folder.path() / "missing").string());
-    std::string failure = frontends::TakeScreenshot(TestScreen().Screen());
+    const frontends::SaveResult failed = frontends::TakeScreenshot(TestScreen().Screen());
 
-    EXPECT_EQ(line, "pillars: screenshot saved as " + (folder.path() / "pillars-0001.png").string() + "\n");
-    EXPECT_EQ(failure.rfind("pillars: cannot save the screenshot: ", 0), 0u) << failure;
-    EXPECT_EQ(failure.back(), '\n');
+    const std::string path = (folder.path() / "pillars-0001.png").string();
+    EXPECT_EQ(saved.what, frontends::SaveResult::Screenshot);
+    EXPECT_EQ(saved.path, path);
+    EXPECT_EQ(ReadScreenPng(path), pictures::ScreenToRgb(TestScreen().Screen()));
+    EXPECT_EQ(frontends::SavedMessage(saved), "pillars: screenshot saved as " + path + "\n");
+    EXPECT_EQ(failed.what, frontends::SaveResult::Screenshot);
+    EXPECT_FALSE(failed.path);
+    EXPECT_FALSE(failed.reason.empty());
+    const std::string line = frontends::SavedMessage(failed);
+    EXPECT_EQ(line, "pillars: cannot save the screenshot: " + failed.reason + "\n");
+}
+
+// What the front ends say of a screenshot or a clip: the line for standard
+// error and the note on the picture or the status row.
+TEST(SavedMessage, SaysWhereTheFileWentOrWhyItDidNot) {
+    using frontends::SaveResult;
+    struct Case {
+        const char* name;
+        SaveResult result;
+        std::string message, note;
+    };
+    const Case cases[] = {
+        {"a screenshot saved", {SaveResult::Screenshot, "/home/u/Pictures/pillars-0001.png", ""},
+         "pillars: screenshot saved as /home/u/Pictures/pillars-0001.png\n", "Saved pillars-0001.png"},
+        {"a clip saved", {SaveResult::Clip, "/home/u/Pictures/pillars-0012.gif", ""},
+         "pillars: clip saved as /home/u/Pictures/pillars-0012.gif\n", "Saved pillars-0012.gif"},
+        {"in the current folder", {SaveResult::Screenshot, "pillars-0003.png", ""},
+         "pillars: screenshot saved as pillars-0003.png\n", "Saved pillars-0003.png"},
+        {"a folder with a line feed, shown escaped", {SaveResult::Clip, "/tmp/a\nb/pillars-0002.gif", ""},
+         "pillars: clip saved as /tmp/a\\nb/pillars-0002.gif\n", "Saved pillars-0002.gif"},
+        {"a screenshot not saved", {SaveResult::Screenshot, std::nullopt, "no folder to save it in"},
+         "pillars: cannot save the screenshot: no folder to save it in\n", "Screenshot not saved"},
+        // The folder's name in the reason never reads as a file saved.
+        {"a clip not saved, in a folder named like a saved one",
+         {SaveResult::Clip, std::nullopt, "/home/u/saved as x: cannot write the clip: No space left on device"},
+         "pillars: cannot save the clip: /home/u/saved as x: cannot write the clip: No space left on device\n",
+         "Clip not saved"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(frontends::SavedMessage(c.result), c.message);
+        EXPECT_EQ(frontends::SavedNote(c.result), c.note);
+    }
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ public:
     std::vector<std::string> names;  // the walk's name at each wait
     int stopped = 0;
     int frames = 0;
-    std::string notes;
+    std::string messages;
 
     void FramePresented(const pc::Screen&) override { ++frames; }
     std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen&, PlayingWalk& walk) override {
@@ -214,7 +214,7 @@ public:
         return std::nullopt;
     }
     void WalkStopped() override { ++stopped; }
-    void Note(std::string_view lines) override { notes += lines; }
+    void WriteMessages(std::string_view lines) override { messages += lines; }
 
 private:
     std::vector<std::optional<pc::KeyPress>> keys_;
@@ -277,7 +277,7 @@ TEST(WalkHost, RecordsAndSumsAndHandsItsNotesToTheFrontEnd) {
     std::uint8_t dac[768] = {};
     pc::Screen screen{true, pixels.data(), dac, true};
     host.FramePresented(screen);
-    EXPECT_EQ(keyboard.notes, "pillars: /dev/full: No space left on device: the frames' sums are not all written\n")
+    EXPECT_EQ(keyboard.messages, "pillars: /dev/full: No space left on device: the frames' sums are not all written\n")
         << "the note waited for the next key";
     host.WaitKey(screen);
     host.FramePresented(screen);

@@ -18,6 +18,8 @@
 #include "frontends/window/host.h"
 #include "frontends/window/keys.h"
 #include "frontends/window/layout.h"
+#include "frontends/window/map_pane.h"
+#include "frontends/window/notes.h"
 #include "walks/session.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"
@@ -1092,6 +1094,34 @@ TEST_F(DummyVideo, MouseAndGameControllerAreTheArrows) {
         ASSERT_EQ(window.shown.size(), scripted.frames.size());
         for (std::size_t i = 0; i < window.shown.size(); ++i) EXPECT_TRUE(window.shown[i] == scripted.frames[i]) << i;
     }
+}
+
+// One note a kind, the newest last; a note for a while goes when its time
+// is up, a kept one only when dropped.
+TEST(NoteOverlay, OneNoteAKindNewestLastEachForItsTime) {
+    using frontends::window::NoteOverlay;
+    using Texts = std::vector<std::string>;
+    const NoteOverlay::Clock::time_point t0{}, kept = NoteOverlay::Clock::time_point::max();
+    const auto s = [](int n) { return std::chrono::seconds(n); };
+    NoteOverlay notes;
+    notes.Show("clip", "Recording clip", kept, true);
+    notes.Show("screenshot", "Saved pillars-0001.png", t0 + s(2));
+    notes.Show("walk", "Playing", t0 + s(5));
+    EXPECT_EQ(notes.Texts(), (Texts{"Recording clip", "Saved pillars-0001.png", "Playing"}));
+    EXPECT_EQ(notes.NextExpiry(), t0 + s(2));
+    // A later note of a kind replaces it and comes last.
+    notes.Show("screenshot", "Saved pillars-0002.png", t0 + s(7));
+    EXPECT_EQ(notes.Texts(), (Texts{"Recording clip", "Playing", "Saved pillars-0002.png"}));
+    EXPECT_EQ(notes.NextExpiry(), t0 + s(5));
+    EXPECT_FALSE(notes.Expire(t0 + s(4)));
+    EXPECT_TRUE(notes.Expire(t0 + s(5)));
+    EXPECT_EQ(notes.Texts(), (Texts{"Recording clip", "Saved pillars-0002.png"}));
+    EXPECT_TRUE(notes.Expire(t0 + s(60)));
+    EXPECT_EQ(notes.Texts(), Texts{"Recording clip"});
+    EXPECT_EQ(notes.NextExpiry(), std::nullopt);
+    EXPECT_TRUE(notes.Drop("clip"));
+    EXPECT_FALSE(notes.Drop("clip"));
+    EXPECT_TRUE(notes.Texts().empty());
 }
 
 // A held d-pad repeats on the window's clock; a shoulder runs it three times

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "frontends/clip.h"
+#include "frontends/save_result.h"
 #include "frontends/screenshot.h"
 #include "frontends/terminal/paint_support.h"
 #include "frontends/terminal/tty.h"
@@ -24,17 +25,6 @@ namespace {
 constexpr std::chrono::milliseconds StatusNoteTime{2000};
 
 constexpr std::string_view RecordingNote = "Recording clip";
-
-// What the status row tells of a line that says where a picture went: the
-// file's name, or that it was not saved.
-std::string SavedNote(const std::string& line, std::string_view notSaved) {
-    constexpr std::string_view saved = "saved as ";
-    std::size_t at = line.find(saved);
-    if (at == std::string::npos) return std::string(notSaved);
-    std::string path = line.substr(at + saved.size());
-    while (!path.empty() && path.back() == '\n') path.pop_back();
-    return "Saved " + path.substr(path.rfind('/') + 1);
-}
 
 }  // namespace
 
@@ -277,23 +267,23 @@ void TerminalHost::Leave() {
         lines.swap(heldOutput_);
         pc::Host::Output(lines);
     }
-    WriteHeldNotes();
+    WriteHeldMessages();
 }
 
-void TerminalHost::WriteHeldNotes() {
-    if (heldNotes_.empty() || showing_) return;
-    std::fputs(heldNotes_.c_str(), stderr);
+void TerminalHost::WriteHeldMessages() {
+    if (heldMessages_.empty() || showing_) return;
+    std::fputs(heldMessages_.c_str(), stderr);
     std::fflush(stderr);
-    heldNotes_.clear();
+    heldMessages_.clear();
 }
 
 void TerminalHost::Finish() {
     // A clip still recording when the program ends is saved as it is.
-    if (clip_.Recording()) heldNotes_ += clip_.Stop();
+    if (clip_.Recording()) heldMessages_ += SavedMessage(clip_.Stop());
     Leave();
     LeaveRawMode();
     ReleaseEndingSignals();
-    WriteHeldNotes();
+    WriteHeldMessages();
 }
 
 void TerminalHost::Output(std::string_view bytes) {
@@ -424,21 +414,21 @@ std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, Playing
 void TerminalHost::FrontEndCommand(FrontEndKey key, const pc::Screen& screen) {
     auto later = std::chrono::steady_clock::now() + StatusNoteTime;
     if (key == FrontEndKey::Screenshot) {
-        std::string line = TakeScreenshot(screen);
-        heldNotes_ += line;
-        ShowStatus(SavedNote(line, "Screenshot not saved"), later);
+        const SaveResult saved = TakeScreenshot(screen);
+        heldMessages_ += SavedMessage(saved);
+        ShowStatus(SavedNote(saved), later);
     } else if (key == FrontEndKey::Clip) {
         if (clip_.Recording()) {
-            std::string line = clip_.Stop();
-            heldNotes_ += line;
-            ShowStatus(SavedNote(line, "Clip not saved"), later);
+            const SaveResult saved = clip_.Stop();
+            heldMessages_ += SavedMessage(saved);
+            ShowStatus(SavedNote(saved), later);
         } else if (screen.graphics) {
             clip_.Start(screen);
             ShowStatus(std::string(RecordingNote), std::nullopt);
         }
     }
     // In text mode there is no picture to wait for: the line goes out now.
-    WriteHeldNotes();
+    WriteHeldMessages();
 }
 
 // The bytes that write the status row anew for a terminal of geometry:
@@ -497,9 +487,9 @@ std::optional<pc::KeyPress> TerminalHost::ReadKeyboardOrWalk(const pc::Screen& s
     return key;
 }
 
-void TerminalHost::Note(std::string_view lines) {
-    heldNotes_ += lines;
-    WriteHeldNotes();
+void TerminalHost::WriteMessages(std::string_view lines) {
+    heldMessages_ += lines;
+    WriteHeldMessages();
 }
 
 std::optional<pc::KeyPress> TerminalHost::WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) {

@@ -69,7 +69,7 @@ public:
     void FramePresented(const pc::Screen& screen) override;
     std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) override;
     // Held back, as the program's lines are.
-    void Note(std::string_view lines) override;
+    void WriteMessages(std::string_view lines) override;
     // Held back while the picture covers the terminal, written when it is
     // given back.
     void Output(std::string_view bytes) override;
@@ -101,7 +101,7 @@ private:
     std::optional<Keystroke> ReadKey(const pc::Screen* screen, PlayingWalk& walk, bool& due);
     std::optional<pc::KeyPress> ReadKeyboardOrWalk(const pc::Screen& screen, PlayingWalk& walk, bool& due);
     bool Write(std::string_view bytes);
-    void WriteHeldNotes();
+    void WriteHeldMessages();
     void FrontEndCommand(FrontEndKey key, const pc::Screen& screen);
     void ShowStatus(std::string text, std::optional<std::chrono::steady_clock::time_point> until);
     std::string StatusBytes(const TerminalGeometry& geometry) const;
@@ -132,7 +132,7 @@ private:
     std::uint8_t keptDac_[768] = {};
     std::uint8_t dac_[768] = {};
     std::string heldOutput_;
-    std::string heldNotes_;         // lines for standard error, held like heldOutput_
+    std::string heldMessages_;      // lines for standard error, held like heldOutput_
     // The note on the status row (none: empty), shown until statusUntil_
     // (none: while the clip records), and the terminal's size when it was
     // last written, so that a frame for a new size writes it again.

@@ -1,26 +1,27 @@
 // The desktop window: the PC's screen in an SDL2 window, the keyboard fed to
-// the program as the BIOS hands keys out.
+// the program as the BIOS hands keys out. The host ties the window's rooms
+// together: the window and its picture (picture_window.h), the notes over
+// it (notes.h), the map pane (map_pane.h) and the input (input.h).
 #pragma once
 
 #include <SDL.h>
 
-#include <array>
-#include <cstdint>
 #include <chrono>
-#include <deque>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "frontends/clip.h"
+#include "frontends/keyboard_host.h"
 #include "frontends/settings.h"
+#include "frontends/window/input.h"
 #include "frontends/window/keys.h"
 #include "frontends/window/layout.h"
-#include "frontends/window/repeat.h"
-#include "map/geometry.h"
-#include "map/draw_map.h"
-#include "frontends/keyboard_host.h"
+#include "frontends/window/map_pane.h"
+#include "frontends/window/notes.h"
+#include "frontends/window/picture_window.h"
+#include "platform/host.h"
 
 namespace frontends::window {
 
@@ -67,13 +68,13 @@ public:
     // must hold the frame on screen: call it only while the program waits
     // for a key.
     void SetMapShown(bool shown);
-    bool MapShown() const { return mapShown_; }
+    bool MapShown() const { return map_.Shown(); }
 
     // Puts the screen in the window (uploading it when it changed) and
     // presents it.
     void Show(const pc::Screen& screen);
     // The window's renderer while the window is open, else null.
-    SDL_Renderer* Renderer() const { return renderer_; }
+    SDL_Renderer* Renderer() const { return window_.Renderer(); }
     // Closes the window if it is open.
     void CloseWindow();
 
@@ -83,7 +84,7 @@ public:
     void ShowNote(const std::string& kind, const std::string& text,
                   std::chrono::milliseconds time = std::chrono::seconds(2));
     // The notes shown now, oldest first.
-    std::vector<std::string> Notes() const;
+    std::vector<std::string> Notes() const { return notes_.Texts(); }
     // Shows a note of the kind until DropNote takes it away, with a red dot
     // before it when asked.
     void KeepNote(const std::string& kind, const std::string& text, bool redDot = false);
@@ -92,100 +93,34 @@ public:
     // Full screen on or off, as Alt+Enter switches it.
     void SetFullScreen(bool on);
     // Where the picture is in the window's drawable pixels.
-    Rect PicturePlace() const;
+    Rect PicturePlace() const { return window_.PicturePlace(map_.Shown()); }
     // The mouse turns the view (a click on the picture took it).
-    bool MouseTaken() const { return mouseTaken_; }
+    bool MouseTaken() const { return input_.MouseTaken(); }
 
 private:
     void OpenWindow();
-    bool Changed(const pc::Screen& screen) const;  // differs from what the texture holds
-    void Upload(const pc::Screen& screen);
     void Present();
-    void TakeMap();
-    void DropMap();
-    bool KeepsItsSize() const;                    // maximised or full screen
-    std::optional<SDL_Rect> UsableBounds() const;  // of the window's display, where known
-    std::optional<Size> UsableSize() const;
-    void Resize();                                // to the size the state asks for
-    void SizeChanged();
-    void KeepOnDesktop(int width);
-    void DrawPicture(const Rect& place);
-    void DrawNotes(const Rect& place);
-    std::string NotesText() const;
-    bool NoteTextureStale(const std::string& text, double size) const;  // it does not say text at size
-    std::size_t LongestNote() const;
-    map::MapPicture NotesPicture(double size, int maxWidth) const;
-    bool MakeNoteTexture(const std::string& text, double size, int maxWidth);
-    void DropNoteTexture();
-    bool ExpireNotes(Clock::time_point now);
-    std::optional<Clock::time_point> NextWake() const;
-    void TakeMouse(bool take);
-    std::optional<pc::KeyPress> HandleMouse(const SDL_Event& event);
-    std::optional<pc::KeyPress> HandleController(const SDL_Event& event);
-    void AddController(int deviceIndex);
-    void RemoveController(SDL_JoystickID instance);
-    std::optional<pc::KeyPress> HandleControllerButton(Uint8 button, bool down);
-    std::optional<pc::KeyPress> HandleStick(const SDL_ControllerAxisEvent& event);
-    std::optional<pc::KeyPress> HandleKeyUp(const SDL_KeyboardEvent& event);
-    void DrawMapPane(const Rect& pane);
-    void DropMapTexture();
     void ShowForKey(const pc::Screen& screen);
-    std::optional<pc::KeyPress> TakePending();
+    std::optional<Clock::time_point> NextWake() const;
     bool NextEvent(PlayingWalk& walk, SDL_Event& event);
     std::optional<pc::KeyPress> Handle(const SDL_Event& event, const pc::Screen& screen);
     std::optional<pc::KeyPress> CloseAsked();
-    std::optional<pc::KeyPress> HandleWindowEvent(const SDL_WindowEvent& event);
-    void Unmaximised();
-    std::optional<pc::KeyPress> HandleTargetsReset(const pc::Screen& screen);
-    std::optional<pc::KeyPress> HandleKeyDown(const SDL_KeyboardEvent& event, const pc::Screen& screen);
-    std::optional<pc::KeyPress> HandleText(const char* text);
+    void HandleWindowEvent(const SDL_WindowEvent& event);
+    void HandleTargetsReset(const pc::Screen& screen);
+    void Command(KeyAction::Kind command, const pc::Screen& screen);
+    void Screenshot(const pc::Screen& screen);
+    void StopClip(bool onPicture);
     void ShowTitle(std::string_view playing);
     void SetTitle();
-    void StopClip(bool onPicture);
 
     Settings settings_;
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    std::string title_;                       // the window's title as set
-    std::string playing_;                     // the walk the title names
+    PictureWindow window_;
+    NoteOverlay notes_;
+    MapPane map_;
+    WindowInput input_;
     ClipRecorder clip_;                       // F11's
-
-    bool mapShown_ = false;
-    std::optional<map::MapStyle> mapStyle_;        // made once, at the first map
-    std::optional<map::MapGeometry> map_;          // of the frame on screen, while the pane is shown
-    bool mapDrawn_ = false;                   // mapTexture_ shows map_
-    SDL_Texture* mapTexture_ = nullptr;
-    int mapWidth_ = 0, mapHeight_ = 0;        // mapTexture_'s size
-    Size pictureArea_{0, 0};                  // the picture's part of the window, windowed (window units)
-    bool fullScreen_ = false;                 // asked for
-    bool wasMaximised_ = false;
-    Clock::time_point settleUntil_{};         // size changes until then are the window's own
-    SDL_Texture* sharpTexture_ = nullptr;     // the frame enlarged by a whole number
-    int sharpScale_ = 0;
-    bool sharpDrawn_ = false;                 // sharpTexture_ holds the frame uploaded
-
-    struct ShownNote {
-        std::string text;
-        Clock::time_point until;              // max: kept until dropped
-        bool redDot = false;
-    };
-    std::map<std::string, ShownNote> notes_;       // by kind
-    std::vector<std::string> noteOrder_;      // the kinds, oldest first
-    SDL_Texture* noteTexture_ = nullptr;
-    std::string noteShown_;                   // what noteTexture_ says
-    int noteWidth_ = 0, noteHeight_ = 0;
-
-    KeyRepeater repeater_;
-    bool mouseTaken_ = false;
-    int mouseTravel_ = 0;                     // pixels not yet turned by
-    std::vector<SDL_GameController*> controllers_;
-    int stickDirection_[2] = {0, 0};          // of the left stick's x and y
-    bool uploaded_ = false;                   // the texture holds a frame
-    std::array<std::uint8_t, 768> dac_{};     // the DAC the texture was made with
+    std::string playing_;                     // the walk the title names
     bool closed_ = false;                     // the user closed the window
-    bool swallowText_ = false;                // drop the text of the last key down
-    std::deque<pc::KeyPress> pending_;        // keys from one text input event
 };
 
 }  // namespace frontends::window

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 
 #include "platform/host.h"
 
@@ -111,25 +110,6 @@ Size WindowedSize(Size pictureArea, bool mapPane, std::optional<Size> usable) {
 Size PictureAreaOf(Size window, bool mapPane) {
     if (!mapPane) return window;
     return Size{std::max(window.w / 2, std::min(window.h * 4 / 3, window.w - MinMapPaneWidth)), window.h};
-}
-
-map::MapPicture MapForPane(const map::MapGeometry& map, const map::MapStyle& style, int width, int height) {
-    double scale = std::min(width / double(Width), height / double(Height));
-    if (!(scale > 0)) return map::DrawMap(map, style, width, height);  // nothing to draw it in
-    int layoutWidth = std::max(Width, static_cast<int>(std::lround(width / scale)));
-    int layoutHeight = std::max(Height, static_cast<int>(std::lround(height / scale)));
-    map::MapPicture picture = DrawMap(map, style, layoutWidth, layoutHeight);
-    if (scale == 1 && layoutWidth == width && layoutHeight == height) return picture;
-    auto scaled = [scale](map::MapPoint p) { return map::MapPoint{p.x * scale, p.y * scale}; };
-    for (drawing::Shape& shape : picture.shapes) {
-        for (map::MapPoint& p : shape.points) p = scaled(p);
-        shape.radius *= scale;
-        shape.width *= scale;
-        shape.size *= scale;
-    }
-    picture.width = width;
-    picture.height = height;
-    return picture;
 }
 
 std::optional<int> XInsideDesktop(int x, int width, int usableX, int usableWidth) {

@@ -8,9 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "map/geometry.h"
-#include "map/draw_map.h"
-
 namespace frontends::window {
 
 struct Rect {
@@ -63,11 +60,6 @@ struct WindowLayout {
     Rect map;  // empty without the pane
 };
 WindowLayout LayOutWindow(int areaWidth, int areaHeight, bool mapPane, PictureScale scale = SmoothScale);
-
-// The map laid out for a map pane of the given size: at 640x480 as
-// pillars-snap --map draws it, or larger in one direction to take the
-// pane's shape, then scaled to the pane, lines and letters too.
-map::MapPicture MapForPane(const map::MapGeometry& map, const map::MapStyle& style, int width, int height);
 
 // The integer scale the window starts at on a desktop whose usable area has
 // the given size: the largest that leaves room for the window's frame, at

@@ -435,15 +435,18 @@ void LegendText(Canvas& c, const LegendGrid& grid, int col, int row, std::string
 }
 
 // The first row: each texture in use, with the walls that carry it.
+// All five textures in use share the row in fifths, each named shorter.
 void LegendTextures(Canvas& c, const LegendGrid& grid) {
     std::array<std::string, 5> names = TextureNames(c.map);
+    const bool all = std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.empty(); });
     int col = 0;
-    for (int t = 0; t < 5 && col < 4; ++t) {
+    for (int t = 0; t < 5 && col < (all ? 5 : 4); ++t) {
         if (names[t].empty()) continue;
-        double x = grid.X(col, 0), y = grid.Y(0) - 1;
+        double x = all ? 8 + col * c.pic.width / 5.0 : grid.X(col, 0), y = grid.Y(0) - 1;
         FrontGlow(c.out, {{x, y}, {x + 22, y}}, {{0, 1}, {0, 1}}, c.style.texture[t]);
         c.out.push_back(Line({{x, y}, {x + 22, y}}, c.style.texture[t], 1.8));
-        LegendText(c, grid, col, 0, names[t] + " (texture " + std::to_string(t) + ")");
+        std::string number = all ? " (" + std::to_string(t) + ")" : " (texture " + std::to_string(t) + ")";
+        c.out.push_back(Label({x + 28, grid.Y(0)}, names[t] + number, c.style.text, 11));
         ++col;
     }
 }

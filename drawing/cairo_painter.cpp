@@ -116,6 +116,8 @@ void ReleaseFonts() {
 
 }  // namespace
 
+bool CanPaint(std::string&) { return true; }
+
 std::vector<std::uint8_t> RenderRgb(const Picture& picture, std::string& error) {
     int w = picture.width, h = picture.height;
     if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {

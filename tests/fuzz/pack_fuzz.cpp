@@ -209,6 +209,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace packing;
     using namespace textures;
     const Input in = Parse(data, size);
     Prepare(in);

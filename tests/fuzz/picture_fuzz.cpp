@@ -13,9 +13,9 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "packing/quantize.h"
 #include "picture_support.h"
 #include "tools/textures/picture.h"
-#include "tools/textures/quantize.h"
 
 namespace {
 
@@ -65,6 +65,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace packing;
     using namespace textures;
     const std::optional<fuzzing::DeclaredSize> declared = fuzzing::HeaderSize(data, size);
 

@@ -5,7 +5,8 @@
 # with the Debian package that has it; off, it is not built:
 #
 #   PILLARS_WINDOW    the window of pillars (SDL2); it paints its notes and
-#                     its map pane with cairo, so it needs PILLARS_MAP too
+#                     its map pane with cairo, so it is off without
+#                     PILLARS_MAP
 #   PILLARS_TERMINAL  the terminal view of pillars (libchafa)
 #   PILLARS_MAP       pictures of the overhead map (cairo, fontconfig); off,
 #                     pillars-snap --map says that it cannot draw one
@@ -15,14 +16,14 @@
 # pillars shows the walk in a window or in the terminal, whichever it finds
 # when it starts: it is built when both PILLARS_WINDOW and PILLARS_TERMINAL
 # are on. libpng, zlib, giflib and stb are always needed.
-option(PILLARS_WINDOW "Build the window of pillars (SDL2: libsdl2-dev)" ON)
-option(PILLARS_TERMINAL "Build the terminal view of pillars (libchafa-dev)" ON)
+include(CMakeDependentOption)
 option(PILLARS_MAP "Draw pictures of the overhead map with cairo (libcairo2-dev)" ON)
+cmake_dependent_option(PILLARS_WINDOW "Build the window of pillars (SDL2: libsdl2-dev); needs PILLARS_MAP" ON
+                       PILLARS_MAP OFF)
+option(PILLARS_TERMINAL "Build the terminal view of pillars (libchafa-dev)" ON)
 option(PILLARS_TEXTURES "Build pillars-textures (libjpeg62-turbo-dev, libwebp-dev, libimagequant-dev, libexif-dev)" ON)
-
-if(PILLARS_WINDOW AND NOT PILLARS_MAP)
-  message(FATAL_ERROR "PILLARS_WINDOW needs PILLARS_MAP: the window paints its notes and its map pane with cairo. "
-          "Configure with -DPILLARS_MAP=ON, or without the window (-DPILLARS_WINDOW=OFF).")
+if(NOT PILLARS_MAP)
+  message(STATUS "PILLARS_MAP is off: so is PILLARS_WINDOW, whose notes and map pane are painted with cairo")
 endif()
 
 find_package(PkgConfig QUIET)

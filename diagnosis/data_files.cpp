@@ -244,11 +244,13 @@ RunExplanation ExplainRun(int exitCode, std::string_view output, const std::stri
         const std::string path = PathIn(folder, TextureFile);
         const std::string bytes = std::to_string(LibraryBytes), side = std::to_string(datafiles::TextureSide);
         static_assert(datafiles::TextureCount == 5, "the message says \"five textures\"");
-        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < LibraryBytes)
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < LibraryBytes) {
             e.problem = std::string(TextureFile) + " is too short: " + std::to_string(st.st_size) +
                         " bytes, where the program reads " + bytes + " (five textures of " + side + " by " + side +
                         " palette indices)";
-        else e.problem = std::string(TextureFile) + " ended before the program had read its " + bytes + " bytes";
+        } else {
+            e.problem = std::string(TextureFile) + " ended before the program had read its " + bytes + " bytes";
+        }
     } else if (Holds(output, "Hiba a palettabeolvasasnal!!!!!!")) {
         e.file = PaletteFile;
         e.problem = HeaderProblem(folder);

@@ -22,8 +22,8 @@ namespace {
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 bool OverLimits(const fuzzing::DeclaredSize& s) {
-    return s.width == 0 || s.height == 0 || s.width > textures::MaxSide || s.height > textures::MaxSide ||
-           static_cast<unsigned long long>(s.width) * s.height > textures::MaxPixels;
+    return s.width == 0 || s.height == 0 || s.width > packing::MaxSide || s.height > packing::MaxSide ||
+           static_cast<unsigned long long>(s.width) * s.height > packing::MaxPixels;
 }
 
 // What refusing a picture from its header may hold at most: the decoders'

@@ -28,7 +28,8 @@ if(TARGET pillars-textures)
   list(APPEND pillars_programs pillars-textures)
 endif()
 install(TARGETS ${pillars_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_BINARY_DIR}/texlib3.raw ${CMAKE_BINARY_DIR}/3.pal DESTINATION ${CMAKE_INSTALL_DATADIR}/pillars)
+list(TRANSFORM PILLARS_DATA_FILES PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE pillars_data_files)
+install(FILES ${pillars_data_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/pillars)
 
 # The documentation: every page of docs/ and the pictures the pages show.
 file(GLOB pillars_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
@@ -89,7 +90,7 @@ add_custom_command(
   COMMAND pillars-make-icons ${pillars_icon_frame} ${pillars_icon_square} ${pillars_dist_out}/icons ${pillars_icon_sizes}
   COMMAND ${CMAKE_COMMAND} -E copy ${pillars_icon_frame} ${pillars_dist_out}/screenshot-1.png
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${pillars_dist_out}/frames
-  DEPENDS pillars-snap pillars-make-icons ${CMAKE_BINARY_DIR}/texlib3.raw ${CMAKE_BINARY_DIR}/3.pal
+  DEPENDS pillars-snap pillars-make-icons ${pillars_data_files}
   COMMENT "Drawing the icons and the screenshot from a frame of the walk-through"
   VERBATIM)
 add_custom_target(icons ALL DEPENDS ${pillars_icon_files} ${pillars_dist_out}/screenshot-1.png)

@@ -25,6 +25,7 @@
 
 #include "app/program.h"
 #include "cmdline/options.h"
+#include "datafiles/data_files.h"
 #include "diagnosis/data_files.h"
 #include "frontends/settings.h"
 #include "frontends/window/host.h"
@@ -247,7 +248,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
 
 // ---- The data files ----------------------------------------------------------
 
-constexpr const char* DataFiles[] = {diagnosis::TextureFile, diagnosis::PaletteFile};
+constexpr const char* DataFiles[] = {datafiles::LibraryName, datafiles::PaletteName};
 
 bool Exists(const std::string& path) {
     struct stat st;

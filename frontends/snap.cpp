@@ -268,6 +268,10 @@ std::optional<SnapJob> ReadJob(const cmdline::Arguments& line, std::string& erro
                       adapterText = line.Value("--adapter").value_or("");
     job.pngDir = line.Value("--png").value_or("");
     job.mapDir = line.Value("--map").value_or("");
+    if (!job.mapDir.empty() && !drawing::CanPaint(error)) {
+        error = "--map: " + error;
+        return std::nullopt;
+    }
     job.sumsPath = line.Value("--sums").value_or("");
 
     auto walk = ReadWalk(keysFile, keysText, error);

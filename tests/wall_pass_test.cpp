@@ -91,6 +91,21 @@ TEST(DrawWall, ColumnRangeAndClipping) {
     EXPECT_EQ(DrawnRows(639), std::make_pair(76, 402));
 }
 
+TEST(DrawWall, ColumnsFarLeftOfTheScreenAreSteppedOver) {
+    // Endpoint 1 at column -10000 (at depth 0 a column is x + 320), rows -60
+    // to 539; endpoint 2 at column 420 (at depth 554, x / 2 + 320), rows 90
+    // to 389. n = 10421, the increments are 1, -1 and 6 (19200, -19200 and
+    // 70912 over n), and column 0 starts 10000 steps in: top -7680 + 10000,
+    // bottom 68992 - 10000, depth 60000.
+    DrawOneWall(-10320, 0, 200, 554);
+    EXPECT_EQ(ColumnDepth[0], 468);
+    EXPECT_EQ(DrawnRows(0), std::make_pair(18, 460));
+    // Column 420, 10420 steps in, is the last.
+    EXPECT_EQ(ColumnDepth[420], 488);
+    EXPECT_EQ(DrawnRows(420), std::make_pair(21, 457));
+    EXPECT_EQ(ColumnDepth[421], 32767);
+}
+
 TEST(DrawWall, SingleColumnAndBackFace) {
     // Both endpoints in column 355: drawn there with endpoint 1's values.
     DrawOneWall(100, 1000, 100, 1001);
@@ -136,31 +151,16 @@ TEST(DrawWall, EndpointAtTheEyesDepthSkipsTheWall) {
     for (int x = 0; x < 640; ++x) ASSERT_EQ(ColumnDepth[x], 32767) << x;
 }
 
-// The rasterizer's columns, one DrawWallColumn each, as the wall pass is
-// written down: the frame the queued, grouped filling must come to.
+// The rasterizer's columns, one DrawWallColumn each with its own texture
+// column, as the wall pass is written down: the frame the queued, grouped
+// filling and the texture columns taken together must come to. The
+// columns are stepped by WalkWallColumns, the wall pass's own stepping,
+// which the DrawWall tests above hold to values worked out by hand.
 void DrawWallColumnByColumn(i16 w) {
-    const Wall& v = ViewWalls[w];
-    if (v.Y1 == EyeOffset || v.Y2 == EyeOffset) return;
-    i16 screenX1, top1, screenX2, top2, bottom2, bottom1;
-    ProjectWall(w, screenX1, top1, screenX2, top2, bottom2, bottom1);
-    if (screenX2 < 0 || screenX1 > 639) return;
-    i32 n = screenX2 - screenX1 + 1;
-    if (n < 1) return;
-    i16 y1 = Low16(v.Y1), y2 = Low16(v.Y2);
-    i32 topInc = Div32((top2 - top1) * 128, n), bottomInc = Div32((bottom2 - bottom1) * 128, n);
-    i32 depthInc = Div32((y2 - y1) * 128, n);
-    i32 topAcc = top1 * 128, bottomAcc = bottom1 * 128, depthAcc = y1 * 128;
-    for (i32 x = screenX1; x <= std::min<i32>(screenX2, 639); ++x) {
-        if (x >= 0) {
-            i64 u = std::clamp<i64>(WallTextureColumn(static_cast<i16>(x), w), 0, 127);
-            if (depthAcc > EyeOffset)
-                DrawWallColumn(static_cast<i16>(x), Low16(topAcc >> 7), Low16(bottomAcc >> 7), Low16(Div32(depthAcc, 128)),
-                               static_cast<i16>(u), WorldWalls[w].Texture);
-        }
-        topAcc = Add32(topAcc, topInc);
-        bottomAcc = Add32(bottomAcc, bottomInc);
-        depthAcc = Add32(depthAcc, depthInc);
-    }
+    WalkWallColumns(w, [&](i16 x, i16 top, i16 bottom, i16 depth) {
+        i64 u = std::clamp<i64>(WallTextureColumn(x, w), 0, 127);
+        DrawWallColumn(x, top, bottom, depth, static_cast<i16>(u), WorldWalls[w].Texture);
+    });
 }
 
 // Whole frames at many places and headings, drawn by DrawAllWalls (which

@@ -53,13 +53,15 @@ struct ViewHost : pc::Host {
 
 Image TextureSheet(const std::vector<std::uint8_t>& library, const Palette& palette, int scale) {
     const int gap = 8;
-    const int side = TextureSize * scale;
+    using datafiles::TextureBytes;
+    using datafiles::TextureCount;
+    using datafiles::TextureSide;
+    const int side = TextureSide * scale;
     Image image = Blank(TextureCount * (side + gap) + gap, side + 2 * gap, Rgb{40, 40, 40});
     for (int t = 0; t < TextureCount; ++t)
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
-                std::uint8_t index =
-                    library[t * TextureBytes + (y / scale) * TextureSize + x / scale];
+                std::uint8_t index = library[t * TextureBytes + (y / scale) * TextureSide + x / scale];
                 Put(image, gap + t * (side + gap) + x, gap + y, palette[index]);
             }
     return image;

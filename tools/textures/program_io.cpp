@@ -11,6 +11,7 @@
 #include "app/program.h"
 #include "assets/palette.h"
 #include "assets/texture_library.h"
+#include "datafiles/data_files.h"
 #include "output/output.h"
 #include "pictures/capture.h"
 #include "platform/host.h"
@@ -75,16 +76,24 @@ std::string Join(const std::string& dir, const char* name) {
 
 }  // namespace
 
-std::optional<TextureSet> ReadWithProgram(const std::string& dir, std::string& error) {
-    if (!RunReader(&ReadLibrary, Join(dir, "texlib3.raw"),
-                   "too short for five 128x128 textures (81920 bytes)", error))
-        return std::nullopt;
-    TextureSet set;
-    std::memcpy(set.texels.data(), TextureLibrary, LibraryBytes);
-    if (!RunReader(&ReadPalette, Join(dir, "3.pal"), "not a JASC palette: its first line is not \"JASC-PAL\"",
+std::optional<packing::TextureSet> ReadWithProgram(const std::string& dir, std::string& error) {
+    using datafiles::JascHeader;
+    using datafiles::LibraryBytes;
+    using datafiles::LibraryName;
+    using datafiles::PaletteName;
+    const std::string side = std::to_string(datafiles::TextureSide);
+    static_assert(datafiles::TextureCount == 5, "the refusal says \"five\"");
+    if (!RunReader(&ReadLibrary, Join(dir, LibraryName),
+                   "too short for five " + side + "x" + side + " textures (" + std::to_string(LibraryBytes) + " bytes)",
                    error))
         return std::nullopt;
-    for (int i = 0; i < 256; ++i) set.palette[i] = Rgb{Palette[i][0], Palette[i][1], Palette[i][2]};
+    packing::TextureSet set;
+    std::memcpy(set.texels.data(), TextureLibrary, LibraryBytes);
+    if (!RunReader(&ReadPalette, Join(dir, PaletteName),
+                   std::string("not a JASC palette: its first line is not \"") + JascHeader + "\"", error))
+        return std::nullopt;
+    for (int i = 0; i < datafiles::PaletteEntries; ++i)
+        set.palette[i] = packing::Rgb{Palette[i][0], Palette[i][1], Palette[i][2]};
     return set;
 }
 

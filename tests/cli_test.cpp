@@ -209,18 +209,6 @@ std::optional<std::string> Before(std::string& text, const std::string& sep) {
     return head;
 }
 
-// pillars looks for installed data files only where these say, all inside
-// the test's folder: nothing installed on this machine is found.
-class NoInstalledData {
-public:
-    NoInstalledData()
-        : home_("HOME", (fs::current_path() / "home").string()), dataHome_("XDG_DATA_HOME", ""),
-          dataDirs_("XDG_DATA_DIRS", (fs::current_path() / "share").string()) {}
-
-private:
-    ScopedEnv home_, dataHome_, dataDirs_;
-};
-
 // The line on a missing data file: which are missing, the folder that
 // holds a pair, and the command that starts pillars there.
 void ExpectHint(std::string err, const std::string& missing, const std::string& pillars = PILLARS) {

@@ -20,7 +20,7 @@ std::string ClipRecorder::Stop() {
     std::vector<std::uint8_t> gif = clip_->Finish();
     clip_.reset();
     std::string error;
-    if (auto path = SaveClip(gif, PicturesFolder(), error)) return "pillars: clip saved as " + output::Shown(*path) + "\n";
+    if (auto path = SaveClip(gif, PicturesFolder(), error)) return "pillars: clip saved as " + output::PrintableName(*path) + "\n";
     return "pillars: cannot save the clip: " + error + "\n";
 }
 

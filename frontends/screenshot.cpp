@@ -140,7 +140,7 @@ std::optional<std::string> SaveNumbered(const std::vector<std::uint8_t>& bytes, 
         // pillars ignores SIGXFSZ): the temporary goes with temp.
         static constexpr std::string_view Said = "cannot write it: ";
         if (why.compare(0, Said.size(), Said) == 0) why.erase(0, Said.size());
-        error = output::Shown(dir) + ": cannot write the " + std::string(what) + ": " + why;
+        error = output::PrintableName(dir) + ": cannot write the " + std::string(what) + ": " + why;
         return std::nullopt;
     }
     const std::string ending(suffix);
@@ -159,7 +159,7 @@ std::optional<std::string> SaveScreenshot(const pc::Screen& screen, const std::s
 
 std::string TakeScreenshot(const pc::Screen& screen) {
     std::string error;
-    if (auto path = SaveScreenshot(screen, PicturesFolder(), error)) return "pillars: screenshot saved as " + output::Shown(*path) + "\n";
+    if (auto path = SaveScreenshot(screen, PicturesFolder(), error)) return "pillars: screenshot saved as " + output::PrintableName(*path) + "\n";
     return "pillars: cannot save the screenshot: " + error + "\n";
 }
 

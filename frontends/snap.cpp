@@ -297,7 +297,7 @@ bool FoldersFromHere(SnapJob& job, std::string& error) {
         std::error_code ec;
         const std::filesystem::path absolute = std::filesystem::absolute(*dir, ec);
         if (ec) {
-            error = output::Shown(*dir) + ": " + ec.message();
+            error = output::PrintableName(*dir) + ": " + ec.message();
             return false;
         }
         *dir = absolute.string();
@@ -311,7 +311,7 @@ std::optional<int> RunAndRecord(SnapJob& job, SnapOutputs& outputs, std::string&
                                 std::string& error) {
     SnapHost host(walks::KeyFeed(std::move(job.walk)), job.pngDir, job.mapDir,
                   outputs.sums ? &*outputs.sums : nullptr, outputs.clip ? &*outputs.clip : nullptr);
-    host.SumsNamed(output::Shown(job.sumsPath));
+    host.SumsNamed(output::PrintableName(job.sumsPath));
     try {
         const int code = pc::RunPc(host, job.adapter, &StartProgram);
         programOutput = host.ProgramOutput();

@@ -46,7 +46,7 @@ bool OpenSums(walks::WalkSession& walk) {
         std::fprintf(stderr, "pillars: PILLARS_SUMS: %s\n", error.c_str());
         return false;
     }
-    walk.WriteSums(std::move(file), output::Shown(sums));
+    walk.WriteSums(std::move(file), output::PrintableName(sums));
     return true;
 }
 

@@ -18,8 +18,8 @@ namespace {
 // The message for a folder that cannot be made: path as asked, and the part
 // of it that stopped the making where that is another.
 bool SetMakeError(const std::string& path, const std::string& partial, int why, std::string& error) {
-    error = "cannot make the folder " + Shown(path) + ": " + (partial == path ? "" : Shown(partial) + ": ") +
-            std::strerror(why);
+    error = "cannot make the folder " + PrintableName(path) + ": " +
+            (partial == path ? "" : PrintableName(partial) + ": ") + std::strerror(why);
     return false;
 }
 

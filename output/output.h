@@ -41,7 +41,7 @@ std::string BaseName(const std::string& path);
 
 // A name for a message: printable as it is, control characters and
 // backslashes escaped (\n, \t, \\, \xNN), so it never breaks the line.
-std::string Shown(std::string_view name);
+std::string PrintableName(std::string_view name);
 
 // Whether an existing file at the destination may be replaced.
 enum class Existing { Keep, Replace };

@@ -94,7 +94,7 @@ bool WriteScreenPng(const std::string& path, const pc::Screen& screen, std::stri
 bool WriteRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height, std::string& error) {
     std::optional<std::vector<std::uint8_t>> png = EncodeRgbPng(rgb, width, height, error);
     if (!png) {
-        error = output::Shown(path) + ": " + error;
+        error = output::PrintableName(path) + ": " + error;
         return false;
     }
     return output::WriteFile(path, *png, output::Existing::Replace, error);

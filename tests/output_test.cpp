@@ -173,7 +173,7 @@ TEST_F(Staging, DestinationsAreChecked) {
 }
 
 
-TEST(Shown, ControlCharactersAreEscapedSoAMessageIsOneLine) {
+TEST(PrintableName, ControlCharactersAreEscapedSoAMessageIsOneLine) {
     struct Case {
         std::string name, shown;
     };
@@ -188,7 +188,7 @@ TEST(Shown, ControlCharactersAreEscapedSoAMessageIsOneLine) {
         {"back\\slash", "back\\\\slash"},
         {"caf\xc3\xa9.png", "caf\xc3\xa9.png"},  // UTF-8 stays readable
     };
-    for (const Case& c : cases) EXPECT_EQ(Shown(c.name), c.shown);
+    for (const Case& c : cases) EXPECT_EQ(PrintableName(c.name), c.shown);
 }
 
 // One file written through every kind of thing that can stand at its name.

@@ -56,14 +56,14 @@ bool RunReader(void (*reader)(), const std::string& file, const std::string& ref
     // without end: only a regular file is given to it.
     struct stat st;
     if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = output::Shown(file) + ": " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file");
+        error = output::PrintableName(file) + ": " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file");
         return false;
     }
     g_fileName = file;
     QuietHost host;
     int code = pc::RunPc(host, pc::AdapterConfig{}, reader);
     if (code == 0 && host.output.empty()) return true;
-    error = output::Shown(file) + ": " + ProgramReason(host.output, code, refusal);
+    error = output::PrintableName(file) + ": " + ProgramReason(host.output, code, refusal);
     return false;
 }
 
@@ -91,7 +91,7 @@ std::optional<std::vector<std::uint8_t>> FirstFramePng(const std::string& dir, s
     QuietHost host;
     int code = 0;
     if (int why = output::RunInFolder(dir, [&] { code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram); })) {
-        error = output::Shown(dir) + ": " + std::strerror(why);
+        error = output::PrintableName(dir) + ": " + std::strerror(why);
         return std::nullopt;
     }
     if (code != 0 || !host.output.empty() || host.firstFrame.empty()) {

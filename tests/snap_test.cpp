@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <png.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <cerrno>

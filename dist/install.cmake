@@ -13,16 +13,17 @@ set(PILLARS_HOMEPAGE "https://pillars.example.org/" CACHE STRING
 set(pillars_dist ${CMAKE_CURRENT_LIST_DIR})
 set(pillars_dist_out ${CMAKE_BINARY_DIR}/dist)
 
+# Where pillars and pillars-snap look for the data files when the current
+# folder lacks them: beside an installation that was moved, or where this
+# prefix puts them.
+file(RELATIVE_PATH data_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/pillars)
+target_compile_definitions(pillars_data_folder PRIVATE PILLARS_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/pillars"
+                                                       PILLARS_DATA_DIR_FROM_BIN="${data_from_bin}")
+
 set(pillars_programs pillars-snap pillars-make-assets)
 if(TARGET pillars)
   list(PREPEND pillars_programs pillars)
-  # Where pillars tells the user to find the data files when the current
-  # folder lacks them: beside an installation that was moved, or where
-  # this prefix puts them.
-  file(RELATIVE_PATH data_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/pillars)
-  target_compile_definitions(pillars PRIVATE PILLARS_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/pillars"
-                                             PILLARS_DATA_DIR_FROM_BIN="${data_from_bin}"
-                                             PILLARS_APP_ID="${PILLARS_APP_ID}")
+  target_compile_definitions(pillars PRIVATE PILLARS_APP_ID="${PILLARS_APP_ID}")
 endif()
 if(TARGET pillars-textures)
   list(APPEND pillars_programs pillars-textures)

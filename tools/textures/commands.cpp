@@ -81,7 +81,7 @@ bool Pack(const PackJob& job, std::string& error) {
     };
     // The names as messages show them, on one line.
     std::vector<std::string> shown;
-    for (const std::string& name : job.pictures) shown.push_back(output::Shown(name));
+    for (const std::string& name : job.pictures) shown.push_back(output::PrintableName(name));
     std::optional<PackResult> packed = PackPictures(shown, read, job.options, error);
     if (!packed) return false;
 

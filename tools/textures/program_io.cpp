@@ -1,10 +1,7 @@
 #include "tools/textures/program_io.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,14 +56,14 @@ bool RunReader(void (*reader)(), const std::string& file, const std::string& ref
     // without end: only a regular file is given to it.
     struct stat st;
     if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = output::Shown(file) + ": " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file");
+        error = output::PrintableName(file) + ": " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file");
         return false;
     }
     g_fileName = file;
     QuietHost host;
     int code = pc::RunPc(host, pc::AdapterConfig{}, reader);
     if (code == 0 && host.output.empty()) return true;
-    error = output::Shown(file) + ": " + ProgramReason(host.output, code, refusal);
+    error = output::PrintableName(file) + ": " + ProgramReason(host.output, code, refusal);
     return false;
 }
 
@@ -99,25 +96,12 @@ std::optional<packing::TextureSet> ReadWithProgram(const std::string& dir, std::
 
 std::optional<std::vector<std::uint8_t>> FirstFramePng(const std::string& dir, std::string& error) {
     // The program reads its files from the current folder.
-    int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (here < 0 || chdir(dir.c_str()) != 0) {
-        error = output::Shown(dir) + ": " + std::strerror(errno);
-        if (here >= 0) close(here);
+    QuietHost host;
+    int code = 0;
+    if (int why = output::RunInFolder(dir, [&] { code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram); })) {
+        error = output::PrintableName(dir) + ": " + std::strerror(why);
         return std::nullopt;
     }
-    QuietHost host;
-    int code;
-    try {
-        code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
-    } catch (...) {
-        if (fchdir(here) != 0) std::abort();
-        close(here);
-        throw;
-    }
-    // Without the folder it started in, no relative path means what the
-    // user meant: stop rather than write anywhere else.
-    if (fchdir(here) != 0) std::abort();
-    close(here);
     if (code != 0 || !host.output.empty() || host.firstFrame.empty()) {
         error = "the program did not show the new files: " +
                 ProgramReason(host.output, code, "it refuses them");

@@ -35,12 +35,14 @@ endfunction()
 
 # The native programs the web build runs (pillars-make-assets, pillars-snap,
 # pillars-make-icons): the whole project configured once more for this
-# machine, without emscripten's toolchain or compilers, and built for the
-# targets asked. Sets PILLARS_HOST_BUILD to its folder.
+# machine, without emscripten's toolchain or compilers and without the parts
+# these programs do not need (the window, the terminal view,
+# pillars-textures), and built for the targets asked. Sets
+# PILLARS_HOST_BUILD to its folder.
 set(PILLARS_HOST_BUILD ${CMAKE_BINARY_DIR}/host)
 function(pillars_host_programs)
   file(GLOB_RECURSE host_sources CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/app/* ${PROJECT_SOURCE_DIR}/world/* ${PROJECT_SOURCE_DIR}/render/*
+    ${PROJECT_SOURCE_DIR}/datafiles/* ${PROJECT_SOURCE_DIR}/app/* ${PROJECT_SOURCE_DIR}/world/* ${PROJECT_SOURCE_DIR}/render/*
     ${PROJECT_SOURCE_DIR}/assets/* ${PROJECT_SOURCE_DIR}/display/* ${PROJECT_SOURCE_DIR}/platform/*
     ${PROJECT_SOURCE_DIR}/pictures/* ${PROJECT_SOURCE_DIR}/output/* ${PROJECT_SOURCE_DIR}/drawing/* ${PROJECT_SOURCE_DIR}/map/* ${PROJECT_SOURCE_DIR}/walks/*
     ${PROJECT_SOURCE_DIR}/cmdline/* ${PROJECT_SOURCE_DIR}/frontends/snap.cpp
@@ -55,10 +57,11 @@ function(pillars_host_programs)
     OUTPUT ${outputs}
     COMMAND ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX --unset=CFLAGS --unset=CXXFLAGS --unset=LDFLAGS
             ${CMAKE_COMMAND} --log-level=WARNING -S ${PROJECT_SOURCE_DIR} -B ${PILLARS_HOST_BUILD}
-            -DCMAKE_BUILD_TYPE=Release -DPILLARS_TESTS=OFF -DPILLARS_BENCH=OFF
+            -DCMAKE_BUILD_TYPE=Release -DPILLARS_TESTS=OFF -DPILLARS_BENCH=OFF -DPILLARS_WINDOW=OFF
+            -DPILLARS_TERMINAL=OFF -DPILLARS_TEXTURES=OFF
     COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS --unset=MAKELEVEL
             ${CMAKE_COMMAND} --build ${PILLARS_HOST_BUILD} --target ${ARGN} --parallel ${host_cores}
-    DEPENDS ${host_sources} ${PROJECT_SOURCE_DIR}/CMakeLists.txt
+    DEPENDS ${host_sources} ${PROJECT_SOURCE_DIR}/CMakeLists.txt ${PROJECT_SOURCE_DIR}/cmake/dependencies.cmake
     COMMENT "Building ${ARGN} for this machine"
     VERBATIM)
   add_custom_target(pillars-host-programs DEPENDS ${outputs})

@@ -13,11 +13,17 @@
 #include <optional>
 #include <vector>
 
+#include "datafiles/data_files.h"
+
 namespace diagnosis {
 
 namespace {
 
-constexpr long long TextureBytes = 5 * 128 * 128;
+using datafiles::JascHeader;
+using datafiles::LibraryBytes;
+using datafiles::PaletteEntries;
+constexpr const char* TextureFile = datafiles::LibraryName;
+constexpr const char* PaletteFile = datafiles::PaletteName;
 constexpr std::size_t LineLimit = 255;  // what the program keeps of a line
 
 std::string PathIn(const std::string& folder, const char* name) {
@@ -158,10 +164,11 @@ std::string HeaderProblem(const std::string& folder) {
     const std::string named = PaletteFile;
     std::optional<std::string> text = ReadWhole(PathIn(folder, PaletteFile));
     if (!text) return named + " is not a JASC palette";
-    if (text->empty()) return named + " is empty, where the program wants a JASC palette (a first line \"JASC-PAL\")";
+    const std::string header = std::string("\"") + JascHeader + "\"";
+    if (text->empty()) return named + " is empty, where the program wants a JASC palette (a first line " + header + ")";
     std::string first = TextLines(*text, 1).at(0);
     std::string why = named + " is not a JASC palette: its first line is " + Quoted(first.substr(0, LineLimit)) +
-                      ", where the program wants exactly \"JASC-PAL\"";
+                      ", where the program wants exactly " + header;
     auto upper = [](std::string s) {
         for (char& c : s)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -169,9 +176,9 @@ std::string HeaderProblem(const std::string& folder) {
     };
     std::size_t from = first.find_first_not_of(" \t"), to = first.find_last_not_of(" \t");
     if (first.rfind("\xEF\xBB\xBF", 0) == 0) why += " (with no byte-order mark before it)";
-    else if (from != std::string::npos && first.substr(from, to - from + 1) == "JASC-PAL")
+    else if (from != std::string::npos && first.substr(from, to - from + 1) == JascHeader)
         why += " (with no blank before or after it)";
-    else if (upper(first) == "JASC-PAL") why += " (in capitals)";
+    else if (upper(first) == JascHeader) why += " (in capitals)";
     return why;
 }
 
@@ -198,13 +205,15 @@ bool GoodEntry(const std::string& line) {
 std::string EntryNote(const std::string& folder) {
     std::optional<std::string> text = ReadWhole(PathIn(folder, PaletteFile));
     if (!text) return {};
-    std::vector<std::string> lines = TextLines(*text, 3 + 256);
-    if (lines.empty() || lines[0] != "JASC-PAL") return {};
+    // The header, the version and the count, then the colour lines.
+    constexpr std::size_t Lines = 3 + PaletteEntries;
+    std::vector<std::string> lines = TextLines(*text, Lines);
+    if (lines.empty() || lines[0] != JascHeader) return {};
     const std::string named = PaletteFile;
-    if (lines.size() < 3 + 256) {
+    if (lines.size() < Lines) {
         std::size_t entries = lines.size() > 3 ? lines.size() - 3 : 0;
-        return named + " holds " + std::to_string(entries) +
-               " of its 256 colour lines: the program shows the missing colours as black";
+        return named + " holds " + std::to_string(entries) + " of its " + std::to_string(PaletteEntries) +
+               " colour lines: the program shows the missing colours as black";
     }
     std::size_t bad = 0, first = 0;
     for (std::size_t i = 3; i < lines.size(); ++i)
@@ -233,11 +242,15 @@ RunExplanation ExplainRun(int exitCode, std::string_view output, const std::stri
         e.file = TextureFile;
         struct stat st;
         const std::string path = PathIn(folder, TextureFile);
-        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < TextureBytes)
+        const std::string bytes = std::to_string(LibraryBytes), side = std::to_string(datafiles::TextureSide);
+        static_assert(datafiles::TextureCount == 5, "the message says \"five textures\"");
+        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < LibraryBytes) {
             e.problem = std::string(TextureFile) + " is too short: " + std::to_string(st.st_size) +
-                        " bytes, where the program reads 81920 (five textures of 128 by 128 palette indices)";
-        else
-            e.problem = std::string(TextureFile) + " ended before the program had read its 81920 bytes";
+                        " bytes, where the program reads " + bytes + " (five textures of " + side + " by " + side +
+                        " palette indices)";
+        } else {
+            e.problem = std::string(TextureFile) + " ended before the program had read its " + bytes + " bytes";
+        }
     } else if (Holds(output, "Hiba a palettabeolvasasnal!!!!!!")) {
         e.file = PaletteFile;
         e.problem = HeaderProblem(folder);

@@ -15,9 +15,6 @@
 
 namespace diagnosis {
 
-inline constexpr const char* TextureFile = "texlib3.raw";
-inline constexpr const char* PaletteFile = "3.pal";
-
 struct RunExplanation {
     // What the runtime error report was, when the output holds one: "that
     // was the program's report of a refused file operation (error 2: file

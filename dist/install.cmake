@@ -13,22 +13,24 @@ set(PILLARS_HOMEPAGE "https://pillars.example.org/" CACHE STRING
 set(pillars_dist ${CMAKE_CURRENT_LIST_DIR})
 set(pillars_dist_out ${CMAKE_BINARY_DIR}/dist)
 
+# Where pillars and pillars-snap look for the data files when the current
+# folder lacks them: beside an installation that was moved, or where this
+# prefix puts them.
+file(RELATIVE_PATH data_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/pillars)
+target_compile_definitions(pillars_data_folder PRIVATE PILLARS_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/pillars"
+                                                       PILLARS_DATA_DIR_FROM_BIN="${data_from_bin}")
+
 set(pillars_programs pillars-snap pillars-make-assets)
 if(TARGET pillars)
   list(PREPEND pillars_programs pillars)
-  # Where pillars tells the user to find the data files when the current
-  # folder lacks them: beside an installation that was moved, or where
-  # this prefix puts them.
-  file(RELATIVE_PATH data_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_DATADIR}/pillars)
-  target_compile_definitions(pillars PRIVATE PILLARS_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/pillars"
-                                             PILLARS_DATA_DIR_FROM_BIN="${data_from_bin}"
-                                             PILLARS_APP_ID="${PILLARS_APP_ID}")
+  target_compile_definitions(pillars PRIVATE PILLARS_APP_ID="${PILLARS_APP_ID}")
 endif()
 if(TARGET pillars-textures)
   list(APPEND pillars_programs pillars-textures)
 endif()
 install(TARGETS ${pillars_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_BINARY_DIR}/texlib3.raw ${CMAKE_BINARY_DIR}/3.pal DESTINATION ${CMAKE_INSTALL_DATADIR}/pillars)
+list(TRANSFORM PILLARS_DATA_FILES PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE pillars_data_files)
+install(FILES ${pillars_data_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/pillars)
 
 # The documentation: every page of docs/ and the pictures the pages show.
 file(GLOB pillars_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
@@ -89,7 +91,7 @@ add_custom_command(
   COMMAND pillars-make-icons ${pillars_icon_frame} ${pillars_icon_square} ${pillars_dist_out}/icons ${pillars_icon_sizes}
   COMMAND ${CMAKE_COMMAND} -E copy ${pillars_icon_frame} ${pillars_dist_out}/screenshot-1.png
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${pillars_dist_out}/frames
-  DEPENDS pillars-snap pillars-make-icons ${CMAKE_BINARY_DIR}/texlib3.raw ${CMAKE_BINARY_DIR}/3.pal
+  DEPENDS pillars-snap pillars-make-icons ${pillars_data_files}
   COMMENT "Drawing the icons and the screenshot from a frame of the walk-through"
   VERBATIM)
 add_custom_target(icons ALL DEPENDS ${pillars_icon_files} ${pillars_dist_out}/screenshot-1.png)

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "pictures/capture.h"
+#include "platform/arith.h"
 
 namespace drawing {
 
@@ -81,7 +82,7 @@ void DrawShapes(cairo_t* cr, const Picture& picture) {
             case Shape::Circle:
                 if (s.points.empty()) break;
                 cairo_new_sub_path(cr);
-                cairo_arc(cr, s.points[0].x, s.points[0].y, s.radius, 0, 2 * M_PI);
+                cairo_arc(cr, s.points[0].x, s.points[0].y, s.radius, 0, 2 * PiDouble);
                 Paint(cr, s);
                 break;
             case Shape::Text: DrawText(cr, s); break;
@@ -115,6 +116,8 @@ void ReleaseFonts() {
 }
 
 }  // namespace
+
+bool CanPaint(std::string&) { return true; }
 
 std::vector<std::uint8_t> RenderRgb(const Picture& picture, std::string& error) {
     int w = picture.width, h = picture.height;

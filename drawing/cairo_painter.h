@@ -1,5 +1,7 @@
 // A picture drawn into pixels with cairo: anti-aliased lines, fills and
-// text, for the map's pictures and the desktop window.
+// text, for the map's pictures and the desktop window. A build without
+// cairo (PILLARS_MAP off) has a painter that draws nothing and says so
+// (no_painter.cpp).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,9 @@
 #include "drawing/picture.h"
 
 namespace drawing {
+
+// Whether this build paints pictures; false, with why, in one without cairo.
+bool CanPaint(std::string& why);
 
 // The picture as width x height 8-bit RGB pixels, row by row; empty, with
 // error saying why, when cairo cannot draw it.

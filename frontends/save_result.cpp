@@ -12,13 +12,13 @@ const char* Noun(SaveResult::What what) { return what == SaveResult::Clip ? "cli
 
 std::string SavedMessage(const SaveResult& result) {
     const std::string noun = Noun(result.what);
-    if (result.path) return "pillars: " + noun + " saved as " + output::Shown(*result.path) + "\n";
+    if (result.path) return "pillars: " + noun + " saved as " + output::PrintableName(*result.path) + "\n";
     return "pillars: cannot save the " + noun + ": " + result.reason + "\n";
 }
 
 std::string SavedNote(const SaveResult& result) {
     if (!result.path) return result.what == SaveResult::Clip ? "Clip not saved" : "Screenshot not saved";
-    const std::string name = output::Shown(*result.path);
+    const std::string name = output::PrintableName(*result.path);
     return "Saved " + name.substr(name.rfind('/') + 1);
 }
 

@@ -16,7 +16,7 @@ struct SaveResult {
     std::string reason;               // why it was not
 };
 
-// "pillars: screenshot saved as PATH" (the path as output::Shown shows
+// "pillars: screenshot saved as PATH" (the path as output::PrintableName shows
 // names), or "pillars: cannot save the screenshot: REASON"; "clip" for a
 // clip. Ends in a line feed.
 std::string SavedMessage(const SaveResult& result);

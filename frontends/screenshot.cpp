@@ -137,7 +137,7 @@ std::optional<std::string> SaveNumbered(const std::vector<std::uint8_t>& bytes, 
         // pillars ignores SIGXFSZ): the temporary goes with temp.
         static constexpr std::string_view Said = "cannot write it: ";
         if (why.compare(0, Said.size(), Said) == 0) why.erase(0, Said.size());
-        error = output::Shown(dir) + ": cannot write the " + std::string(what) + ": " + why;
+        error = output::PrintableName(dir) + ": cannot write the " + std::string(what) + ": " + why;
         return std::nullopt;
     }
     const std::string ending(suffix);

@@ -1,28 +1,31 @@
 // pillars-snap: runs the program headless, with scripted keys, and records
-// every presented frame as a picture and/or a checksum.
-#include <sys/stat.h>
-
+// every presented frame as a picture and/or a checksum. It runs in the
+// folder that holds the data files as pillars does (frontends/data_folder.h)
+// and, after the program's own lines, says in plain English what a data
+// file did to the run.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/program.h"
 #include "cmdline/options.h"
+#include "drawing/cairo_painter.h"
 #include "frontends/adapter_settings.h"
+#include "frontends/data_folder.h"
+#include "map/draw_map.h"
+#include "map/geometry.h"
+#include "output/output.h"
 #include "pictures/capture.h"
 #include "pictures/gif.h"
-#include "map/geometry.h"
-#include "drawing/cairo_painter.h"
-#include "map/draw_map.h"
-#include "output/output.h"
-#include "walks/key_tokens.h"
-#include "walks/walk_file.h"
 #include "pillars_version.h"
 #include "platform/host.h"
+#include "walks/key_tokens.h"
+#include "walks/walk_file.h"
 
 namespace {
 
@@ -77,6 +80,7 @@ constexpr cmdline::Option Options[] = {
              "  refuse=dosmem|window|modeset\n"
              "                         refuse conventional memory, the bank\n"
              "                         window mapping, or the mode set"},
+    {.name = "--data", .value = "DIR", .help = "run in DIR, the folder that holds texlib3.raw and 3.pal"},
     // Either one is all that is read of the command line.
     {.name = "--help", .help = "show this text", .alias = "-h", .stops = true},
     {.name = "--version", .help = "show the version", .stops = true},
@@ -87,12 +91,19 @@ constexpr std::size_t HelpColumn = 18;
 std::string HelpText() {
     return "Usage: pillars-snap [--keys KEYS] [--keys-file FILE] [--png DIR] [--map DIR] [--sums FILE]\n"
            "                   [--gif FILE [--rate N] [--gif-scale N] [--gif-once]] [--adapter SETTINGS]\n"
+           "                   [--data DIR]\n"
            "       pillars-snap --help | --version\n"
            "\n"
-           "Runs the walk-through headless in the current directory (which must hold\n"
-           "texlib3.raw and 3.pal), exactly as pillars does: the same console lines on\n"
-           "standard output and the same exit code, with scripted keys instead of a\n"
-           "keyboard and a virtual display adapter instead of a window.\n"
+           "Runs the walk-through headless, exactly as pillars does: the same console\n"
+           "lines on standard output and the same exit code, with scripted keys instead\n"
+           "of a keyboard and a virtual display adapter instead of a window.\n"
+           "It reads texlib3.raw and 3.pal from the current folder (--data DIR: from\n"
+           "DIR). Where neither is there, it runs in the first folder that holds both\n"
+           "of $XDG_DATA_HOME/pillars, pillars in each $XDG_DATA_DIRS folder, and\n" +
+           frontends::InstalledDataFolder() +
+           ", and says so.\n"
+           "After the program's own lines, a line in plain English says what was wrong\n"
+           "with a data file that ended the run.\n"
            "\n" +
            cmdline::Listing(Options, HelpColumn) +
            "\n"
@@ -102,7 +113,8 @@ std::string HelpText() {
            "A lone code:0 makes the program take the next key's 0 as its scan code, so\n"
            "that key's own scan code then counts as a key of its own: \"code:0 up\" gives\n"
            "three frames.\n"
-           "Exit code: the program's own; 2 for a bad command line or an unwritable output.\n";
+           "Exit code: the program's own; 2 for a bad command line, an unwritable output\n"
+           "or a --data folder it cannot enter.\n";
 }
 
 struct OutputError {
@@ -119,6 +131,12 @@ public:
 
     void FramePresented(const pc::Screen& screen) override { Capture(screen); }
     pc::KeyPress WaitKey(const pc::Screen&) override { return keys_.Next(); }
+    // On standard output, and kept for the lines that follow the run.
+    void Output(std::string_view bytes) override {
+        output_.append(bytes);
+        pc::Host::Output(bytes);
+    }
+    const std::string& ProgramOutput() const { return output_; }
 
 private:
     void Capture(const pc::Screen& screen) {
@@ -153,48 +171,12 @@ private:
     std::string sumsName_;
     pictures::GifClip* clip_;
     unsigned long long frame_ = 0;
+    std::string output_;
 };
 
 int Fail(const std::string& message) {
     std::cerr << "pillars-snap: " << message << "\n";
     return 2;
-}
-
-bool Refused(const std::string& path, const std::string& partial, int why, std::string& error) {
-    error = "cannot make the folder " + output::Shown(path) + ": " +
-            (partial == path ? "" : output::Shown(partial) + ": ") + std::strerror(why);
-    return false;
-}
-
-// Makes the folder and those above it that are missing; false with the
-// reason, naming the part that could not be made, in error.
-bool MakeDirectories(const std::string& path, std::string& error) {
-    std::string partial;
-    for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i == path.size() || (path[i] == '/' && i > 0)) {
-            partial = path.substr(0, i);
-            struct stat st;
-            if (stat(partial.c_str(), &st) == 0) {
-                // A file in the way: of the folder itself, or of a folder above it.
-                if (!S_ISDIR(st.st_mode)) return Refused(path, partial, partial == path ? EEXIST : ENOTDIR, error);
-            } else if (mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST) {
-                return Refused(path, partial, errno, error);
-            }
-        }
-    }
-    return true;
-}
-
-// Writes the whole file aside and renames it into place (output::WriteFile),
-// replacing only a regular file: never a device or a FIFO that a name such
-// as /dev/null stands for.
-bool WriteClipFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        error = output::Shown(path) + ": not a regular file";
-        return false;
-    }
-    return output::WriteFile(path, bytes, output::Existing::Replace, error);
 }
 
 // The clip's settings from --rate, --gif-scale and --gif-once.
@@ -226,12 +208,15 @@ struct SnapJob {
     pc::AdapterConfig adapter;
     std::string pngDir, mapDir, sumsPath, gifPath;
     pictures::GifClipOptions clipOptions;
+    std::optional<std::string> data;  // --data DIR
 };
 
-// The files the run writes as it goes.
+// The files the run writes as it goes, and the folders it writes pictures
+// into (those it made go again if it left them empty).
 struct SnapOutputs {
     std::optional<pictures::GifClip> clip;
     std::optional<output::StreamFile> sums;
+    output::NewFolders folders;
 };
 
 // --help and --version; true when one was given and answered.
@@ -268,7 +253,12 @@ std::optional<SnapJob> ReadJob(const cmdline::Arguments& line, std::string& erro
                       adapterText = line.Value("--adapter").value_or("");
     job.pngDir = line.Value("--png").value_or("");
     job.mapDir = line.Value("--map").value_or("");
+    if (!job.mapDir.empty() && !drawing::CanPaint(error)) {
+        error = "--map: " + error;
+        return std::nullopt;
+    }
     job.sumsPath = line.Value("--sums").value_or("");
+    job.data = line.Value("--data");
 
     auto walk = ReadWalk(keysFile, keysText, error);
     if (!walk) return std::nullopt;
@@ -292,8 +282,8 @@ std::optional<SnapJob> ReadJob(const cmdline::Arguments& line, std::string& erro
 // The clip, the picture folders and the sums file, ready for the first frame.
 bool OpenOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error) {
     if (!job.gifPath.empty()) outputs.clip.emplace(job.clipOptions);
-    if (!job.pngDir.empty() && !MakeDirectories(job.pngDir, error)) return false;
-    if (!job.mapDir.empty() && !MakeDirectories(job.mapDir, error)) return false;
+    if (!job.pngDir.empty() && !outputs.folders.Make(job.pngDir, error)) return false;
+    if (!job.mapDir.empty() && !outputs.folders.Make(job.mapDir, error)) return false;
     // The sums are written aside and replace the old file only once every
     // frame's line is in; the pictures each replace theirs whole.
     if (!job.sumsPath.empty()) {
@@ -303,23 +293,69 @@ bool OpenOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error) {
     return true;
 }
 
-// The program's exit code, or nothing when a frame could not be written.
-std::optional<int> RunProgram(SnapJob& job, SnapOutputs& outputs, std::string& error) {
+// The picture folders as paths from the folder that is current now, for a
+// run in another; false with the reason in error.
+bool FoldersFromHere(SnapJob& job, std::string& error) {
+    for (std::string* dir : {&job.pngDir, &job.mapDir}) {
+        if (dir->empty()) continue;
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(*dir, ec);
+        if (ec) {
+            error = output::PrintableName(*dir) + ": " + ec.message();
+            return false;
+        }
+        *dir = absolute.string();
+    }
+    return true;
+}
+
+// A run of the program, its frames recorded: the exit code, or nothing
+// when a frame could not be written; the console output in programOutput.
+std::optional<int> RunAndRecord(SnapJob& job, SnapOutputs& outputs, std::string& programOutput,
+                                std::string& error) {
     SnapHost host(walks::KeyFeed(std::move(job.walk)), job.pngDir, job.mapDir,
                   outputs.sums ? &*outputs.sums : nullptr, outputs.clip ? &*outputs.clip : nullptr);
-    host.SumsNamed(output::Shown(job.sumsPath));
+    host.SumsNamed(output::PrintableName(job.sumsPath));
     try {
-        return pc::RunPc(host, job.adapter, &StartProgram);
+        const int code = pc::RunPc(host, job.adapter, &StartProgram);
+        programOutput = host.ProgramOutput();
+        return code;
     } catch (const OutputError& e) {
         error = e.message;
         return std::nullopt;
     }
 }
 
+// Runs the program in the folder that holds the data files, then says what
+// a data file did to the run. The exit code, or nothing when the folder
+// cannot be entered or a frame could not be written, as said.
+std::optional<int> RunInDataFolder(SnapJob& job, SnapOutputs& outputs) {
+    const frontends::DataSearch search = frontends::ThisProgramsDataSearch("pillars-snap");
+    const frontends::DataFolder folder = frontends::ChooseDataFolder(search, job.data);
+    std::string error;
+    if (folder.path && !FoldersFromHere(job, error)) {
+        Fail(error);
+        return std::nullopt;
+    }
+    std::optional<int> code;
+    std::string programOutput;
+    auto run = [&] { code = RunAndRecord(job, outputs, programOutput, error); };
+    if (!frontends::RunInDataFolder(search, folder, run)) return std::nullopt;
+    if (!code) {
+        Fail(error);
+        return std::nullopt;
+    }
+    // The program's own lines first.
+    std::fflush(stdout);
+    std::cerr << frontends::DataFileLines(search, *code, programOutput, folder.path.value_or("."));
+    return code;
+}
+
 // Puts the sums file in place and writes the clip.
 bool FinishOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error) {
     if (outputs.sums && !outputs.sums->Finish(error)) return false;
-    if (outputs.clip && outputs.clip->Frames() > 0 && !WriteClipFile(job.gifPath, outputs.clip->Finish(), error))
+    if (outputs.clip && outputs.clip->Frames() > 0 &&
+        !output::WriteRegularFile(job.gifPath, outputs.clip->Finish(), error))
         return false;
     return true;
 }
@@ -339,8 +375,8 @@ int main(int argc, char** argv) {
     if (!job) return Fail(error);
     SnapOutputs outputs;
     if (!OpenOutputs(*job, outputs, error)) return Fail(error);
-    const std::optional<int> code = RunProgram(*job, outputs, error);
-    if (!code) return Fail(error);
+    const std::optional<int> code = RunInDataFolder(*job, outputs);
+    if (!code) return 2;
     if (!FinishOutputs(*job, outputs, error)) return Fail(error);
     return *code;
 }

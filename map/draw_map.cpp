@@ -6,6 +6,7 @@
 
 #include "assets/palette.h"
 #include "assets/texture_library.h"
+#include "platform/arith.h"
 #include "platform/host.h"
 #include "render/column_drawing.h"
 #include "render/ray_table.h"
@@ -371,7 +372,7 @@ void DrawScaleBar(Canvas& c) {
 // 16-bit depth holds, so that none is drawn.
 bool AllTooFarAhead(const MapGeometry& map) {
     bool inCone = false, near = false;
-    double half = std::cos(30.1 / 180 * 3.14159265358979323846);
+    double half = std::cos(30.1 / 180 * PiDouble);
     for (const MapWall& w : map.walls)
         for (MapPoint p : {w.from, w.to}) {
             double dx = p.x - map.eye.x, dy = p.y - map.eye.y, d = std::hypot(dx, dy);

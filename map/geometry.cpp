@@ -66,7 +66,7 @@ void PlaceEye(MapGeometry& map) {
     map.camera = {double(CameraX), double(CameraY)};
     map.eye = {double(TruncToI32(CameraX)), double(Add32(TruncToI32(CameraY), EyeOffset))};
     map.heading = CameraAngle;
-    double phi = 2 * 3.14159265358979323846 * CameraAngle / 2048;
+    double phi = 2 * PiDouble * CameraAngle / 2048;
     map.forward = {std::sin(phi), std::cos(phi)};
     const RayEntry& first = RayTable[0];
     const RayEntry& last = RayTable[ScreenWidth - 1];

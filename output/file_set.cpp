@@ -24,26 +24,26 @@ bool CheckDestination(const std::string& path, bool force, std::set<std::string>
     std::string dir = DirName(path);
     struct stat st;
     if (stat(dir.c_str(), &st) != 0) {
-        error = Shown(dir) + ": " + (errno == ENOENT ? std::string("no such folder") : Reason(errno));
+        error = PrintableName(dir) + ": " + (errno == ENOENT ? std::string("no such folder") : Reason(errno));
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        error = Shown(dir) + ": not a folder";
+        error = PrintableName(dir) + ": not a folder";
         return false;
     }
     char resolved[PATH_MAX];
     std::string key = (realpath(dir.c_str(), resolved) ? std::string(resolved) : dir) + "/" + BaseName(path);
     if (!seen.insert(key).second) {
-        error = Shown(path) + ": named twice as an output";
+        error = PrintableName(path) + ": named twice as an output";
         return false;
     }
     if (lstat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
-            error = Shown(path) + ": is a folder, in the way of the output file";
+            error = PrintableName(path) + ": is a folder, in the way of the output file";
             return false;
         }
         if (!force) {
-            error = Shown(path) + ": exists already; --force replaces it";
+            error = PrintableName(path) + ": exists already; --force replaces it";
             return false;
         }
     }
@@ -67,7 +67,7 @@ FileSet::Folder* FileSet::FolderFor(const std::string& dir, std::string& error) 
         std::string pattern = Join(dir, std::string(StagingPrefix) + "XXXXXX");
         SignalsHeld held;
         if (!mkdtemp(pattern.data())) {
-            error = Shown(dir) + ": cannot write there: " + Reason(errno);
+            error = PrintableName(dir) + ": cannot write there: " + Reason(errno);
             return nullptr;
         }
         Folder folder{dir, pattern, -1, Register(pattern, true)};
@@ -79,7 +79,7 @@ FileSet::Folder* FileSet::FolderFor(const std::string& dir, std::string& error) 
         if (folder.lock >= 0) close(folder.lock);
         Unregister(folder.registration);
     }
-    error = Shown(dir) + ": cannot write there: the staging folder was taken away";
+    error = PrintableName(dir) + ": cannot write there: the staging folder was taken away";
     return nullptr;
 }
 
@@ -103,7 +103,7 @@ bool FileSet::Stage(const std::vector<OutputFile>& files, std::string& error) {
             registrations_.push_back(Register(staged.staged, false));
         }
         if (!WriteNew(staged.staged, file.bytes.data(), file.bytes.size(), 0666, why)) {
-            error = Shown(file.path) + ": cannot write it: " + Reason(why);
+            error = PrintableName(file.path) + ": cannot write it: " + Reason(why);
             return false;
         }
         struct stat st;

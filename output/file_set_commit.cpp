@@ -20,7 +20,7 @@ namespace {
 // rename once no file is seen there.
 bool PutInPlace(const std::string& staged, const std::string& destination, bool force, std::string& error) {
     const char* dest = destination.c_str();
-    const std::string shown = Shown(destination);
+    const std::string shown = PrintableName(destination);
     if (force) {
         if (rename(staged.c_str(), dest) == 0) return true;
         error = shown + ": cannot put it in place: " + Reason(errno);
@@ -83,19 +83,19 @@ bool FileSet::KeepOld(Staged& f, std::string& error) {
     struct stat st;
     if (lstat(f.destination.c_str(), &st) != 0) return true;
     if (S_ISDIR(st.st_mode)) {
-        error = Shown(f.destination) + ": is a folder, in the way of the output file";
+        error = PrintableName(f.destination) + ": is a folder, in the way of the output file";
         return false;
     }
     int why = 0;
     if (!MayReplace(f.destination, why)) {
-        error = Shown(f.destination) + ": cannot replace it: " + Reason(why);
+        error = PrintableName(f.destination) + ": cannot replace it: " + Reason(why);
         return false;
     }
     std::string backup = f.staged + BackupSuffix;
     if (link(f.destination.c_str(), backup.c_str()) != 0) {
         if (!NoLinks(errno) || !CopyAside(f.destination, backup, why)) {
             if (why == 0) why = errno;
-            error = Shown(f.destination) + ": cannot keep the old file to put back on failure: " + Reason(why);
+            error = PrintableName(f.destination) + ": cannot keep the old file to put back on failure: " + Reason(why);
             return false;
         }
     }
@@ -123,7 +123,7 @@ bool FileSet::WritePlan(Folder& folder, std::string& error) {
     int why = 0;
     if (!WriteNew(path, plan.data(), plan.size(), 0600, why) || !SyncFolder(folder.staging, why)) {
         unlink(path.c_str());
-        error = Shown(folder.dir) + ": cannot write there: " + Reason(why);
+        error = PrintableName(folder.dir) + ": cannot write there: " + Reason(why);
         return false;
     }
     return true;
@@ -149,7 +149,7 @@ bool FileSet::SyncDestinations(std::string& error) {
     for (const std::string& dir : DestinationFolders()) {
         int why = 0;
         if (!SyncFolder(dir, why)) {
-            error = Shown(dir) + ": cannot sync the folder: " + Reason(why);
+            error = PrintableName(dir) + ": cannot sync the folder: " + Reason(why);
             return false;
         }
     }
@@ -167,7 +167,7 @@ void FileSet::RollBack(std::string& error) {
             it->placed = false;
             it->backup.clear();
         } else {
-            left.push_back(Shown(it->destination));
+            left.push_back(PrintableName(it->destination));
         }
     }
     for (const std::string& dir : DestinationFolders()) {

@@ -19,7 +19,7 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Shown(std::string_view name) {
+std::string PrintableName(std::string_view name) {
     std::string shown;
     for (unsigned char c : name) {
         if (c == '\\') shown += "\\\\";

@@ -16,6 +16,10 @@
 // folder puts the old files back and removes it. SIGINT, SIGTERM and SIGHUP
 // are held off while files are being renamed, and remove the temporaries
 // before the program ends.
+//
+// Beside the files: the folders a run writes its outputs into (made, and
+// taken away again if it left them empty), and running a piece of work in
+// another folder (the program reads its data files from the current one).
 #pragma once
 
 #include <sys/types.h>
@@ -37,7 +41,7 @@ std::string BaseName(const std::string& path);
 
 // A name for a message: printable as it is, control characters and
 // backslashes escaped (\n, \t, \\, \xNN), so it never breaks the line.
-std::string Shown(std::string_view name);
+std::string PrintableName(std::string_view name);
 
 // Whether an existing file at the destination may be replaced.
 enum class Existing { Keep, Replace };
@@ -96,6 +100,11 @@ inline bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& 
 inline bool WriteFile(const std::string& path, std::string_view bytes, Existing existing, std::string& error) {
     return WriteFile(path, bytes.data(), bytes.size(), existing, error);
 }
+
+// Writes a whole file as WriteFile does, replacing a regular file at path
+// and nothing else: a device, a FIFO or a symlink that a name such as
+// /dev/null stands for is refused ("not a regular file").
+bool WriteRegularFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error);
 
 // A file written as a stream (a recorded walk, a list of sums). A regular
 // file or a new name is written aside and put in place by PutInPlace or
@@ -197,6 +206,33 @@ private:
     std::vector<Staged> files_;
     std::vector<int> registrations_;  // for the signal handler
 };
+
+// Folders made for a run's outputs, taken away again if the run left them
+// empty (when it drew nothing, or could not start). Paths are taken from
+// the folder that is current when they are made and removed.
+class NewFolders {
+public:
+    NewFolders() = default;
+    ~NewFolders();  // RemoveEmpty
+    NewFolders(const NewFolders&) = delete;
+    NewFolders& operator=(const NewFolders&) = delete;
+
+    // Makes the folder and those above it that are missing; false with the
+    // reason in error, naming the part that could not be made.
+    bool Make(const std::string& path, std::string& error);
+    // Removes each folder Make made that is empty now, innermost first.
+    void RemoveEmpty();
+
+private:
+    std::vector<std::string> made_;  // outermost first
+};
+
+// Runs work with folder as the current folder, and goes back to the folder
+// that was current when work returns or throws. 0, or the error number that
+// kept it from entering folder (work did not run). Should it ever fail to
+// go back, the process stops (abort) rather than go on where no relative
+// path means what the user meant.
+int RunInFolder(const std::string& folder, const std::function<void()>& work);
 
 // Puts back what a killed run left in folder dir: its staging folders are
 // undone (old files back in place) and removed, its temporaries removed.

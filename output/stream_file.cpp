@@ -38,7 +38,7 @@ bool WrittenDirectly(const std::string& path) {
 
 // A message about the file at internal, naming it as shown.
 std::string NamedAs(const std::string& error, const std::string& internal, const std::string& shown) {
-    const std::string prefix = Shown(internal) + ":";
+    const std::string prefix = PrintableName(internal) + ":";
     return error.compare(0, prefix.size(), prefix) == 0 ? shown + error.substr(prefix.size() - 1) : error;
 }
 
@@ -59,7 +59,7 @@ bool FromHere(const std::string& path, const std::string& shown, std::string& ab
 }  // namespace
 
 bool StreamFile::Open(const std::string& path, std::string& error) {
-    shown_ = Shown(path);
+    shown_ = PrintableName(path);
     path_ = path;
     if (!FromHere(path, shown_, path_, error)) return false;
     direct_ = WrittenDirectly(path_);

@@ -49,12 +49,12 @@ Claim MoveOntoClaim(const std::string& temp, const std::string& path, std::strin
     int claim = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (claim < 0) {
         if (errno == EEXIST) return Claim::Taken;
-        error = Shown(path) + ": " + Reason(errno);
+        error = PrintableName(path) + ": " + Reason(errno);
         return Claim::Failed;
     }
     close(claim);
     if (rename(temp.c_str(), path.c_str()) != 0) {
-        error = Shown(path) + ": " + Reason(errno);
+        error = PrintableName(path) + ": " + Reason(errno);
         unlink(path.c_str());
         return Claim::Failed;
     }
@@ -70,7 +70,7 @@ Claim PlaceNew(const std::string& temp, const std::string& path, std::string& er
     }
     if (errno == EEXIST) return Claim::Taken;
     if (!NoLinks(errno)) {
-        error = Shown(path) + ": " + Reason(errno);
+        error = PrintableName(path) + ": " + Reason(errno);
         return Claim::Failed;
     }
     return MoveOntoClaim(temp, path, error);
@@ -97,7 +97,7 @@ bool TempFile::Create(const std::string& folder, std::string& error) {
         int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            error = Shown(folder) + ": cannot write there: " + Reason(errno);
+            error = PrintableName(folder) + ": cannot write there: " + Reason(errno);
             return false;
         }
         path_ = path;
@@ -106,7 +106,7 @@ bool TempFile::Create(const std::string& folder, std::string& error) {
         if (LockOwn(fd, path)) return true;
         Discard();
     }
-    error = Shown(folder) + ": cannot write there: no free temporary name";
+    error = PrintableName(folder) + ": cannot write there: no free temporary name";
     return false;
 }
 
@@ -144,7 +144,7 @@ bool TempFile::Synced(const std::string& shown, std::string& error) {
 }
 
 bool TempFile::Commit(const std::string& destination, Existing existing, std::string& error) {
-    const std::string shown = Shown(destination);
+    const std::string shown = PrintableName(destination);
     if (!Synced(shown, error)) return false;
     Step("written");
     if (!Place(path_, destination, existing, shown, error)) {
@@ -157,7 +157,7 @@ bool TempFile::Commit(const std::string& destination, Existing existing, std::st
 
 std::optional<std::string> TempFile::CommitNew(const std::function<std::string(long long)>& name, long long first,
                                                std::string& error) {
-    if (!Synced(Shown(folder_), error)) return std::nullopt;
+    if (!Synced(PrintableName(folder_), error)) return std::nullopt;
     long long number = first;
     for (int attempt = 0; attempt < 1000; ++attempt, ++number) {
         std::string path = Join(folder_, name(number));
@@ -168,11 +168,11 @@ std::optional<std::string> TempFile::CommitNew(const std::function<std::string(l
             return std::nullopt;
         }
         Release();
-        if (!SyncedIn(folder_, Shown(path), error)) return std::nullopt;
+        if (!SyncedIn(folder_, PrintableName(path), error)) return std::nullopt;
         return path;
     }
     Discard();
-    error = Shown(folder_) + ": no free name";
+    error = PrintableName(folder_) + ": no free name";
     return std::nullopt;
 }
 

@@ -1,4 +1,5 @@
-// WriteFile: a whole file written aside and put in place.
+// WriteFile: a whole file written aside and put in place; WriteRegularFile
+// for a name where only a regular file may be replaced.
 #include <sys/stat.h>
 
 #include "output/output.h"
@@ -8,21 +9,30 @@ namespace output {
 bool WriteFile(const std::string& path, const void* data, std::size_t size, Existing existing, std::string& error) {
     struct stat st;
     if (existing == Existing::Keep && lstat(path.c_str(), &st) == 0) {
-        error = Shown(path) + ": exists already";
+        error = PrintableName(path) + ": exists already";
         return false;
     }
     if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = Shown(path) + ": is a folder, in the way of the file";
+        error = PrintableName(path) + ": is a folder, in the way of the file";
         return false;
     }
     TempFile temp;
     if (!temp.Create(DirName(path), error)) return false;
     std::string why;
     if (!temp.Write(data, size, why)) {
-        error = Shown(path) + ": " + why;
+        error = PrintableName(path) + ": " + why;
         return false;
     }
     return temp.Commit(path, existing, error);
+}
+
+bool WriteRegularFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        error = PrintableName(path) + ": not a regular file";
+        return false;
+    }
+    return WriteFile(path, bytes, Existing::Replace, error);
 }
 
 }  // namespace output

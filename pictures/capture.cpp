@@ -3,11 +3,9 @@
 #include <png.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "output/output.h"
 #include "pictures/colours.h"
@@ -94,7 +92,7 @@ bool WriteScreenPng(const std::string& path, const pc::Screen& screen, std::stri
 bool WriteRgbPng(const std::string& path, const std::uint8_t* rgb, int width, int height, std::string& error) {
     std::optional<std::vector<std::uint8_t>> png = EncodeRgbPng(rgb, width, height, error);
     if (!png) {
-        error = output::Shown(path) + ": " + error;
+        error = output::PrintableName(path) + ": " + error;
         return false;
     }
     return output::WriteFile(path, *png, output::Existing::Replace, error);

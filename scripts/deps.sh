@@ -1,11 +1,25 @@
 # Sourced by the scripts: installs the Debian packages named in "$@" that are
 # not installed yet.
 
-# What building the native programs needs: the compiler and CMake, SDL2 for
-# the window, libchafa for the terminal view, libpng and cairo for pictures
-# and the map, giflib for clips, and pillars-textures' picture libraries.
-build_packages=(cmake make g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libcairo2-dev libchafa-dev
-    libjpeg62-turbo-dev libwebp-dev libimagequant-dev libstb-dev libexif-dev libgif-dev)
+# What building the native programs needs: the compiler and make, and the
+# Build-Depends of debian/control, the one list of the build's packages
+# (CMake, pkg-config and the libraries), less debhelper and the packages
+# only the package's own tests need (marked <!nocheck>).
+debian_build_depends() {
+    local control
+    control="$(dirname "${BASH_SOURCE[0]}")/../debian/control"
+    awk '/^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, "") }
+         on && /^[^ \t]/ && !/^Build-Depends:/ { on = 0 }
+         on { print }' "$control" |
+        tr ',' '\n' | grep -v '<!nocheck>' | sed 's/([^)]*)//; s/:any//; s/[[:space:]]//g' |
+        grep -v -e '^$' -e '^debhelper'
+}
+mapfile -t build_packages < <(debian_build_depends)
+if [ ${#build_packages[@]} -lt 5 ]; then
+    echo "scripts/deps.sh: no Build-Depends read from debian/control" >&2
+    return 1 2>/dev/null || exit 1
+fi
+build_packages=(make g++ "${build_packages[@]}")
 
 install_missing() {
     local missing=()
@@ -73,4 +87,14 @@ fetch_debian_source() {
     # dpkg-source leaves copies of the tarballs beside what it unpacked.
     rm -f "$dest"/*.orig.tar.* "$dest"/*.debian.tar.* "$dest"/*.dsc
     rm -rf "$apt"
+}
+
+# The libraries the web page's build compiles to WebAssembly from Debian's
+# source packages, fetched into DIR/sources (DIR: build-web unless given):
+# giflib for its clips, libimagequant for its packing module. Configuring
+# the page's build (emcmake cmake) fetches nothing itself.
+#
+#   fetch_web_sources [DIR]
+fetch_web_sources() {
+    fetch_debian_source "${1:-build-web}/sources" giflib libimagequant
 }

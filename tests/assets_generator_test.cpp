@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 #include <string>
@@ -14,6 +15,8 @@
 namespace {
 
 using namespace assetgen;
+using datafiles::TextureBytes;
+using datafiles::TextureCount;
 
 int Luma(const Rgb& c) { return (299 * c.R + 587 * c.G + 114 * c.B) / 1000; }
 
@@ -196,24 +199,63 @@ std::string ReadAll(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(AssetGenerator, WritesBothFiles) {
+// WriteAssets, the one writer of the pair (pillars-make-assets, its
+// preview, the tests and the benchmarks all write through it): both files
+// in place, or on a failure both as they were, and nothing else left in the
+// folder.
+TEST(AssetGenerator, WritesThePairWholeOrNotAtAll) {
     namespace fs = std::filesystem;
-    const fs::path dir =
-        fs::temp_directory_path() / ("pillars-assets-test-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::string error;
-    ASSERT_TRUE(WriteAssets(dir.string(), error)) << error;
+    const std::vector<std::uint8_t> made = MakeTextureLibrary();
+    const std::string library(made.begin(), made.end()), palette = FormatJascPalette(MakePalette());
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& dir)> before;
+        std::string folder;  // under the test's folder, where the pair is written
+        bool written;
+        std::string error;  // part of the message, with DIR for the test's folder
+    };
+    const Case cases[] = {
+        {"an empty folder", [](const fs::path&) {}, "", true, ""},
+        {"an old pair is replaced",
+         [](const fs::path& dir) {
+             std::ofstream(dir / "texlib3.raw") << "old library";
+             std::ofstream(dir / "3.pal") << "old palette";
+         },
+         "", true, ""},
+        {"a folder in the palette's way",
+         [](const fs::path& dir) {
+             std::ofstream(dir / "texlib3.raw") << "old library";
+             fs::create_directory(dir / "3.pal");
+         },
+         "", false, "DIR/3.pal: is a folder, in the way of the output file"},
+        {"a folder that is not there", [](const fs::path&) {}, "missing", false, "DIR/missing: no such folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = fs::temp_directory_path() / ("pillars-assets-test-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.before(dir);
+        std::set<std::string> had;
+        for (const auto& entry : fs::directory_iterator(dir))
+            had.insert(entry.path().filename().string() + "=" + (entry.is_directory() ? "" : ReadAll(entry.path())));
 
-    const std::vector<std::uint8_t> library = MakeTextureLibrary();
-    EXPECT_EQ(ReadAll(dir / "texlib3.raw"), std::string(library.begin(), library.end()));
-    EXPECT_EQ(ReadAll(dir / "3.pal"), FormatJascPalette(MakePalette()));
-
-    // A directory that is not there: a failure with a message naming the file.
-    error.clear();
-    EXPECT_FALSE(WriteAssets((dir / "missing").string(), error));
-    EXPECT_NE(error.find("texlib3.raw"), std::string::npos) << error;
-    fs::remove_all(dir);
+        std::string error;
+        const fs::path into = c.folder.empty() ? dir : dir / c.folder;
+        EXPECT_EQ(WriteAssets(into.string(), error), c.written) << error;
+        std::set<std::string> has;
+        for (const auto& entry : fs::directory_iterator(dir))
+            has.insert(entry.path().filename().string() + "=" + (entry.is_directory() ? "" : ReadAll(entry.path())));
+        if (c.written) {
+            EXPECT_EQ(has, (std::set<std::string>{"texlib3.raw=" + library, "3.pal=" + palette}));
+        } else {
+            EXPECT_EQ(has, had);
+            std::string expected = c.error;
+            expected.replace(expected.find("DIR"), 3, dir.string());
+            EXPECT_NE(error.find(expected), std::string::npos) << error;
+        }
+        fs::remove_all(dir);
+    }
 }
 
 }  // namespace

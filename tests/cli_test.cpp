@@ -6,16 +6,13 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string_view>
-#include <sstream>
 #include <thread>
 
 #include "pc_test_support.h"
@@ -208,18 +205,6 @@ std::optional<std::string> Before(std::string& text, const std::string& sep) {
     text.erase(0, at + sep.size());
     return head;
 }
-
-// pillars looks for installed data files only where these say, all inside
-// the test's folder: nothing installed on this machine is found.
-class NoInstalledData {
-public:
-    NoInstalledData()
-        : home_("HOME", (fs::current_path() / "home").string()), dataHome_("XDG_DATA_HOME", ""),
-          dataDirs_("XDG_DATA_DIRS", (fs::current_path() / "share").string()) {}
-
-private:
-    ScopedEnv home_, dataHome_, dataDirs_;
-};
 
 // The line on a missing data file: which are missing, the folder that
 // holds a pair, and the command that starts pillars there.

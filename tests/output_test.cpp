@@ -11,10 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 
 #include "output/output.h"
 #include "textures_support.h"
@@ -171,7 +173,7 @@ TEST_F(Staging, DestinationsAreChecked) {
 }
 
 
-TEST(Shown, ControlCharactersAreEscapedSoAMessageIsOneLine) {
+TEST(PrintableName, ControlCharactersAreEscapedSoAMessageIsOneLine) {
     struct Case {
         std::string name, shown;
     };
@@ -186,7 +188,7 @@ TEST(Shown, ControlCharactersAreEscapedSoAMessageIsOneLine) {
         {"back\\slash", "back\\\\slash"},
         {"caf\xc3\xa9.png", "caf\xc3\xa9.png"},  // UTF-8 stays readable
     };
-    for (const Case& c : cases) EXPECT_EQ(Shown(c.name), c.shown);
+    for (const Case& c : cases) EXPECT_EQ(PrintableName(c.name), c.shown);
 }
 
 // One file written through every kind of thing that can stand at its name.
@@ -621,6 +623,87 @@ TEST(TempFile, CommitNewTakesTheFirstFreeNameAndNeverReplaces) {
     }
     EXPECT_EQ(ReadText(dir.path() / "shot-2"), "mine");
     EXPECT_TRUE(Leftovers(dir.path()).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Folders made for outputs go again when they are left empty: only those
+// made, innermost first, and none that holds anything.
+TEST(NewFolders, TheFoldersMadeGoAgainWhenLeftEmpty) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;  // folders there before
+        std::vector<std::string> make;
+        std::vector<std::string> filled;  // a file put in each
+        std::vector<std::string> after;   // the folders there after RemoveEmpty, sorted
+    };
+    const Case cases[] = {
+        {"a new folder left empty", {}, {"a"}, {}, {}},
+        {"new folders above it too", {}, {"a/b/c"}, {}, {}},
+        {"a folder that was there stays", {"a"}, {"a/b"}, {}, {"a"}},
+        {"a folder with a file stays, and those above it", {}, {"a/b/c"}, {"a/b"}, {"a", "a/b"}},
+        {"two outputs in one new folder", {}, {"out/png", "out/map"}, {"out/png"}, {"out", "out/png"}},
+        {"both left empty", {}, {"out/png", "out/map"}, {}, {}},
+        {"a trailing slash", {}, {"a/b/"}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const std::string& folder : c.before) fs::create_directories(dir / folder);
+        {
+            NewFolders folders;
+            for (const std::string& folder : c.make) {
+                std::string error;
+                ASSERT_TRUE(folders.Make(dir / folder, error)) << error;
+                EXPECT_TRUE(fs::is_directory(dir / folder));
+            }
+            for (const std::string& folder : c.filled) WriteBytes(dir / (folder + "/frame.png"), {1});
+            folders.RemoveEmpty();
+        }
+        std::vector<std::string> after;
+        for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+            if (entry.is_directory()) after.push_back(entry.path().lexically_relative(dir.path()).string());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, c.after);
+    }
+}
+
+// Work runs in the folder, and the folder that was current is current
+// again after it, also after a throw and where that folder cannot be read;
+// a folder that cannot be entered gives its error number and runs nothing.
+TEST(RunInFolder, WorkRunsThereAndTheCurrentFolderComesBack) {
+    TempDir dir;
+    fs::create_directories(dir / "from");
+    fs::create_directories(dir / "to");
+    WriteBytes(dir / "plain", {1});
+    const fs::path start = fs::current_path();
+    fs::current_path(dir / "from");
+    const fs::path from = fs::current_path(), to = fs::canonical(dir / "to");
+    fs::path ranIn;
+    EXPECT_EQ(RunInFolder("../to", [&] { ranIn = fs::current_path(); }), 0);
+    EXPECT_EQ(ranIn, to);
+    EXPECT_EQ(fs::current_path(), from);
+
+    EXPECT_THROW(RunInFolder(to, [] { throw std::runtime_error("stopped"); }), std::runtime_error);
+    EXPECT_EQ(fs::current_path(), from);
+
+    // A folder it cannot read is still the way back (for a user other than
+    // root, whom the bits do not stop).
+    fs::permissions(from, fs::perms::owner_exec);
+    ranIn.clear();
+    EXPECT_EQ(RunInFolder(to, [&] { ranIn = fs::current_path(); }), 0);
+    EXPECT_EQ(ranIn, to);
+    fs::permissions(from, fs::perms::owner_all);
+    EXPECT_EQ(fs::current_path(), from);
+
+    bool ran = false;
+    EXPECT_EQ(RunInFolder(dir / "nowhere", [&] { ran = true; }), ENOENT);
+    EXPECT_EQ(RunInFolder(dir / "plain", [&] { ran = true; }), ENOTDIR);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(fs::current_path(), from);
+    fs::current_path(start);
 }
 
 }  // namespace

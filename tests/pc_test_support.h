@@ -113,4 +113,17 @@ private:
     std::optional<std::string> old_;
 };
 
+// pillars and pillars-snap look for installed data files only where these
+// say, all inside the current folder (a test's): nothing installed on this
+// machine is found.
+class NoInstalledData {
+public:
+    NoInstalledData()
+        : home_("HOME", (std::filesystem::current_path() / "home").string()), dataHome_("XDG_DATA_HOME", ""),
+          dataDirs_("XDG_DATA_DIRS", (std::filesystem::current_path() / "share").string()) {}
+
+private:
+    ScopedEnv home_, dataHome_, dataDirs_;
+};
+
 }  // namespace testing_pc

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <png.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -483,6 +481,7 @@ TEST(Snap, ClipToBadPlaces) {
 
 TEST(Snap, ProgramFailuresPassThrough) {
     WorkFolder folder;
+    NoInstalledData none;
     Result missing = Snap({"--sums", "s.txt"});
     EXPECT_EQ(missing.code, 2);
     EXPECT_EQ(missing.out.rfind("Runtime error 2 at 0x", 0), 0u);
@@ -492,6 +491,93 @@ TEST(Snap, ProgramFailuresPassThrough) {
     EXPECT_EQ(shortFile.out,
               "Hiba a texturabeolvasas kozben!!!\r\ntexlib3.raw hibas, vagy nem talalhato\r\n"
               "AAAAAAAAAAAA!!!!!!!!!!!!!!!!!!!!!\r\n");
+}
+
+// pillars-snap runs where the data files are, as pillars does: --data DIR,
+// the current folder where it holds either file, else the first installed
+// place that holds both, said on standard error. Its outputs are named from
+// the folder it was started in. After the program's own lines, a line in
+// plain English on a data file that ended the run; a folder made for the
+// pictures of a run that drew none is taken away again.
+TEST(Snap, RunsWhereItsDataIsAndSaysWhatADataFileDid) {
+    enum Holds { Nothing, Half, Short, Good };
+    struct Case {
+        const char* what;
+        Holds here, installed;  // the current folder; share/pillars, in XDG_DATA_DIRS
+        std::vector<std::string> args;
+        int code;
+        std::string err;  // "@" for the test's folder; "hint": the report's line and where the data is
+        bool frames;      // the run drew the walk's frames into shots/ and maps/
+    };
+    const std::string running = "pillars-snap: texlib3.raw and 3.pal are not in this folder: running in "
+                                "@/share/pillars\n";
+    const Case cases[] = {
+        {"a pair here", Good, Short, {}, 0, "", true},
+        {"neither here: the installed pair", Nothing, Good, {}, 0, running, true},
+        {"one file here: it runs here", Half, Good, {}, 2, "hint: texlib3.raw is missing", false},
+        {"--data DIR, relative", Nothing, Nothing, {"--data", "../mine"}, 0, "", true},
+        {"--data DIR before a pair here", Short, Nothing, {"--data=@/mine"}, 0, "", true},
+        {"a folder --data names that cannot be entered", Good, Nothing, {"--data", "nowhere"}, 2,
+         "pillars-snap: --data nowhere: No such file or directory\n", false},
+        {"nothing anywhere", Nothing, Nothing, {}, 2, "hint: texlib3.raw and 3.pal are missing", false},
+        {"a bad installed pair", Nothing, Short, {}, 1,
+         running + "pillars-snap: texlib3.raw is too short: 100 bytes, where the program reads 81920 (five "
+                   "textures of 128 by 128 palette indices); \"pillars-textures unpack\" shows what the files "
+                   "hold, and --data DIR starts pillars-snap on another pair\n",
+         false},
+    };
+    const std::string keys = "up left*2";
+    WorkFolder reference;
+    reference.WriteDataFiles();
+    ASSERT_EQ(Snap({"--keys", keys, "--sums", "sums.txt"}).code, 0);
+    const std::string sums = ReadAll("sums.txt");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        NoInstalledData none;
+        const std::string root = folder.path().string();
+        auto at = [&](std::string text) {
+            for (std::size_t i; (i = text.find('@')) != std::string::npos;) text.replace(i, 1, root);
+            return text;
+        };
+        auto put = [](const fs::path& place, Holds holds) {
+            fs::create_directories(place);
+            if (holds == Nothing) return;
+            if (holds != Half) WriteFile(place / "texlib3.raw", PatternTextures(holds == Short ? 100 : 81920));
+            WriteFile(place / "3.pal", PatternPalette());
+        };
+        put("here", c.here);
+        put("share/pillars", c.installed);
+        put("mine", Good);
+        fs::create_directory("here/shots");  // there before the run: it stays
+        std::vector<std::string> args = {"--keys", keys, "--sums", "sums.txt", "--png", "shots/deep", "--map", "maps"};
+        for (const std::string& arg : c.args) args.push_back(at(arg));
+        Result r = testing_run::RunProgram(PILLARS_SNAP, args, folder.path() / "here");
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.err.rfind("hint: ", 0) == 0) {
+            EXPECT_EQ(r.out.rfind("Runtime error 2 at 0x", 0), 0u) << r.out;
+            const std::string start = "pillars-snap: that was the program's report of a refused file operation "
+                                      "(error 2: file not found)\npillars-snap: " +
+                                      c.err.substr(6) + "; the data files are in ";
+            EXPECT_EQ(r.err.rfind(start, 0), 0u) << r.err;
+            EXPECT_NE(r.err.find("/pillars-snap --data "), std::string::npos) << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+        } else {
+            EXPECT_EQ(r.err, at(c.err));
+        }
+        if (c.frames) {
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(ReadAll("here/sums.txt"), sums);
+            for (const char* picture : {"here/shots/deep/frame-0003.png", "here/maps/map-0003.png"})
+                EXPECT_TRUE(fs::exists(picture)) << picture;
+        } else {
+            for (const char* folder : {"here/shots/deep", "here/maps"}) EXPECT_FALSE(fs::exists(folder)) << folder;
+        }
+        EXPECT_TRUE(fs::is_directory("here/shots"));
+        for (const char* place : {"share/pillars", "mine"})
+            for (const char* output : {"sums.txt", "shots", "maps"})
+                EXPECT_FALSE(fs::exists(fs::path(place) / output)) << place << "/" << output;
+    }
 }
 
 TEST(SnapOptions, ParseKeys) {

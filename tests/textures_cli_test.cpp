@@ -23,7 +23,9 @@
 #include "tools/textures/sample_pictures.h"
 #include "tools/textures/texture_set.h"
 
+using namespace packing;
 using namespace textures;
+using datafiles::LibraryBytes;
 using namespace textures_testing;
 
 namespace {

@@ -15,14 +15,15 @@
 #include <cstring>
 #include <set>
 
+#include "packing/quantize.h"
 #include "platform/host.h"
 #include "textures_support.h"
 #include "tools/textures/picture.h"
 #include "tools/textures/program_io.h"
-#include "tools/textures/quantize.h"
 #include "tools/textures/sample_pictures.h"
 #include "tools/textures/texture_set.h"
 
+using namespace packing;
 using namespace textures;
 using namespace textures_testing;
 

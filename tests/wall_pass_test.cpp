@@ -92,6 +92,21 @@ TEST(DrawWall, ColumnRangeAndClipping) {
     EXPECT_EQ(DrawnRows(639), std::make_pair(76, 402));
 }
 
+TEST(DrawWall, ColumnsFarLeftOfTheScreenAreSteppedOver) {
+    // Endpoint 1 at column -10000 (at depth 0 a column is x + 320), rows -60
+    // to 539; endpoint 2 at column 420 (at depth 554, x / 2 + 320), rows 90
+    // to 389. n = 10421, the increments are 1, -1 and 6 (19200, -19200 and
+    // 70912 over n), and column 0 starts 10000 steps in: top -7680 + 10000,
+    // bottom 68992 - 10000, depth 60000.
+    DrawOneWall(-10320, 0, 200, 554);
+    EXPECT_EQ(ColumnDepth[0], 468);
+    EXPECT_EQ(DrawnRows(0), std::make_pair(18, 460));
+    // Column 420, 10420 steps in, is the last.
+    EXPECT_EQ(ColumnDepth[420], 488);
+    EXPECT_EQ(DrawnRows(420), std::make_pair(21, 457));
+    EXPECT_EQ(ColumnDepth[421], 32767);
+}
+
 TEST(DrawWall, SingleColumnAndBackFace) {
     // Both endpoints in column 355: drawn there with endpoint 1's values.
     DrawOneWall(100, 1000, 100, 1001);

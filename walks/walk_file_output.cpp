@@ -12,7 +12,8 @@ std::unique_ptr<WalkFile> WalkFile::Create(const std::string& path, std::string&
     auto file = std::make_unique<output::StreamFile>();
     if (!file->Open(path, error)) return nullptr;
     bool seekable = std::fseek(file->file(), 0, SEEK_SET) == 0;
-    std::unique_ptr<WalkFile> walk(new WalkFile(std::move(file), output::Shown(path), seekable, std::move(header)));
+    std::unique_ptr<WalkFile> walk(
+        new WalkFile(std::move(file), output::PrintableName(path), seekable, std::move(header)));
     const std::string& text = walk->recorder_.Text();
     if (!walk->Write(0, text.size(), error)) return nullptr;
     walk->written_ = text.size();

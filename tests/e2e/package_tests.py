@@ -133,6 +133,40 @@ def missing_data_hint(ctx):
     check(result.stderr.decode() == expected, f"standard error: {result.stderr.decode()!r}")
 
 
+def snap_missing_data_hint(ctx):
+    """Started in an empty folder, the installed pillars-snap runs in /usr/share/pillars as pillars does and
+    draws the build tree's frames; with a folder of its own that lacks the files, the report, what it was and
+    where the files are, and no empty folder for the pictures left behind."""
+    empty = os.path.join(ctx.work, "empty-snap")
+    os.makedirs(empty, exist_ok=True)
+    env = dict(ENV, HOME=empty, XDG_DATA_HOME="")
+    env.pop("XDG_DATA_DIRS", None)
+    keys = "right*3 up*5"
+    sums = {}
+    for where, snap, folder in (("installed", "/usr/games/pillars-snap", empty),
+                                ("build", os.path.join(ctx.build, "pillars-snap"), ctx.build)):
+        path = os.path.join(ctx.work, where + "-snap.sums")
+        result = subprocess.run([snap, "--keys", keys, "--sums", path], cwd=folder, env=env, capture_output=True,
+                                stdin=subprocess.DEVNULL, timeout=60)
+        check(result.returncode == 0, f"{where} pillars-snap: exit code {result.returncode}: {result.stderr!r}")
+        if where == "installed":
+            expected = "pillars-snap: texlib3.raw and 3.pal are not in this folder: running in /usr/share/pillars\n"
+            check(result.stderr.decode() == expected, f"standard error: {result.stderr.decode()!r}")
+        with open(path) as f:
+            sums[where] = f.read()
+    check(sums["installed"] == sums["build"], "pillars-snap run from another folder draws other frames")
+    result = subprocess.run(["/usr/games/pillars-snap", "--data", empty, "--png", "shots"], cwd=empty, env=env,
+                            capture_output=True, stdin=subprocess.DEVNULL, timeout=60)
+    check(result.returncode == 2, f"exit code {result.returncode}")
+    check(re.fullmatch(rb"Runtime error 2 at 0x[0-9A-F]{8}\r\n(  0x[0-9A-F]{8}\r\n)*\r\n", result.stdout),
+          f"standard output: {result.stdout!r}")
+    expected = ("pillars-snap: that was the program's report of a refused file operation (error 2: file not found)\n"
+                "pillars-snap: texlib3.raw and 3.pal are missing; the data files are in /usr/share/pillars: "
+                "start it there with \"/usr/games/pillars-snap --data /usr/share/pillars\"\n")
+    check(result.stderr.decode() == expected, f"standard error: {result.stderr.decode()!r}")
+    check(not os.path.exists(os.path.join(empty, "shots")), "the folder for the pictures is left behind")
+
+
 def desktop_entry(ctx):
     entries = ctx.installed(".desktop")
     check(len(entries) == 1 and entries[0].startswith("/usr/share/applications/"), f"desktop entries: {entries}")
@@ -317,6 +351,8 @@ def main():
                      lambda: same_frames(ctx))
             ctx.case("installed pillars in an empty folder runs in /usr/share/pillars; --data with no files: the hint",
                      lambda: missing_data_hint(ctx))
+            ctx.case("installed pillars-snap in an empty folder runs in /usr/share/pillars; --data with no files: "
+                     "the hint, and no folder left", lambda: snap_missing_data_hint(ctx))
             ctx.case("desktop-file-validate passes on the installed entry", lambda: desktop_entry(ctx))
             ctx.case("appstreamcli validate --no-net passes on the installed metainfo", lambda: metainfo(ctx))
             ctx.case("man --warnings -l renders each man page clean", lambda: man_pages(ctx))

@@ -124,7 +124,7 @@ struct Input {
     bool stretch, noDither, backgroundGiven, force;
     int before, preview;
     int failAt = -1, failErrno = 0;
-    textures::Rgb background;
+    packing::Rgb background;
     std::vector<std::vector<std::uint8_t>> pictures;
 };
 
@@ -141,7 +141,7 @@ Input Parse(const std::uint8_t* data, std::size_t size) {
         in.failAt = at(1) & 15;
         in.failErrno = Errors[(at(1) >> 4) & 7];
     }
-    in.background = textures::Rgb{at(2), at(3), at(4)};
+    in.background = packing::Rgb{at(2), at(3), at(4)};
     std::size_t i = 5;
     for (int n = 0; n < 5; ++n) {
         if (n == 4 && i + 2 > size) break;
@@ -209,6 +209,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace packing;
     using namespace textures;
     const Input in = Parse(data, size);
     Prepare(in);

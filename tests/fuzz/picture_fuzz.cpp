@@ -13,17 +13,17 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "packing/quantize.h"
 #include "picture_support.h"
 #include "tools/textures/picture.h"
-#include "tools/textures/quantize.h"
 
 namespace {
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 bool OverLimits(const fuzzing::DeclaredSize& s) {
-    return s.width == 0 || s.height == 0 || s.width > textures::MaxSide || s.height > textures::MaxSide ||
-           static_cast<unsigned long long>(s.width) * s.height > textures::MaxPixels;
+    return s.width == 0 || s.height == 0 || s.width > packing::MaxSide || s.height > packing::MaxSide ||
+           static_cast<unsigned long long>(s.width) * s.height > packing::MaxPixels;
 }
 
 // What refusing a picture from its header may hold at most: the decoders'
@@ -65,6 +65,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace packing;
     using namespace textures;
     const std::optional<fuzzing::DeclaredSize> declared = fuzzing::HeaderSize(data, size);
 

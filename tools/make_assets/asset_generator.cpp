@@ -1,7 +1,6 @@
 #include "tools/make_assets/asset_generator.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace assetgen {
@@ -12,7 +11,10 @@ using u8 = std::uint8_t;
 using u32 = std::uint32_t;
 using i64 = std::int64_t;
 
-constexpr int N = TextureSize;
+using datafiles::LibraryBytes;
+using datafiles::TextureBytes;
+using datafiles::TextureCount;
+constexpr int N = datafiles::TextureSide;
 
 // ---------------------------------------------------------------------------
 // Integer helpers
@@ -523,12 +525,9 @@ Palette MakePalette() {
 }
 
 std::string FormatJascPalette(const Palette& palette) {
-    std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
-    for (const Rgb& c : palette) {
-        text +=
-            std::to_string(c.R) + ' ' + std::to_string(c.G) + ' ' + std::to_string(c.B) + "\r\n";
-    }
-    return text;
+    std::array<datafiles::Colour8, datafiles::PaletteEntries> colours;
+    for (std::size_t i = 0; i < palette.size(); ++i) colours[i] = {palette[i].R, palette[i].G, palette[i].B};
+    return datafiles::JascPalette(colours);
 }
 
 std::vector<std::uint8_t> MakeTextureLibrary() {
@@ -539,26 +538,6 @@ std::vector<std::uint8_t> MakeTextureLibrary() {
             for (int u = 0; u < N; ++u) canvas.Set(u, v, Painters[t](u, v));
     }
     return library;
-}
-
-bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        error = "cannot create " + path;
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) error = "cannot write " + path;
-    return ok;
-}
-
-bool WriteAssets(const std::string& dir, std::string& error) {
-    std::string prefix = dir.empty() ? std::string() : dir + "/";
-    std::vector<u8> library = MakeTextureLibrary();
-    std::string raw(library.begin(), library.end());
-    return WriteFileBytes(prefix + LibraryFileName, raw, error) &&
-           WriteFileBytes(prefix + PaletteFileName, FormatJascPalette(MakePalette()), error);
 }
 
 }  // namespace assetgen

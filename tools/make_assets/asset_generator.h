@@ -10,23 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/data_files.h"
+
 namespace assetgen {
-
-inline constexpr int TextureCount = 5;
-inline constexpr int TextureSize = 128;
-inline constexpr int TextureBytes = TextureSize * TextureSize;
-inline constexpr int LibraryBytes = TextureCount * TextureBytes;
-inline constexpr int PaletteSize = 256;
-
-inline constexpr const char* LibraryFileName = "texlib3.raw";
-inline constexpr const char* PaletteFileName = "3.pal";
 
 // One palette entry, 8 bits a component. Only the top 6 bits reach the
 // screen; the low two repeat the top two so that 63 becomes 255.
 struct Rgb {
     std::uint8_t R, G, B;
 };
-using Palette = std::array<Rgb, PaletteSize>;
+using Palette = std::array<Rgb, datafiles::PaletteEntries>;
 
 // Palette index 0 is the night behind the walls; 1 to 15 are plain test-card
 // colours; the rest are shading ramps, dark to light.
@@ -54,8 +47,7 @@ std::uint8_t Shade(Ramp ramp, int level);
 
 Palette MakePalette();
 
-// The palette as JASC text: "JASC-PAL", "0100", "256", then one "r g b" line
-// an entry; every line ends in CR LF.
+// The palette as 3.pal's text (datafiles::JascPalette).
 std::string FormatJascPalette(const Palette& palette);
 
 // The five textures, 128x128 each, row by row (rows run down the wall).
@@ -66,10 +58,10 @@ std::string FormatJascPalette(const Palette& palette);
 //   4: a test card with numbered columns
 std::vector<std::uint8_t> MakeTextureLibrary();
 
-// Writes bytes to a file; on failure returns false and says why in `error`.
-bool WriteFileBytes(const std::string& path, const std::string& bytes, std::string& error);
-
-// Writes DIR/texlib3.raw and DIR/3.pal.
+// Writes DIR/texlib3.raw and DIR/3.pal as a pair, through output/: both
+// new, or on any failure both as they were; a pair already there is
+// replaced. On failure returns false with error naming the file or folder
+// and the reason.
 bool WriteAssets(const std::string& dir, std::string& error);
 
 // Integer helpers, exposed for the tests.

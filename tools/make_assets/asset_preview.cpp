@@ -1,8 +1,6 @@
 #include "tools/make_assets/asset_preview.h"
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -11,6 +9,7 @@
 #include <filesystem>
 
 #include "app/program.h"
+#include "output/output.h"
 #include "pictures/capture.h"
 #include "platform/host.h"
 
@@ -53,13 +52,15 @@ struct ViewHost : pc::Host {
 
 Image TextureSheet(const std::vector<std::uint8_t>& library, const Palette& palette, int scale) {
     const int gap = 8;
-    const int side = TextureSize * scale;
+    using datafiles::TextureBytes;
+    using datafiles::TextureCount;
+    using datafiles::TextureSide;
+    const int side = TextureSide * scale;
     Image image = Blank(TextureCount * (side + gap) + gap, side + 2 * gap, Rgb{40, 40, 40});
     for (int t = 0; t < TextureCount; ++t)
         for (int y = 0; y < side; ++y)
             for (int x = 0; x < side; ++x) {
-                std::uint8_t index =
-                    library[t * TextureBytes + (y / scale) * TextureSize + x / scale];
+                std::uint8_t index = library[t * TextureBytes + (y / scale) * TextureSide + x / scale];
                 Put(image, gap + t * (side + gap) + x, gap + y, palette[index]);
             }
     return image;
@@ -85,24 +86,9 @@ std::optional<std::vector<Image>> ProgramViews(const std::vector<std::vector<wal
     } cleanup{folder};
     if (!WriteAssets(folder, error)) return std::nullopt;
 
-    const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (here < 0 || chdir(folder.c_str()) != 0) {
-        error = folder + ": " + std::strerror(errno);
-        if (here >= 0) close(here);
-        return std::nullopt;
-    }
-    struct Back {
-        int here;
-        ~Back() {
-            // Without the folder it started in, no relative path means what
-            // the user meant: stop rather than write anywhere else.
-            if (fchdir(here) != 0) std::abort();
-            close(here);
-        }
-    };
     std::vector<Image> images;
-    {
-        Back back{here};
+    bool drawn = true;
+    auto drawViews = [&] {
         for (const std::vector<walks::ScriptedKey>& keys : views) {
             ViewHost host{walks::KeyFeed(keys)};
             const int code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
@@ -110,12 +96,18 @@ std::optional<std::vector<Image>> ProgramViews(const std::vector<std::vector<wal
                 std::string said = host.output.substr(0, host.output.find_first_of("\r\n"));
                 error = "the program drew no frame (exit code " + std::to_string(code) + ")" +
                         (said.empty() ? "" : ": \"" + said + "\"");
-                return std::nullopt;
+                drawn = false;
+                return;
             }
             const pc::Screen screen{true, host.pixels.data(), host.dac.data(), true};
             images.push_back(Image{pc::ScreenWidth, pc::ScreenHeight, pictures::ScreenToRgb(screen)});
         }
+    };
+    if (int why = output::RunInFolder(folder, drawViews)) {
+        error = folder + ": " + std::strerror(why);
+        return std::nullopt;
     }
+    if (!drawn) return std::nullopt;
     return images;
 }
 

@@ -64,21 +64,6 @@ int Fail(const std::string& message) {
     return 1;
 }
 
-// Writes DIR/texlib3.raw and DIR/3.pal as a pair: both new, or (on any
-// failure) both as they were.
-bool WriteDataFiles(const std::string& dir, std::string& error) {
-    using namespace assetgen;
-    const std::string prefix = dir.empty() || dir == "." ? std::string() : dir + (dir.back() == '/' ? "" : "/");
-    const std::string library = prefix + LibraryFileName, palette = prefix + PaletteFileName;
-    if (!output::FileSet::CheckDestinations({library, palette}, true, error)) return false;
-    const std::string text = FormatJascPalette(MakePalette());
-    output::FileSet files;
-    return files.Stage({output::OutputFile{library, MakeTextureLibrary()},
-                        output::OutputFile{palette, std::vector<std::uint8_t>(text.begin(), text.end())}},
-                       error) &&
-           files.Commit(true, error);
-}
-
 // A preview picture, written aside and put in place.
 bool WritePicture(const std::string& path, const std::string& bytes, std::string& error) {
     return output::WriteFile(path, bytes, output::Existing::Replace, error);
@@ -125,6 +110,6 @@ int main(int argc, char** argv) {
     if (line->operands.size() > 1)
         return Refuse("one folder to write into, not " + std::to_string(line->operands.size()));
 
-    if (!WriteDataFiles(line->operands.empty() ? "." : line->operands[0], error)) return Fail(error);
+    if (!assetgen::WriteAssets(line->operands.empty() ? "." : line->operands[0], error)) return Fail(error);
     return 0;
 }

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +31,7 @@ struct Image {
 // The whole file; a FIFO or a device is refused before anything waits on
 // it.
 bool ReadWhole(const char* path, std::vector<unsigned char>& bytes) {
-    const std::string shown = output::Shown(path);
+    const std::string shown = output::PrintableName(path);
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) {
@@ -67,13 +66,13 @@ bool ReadPng(const char* path, Image& image) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
-        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", output::Shown(path).c_str(), png.message);
+        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", output::PrintableName(path).c_str(), png.message);
         return false;
     }
     png.format = PNG_FORMAT_RGB;
     image.rgb.resize(PNG_IMAGE_SIZE(png));
     if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
-        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", output::Shown(path).c_str(), png.message);
+        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", output::PrintableName(path).c_str(), png.message);
         return false;
     }
     image.width = static_cast<int>(png.width);
@@ -95,7 +94,7 @@ bool WritePng(const std::string& path, int side, const std::vector<unsigned char
         bytes.resize(size);
     }
     if (bytes.empty()) {
-        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", output::Shown(path).c_str(), png.message);
+        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", output::PrintableName(path).c_str(), png.message);
         return false;
     }
     std::string error;

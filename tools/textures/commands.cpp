@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "datafiles/data_files.h"
 #include "output/output.h"
 #include "tools/textures/program_io.h"
 #include "tools/textures/sheets.h"
@@ -69,7 +70,8 @@ using output::FileSet;
 using output::OutputFile;
 
 bool Pack(const PackJob& job, std::string& error) {
-    const std::string library = Join(job.outDir, "texlib3.raw"), palette = Join(job.outDir, "3.pal");
+    const std::string library = Join(job.outDir, datafiles::LibraryName),
+                      palette = Join(job.outDir, datafiles::PaletteName);
     std::vector<std::string> destinations = {library, palette};
     if (!job.preview.empty()) destinations.push_back(job.preview);
     if (!FileSet::CheckDestinations(destinations, job.force, error)) return false;
@@ -79,11 +81,11 @@ bool Pack(const PackJob& job, std::string& error) {
     };
     // The names as messages show them, on one line.
     std::vector<std::string> shown;
-    for (const std::string& name : job.pictures) shown.push_back(output::Shown(name));
+    for (const std::string& name : job.pictures) shown.push_back(output::PrintableName(name));
     std::optional<PackResult> packed = PackPictures(shown, read, job.options, error);
     if (!packed) return false;
 
-    std::string pal = EncodeJascPalette(packed->set.palette);
+    std::string pal = packing::EncodeJascPalette(packed->set.palette);
     FileSet staged;
     if (!staged.Stage({OutputFile{library, packed->set.texels}, OutputFile{palette, {pal.begin(), pal.end()}}},
                       error))
@@ -100,12 +102,13 @@ bool Pack(const PackJob& job, std::string& error) {
 
 bool Unpack(const UnpackJob& job, std::string& error) {
     std::vector<std::string> names;
+    using datafiles::TextureCount;
     for (int t = 0; t < TextureCount; ++t) names.push_back(Join(job.outDir, "texture-" + std::to_string(t) + ".png"));
     names.push_back(Join(job.outDir, "palette.png"));
     names.push_back(Join(job.outDir, "sheet.png"));
     if (!FileSet::CheckDestinations(names, job.force, error)) return false;
 
-    std::optional<TextureSet> set = ReadWithProgram(job.dir, error);
+    std::optional<packing::TextureSet> set = ReadWithProgram(job.dir, error);
     if (!set) return false;
 
     std::vector<OutputFile> files;

@@ -14,7 +14,7 @@ struct PackJob {
     std::string outDir = ".";
     std::string preview;  // a PNG file for the first frame, or empty
     bool force = false;
-    PackOptions options;
+    packing::PackOptions options;
 };
 
 struct UnpackJob {

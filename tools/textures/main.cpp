@@ -90,7 +90,7 @@ int RefuseCommandLine(const std::string& message) {
     return cmdline::UsageExitCode;
 }
 
-bool ParseColour(const std::string& text, Rgb& colour) {
+bool ParseColour(const std::string& text, packing::Rgb& colour) {
     std::string hex = text[0] == '#' ? text.substr(1) : text;
     if (hex.size() != 3 && hex.size() != 6) return false;
     int v[6];
@@ -104,7 +104,7 @@ bool ParseColour(const std::string& text, Rgb& colour) {
     auto component = [&](int i) {
         return static_cast<std::uint8_t>(hex.size() == 3 ? v[i] * 17 : v[i * 2] * 16 + v[i * 2 + 1]);
     };
-    colour = Rgb{component(0), component(1), component(2)};
+    colour = packing::Rgb{component(0), component(1), component(2)};
     return true;
 }
 
@@ -165,8 +165,8 @@ int Pack(const std::vector<std::string>& args) {
     Arguments a = Parse(args, true);
     PackJob job;
     if (!a.fit.empty()) {
-        if (a.fit == "crop") job.options.fit = Fit::Crop;
-        else if (a.fit == "stretch") job.options.fit = Fit::Stretch;
+        if (a.fit == "crop") job.options.fit = packing::Fit::Crop;
+        else if (a.fit == "stretch") job.options.fit = packing::Fit::Stretch;
         else throw UsageError{"--fit takes crop or stretch, not \"" + a.fit + "\""};
     }
     if (!a.background.empty()) {

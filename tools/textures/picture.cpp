@@ -8,14 +8,17 @@
 #include <cstring>
 #include <new>
 
+#include "packing/scale.h"
 #include "tools/textures/codecs.h"
-#include "tools/textures/pack_core.h"
 
 namespace textures {
 
 void Picture::Free::operator()(std::uint8_t* p) const { std::free(p); }
 
 namespace {
+
+using packing::MaxPixels;
+using packing::MaxSide;
 
 // What a picture's header may declare, checked before decoding.
 constexpr tex_limits Limits{MaxSide, MaxPixels};
@@ -44,7 +47,8 @@ std::optional<Picture> FromCodec(tex_picture& decoded, const char* format) {
     picture.indices.reset(decoded.indices);
     decoded.rgba = decoded.indices = nullptr;
     for (int i = 0; i < decoded.palette_count; ++i)
-        picture.palette.push_back(Rgb{decoded.palette[i * 3], decoded.palette[i * 3 + 1], decoded.palette[i * 3 + 2]});
+        picture.palette.push_back(
+            packing::Rgb{decoded.palette[i * 3], decoded.palette[i * 3 + 1], decoded.palette[i * 3 + 2]});
     picture.paletteHasAlpha = decoded.palette_has_alpha != 0;
     if (decoded.orientation >= 1 && decoded.orientation <= 8) picture.orientation = decoded.orientation;
     return picture;
@@ -123,9 +127,9 @@ std::optional<Picture> LoadPicture(const std::uint8_t* data, std::size_t size, s
     return std::nullopt;
 }
 
-TextureRgb ScalePicture(const Picture& picture, Fit fit, Rgb background) {
-    return ScalePixels(Pixels{picture.rgba.get(), picture.width, picture.height, picture.orientation}, fit,
-                       background);
+packing::TextureRgb ScalePicture(const Picture& picture, packing::Fit fit, packing::Rgb background) {
+    return packing::ScalePixels(packing::Pixels{picture.rgba.get(), picture.width, picture.height, picture.orientation},
+                                fit, background);
 }
 
 }  // namespace textures

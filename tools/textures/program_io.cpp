@@ -1,16 +1,14 @@
 #include "tools/textures/program_io.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "app/program.h"
 #include "assets/palette.h"
 #include "assets/texture_library.h"
+#include "datafiles/data_files.h"
 #include "output/output.h"
 #include "pictures/capture.h"
 #include "platform/host.h"
@@ -58,14 +56,14 @@ bool RunReader(void (*reader)(), const std::string& file, const std::string& ref
     // without end: only a regular file is given to it.
     struct stat st;
     if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = output::Shown(file) + ": " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file");
+        error = output::PrintableName(file) + ": " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file");
         return false;
     }
     g_fileName = file;
     QuietHost host;
     int code = pc::RunPc(host, pc::AdapterConfig{}, reader);
     if (code == 0 && host.output.empty()) return true;
-    error = output::Shown(file) + ": " + ProgramReason(host.output, code, refusal);
+    error = output::PrintableName(file) + ": " + ProgramReason(host.output, code, refusal);
     return false;
 }
 
@@ -75,40 +73,35 @@ std::string Join(const std::string& dir, const char* name) {
 
 }  // namespace
 
-std::optional<TextureSet> ReadWithProgram(const std::string& dir, std::string& error) {
-    if (!RunReader(&ReadLibrary, Join(dir, "texlib3.raw"),
-                   "too short for five 128x128 textures (81920 bytes)", error))
-        return std::nullopt;
-    TextureSet set;
-    std::memcpy(set.texels.data(), TextureLibrary, LibraryBytes);
-    if (!RunReader(&ReadPalette, Join(dir, "3.pal"), "not a JASC palette: its first line is not \"JASC-PAL\"",
+std::optional<packing::TextureSet> ReadWithProgram(const std::string& dir, std::string& error) {
+    using datafiles::JascHeader;
+    using datafiles::LibraryBytes;
+    using datafiles::LibraryName;
+    using datafiles::PaletteName;
+    const std::string side = std::to_string(datafiles::TextureSide);
+    static_assert(datafiles::TextureCount == 5, "the refusal says \"five\"");
+    if (!RunReader(&ReadLibrary, Join(dir, LibraryName),
+                   "too short for five " + side + "x" + side + " textures (" + std::to_string(LibraryBytes) + " bytes)",
                    error))
         return std::nullopt;
-    for (int i = 0; i < 256; ++i) set.palette[i] = Rgb{Palette[i][0], Palette[i][1], Palette[i][2]};
+    packing::TextureSet set;
+    std::memcpy(set.texels.data(), TextureLibrary, LibraryBytes);
+    if (!RunReader(&ReadPalette, Join(dir, PaletteName),
+                   std::string("not a JASC palette: its first line is not \"") + JascHeader + "\"", error))
+        return std::nullopt;
+    for (int i = 0; i < datafiles::PaletteEntries; ++i)
+        set.palette[i] = packing::Rgb{Palette[i][0], Palette[i][1], Palette[i][2]};
     return set;
 }
 
 std::optional<std::vector<std::uint8_t>> FirstFramePng(const std::string& dir, std::string& error) {
     // The program reads its files from the current folder.
-    int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (here < 0 || chdir(dir.c_str()) != 0) {
-        error = output::Shown(dir) + ": " + std::strerror(errno);
-        if (here >= 0) close(here);
+    QuietHost host;
+    int code = 0;
+    if (int why = output::RunInFolder(dir, [&] { code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram); })) {
+        error = output::PrintableName(dir) + ": " + std::strerror(why);
         return std::nullopt;
     }
-    QuietHost host;
-    int code;
-    try {
-        code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
-    } catch (...) {
-        if (fchdir(here) != 0) std::abort();
-        close(here);
-        throw;
-    }
-    // Without the folder it started in, no relative path means what the
-    // user meant: stop rather than write anywhere else.
-    if (fchdir(here) != 0) std::abort();
-    close(here);
     if (code != 0 || !host.output.empty() || host.firstFrame.empty()) {
         error = "the program did not show the new files: " +
                 ProgramReason(host.output, code, "it refuses them");

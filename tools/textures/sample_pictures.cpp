@@ -10,6 +10,8 @@
 #include <cstring>
 #include <map>
 
+#include "platform/arith.h"
+
 namespace samples {
 
 namespace {
@@ -97,14 +99,13 @@ Rgba Strokes(int width, int height) {
 
 Rgba AlphaRamp(int width, int height) {
     Rgba p = Blank(width, height);
-    const double pi = 3.14159265358979323846;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             std::uint8_t* px = At(p, x, y);
-            double hue = 2 * pi * y / height;
+            double hue = 2 * PiDouble * y / height;
             px[0] = Byte(128 + 127 * std::cos(hue));
-            px[1] = Byte(128 + 127 * std::cos(hue - 2 * pi / 3));
-            px[2] = Byte(128 + 127 * std::cos(hue + 2 * pi / 3));
+            px[1] = Byte(128 + 127 * std::cos(hue - 2 * PiDouble / 3));
+            px[2] = Byte(128 + 127 * std::cos(hue + 2 * PiDouble / 3));
             px[3] = Byte(255.0 * (width - 1 - x) / std::max(1, width - 1));
         }
     return p;

@@ -17,6 +17,12 @@
 
 namespace textures {
 
+using datafiles::TextureCount;
+using packing::Rgb;
+using packing::TexturePixels;
+using packing::TextureSet;
+using packing::TextureSide;
+
 namespace {
 
 std::vector<std::uint8_t> Encode(int width, int height, const std::uint8_t* pixels, const std::uint8_t* palette,
@@ -71,7 +77,7 @@ struct Canvas {
 
 std::array<Rgb, 256> Shown(const TextureSet& set) {
     std::array<Rgb, 256> shown;
-    for (int i = 0; i < 256; ++i) shown[i] = Widen(set.palette[i]);
+    for (int i = 0; i < 256; ++i) shown[i] = packing::Widen(set.palette[i]);
     return shown;
 }
 

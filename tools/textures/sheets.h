@@ -12,14 +12,14 @@ namespace textures {
 
 // Texture t as a 128x128 8-bit indexed PNG whose PLTE holds the 256
 // palette colours as the DAC shows them.
-std::vector<std::uint8_t> TexturePng(const TextureSet& set, int t);
+std::vector<std::uint8_t> TexturePng(const packing::TextureSet& set, int t);
 
 // The 256 colours as a 16x16 grid of swatches, entry 0 at the top left,
 // entry 16 below it (RGB PNG).
-std::vector<std::uint8_t> PalettePng(const TextureSet& set);
+std::vector<std::uint8_t> PalettePng(const packing::TextureSet& set);
 
 // The five textures side by side, each labelled with where it shows
 // (RGB PNG).
-std::vector<std::uint8_t> SheetPng(const TextureSet& set);
+std::vector<std::uint8_t> SheetPng(const packing::TextureSet& set);
 
 }  // namespace textures

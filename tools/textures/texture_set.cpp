@@ -5,6 +5,10 @@
 
 namespace textures {
 
+using packing::Rgb;
+using packing::TexturePixels;
+using packing::TextureSide;
+
 namespace {
 
 // A picture that can keep its indices: a 128x128 palette PNG with no
@@ -26,14 +30,14 @@ std::optional<KeptPicture> Keepable(const Picture& picture) {
 }  // namespace
 
 std::optional<PackResult> PackPictures(const std::vector<std::string>& names, const PictureReader& read,
-                                       const PackOptions& options, std::string& error) {
+                                       const packing::PackOptions& options, std::string& error) {
     if (names.size() != 4 && names.size() != 5) {
         error = "four or five pictures are needed, not " + std::to_string(names.size());
         return std::nullopt;
     }
     PackResult result;
-    const Rgb backgroundDac = NearestDac(options.background);
-    const Rgb backgroundShown = ShownBackground(options);
+    const Rgb backgroundDac = packing::NearestDac(options.background);
+    const Rgb backgroundShown = packing::ShownBackground(options);
 
     std::vector<std::optional<KeptPicture>> kept;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -65,14 +69,14 @@ std::optional<PackResult> PackPictures(const std::vector<std::string>& names, co
                                         static_cast<std::uint8_t>(c.b >> 2)};
         }
         if (options.backgroundGiven) result.set.palette[0] = backgroundDac;
-        for (int t = 0; t < TextureCount; ++t) {
+        for (int t = 0; t < datafiles::TextureCount; ++t) {
             const KeptPicture& from = *kept[static_cast<std::size_t>(t) < kept.size() ? t : 0];
             std::copy(from.indices.begin(), from.indices.end(), result.set.texels.begin() + t * TexturePixels);
         }
         return result;
     }
 
-    result.set = PackTextures(result.scaled, options);
+    result.set = packing::PackTextures(result.scaled, options);
     return result;
 }
 

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/textures/pack_core.h"
+#include "packing/pack.h"
 #include "tools/textures/picture.h"
-#include "tools/textures/quantize.h"
 
 namespace textures {
 
@@ -17,12 +16,12 @@ namespace textures {
 using PictureReader = std::function<bool(std::size_t i, std::vector<std::uint8_t>& bytes, std::string& error)>;
 
 struct PackResult {
-    TextureSet set;
+    packing::TextureSet set;
     // Every picture was a 128x128 palette PNG and all shared one palette:
     // indices and colours were kept as they are, nothing was quantized.
     bool kept = false;
     // The pictures as scaled to 128x128, before quantizing (for comparing).
-    std::vector<TextureRgb> scaled;
+    std::vector<packing::TextureRgb> scaled;
 };
 
 // Makes the texture library and palette from four or five pictures, read
@@ -31,6 +30,6 @@ struct PackResult {
 // On failure returns nothing, with error naming the picture and the
 // problem ("NAME: not a PNG, JPEG or WebP picture").
 std::optional<PackResult> PackPictures(const std::vector<std::string>& names, const PictureReader& read,
-                                       const PackOptions& options, std::string& error);
+                                       const packing::PackOptions& options, std::string& error);
 
 }  // namespace textures

@@ -1,5 +1,5 @@
 // The page's packing module: pillars-textures' own scaling, palette and
-// mapping (tools/textures/pack_core.h), called from the packing worker
+// mapping (packing/), called from the packing worker
 // (web/pack-worker.js) with pixels its browser decoded. One pack at a time:
 //
 //   pillars_pack_begin(fit, red, green, blue, dither)
@@ -15,16 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "tools/textures/pack_core.h"
+#include "packing/pack.h"
+#include "packing/scale.h"
 
 namespace {
 
 struct Pack {
-    textures::PackOptions options;
-    std::vector<textures::TextureRgb> textures;
+    packing::PackOptions options;
+    std::vector<packing::TextureRgb> textures;
     std::vector<std::uint8_t> pixels;  // the picture being added
     int width = 0, height = 0;
-    textures::TextureSet set;
+    packing::TextureSet set;
     std::string palette;
     std::string error;
 };
@@ -41,9 +42,9 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void pillars_pack_begin(int fit, int red, int green, int blue, int dither) {
     Pack& pack = Current();
     pack = Pack{};
-    pack.options.fit = fit == 1 ? textures::Fit::Stretch : textures::Fit::Crop;
-    pack.options.background = textures::Rgb{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
-                                            static_cast<std::uint8_t>(blue)};
+    pack.options.fit = fit == 1 ? packing::Fit::Stretch : packing::Fit::Crop;
+    pack.options.background =
+        packing::Rgb{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(blue)};
     pack.options.backgroundGiven = true;
     pack.options.dither = dither != 0;
 }
@@ -52,9 +53,9 @@ EMSCRIPTEN_KEEPALIVE void pillars_pack_begin(int fit, int red, int green, int bl
 EMSCRIPTEN_KEEPALIVE std::uint8_t* pillars_pack_pixels(int width, int height) {
     Pack& pack = Current();
     pack.pixels = {};
-    if (width <= 0 || height <= 0 || static_cast<unsigned long>(width) > textures::MaxSide ||
-        static_cast<unsigned long>(height) > textures::MaxSide ||
-        static_cast<unsigned long long>(width) * height > textures::MaxPixels)
+    if (width <= 0 || height <= 0 || static_cast<unsigned long>(width) > packing::MaxSide ||
+        static_cast<unsigned long>(height) > packing::MaxSide ||
+        static_cast<unsigned long long>(width) * height > packing::MaxPixels)
         return nullptr;
     try {
         pack.pixels.resize(static_cast<std::size_t>(width) * height * 4);
@@ -69,9 +70,8 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* pillars_pack_pixels(int width, int height) {
 // Scales the picture just given to its texture; returns how many there are.
 EMSCRIPTEN_KEEPALIVE int pillars_pack_add(int orientation) {
     Pack& pack = Current();
-    textures::Pixels pixels{pack.pixels.data(), pack.width, pack.height, orientation};
-    pack.textures.push_back(
-        textures::ScalePixels(pixels, pack.options.fit, textures::ShownBackground(pack.options)));
+    packing::Pixels pixels{pack.pixels.data(), pack.width, pack.height, orientation};
+    pack.textures.push_back(packing::ScalePixels(pixels, pack.options.fit, packing::ShownBackground(pack.options)));
     pack.pixels = {};
     return static_cast<int>(pack.textures.size());
 }
@@ -83,8 +83,8 @@ EMSCRIPTEN_KEEPALIVE int pillars_pack_finish() {
         return 0;
     }
     try {
-        pack.set = textures::PackTextures(pack.textures, pack.options);
-        pack.palette = textures::EncodeJascPalette(pack.set.palette);
+        pack.set = packing::PackTextures(pack.textures, pack.options);
+        pack.palette = packing::EncodeJascPalette(pack.set.palette);
     } catch (const std::bad_alloc&) {
         pack.error = "out of memory";
         return 0;

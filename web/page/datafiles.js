@@ -2,7 +2,11 @@
 // from the offline cache), or a person's own, chosen on the page and kept in
 // the browser (IndexedDB) until they go back to the page's own.
 
-export const DataFileNames = ['texlib3.raw', '3.pal'];
+// Their names, as the program opens them (the build holds them to
+// datafiles/data_files.h's).
+export const LibraryName = 'texlib3.raw';
+export const PaletteName = '3.pal';
+export const DataFileNames = [LibraryName, PaletteName];
 
 // Larger files are refused: the program reads 81920 bytes of the texture
 // library and 259 lines of the palette, and the page keeps what it is given.
@@ -38,7 +42,7 @@ export async function readChosenFiles(fileList) {
   for (const file of fileList) {
     const name = programName(file.name);
     if (!name) {
-      refused.push(`"${file.name}" is not used: the program reads only texlib3.raw and 3.pal ` +
+      refused.push(`"${file.name}" is not used: the program reads only ${LibraryName} and ${PaletteName} ` +
                    '(their names in capitals or not).');
     } else if (file.size > MaxFileBytes) {
       refused.push(`"${file.name}" is not used: at ${file.size} bytes it is larger than the page keeps ` +

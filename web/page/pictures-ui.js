@@ -5,6 +5,7 @@
 // takes them. The packing runs in a worker (pack-worker.js); its
 // texlib3.raw and 3.pal go to the page as a person's own data files.
 
+import { LibraryName, PaletteName } from './datafiles.js';
 import { saveFile } from './screen.js';
 
 export const SlotNames = ['the room', 'one of the first two pillars', 'the other of the first two pillars', 'the other two pillars',
@@ -211,8 +212,8 @@ export function setUpPictures({ openButton, section, input, slotInput, slotList,
         state.packs++;
         state.lastMs = data.ms;
         say(`Packed ${files.length} pictures in ${(data.ms / 1000).toFixed(1)} s: the walk-through starts on them.`);
-        await use([{ name: 'texlib3.raw', from: 'your pictures', bytes: data.library },
-                   { name: '3.pal', from: 'your pictures', bytes: data.palette }]);
+        await use([{ name: LibraryName, from: 'your pictures', bytes: data.library },
+                   { name: PaletteName, from: 'your pictures', bytes: data.palette }]);
         resolve(true);
       };
       worker.onerror = (event) => {
@@ -234,7 +235,7 @@ export function setUpPictures({ openButton, section, input, slotInput, slotList,
     for (const file of await asFiles()) saveFile(file.name, file);
   });
   const canShareFiles = typeof navigator.canShare === 'function' &&
-      navigator.canShare({ files: [new File([new Uint8Array(1)], 'texlib3.raw')] });
+      navigator.canShare({ files: [new File([new Uint8Array(1)], LibraryName)] });
   shareButton.hidden = sharePictureButton.hidden = !canShareFiles;
   const share = async (files, title) => {
     try {

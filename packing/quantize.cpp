@@ -1,4 +1,4 @@
-#include "tools/textures/quantize.h"
+#include "packing/quantize.h"
 
 #include <libimagequant.h>
 
@@ -11,11 +11,11 @@
 
 #include "platform/host.h"
 
-#ifdef PILLARS_TEXTURES_OPENMP
+#ifdef PILLARS_PACKING_OPENMP
 #include <omp.h>
 #endif
 
-namespace textures {
+namespace packing {
 
 namespace {
 
@@ -54,7 +54,7 @@ struct ResultDeleter {
 // partial sums depends on their number. One thread makes the same pictures
 // give the same files on every machine; five small textures need no more.
 void OneThread() {
-#ifdef PILLARS_TEXTURES_OPENMP
+#ifdef PILLARS_PACKING_OPENMP
     omp_set_num_threads(1);
 #endif
 }
@@ -182,4 +182,4 @@ TextureIndices Remap(const TextureRgb& texture, const DacPalette& palette, bool 
     return remapped;
 }
 
-}  // namespace textures
+}  // namespace packing

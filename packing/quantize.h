@@ -5,16 +5,17 @@
 #include <array>
 #include <cstdint>
 
-#include "tools/textures/picture.h"
+#include "datafiles/data_files.h"
+#include "packing/pixels.h"
 
 struct liq_attr;
 struct liq_histogram;
 
-namespace textures {
+namespace packing {
 
 // 256 entries of red, green, blue, each a 6-bit DAC value (0 to 63), as the
 // program holds its palette.
-using DacPalette = std::array<Rgb, 256>;
+using DacPalette = std::array<Rgb, datafiles::PaletteEntries>;
 
 // The colour a 6-bit DAC entry shows, 8 bits a component.
 Rgb Widen(Rgb dac);
@@ -50,4 +51,4 @@ private:
 // aims at are the ones the DAC shows.
 TextureIndices Remap(const TextureRgb& texture, const DacPalette& palette, bool dither);
 
-}  // namespace textures
+}  // namespace packing

@@ -1,37 +1,14 @@
-#include "tools/textures/pack_core.h"
+#include "packing/scale.h"
 
 #include <stb_image_resize.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
+#include <vector>
 
-namespace textures {
-
-std::string EncodeJascPalette(const DacPalette& palette) {
-    std::string text = "JASC-PAL\r\n0100\r\n256\r\n";
-    for (const Rgb& entry : palette) {
-        Rgb shown = Widen(entry);
-        text += std::to_string(shown.r) + " " + std::to_string(shown.g) + " " + std::to_string(shown.b) + "\r\n";
-    }
-    return text;
-}
-
-Rgb ShownBackground(const PackOptions& options) { return Widen(NearestDac(options.background)); }
-
-TextureSet PackTextures(const std::vector<TextureRgb>& textures, const PackOptions& options) {
-    TextureSet set;
-    PaletteBuilder builder;
-    for (const TextureRgb& texture : textures) builder.Add(texture);
-    set.palette = builder.Choose(NearestDac(options.background));
-    for (std::size_t t = 0; t < textures.size() && t < TextureCount; ++t) {
-        TextureIndices indices = Remap(textures[t], set.palette, options.dither);
-        std::copy(indices.begin(), indices.end(), set.texels.begin() + t * TexturePixels);
-    }
-    if (textures.size() < TextureCount)
-        std::copy_n(set.texels.begin(), TexturePixels, set.texels.begin() + 4 * TexturePixels);
-    return set;
-}
+namespace packing {
 
 namespace {
 
@@ -108,4 +85,4 @@ TextureRgb ScalePixels(const Pixels& picture, Fit fit, Rgb background) {
     return texture;
 }
 
-}  // namespace textures
+}  // namespace packing

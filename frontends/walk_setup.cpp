@@ -1,0 +1,72 @@
+#include "frontends/walk_setup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "output/output.h"
+#include "walks/walk_file.h"
+
+namespace frontends {
+
+namespace {
+
+// --play FILE [--rate N]: false when the walk cannot be played, as said.
+bool ReadPlayedWalk(const CommandLine& line, walks::WalkSession& walk) {
+    if (!line.play) return true;
+    std::string error;
+    double rate = walks::DefaultPlayRate;
+    if (line.rate) {
+        std::optional<double> asked = walks::ParseRate(*line.rate, error);
+        if (!asked) {
+            std::fprintf(stderr, "pillars: --rate: %s\n%s", error.c_str(), UsageLine().c_str());
+            return false;
+        }
+        rate = *asked;
+    }
+    auto keys = walks::ReadWalkFile(*line.play, error);
+    if (!keys) {
+        std::fprintf(stderr, "pillars: %s\n", error.c_str());
+        return false;
+    }
+    walk.Play(std::move(*keys), rate, *line.play);
+    return true;
+}
+
+// PILLARS_SUMS=FILE: false when the file cannot be made, as said. It is
+// written aside until the program runs (see WalkSession).
+bool OpenSums(walks::WalkSession& walk) {
+    const char* sums = std::getenv("PILLARS_SUMS");
+    if (!sums || !*sums) return true;
+    auto file = std::make_unique<output::StreamFile>();
+    std::string error;
+    if (!file->Open(sums, error)) {
+        std::fprintf(stderr, "pillars: PILLARS_SUMS: %s\n", error.c_str());
+        return false;
+    }
+    walk.WriteSums(std::move(file), output::PrintableName(sums));
+    return true;
+}
+
+// --record FILE: false when the file cannot be made, as said.
+bool OpenRecording(const CommandLine& line, walks::WalkSession& walk) {
+    if (!line.record) return true;
+    std::string error;
+    auto file = walks::WalkFile::Create(*line.record, error);
+    if (!file) {
+        std::fprintf(stderr, "pillars: %s\n", error.c_str());
+        return false;
+    }
+    walk.Record(std::move(file));
+    return true;
+}
+
+}  // namespace
+
+bool SetUpWalk(const CommandLine& line, walks::WalkSession& walk) {
+    return ReadPlayedWalk(line, walk) && OpenSums(walk) && OpenRecording(line, walk);
+}
+
+}  // namespace frontends

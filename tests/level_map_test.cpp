@@ -129,13 +129,10 @@ std::string AllText(const map::MapPicture& pic) {
 }
 
 TEST(LevelMap, TheLegendNamesWhatCarriesEachTexture) {
+    // All five textures: each named in a fifth of the row, more shortly.
     std::string text = AllText(map::DrawMap(MapOf(TwoRooms(), -3000, 0), Style()));
-    EXPECT_NE(text.find("rooms (texture 0)"), std::string::npos) << text;
-    EXPECT_NE(text.find("pillars 1, 4 (texture 1)"), std::string::npos) << text;
-    EXPECT_NE(text.find("pillar 2 (texture 2)"), std::string::npos) << text;
-    EXPECT_NE(text.find("pillar 3 (texture 3)"), std::string::npos) << text;
-    // Only four textures find room in the legend's row.
-    EXPECT_EQ(text.find("(texture 4)"), std::string::npos) << text;
+    for (const char* name : {"rooms (0)\n", "pillars 1, 4 (1)\n", "pillar 2 (2)\n", "pillar 3 (3)\n", "rooms, walls (4)\n"})
+        EXPECT_NE(text.find(name), std::string::npos) << name << " in " << text;
 
     std::vector<Wall> hall = Ring(0, 0, 5000, 40, 0, true);
     for (int i = 0; i < 6; ++i) {

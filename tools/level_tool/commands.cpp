@@ -62,7 +62,7 @@ int Check(const std::string& file, std::ostream& out, std::ostream& err) {
         err << error << "\n";
         return 1;
     }
-    out << output::Shown(file) << ": " << Summary(level->level) << "\n";
+    out << output::PrintableName(file) << ": " << Summary(level->level) << "\n";
     return 0;
 }
 
@@ -76,7 +76,7 @@ int List(const std::vector<std::string>& folders, std::ostream& out) {
             if (path.extension() == ".level" && it->is_regular_file(ec)) names.insert(path.stem().string());
         }
     }
-    for (const std::string& name : names) out << output::Shown(name) << "\n";
+    for (const std::string& name : names) out << output::PrintableName(name) << "\n";
     return 0;
 }
 

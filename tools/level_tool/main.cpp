@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "cmdline/options.h"
+#include "frontends/data_folder.h"
+#include "frontends/level_choice.h"
 #include "pillars_version.h"
 #include "tools/level_tool/commands.h"
-#include "tools/level_tool/level_places.h"
 
 namespace {
 
 constexpr cmdline::Option ExportOptions[] = {
     {.name = "--force", .help = "replace FILE if it exists"},
 };
-constexpr cmdline::Option NoOptions[] = {{.name = "--help", .unlisted = true}};
 
 std::string HelpText() {
     return "Usage: pillars-level export [FILE] [--force]\n"
@@ -90,7 +90,10 @@ int Run(const std::string& command, const std::vector<std::string>& args) {
     }
     if (command == "list") {
         if (!Operands({}, args, 0, "list")) return cmdline::UsageExitCode;
-        return level_tool::List(level_tool::LevelPlaces(), std::cout);
+        // Where pillars --level NAME looks, without --data.
+        const frontends::DataSearch search = frontends::ThisProgramsDataSearch("pillars-level");
+        return level_tool::List(frontends::LevelFolders(search, frontends::ChooseDataFolder(search, std::nullopt)),
+                                std::cout);
     }
     return Refuse("unknown command \"" + command + "\" (export, check, list or ring)");
 }

@@ -44,6 +44,9 @@ endforeach()
 # The documentation: every page of docs/ and the pictures the pages show.
 file(GLOB pillars_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${pillars_doc_pages}
+              ${PROJECT_SOURCE_DIR}/docs/level-gallery.png
+              ${PROJECT_SOURCE_DIR}/docs/level-hall.png
+              ${PROJECT_SOURCE_DIR}/docs/level-maze.png
               ${PROJECT_SOURCE_DIR}/docs/pillars-textures-sheet.png
               ${PROJECT_SOURCE_DIR}/docs/pillars-textures-view.png
               ${PROJECT_SOURCE_DIR}/docs/what-you-see-map.png

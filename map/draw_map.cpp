@@ -412,7 +412,11 @@ void DrawStatusLines(Canvas& c) {
     bool empty = map.drawnColumns == 0;
     std::string shows = std::to_string(map.ownerWalls) + (map.ownerWalls == 1 ? " wall, " : " walls, ") +
                         std::to_string(map.drawnColumns) + "/640 columns";
-    c.out.push_back(Label({width - 8, 16}, shows, empty ? style.warning : style.mutedText, 11, drawing::Shape::Right));
+    // A level of one's own may reach further than the built-in room, and
+    // its longer coordinates fill the first line: the count goes below.
+    double showsAt = map.builtIn ? 16 : 33;
+    c.out.push_back(
+        Label({width - 8, showsAt}, shows, empty ? style.warning : style.mutedText, 11, drawing::Shape::Right));
     c.out.push_back(Label({8, 33}, WhereLine(map), lost || empty ? style.warning : style.mutedText, lost ? 12 : 11));
 }
 

@@ -216,6 +216,7 @@ MapGeometry ComputeMapGeometry() {
     map.walls.reserve(static_cast<std::size_t>(WallCount));
     for (int w = 1; w <= WallCount; ++w) map.walls.push_back(WallOnMap(w));
     map.rings = FindRings(map.walls, WallChains(map));
+    map.builtIn = GivenWallCount == 0;
     map.levelName = LevelName();
     PlaceEye(map);
     FindColumnOwners(map.owner);

@@ -49,8 +49,10 @@ struct MapWhere {
 struct MapGeometry {
     std::vector<MapWall> walls;  // walls[i] is wall i + 1
     std::vector<MapRing> rings;  // in the order of their first walls
-    // What the map calls the level when it is small: "the room" for the
+    // Whether the level is the built-in one (or one given to the program),
+    // and what the map calls it when it is small: "the room" for the
     // built-in level, the name of a level given to the program.
+    bool builtIn = true;
     std::string levelName;
 
     // The camera is where the keys move; the eye, the eye offset (554

@@ -5,7 +5,7 @@
 #
 # Each library is built in build-windows/libs/NAME from a fresh copy of its
 # source, installed into a folder of its own and only then copied into the
-# prefix. The prefix's .stamps/NAME, written last, holds the key of what was
+# prefix; of a finished build only its log, build.log, is kept there. The prefix's .stamps/NAME, written last, holds the key of what was
 # built: the source package's version, the recipe (the shell functions that
 # build it), the compilers, the toolchain file and the keys of the libraries
 # it is built on. A library whose stamp holds its key is not built again; one
@@ -111,6 +111,8 @@ windows_library() {
     windows_install_stage "$name" "$source" "$dir/dest$windows_prefix"
     echo "$key" >"$stamp.part"
     mv "$stamp.part" "$stamp"
+    # Only the log is kept: the prefix has all that was built.
+    rm -rf "$dir/src" "$dir/build" "$dir/dest"
     echo "  $name: $((SECONDS - start)) s"
 }
 
@@ -155,7 +157,7 @@ windows_cmake() {
 windows_configure() {
     local src=$1
     shift
-    PKG_CONFIG_LIBDIR="$windows_prefix/lib/pkgconfig:/usr/$windows_triplet/lib/pkgconfig" PKG_CONFIG_PATH= \
+    PKG_CONFIG_LIBDIR="$windows_prefix/lib/pkgconfig:/usr/$windows_triplet/lib/pkgconfig" PKG_CONFIG_PATH='' \
         "$src/configure" --host="$windows_triplet" --prefix="$windows_prefix" --enable-shared --disable-static \
         CC="$windows_cc" CXX="$windows_cxx" CFLAGS="-O2" CXXFLAGS="-O2" \
         CPPFLAGS="-I$windows_prefix/include" LDFLAGS="-L$windows_prefix/lib" "$@"

@@ -5,11 +5,13 @@
 #
 # Each library is built in build-windows/libs/NAME from a fresh copy of its
 # source, installed into a folder of its own and only then copied into the
-# prefix; of a finished build only its log, build.log, is kept there. The prefix's .stamps/NAME, written last, holds the key of what was
-# built: the source package's version, the recipe (the shell functions that
-# build it), the compilers, the toolchain file and the keys of the libraries
-# it is built on. A library whose stamp holds its key is not built again; one
-# whose build stopped half-way has no stamp and is built again from scratch.
+# prefix; of a finished build only its log, build.log, is kept there. The
+# prefix's .stamps/NAME, written last, holds the key of what was built: the
+# source package's version, the recipe (the shell functions that build it),
+# the toolchain's packages, the toolchain file and the keys of the
+# libraries it is built on. A library whose stamp holds its key is not built
+# again; one whose build stopped half-way has no stamp and is built again
+# from scratch.
 # The prefix's licences/ keeps each library's debian/copyright and the DLLs
 # it installed, for the packages.
 
@@ -28,6 +30,11 @@ windows_jobs=${PILLARS_WINDOWS_JOBS:-$(nproc)}
 windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
     wine64 nsis zip cmake ninja-build meson pkg-config make autoconf automake libtool gtk-doc-tools nasm
     dpkg-dev)
+
+# The packages whose versions are part of every library's key: the
+# compilers, mingw-w64's headers and runtime, zlib.
+windows_toolchain_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
+    libz-mingw-w64-dev)
 
 # The libraries in build order: NAME SOURCE-PACKAGE [LIBRARIES IT IS BUILT ON].
 # zlib is Debian's own build (libz-mingw-w64-dev); the terminal view's
@@ -69,8 +76,7 @@ windows_library_key() {
     {
         cat "$windows_sources/$source/.debian-version"
         declare -f "windows_build_$name" windows_cmake windows_configure windows_dll windows_meson_cross
-        "$windows_cc" --version | head -n 1
-        "$windows_cxx" --version | head -n 1
+        dpkg-query -W "${windows_toolchain_packages[@]}"
         cat "$windows_toolchain"
         echo "$windows_prefix"
         for dep in "$@"; do

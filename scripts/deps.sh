@@ -21,6 +21,12 @@ if [ ${#build_packages[@]} -lt 5 ]; then
 fi
 build_packages=(make g++ "${build_packages[@]}")
 
+# What the Windows build needs (scripts/windows): the mingw-w64 toolchain,
+# Wine and NSIS, and what the libraries' own builds run.
+windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
+    wine64 nsis zip cmake ninja-build meson pkg-config make autoconf automake libtool gtk-doc-tools nasm
+    dpkg-dev)
+
 install_missing() {
     local missing=()
     local pkg

@@ -25,12 +25,6 @@ windows_work=$windows_root/libs
 windows_toolchain=$PWD/cmake/mingw-w64.cmake
 windows_jobs=${PILLARS_WINDOWS_JOBS:-$(nproc)}
 
-# The Debian packages of the cross build: the toolchain, Wine and NSIS, and
-# what the libraries' own builds run.
-windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
-    wine64 nsis zip cmake ninja-build meson pkg-config make autoconf automake libtool gtk-doc-tools nasm
-    dpkg-dev)
-
 # The packages whose versions are part of every library's key: the
 # compilers, mingw-w64's headers and runtime, zlib.
 windows_toolchain_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev

@@ -4,7 +4,7 @@
 # unpacks): the DLLs they need and the licences of every bundled library go
 # in beside them, then the zip and the installer are made from it.
 #
-#   windows_bundle DIR                    DLLs, licences/
+#   windows_bundle DIR                    programs stripped, DLLs, licences/
 #   windows_add_licence DIR FILE "$(windows_package_licence PATH)"
 #                                         another bundled file's licence
 #   windows_zip DIR ZIP                   ZIP holds DIR's folder
@@ -123,7 +123,13 @@ windows_collect_licences() {
     done
 }
 
+# The programs without their debugging information, and their DLLs and
+# licences beside them.
 windows_bundle() {
+    local exe
+    while read -r exe; do
+        "$windows_triplet-strip" --strip-unneeded "$exe"
+    done < <(find "$1" -maxdepth 1 -type f -iname '*.exe')
     windows_collect_dlls "$1"
     windows_collect_licences "$1"
 }

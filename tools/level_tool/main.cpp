@@ -43,8 +43,9 @@ std::string HelpText() {
            "         radii RX, RY about (CX, CY), in TEXTURE: seen from inside (a room)\n"
            "         or from outside (a pillar); each wall shows the whole texture, or\n"
            "         with USTEP USPAN the texture runs on round the ring, wall k taking\n"
-           "         columns USTEP*k to USTEP*k + USPAN\n" +
-           cmdline::Listing(ExportOptions, 10) +
+           "         columns USTEP*k to USTEP*k + USPAN\n"
+           "\n" +
+           cmdline::Listing(ExportOptions, 11) +
            "\n"
            "Exit code: 0 done, 1 a file that is no level or cannot be read or written,\n"
            "2 a bad command line.\n";

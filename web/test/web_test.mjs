@@ -11,7 +11,8 @@
 // PATH. The cases are in web/test/cases/, a file for each subject; --only
 // runs those whose subject or name holds TEXT. --jobs is how many cases
 // run at once (default 2): the cases spend most of their time waiting for
-// the page. Those that time what the page does run alone.
+// the page. Those that time what the page does, or change the site, run
+// alone (`alone: true`).
 //
 // Every case starts from a fresh page of its own, in the one browser; the
 // browser contexts are shared, cleared between cases of what the page
@@ -163,8 +164,8 @@ async function allCases(world, only) {
 }
 
 // Runs one subject's cases, as many at once as there are lanes (each lane
-// with contexts of its own); a case that times what the page does
-// (`alone`) runs with no other.
+// with contexts of its own); a case that times what the page does, or
+// changes the site (`alone`), runs with no other.
 async function runSubject(tally, world, cases) {
   for (let i = 0; i < cases.length;) {
     if (cases[i].alone) {

@@ -61,7 +61,9 @@ export function cases({ reference, pageDir, site }) {
       }
       await context.setOffline(false);
     } },
-    { name: 'a new build replaces the cache', page: InstalledPage, run: async (t, page) => {
+    // It changes the site's sw.js for a moment: alone, so that no other
+    // case's page sees it.
+    { name: 'a new build replaces the cache', page: InstalledPage, alone: true, run: async (t, page) => {
       const { op } = await installed(page);
       const workerFile = path.join(site, 'full', 'sw.js');
       const worker = fs.readFileSync(workerFile, 'utf8');

@@ -1,15 +1,17 @@
 #include "frontends/data_folder.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "datafiles/data_files.h"
 #include "diagnosis/data_files.h"
+#include "native/environment.h"
+#include "native/files.h"
+#include "native/paths.h"
+#include "native/program.h"
+#include "native/user_folders.h"
 #include "output/output.h"
 
 // Where the install rules put the data files, and the same folder relative
@@ -27,65 +29,42 @@ namespace {
 
 constexpr const char* DataFiles[] = {datafiles::LibraryName, datafiles::PaletteName};
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
+bool Exists(const std::string& path) { return native::LookAt(path).kind != native::Kind::Missing; }
+
+std::string In(const std::string& folder, const char* name) { return folder + native::Separator() + name; }
 
 bool HoldsDataFiles(const std::string& folder) {
     for (const char* name : DataFiles)
-        if (!Exists(folder + "/" + name)) return false;
+        if (!Exists(In(folder, name))) return false;
     return true;
 }
 
 bool HoldsEitherDataFile(const std::string& folder) {
     for (const char* name : DataFiles)
-        if (Exists(folder + "/" + name)) return true;
+        if (Exists(In(folder, name))) return true;
     return false;
 }
 
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-std::string ExecutablePath() {
-    std::vector<char> path(4096);
-    ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (n <= 0) return {};
-    return std::string(path.data(), static_cast<std::size_t>(n));
-}
-
-// The folder that holds the executable.
-std::string ExecutableFolder(const std::string& executable) { return executable.substr(0, executable.rfind('/')); }
+std::string Environment(const char* name) { return native::Environment(name).value_or(""); }
 
 // The path as it resolves, or "" where it does not.
 std::string RealPath(const std::string& path) {
-    char* real = realpath(path.c_str(), nullptr);
-    std::string resolved = real ? real : "";
-    std::free(real);
-    return resolved;
-}
-
-std::string ShellQuoted(const std::string& text) {
-    if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+-") ==
-                             std::string::npos)
-        return text;
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(native::FsPath(path), ec);
+    return ec ? std::string() : native::PathString(real);
 }
 
 void AddOnce(std::vector<std::string>& places, const std::string& place) {
-    if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+    if (!place.empty() && std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
 }
 
 // base/pillars, for an absolute base.
 void AddPillarsIn(std::vector<std::string>& places, const std::string& base) {
-    if (base.empty() || base[0] != '/') return;
+    if (!native::IsAbsolute(base)) return;
     std::string place = base;
-    while (place.size() > 1 && place.back() == '/') place.pop_back();
-    AddOnce(places, place + (place == "/" ? "pillars" : "/pillars"));
+    while (place.size() > 1 && native::IsSeparator(place.back()) && native::IsAbsolute(place.substr(0, place.size() - 1)))
+        place.pop_back();
+    AddOnce(places, native::IsSeparator(place.back()) ? place + "pillars" : place + native::Separator() + "pillars");
 }
 
 }  // namespace
@@ -94,29 +73,32 @@ DataSearch ThisProgramsDataSearch(std::string program) {
     DataSearch search;
     search.program = std::move(program);
     search.home = Environment("HOME");
-    search.dataHome = Environment("XDG_DATA_HOME");
+    // Where the system has a folder of its own for the user's data
+    // (Windows' local application data), that is the user's place.
+    search.dataHome = native::Environment("XDG_DATA_HOME")
+                          .value_or(native::SystemFolder(native::UserFolder::Data).value_or(""));
     search.dataDirs = Environment("XDG_DATA_DIRS");
-    search.executable = ExecutablePath();
+    search.executable = native::ExecutablePath();
     search.dataFromBin = PILLARS_DATA_DIR_FROM_BIN;
     search.installedDataFolder = InstalledDataFolder();
     return search;
 }
 
-std::string InstalledDataFolder() { return PILLARS_DATA_DIR; }
+std::string InstalledDataFolder() { return native::InstalledFolder("pillars").value_or(PILLARS_DATA_DIR); }
 
 std::vector<std::string> InstalledPlaces(const DataSearch& search) {
     std::vector<std::string> places;
-    if (!search.dataHome.empty() && search.dataHome[0] == '/') AddPillarsIn(places, search.dataHome);
+    if (native::IsAbsolute(search.dataHome)) AddPillarsIn(places, search.dataHome);
     else if (!search.home.empty()) AddPillarsIn(places, search.home + "/.local/share");
-    const std::string dirs = search.dataDirs.empty() ? "/usr/local/share/:/usr/share/" : search.dataDirs;
+    const std::string dirs = search.dataDirs.empty() ? native::SystemDataFolders() : search.dataDirs;
     for (std::size_t at = 0; at <= dirs.size();) {
-        std::size_t end = dirs.find(':', at);
+        std::size_t end = dirs.find(native::ListSeparator(), at);
         if (end == std::string::npos) end = dirs.size();
         AddPillarsIn(places, dirs.substr(at, end - at));
         at = end + 1;
     }
     if (!search.executable.empty()) {
-        std::string prefix = RealPath(ExecutableFolder(search.executable) + "/" + search.dataFromBin);
+        std::string prefix = RealPath(native::FolderOf(search.executable) + native::Separator() + search.dataFromBin);
         if (!prefix.empty()) AddOnce(places, prefix);
     }
     AddOnce(places, search.installedDataFolder);
@@ -159,15 +141,15 @@ bool RunInDataFolder(const DataSearch& search, const DataFolder& folder, const s
 std::string WhereThePairIs(const DataSearch& search, const std::string& ranIn) {
     std::vector<std::string> places = InstalledPlaces(search);
     // A build folder holds its own pair beside the executable.
-    if (!search.executable.empty()) places.push_back(ExecutableFolder(search.executable));
+    if (!search.executable.empty()) places.push_back(native::FolderOf(search.executable));
     const std::string ran = RealPath(ranIn);
     for (const std::string& place : places) {
         if (!HoldsDataFiles(place)) continue;
         const std::string real = RealPath(place);
         if (!real.empty() && real == ran) continue;
         return "the data files are in " + place + ": start it there with \"" +
-               ShellQuoted(search.executable.empty() ? search.program : search.executable) + " --data " +
-               ShellQuoted(place) + "\"";
+               native::ShellQuoted(search.executable.empty() ? search.program : search.executable) + " --data " +
+               native::ShellQuoted(place) + "\"";
     }
     return "no folder " + search.program + " looks in holds them: start it with --data DIR for a folder that holds " +
            datafiles::LibraryName + " and " + datafiles::PaletteName + " (pillars-make-assets DIR makes a pair)";

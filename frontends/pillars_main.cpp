@@ -8,7 +8,6 @@
 // --version, plays and records walks (--play FILE [--rate N], --record
 // FILE), takes --data DIR and gives the program the level of --level
 // FILE|NAME (or of the settings file).
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -20,13 +19,15 @@
 #include "frontends/run_on_screen.h"
 #include "frontends/walk_setup.h"
 #include "levels/give.h"
+#include "native/program.h"
+#include "output/signals.h"
 #include "pillars_version.h"
 #include "walks/session.h"
 
 int main(int argc, char** argv) {
     std::string error;
     const std::optional<frontends::CommandLine> line =
-        frontends::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
+        frontends::ParseCommandLine(native::Arguments(argc, argv), error);
     if (!line) return frontends::RefuseCommandLine(error);
     if (line->help) {
         std::fputs(frontends::HelpText().c_str(), stdout);
@@ -62,8 +63,8 @@ int main(int argc, char** argv) {
     // a FIFO's reader that stops gives EPIPE, instead of the signals that
     // would end the program: each output then says so, and removes what it
     // had written aside.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
+    output::IgnoreFileSizeLimit();
+    output::IgnoreBrokenPipes();
 
     frontends::RunResult run;
     auto runOnScreen = [&] { run = frontends::RunOnScreen(walk, settings); };

@@ -22,4 +22,9 @@ struct RunResult {
 // gives exit code 1.
 RunResult RunOnScreen(walks::WalkSession& walk, const Settings& settings);
 
+class KeyboardHost;
+
+// Runs the program on a front end's host, through the walk's.
+RunResult RunWalkOn(KeyboardHost& host, walks::WalkSession& walk);
+
 }  // namespace frontends

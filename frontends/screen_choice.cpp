@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/terminal_choice.h"
+#include "native/environment.h"
+
 // The desktop entry's id: the window's class, which its StartupWMClass names.
 #ifndef PILLARS_APP_ID
 #define PILLARS_APP_ID "org.example.pillars"
@@ -65,8 +68,8 @@ ScreenChoice ChooseScreen() {
     // entry's, so the desktop finds its name and icon; the environment's
     // SDL_VIDEO_X11_WMCLASS or SDL_VIDEO_WAYLAND_WMCLASS wins (SDL reads
     // them from the environment).
-    setenv("SDL_VIDEO_X11_WMCLASS", PILLARS_APP_ID, 0);
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", PILLARS_APP_ID, 0);
+    native::SetEnvironmentDefault("SDL_VIDEO_X11_WMCLASS", PILLARS_APP_ID);
+    native::SetEnvironmentDefault("SDL_VIDEO_WAYLAND_WMCLASS", PILLARS_APP_ID);
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
         const char* driver = SDL_GetCurrentVideoDriver();
         bool invisible = !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
@@ -81,7 +84,7 @@ ScreenChoice ChooseScreen() {
         return ScreenChoice::DriverFailed;
     }
     aside.Restore(false);
-    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return ScreenChoice::Terminal;
+    if (TerminalAvailable()) return ScreenChoice::Terminal;
     return ScreenChoice::None;
 }
 

@@ -1,16 +1,15 @@
 #include "frontends/screenshot.h"
 
-#include <dirent.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <filesystem>
+#include <memory>
 #include <sstream>
 
+#include "native/files.h"
+#include "native/paths.h"
+#include "native/user_folders.h"
 #include "output/output.h"
 #include "pictures/capture.h"
 
@@ -19,15 +18,25 @@ namespace frontends {
 namespace {
 
 bool IsDirectory(const std::string& path) {
-    struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && native::LookAt(path).kind == native::Kind::Folder;
 }
 
 std::string HomeFolder(const EnvLookup& env) {
     const char* home = env("HOME");
     if (home && *home == '/') return home;
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir == '/') return user->pw_dir;
-    return {};
+    return native::SystemFolder(native::UserFolder::Home).value_or("");
+}
+
+// The whole of a small text file; nothing when it cannot be read.
+std::optional<std::string> ReadText(const std::string& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(native::OpenFile(path, "rb"), &std::fclose);
+    if (!file) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0 && text.size() < (1 << 20))
+        text.append(buffer, n);
+    return text;
 }
 
 // The number NNNN of a name pillars-NNNN<suffix> (at least four digits),
@@ -50,10 +59,9 @@ long long PictureNumber(const char* name, std::string_view suffix) {
 // from 1.
 long long NextNumber(const std::string& folder, std::string_view suffix) {
     long long highest = 0;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir)) highest = std::max(highest, PictureNumber(entry->d_name, suffix));
-        closedir(dir);
-    }
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(native::FsPath(folder), ec), end; !ec && it != end; it.increment(ec))
+        highest = std::max(highest, PictureNumber(native::PathString(it->path().filename()).c_str(), suffix));
     return highest + 1;
 }
 
@@ -106,17 +114,17 @@ std::string PicturesFolder(const EnvLookup& env) {
     if (const char* xdgConfig = env("XDG_CONFIG_HOME"); xdgConfig && *xdgConfig == '/') config = xdgConfig;
     else if (!home.empty()) config = home + "/.config";
     if (!config.empty()) {
-        std::ifstream file(config + "/user-dirs.dirs");
-        if (file) {
-            std::ostringstream text;
-            text << file.rdbuf();
-            if (auto dir = PicturesDirFromUserDirs(text.str(), home); dir && IsDirectory(*dir)) return *dir;
+        if (auto text = ReadText(config + "/user-dirs.dirs")) {
+            if (auto dir = PicturesDirFromUserDirs(*text, home); dir && IsDirectory(*dir)) return *dir;
         }
     }
     return home;
 }
 
 std::string PicturesFolder() {
+    // Where the system keeps the user's pictures itself (Windows' Pictures
+    // folder); elsewhere the XDG rules.
+    if (auto known = native::SystemFolder(native::UserFolder::Pictures); known && IsDirectory(*known)) return *known;
     return PicturesFolder([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
 }
 
@@ -128,7 +136,9 @@ std::optional<std::string> SaveNumbered(const std::vector<std::uint8_t>& bytes, 
     }
     // The whole file goes into a hidden one first; only a complete one gets
     // its name, the first free one.
-    const std::string dir = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    // Without a separator at the end, but for a root ("/", "C:\").
+    const bool root = folder.size() == 1 || (folder.size() == 3 && folder[1] == ':');
+    const std::string dir = !root && native::IsSeparator(folder.back()) ? folder.substr(0, folder.size() - 1) : folder;
     output::TempFile temp;
     if (!temp.Create(dir, error)) return std::nullopt;
     std::string why;

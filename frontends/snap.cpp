@@ -21,6 +21,7 @@
 #include "levels/give.h"
 #include "map/draw_map.h"
 #include "map/geometry.h"
+#include "native/program.h"
 #include "output/output.h"
 #include "pictures/capture.h"
 #include "pictures/gif.h"
@@ -401,7 +402,7 @@ bool FinishOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error)
 int main(int argc, char** argv) {
     std::string error;
     const std::optional<cmdline::Arguments> line =
-        cmdline::Parse({Options}, std::vector<std::string>(argv + 1, argv + argc), error);
+        cmdline::Parse({Options}, native::Arguments(argc, argv), error);
     if (!line) {
         std::cerr << cmdline::ErrorLines("pillars-snap", error);
         return cmdline::UsageExitCode;

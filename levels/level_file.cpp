@@ -6,11 +6,13 @@
 #include <memory>
 
 #include "levels/read_level.h"
+#include "native/files.h"
+#include "native/paths.h"
 
 namespace levels {
 
 std::string LevelName(std::string_view path) {
-    std::size_t slash = path.find_last_of('/');
+    std::size_t slash = native::LastSeparator(path);
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     constexpr std::string_view ending = ".level";
     if (name.size() > ending.size() && name.substr(name.size() - ending.size()) == ending)
@@ -26,7 +28,7 @@ std::optional<LevelFile> LevelFromText(std::string text, const std::string& file
 
 std::optional<LevelFile> LoadLevelFile(const std::string& path, std::string& error) {
     errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(native::OpenFile(path, "rb"), &std::fclose);
     if (!file) {
         error = path + ": cannot open it: " + std::strerror(errno ? errno : ENOENT);
         return std::nullopt;

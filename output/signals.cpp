@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "output/internal.h"
+#include "output/signals.h"
 
 namespace output::internal {
 
@@ -48,17 +49,24 @@ void OnSignal(int signal) {
     raise(signal);
 }
 
+// How deep the thread's SignalsHeld are, and the mask the outermost puts
+// back.
+thread_local int t_held = 0;
+thread_local sigset_t t_old;
 
 }  // namespace
 
 SignalsHeld::SignalsHeld() {
+    if (t_held++ > 0) return;
     sigset_t set;
     sigemptyset(&set);
     for (int s : Signals) sigaddset(&set, s);
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
+    pthread_sigmask(SIG_BLOCK, &set, &t_old);
 }
 
-SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+SignalsHeld::~SignalsHeld() {
+    if (--t_held == 0) pthread_sigmask(SIG_SETMASK, &t_old, nullptr);
+}
 
 int Register(const std::string& path, bool folder) {
     if (path.size() >= PATH_MAX) return -1;
@@ -102,3 +110,11 @@ void Unregister(int& index) {
 }
 
 }  // namespace output::internal
+
+namespace output {
+
+void IgnoreFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
+
+void IgnoreBrokenPipes() { std::signal(SIGPIPE, SIG_IGN); }
+
+}  // namespace output

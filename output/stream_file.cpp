@@ -1,12 +1,10 @@
 // StreamFile: a file written as a stream, aside where it can be put in
 // place, directly where it cannot.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstring>
 
+#include "native/files.h"
 #include "output/internal.h"
 #include "output/output.h"
 
@@ -15,26 +13,6 @@ namespace output {
 using namespace internal;
 
 namespace {
-
-// Whether a stream to path is written directly rather than aside: anything
-// but a regular file, a new name or a symlink to one of those; and a name
-// in /dev or /proc (/dev/stdout redirected to a file), which is the
-// process's own and cannot be replaced.
-bool WrittenDirectly(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return errno != ENOENT;
-    if (S_ISREG(st.st_mode)) return false;
-    if (!S_ISLNK(st.st_mode)) return true;
-    if (stat(path.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT) return true;
-    char resolved[PATH_MAX];
-    if (!realpath(DirName(path).c_str(), resolved)) return true;
-    const std::string folder = resolved;
-    for (const char* system : {"/dev", "/proc"}) {
-        const std::size_t n = std::strlen(system);
-        if (folder.compare(0, n, system) == 0 && (folder.size() == n || folder[n] == '/')) return true;
-    }
-    return false;
-}
 
 // A message about the file at internal, naming it as shown.
 std::string NamedAs(const std::string& error, const std::string& internal, const std::string& shown) {
@@ -46,14 +24,10 @@ std::string NamedAs(const std::string& error, const std::string& internal, const
 // place where the name pointed at Open, wherever the program goes
 // meanwhile.
 bool FromHere(const std::string& path, const std::string& shown, std::string& absolute, std::string& error) {
-    if (path.empty() || path[0] == '/') return true;
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) {
-        error = shown + ": " + Reason(errno);
-        return false;
-    }
-    absolute = Join(cwd, path);
-    return true;
+    int why = 0;
+    if (FromCurrentFolder(path, absolute, why)) return true;
+    error = shown + ": " + Reason(why);
+    return false;
 }
 
 }  // namespace
@@ -67,17 +41,17 @@ bool StreamFile::Open(const std::string& path, std::string& error) {
 }
 
 bool StreamFile::OpenDirect(std::string& error) {
-    file_ = std::fopen(path_.c_str(), "wb");
+    file_ = native::OpenFile(path_, "wb");
     if (file_) return true;
     error = shown_ + ": " + Reason(errno);
     return false;
 }
 
 bool StreamFile::OpenAside(std::string& error) {
-    struct stat st;
     const std::string folder = DirName(path_);
-    if (stat(folder.c_str(), &st) != 0) {
-        error = shown_ + ": " + Reason(errno);
+    const native::Look look = native::LookAt(folder);
+    if (look.kind == native::Kind::Missing) {
+        error = shown_ + ": " + Reason(look.error);
         return false;
     }
     if (!temp_.Create(folder, error)) {
@@ -125,10 +99,7 @@ bool StreamFile::Finish(std::string& error) {
     errno = 0;
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
     int why = errno;
-    if (ok && placed_ && fsync(fileno(file_)) != 0 && errno != EINVAL) {
-        ok = false;
-        why = errno;
-    }
+    if (ok && placed_ && !SyncFile(fileno(file_), why)) ok = false;
     if (std::fclose(file_) != 0 && ok) {
         ok = false;
         why = errno;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "native/files.h"
+
 namespace walks {
 
 namespace {
@@ -69,7 +71,7 @@ std::optional<WalkLevel> FindWalkLevel(std::string_view text) {
 
 std::optional<std::vector<ScriptedKey>> ReadWalkFile(const std::string& path, std::string& error,
                                                      std::optional<WalkLevel>* level) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(native::OpenFile(path, "rb"), &std::fclose);
     if (!file) {
         error = path + ": " + std::strerror(errno);
         return std::nullopt;

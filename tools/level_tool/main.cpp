@@ -10,6 +10,7 @@
 #include "cmdline/options.h"
 #include "frontends/data_folder.h"
 #include "frontends/level_choice.h"
+#include "native/program.h"
 #include "pillars_version.h"
 #include "tools/level_tool/commands.h"
 
@@ -102,7 +103,7 @@ int Run(const std::string& command, const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = native::Arguments(argc, argv);
     if (args.empty()) return Refuse("a command is needed: export, check, list or ring");
     const std::string command = args[0];
     if (command == "--help" || command == "-h" || command == "help") {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cmdline/options.h"
+#include "native/program.h"
 #include "output/output.h"
 #include "pillars_version.h"
 #include "tools/make_assets/asset_generator.h"
@@ -99,7 +100,7 @@ int Preview(const std::string& dir, std::vector<std::string> lists) {
 int main(int argc, char** argv) {
     std::string error;
     const std::optional<cmdline::Arguments> line =
-        cmdline::Parse({Options, true}, std::vector<std::string>(argv + 1, argv + argc), error);
+        cmdline::Parse({Options, true}, native::Arguments(argc, argv), error);
     if (!line) return Refuse(error);
     if (line->Has("--help")) return Help();
     if (line->Has("--version")) {

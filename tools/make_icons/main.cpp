@@ -5,20 +5,20 @@
 //
 // Takes the SIDE x SIDE square at (LEFT, TOP) of the frame and writes it as
 // OUTDIR/SIZE.png for every SIZE, scaled in linear light (stb_image_resize).
-#include <fcntl.h>
 #include <png.h>
 #include <stb_image_resize.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "native/files.h"
+#include "native/program.h"
 #include "output/output.h"
 
 namespace {
@@ -32,30 +32,24 @@ struct Image {
 // it.
 bool ReadWhole(const char* path, std::vector<unsigned char>& bytes) {
     const std::string shown = output::PrintableName(path);
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", shown.c_str(), std::strerror(errno));
-        if (fd >= 0) close(fd);
+    const native::Look look = native::LookAt(path);
+    if (look.kind != native::Kind::File) {
+        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", shown.c_str(),
+                     look.kind == native::Kind::Missing ? native::Reason(look.error).c_str() : "not a regular file");
         return false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        std::fprintf(stderr, "pillars-make-icons: %s: not a regular file\n", shown.c_str());
-        close(fd);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(native::OpenFile(path, "rb"), &std::fclose);
+    if (!file) {
+        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", shown.c_str(), std::strerror(errno));
         return false;
     }
     unsigned char buffer[65536];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            std::fprintf(stderr, "pillars-make-icons: %s: %s\n", shown.c_str(), std::strerror(errno));
-            close(fd);
-            return false;
-        }
-        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    if (std::ferror(file.get())) {
+        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", shown.c_str(), std::strerror(errno ? errno : EIO));
+        return false;
     }
-    close(fd);
     return true;
 }
 
@@ -129,14 +123,19 @@ bool ParseNumber(const char* text, int& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> words = native::Arguments(argc, argv);
+    std::vector<const char*> args{"pillars-make-icons"};
+    for (const std::string& word : words) args.push_back(word.c_str());
+    argc = static_cast<int>(args.size());
+    const char* const* arg = args.data();
     int left, top, side;
-    if (argc < 7 || !ParseNumber(argv[2], left) || !ParseNumber(argv[3], top) || !ParseNumber(argv[4], side) ||
+    if (argc < 7 || !ParseNumber(arg[2], left) || !ParseNumber(arg[3], top) || !ParseNumber(arg[4], side) ||
         side == 0) {
         std::fprintf(stderr, "usage: pillars-make-icons FRAME.png LEFT TOP SIDE OUTDIR SIZE...\n");
         return 2;
     }
     Image frame;
-    if (!ReadPng(argv[1], frame)) return 1;
+    if (!ReadPng(arg[1], frame)) return 1;
     if (left + side > frame.width || top + side > frame.height) {
         std::fprintf(stderr, "pillars-make-icons: the square does not fit in the %dx%d frame\n", frame.width,
                      frame.height);
@@ -144,8 +143,8 @@ int main(int argc, char** argv) {
     }
     for (int i = 6; i < argc; ++i) {
         int size;
-        if (!ParseNumber(argv[i], size) || size == 0) {
-            std::fprintf(stderr, "pillars-make-icons: bad icon size \"%s\"\n", argv[i]);
+        if (!ParseNumber(arg[i], size) || size == 0) {
+            std::fprintf(stderr, "pillars-make-icons: bad icon size \"%s\"\n", arg[i]);
             return 2;
         }
         std::vector<unsigned char> icon = Scaled(frame, left, top, side, size);
@@ -153,7 +152,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "pillars-make-icons: cannot scale the square to %d pixels\n", size);
             return 1;
         }
-        if (!WritePng(std::string(argv[5]) + "/" + argv[i] + ".png", size, icon)) return 1;
+        if (!WritePng(std::string(arg[5]) + "/" + arg[i] + ".png", size, icon)) return 1;
     }
     return 0;
 }

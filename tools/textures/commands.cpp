@@ -1,13 +1,13 @@
 #include "tools/textures/commands.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "datafiles/data_files.h"
+#include "native/files.h"
+#include "native/paths.h"
 #include "output/output.h"
 #include "tools/textures/program_io.h"
 #include "tools/textures/sheets.h"
@@ -17,50 +17,39 @@ namespace textures {
 namespace {
 
 std::string Join(const std::string& dir, const std::string& name) {
-    return dir == "." ? name : dir + (dir.back() == '/' ? "" : "/") + name;
+    return dir == "." ? name : native::IsSeparator(dir.back()) ? dir + name : dir + native::Separator() + name;
 }
 
 // Reads a picture whole. A FIFO or a device is refused before anything
-// waits on it: the open does not block, and the check comes first.
+// waits on it: the check comes before the file is opened.
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno == ENOENT ? "no such file" : std::strerror(errno);
+    const native::Look look = native::LookAt(path);
+    if (look.kind == native::Kind::Missing) {
+        error = look.error == ENOENT ? "no such file" : native::Reason(look.error);
         return false;
     }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        error = std::strerror(errno);
-        close(fd);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? "a folder, not a picture" : "not a regular file";
-        close(fd);
+    if (look.kind != native::Kind::File) {
+        error = look.kind == native::Kind::Folder ? "a folder, not a picture" : "not a regular file";
         return false;
     }
     // No picture within the size limits comes near this.
-    constexpr off_t MaxFile = off_t{1} << 30;
-    if (st.st_size > MaxFile) {
+    constexpr std::uint64_t MaxFile = std::uint64_t{1} << 30;
+    if (look.size > MaxFile) {
         error = "too large a file for a picture (over 1 GiB)";
-        close(fd);
         return false;
     }
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(native::OpenFile(path, "rb"), &std::fclose);
+    if (!file) {
+        error = errno == ENOENT ? "no such file" : std::strerror(errno);
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(look.size));
+    const std::size_t done = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    if (std::ferror(file.get())) {
+        error = std::strerror(errno ? errno : EIO);
+        return false;
     }
     bytes.resize(done);
-    close(fd);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cmdline/options.h"
+#include "native/program.h"
 #include "pillars_version.h"
 #include "tools/textures/commands.h"
 
@@ -188,7 +189,7 @@ int Pack(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = native::Arguments(argc, argv);
     try {
         if (args.empty()) throw UsageError{"a command is needed: unpack or pack"};
         const std::string command = args[0];

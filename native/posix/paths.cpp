@@ -1,0 +1,28 @@
+#include "native/paths.h"
+
+namespace native {
+
+std::filesystem::path FsPath(const std::string& path) { return std::filesystem::path(path); }
+
+std::string PathString(const std::filesystem::path& path) { return path.string(); }
+
+char Separator() { return '/'; }
+
+bool IsSeparator(char c) { return c == '/'; }
+
+std::size_t LastSeparator(std::string_view path) { return path.find_last_of('/'); }
+
+bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+char ListSeparator() { return ':'; }
+
+std::string ShellQuoted(const std::string& text) {
+    if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+-") ==
+                             std::string::npos)
+        return text;
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace native

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -116,6 +117,44 @@ TEST(DrawWall, NearTestUsesTheEyeOffsetItself) {
     DrawOneWall(0, -11, 22, 0);
     EXPECT_EQ(ColumnDepth[334], 32767);
     EXPECT_EQ(ColumnDepth[335], -3);
+}
+
+// The stretch of columns NearColumns finds is the set of columns whose
+// depth accumulator passes the near test one at a time: rising, falling
+// and level accumulators, the cut at the first, the last and no column,
+// accumulators at the edges of the 32-bit range; and those that would wrap
+// are left to the column-by-column test.
+TEST(NearColumns, SameColumnsAsTheTestOneAtATime) {
+    BuildRayTable();
+    std::mt19937 rng(34);
+    auto pick = [&](i64 lo, i64 hi) { return lo + static_cast<i64>(rng() % static_cast<u64>(hi - lo + 1)); };
+    int cut = 0, wrapping = 0;
+    for (int i = 0; i < 200000; ++i) {
+        i32 count = static_cast<i32>(pick(0, 639));
+        i32 inc = static_cast<i32>(i % 5 == 0 ? pick(INT32_MIN, INT32_MAX) : i % 5 == 1 ? pick(-3, 3) : pick(-5000, 5000));
+        i64 cutAt = pick(-20, count + 20);  // the column near which the accumulator passes -554
+        i64 start = i % 7 == 0 ? pick(INT32_MIN, INT32_MAX) : EyeOffset - inc * cutAt + pick(-2, 2);
+        i32 acc = static_cast<i32>(std::clamp<i64>(start, INT32_MIN, INT32_MAX));
+        i32 from, to;
+        bool straight = NearColumns(acc, inc, count, from, to);
+        i64 end = acc + static_cast<i64>(inc) * count;
+        ASSERT_EQ(straight, end >= INT32_MIN && end <= INT32_MAX) << acc << " " << inc << " " << count;
+        if (!straight) {
+            ++wrapping;
+            continue;
+        }
+        i32 d = acc;
+        bool some = false, none = false;
+        for (i32 k = 0; k <= count; ++k, d = Add32(d, inc)) {
+            bool passes = d > EyeOffset;
+            ASSERT_EQ(passes, k >= from && k <= to) << "column " << k << " of " << acc << " + k " << inc;
+            some = some || passes;
+            none = none || !passes;
+        }
+        if (some && none) ++cut;
+    }
+    EXPECT_GT(cut, 50000);
+    EXPECT_GT(wrapping, 10000);
 }
 
 TEST(DrawWall, ParallelRayIsDrawnAsColumn127) {

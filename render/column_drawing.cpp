@@ -15,27 +15,53 @@ namespace {
 
 QueuedColumn Queue[ScreenWidth];
 i32 QueueLength = 0;
+// Joined[i]: whether queue entry i continues the run of entry i - 1, one
+// column right of it with the same rows and texture rows; noted as the
+// entry is queued.
+bool Joined[ScreenWidth];
 // Runs[i]: how many columns the run that starts at queue entry i has from
-// there, a run being neighbouring queued columns, each one column right of
-// the one before it, with the same rows and texture rows.
+// there, a run being neighbouring queued columns that are joined.
 i32 Runs[ScreenWidth];
+
+// The span from top to bottom of a column that shows, clipped to the
+// screen, with its texture rows: how far the texture has come at its first
+// drawn row, and the step from row to row.
+struct Span {
+    i32 top, bottom, acc, step;
+};
+
+Span SpanOf(i16 top, i16 bottom) {
+    // The texture's 128 rows spread over the whole unclipped span, in
+    // 1/256 of a row per screen row.
+    Span s{top, bottom, 0, 32768 / (bottom - top + 1)};
+    if (top < 0) {
+        // Rows above the screen advance the texture as if drawn.
+        s.acc = s.step * -top;
+        s.top = 0;
+    }
+    if (bottom > ScreenHeight - 1) s.bottom = ScreenHeight - 1;
+    return s;
+}
+
+// Queues column x of span s, which shows, and notes whether it joins the
+// entry before it.
+void Enqueue(i16 x, const Span& s, i16 u, const u8* texture) {
+    QueuedColumn& c = Queue[QueueLength];
+    c = QueuedColumn{x, s.top, s.bottom, s.acc, s.step, u, texture};
+    const QueuedColumn* before = QueueLength > 0 ? &Queue[QueueLength - 1] : nullptr;
+    Joined[QueueLength] = before && before->x + 1 == x && before->top == s.top && before->bottom == s.bottom &&
+                          before->acc == s.acc && before->step == s.step;
+    ++QueueLength;
+}
+
+const u8* TextureAt(u8 texture) { return &TextureLibrary[texture * TextureSize * TextureSize]; }
 
 // The tests of DrawWallColumn, the clipping and the depth update; false
 // when the column draws nothing.
 bool PrepareColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture, QueuedColumn& c) {
     if (!WallColumnShows(x, top, bottom, depth)) return false;
-
-    // The texture's 128 rows spread over the whole unclipped span, in
-    // 1/256 of a row per screen row.
-    i32 step = 32768 / (bottom - top + 1);
-    i32 acc = 0;
-    if (top < 0) {
-        // Rows above the screen advance the texture as if drawn.
-        acc = step * -top;
-        top = 0;
-    }
-    if (bottom > ScreenHeight - 1) bottom = ScreenHeight - 1;
-    c = QueuedColumn{x, top, bottom, acc, step, u, &TextureLibrary[texture * TextureSize * TextureSize]};
+    Span s = SpanOf(top, bottom);
+    c = QueuedColumn{x, s.top, s.bottom, s.acc, s.step, u, TextureAt(texture)};
     ColumnDepth[x] = depth;
     return true;
 }
@@ -71,13 +97,7 @@ void FillRun(const QueuedColumn* first, i32 n) {
 }
 
 void FindRuns() {
-    for (i32 i = QueueLength - 1; i >= 0; --i) {
-        const QueuedColumn& c = Queue[i];
-        const QueuedColumn* d = i + 1 < QueueLength ? &Queue[i + 1] : nullptr;
-        bool joined = d && d->x == c.x + 1 && d->top == c.top && d->bottom == c.bottom && d->acc == c.acc &&
-                      d->step == c.step;
-        Runs[i] = joined ? Runs[i + 1] + 1 : 1;
-    }
+    for (i32 i = QueueLength - 1; i >= 0; --i) Runs[i] = i + 1 < QueueLength && Joined[i + 1] ? Runs[i + 1] + 1 : 1;
 }
 
 // Fills the queued columns from entry i on that go together: a block of
@@ -105,7 +125,41 @@ void ClearColumnDepth() {
 
 void QueueWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture) {
     if (QueueLength == ScreenWidth) DrawQueuedColumns();
-    if (PrepareColumn(x, top, bottom, depth, u, texture, Queue[QueueLength])) ++QueueLength;
+    if (!WallColumnShows(x, top, bottom, depth)) return;
+    Enqueue(x, SpanOf(top, bottom), u, TextureAt(texture));
+    ColumnDepth[x] = depth;
+}
+
+void QueueShownColumns(const i16* xs, const i16* tops, const i16* bottoms, const i16* depths, const i64* columns,
+                       i32 count, u8 texture) {
+    if (QueueLength + count > ScreenWidth) DrawQueuedColumns();
+    if (count == 0) return;
+    const u8* pixels = TextureAt(texture);
+    // Neighbouring columns mostly have the same rows: their span is worked
+    // out once, and each joins the one before it when they are side by side.
+    i32 n = QueueLength;
+    Span s = SpanOf(tops[0], bottoms[0]);
+    bool sameSpan = n > 0 && Queue[n - 1].top == s.top && Queue[n - 1].bottom == s.bottom && Queue[n - 1].acc == s.acc &&
+                    Queue[n - 1].step == s.step;
+    i32 before = n > 0 ? Queue[n - 1].x : -2;
+    for (i32 i = 0; i < count; ++i) {
+        if (i > 0 && (tops[i] != tops[i - 1] || bottoms[i] != bottoms[i - 1])) {
+            Span t = SpanOf(tops[i], bottoms[i]);
+            sameSpan = t.top == s.top && t.bottom == s.bottom && t.acc == s.acc && t.step == s.step;
+            s = t;
+        }
+        i64 u = columns[i];
+        if (u > 127) u = 127;
+        if (u < 0) u = 0;
+        i16 x = xs[i];
+        Queue[n] = QueuedColumn{x, s.top, s.bottom, s.acc, s.step, static_cast<i32>(u), pixels};
+        Joined[n] = sameSpan && before + 1 == x;
+        ColumnDepth[x] = depths[i];
+        before = x;
+        sameSpan = true;
+        ++n;
+    }
+    QueueLength = n;
 }
 
 void DrawQueuedColumns() {

@@ -21,15 +21,9 @@ void DrawWall(i16 w) {
     });
     if (!walked) return;
 
-    u8 texture = WorldWalls[w].Texture;
     i64 columns[ScreenWidth];
     WallTextureColumns(w, xs, count, columns);
-    for (i32 i = 0; i < count; ++i) {
-        i64 u = columns[i];
-        if (u > 127) u = 127;
-        if (u < 0) u = 0;
-        QueueWallColumn(xs[i], tops[i], bottoms[i], depths[i], static_cast<i16>(u), texture);
-    }
+    QueueShownColumns(xs, tops, bottoms, depths, columns, count, WorldWalls[w].Texture);
     DrawQueuedColumns();
 }
 

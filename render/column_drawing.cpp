@@ -6,10 +6,13 @@
 #include "render/run_windows.h"
 #include "render/slant_blocks.h"
 #include "render/vector_ops.h"
+#include "render/wide_blocks.h"
+#include "render/wide_runs.h"
 
 alignas(4) u8 BackBuffer[FrameSize];
 i16 ColumnDepth[ScreenWidth];
 bool FillBytesOnly = false;
+bool FillNarrowOnly = false;
 
 namespace {
 
@@ -72,6 +75,9 @@ void FillColumn(const QueuedColumn& c) { FillColumnRows(c, c.top, c.bottom); }
 #if PILLARS_ROWS_VECTOR
 bool VectorRows() { return VectorInstructionsAtHand() && !FillBytesOnly; }
 #endif
+#if PILLARS_ROWS_WIDE
+bool WideRows() { return WideInstructionsAtHand() && !FillBytesOnly && !FillNarrowOnly; }
+#endif
 
 // A run a byte a column, row by row.
 void FillRunBytes(const QueuedColumn* first, i32 n) {
@@ -87,6 +93,9 @@ void FillRunBytes(const QueuedColumn* first, i32 n) {
 }
 
 void FillRun(const QueuedColumn* first, i32 n) {
+#if PILLARS_ROWS_WIDE
+    if (WideRows() && FillRunWide(first, n)) return;
+#endif
 #if PILLARS_ROWS_VECTOR
     if (VectorRows()) {
         FillRunWindows(first, n);
@@ -100,10 +109,37 @@ void FindRuns() {
     for (i32 i = QueueLength - 1; i >= 0; --i) Runs[i] = i + 1 < QueueLength && Joined[i + 1] ? Runs[i + 1] + 1 : 1;
 }
 
+#if PILLARS_ROWS_WIDE
+// With the 64-byte operations: a run from entry i at least WideRunsLeast
+// wide, or two or more narrower runs side by side from there, up to
+// WideBlockColumns columns, as a block; returns how many columns it
+// filled, or 0 when they are neither.
+constexpr i32 WideRunsLeast = 8;
+
+i32 FillWideFrom(i32 i) {
+    i32 n = Runs[i];
+    if (n >= WideRunsLeast) return FillRunWide(&Queue[i], n) ? n : 0;
+    i32 m = n, parts = 1;
+    while (m < WideBlockColumns && i + m < QueueLength && Queue[i + m].x == Queue[i + m - 1].x + 1 &&
+           Runs[i + m] < WideRunsLeast) {
+        m += Runs[i + m];
+        ++parts;
+    }
+    if (m > WideBlockColumns) m = WideBlockColumns;
+    return parts >= 2 && FillBlockWide(&Queue[i], m) ? m : 0;
+}
+#endif
+
 // Fills the queued columns from entry i on that go together: a block of
 // narrow runs, a band of them, a run, or one column alone; returns how
 // many it filled.
 i32 FillFrom(i32 i) {
+#if PILLARS_ROWS_WIDE
+    if (WideRows()) {
+        i32 filled = FillWideFrom(i);
+        if (filled > 0) return filled;
+    }
+#endif
 #if PILLARS_ROWS_VECTOR
     if (VectorRows()) {
         i32 filled = FillBlockFrom(&Queue[i], &Runs[i], QueueLength - i);
@@ -163,6 +199,9 @@ void QueueShownColumns(const i16* xs, const i16* tops, const i16* bottoms, const
 }
 
 void DrawQueuedColumns() {
+#if PILLARS_ROWS_WIDE
+    ForgetSideTexture();
+#endif
     FindRuns();
     // Queued columns are filled in their order; a run, a band and a block
     // only join columns side by side, which share no pixel.

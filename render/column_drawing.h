@@ -41,3 +41,6 @@ void DrawQueuedColumns();
 // For the tests: queued columns filled a byte at a time even where vector
 // instructions are at hand.
 extern bool FillBytesOnly;
+// For the tests: queued columns filled with the 16-byte vector operations
+// even where the 64-byte ones are at hand.
+extern bool FillNarrowOnly;

@@ -7,6 +7,7 @@
 
 #include "assets/texture_library.h"
 #include "render/column_drawing.h"
+#include "fill_modes.h"
 
 namespace {
 
@@ -160,8 +161,8 @@ TEST(QueuedRuns, DrawAsEachColumnAlone) {
     };
     std::vector<u8> alone(FrameSize);
     for (const Case& c : cases)
-        for (bool bytesOnly : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.what << (bytesOnly ? ", a byte at a time" : ""));
+        for (const FillMode& mode : FillModes) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << mode.name);
             std::memset(BackBuffer, 0xEE, FrameSize);
             ClearColumnDepth();
             for (int l = 0; l < c.width; ++l)
@@ -170,12 +171,11 @@ TEST(QueuedRuns, DrawAsEachColumnAlone) {
             std::copy(BackBuffer, BackBuffer + FrameSize, alone.begin());
             std::memset(BackBuffer, 0xEE, FrameSize);
             ClearColumnDepth();
-            FillBytesOnly = bytesOnly;
+            FillingAs filling(mode);
             for (int l = 0; l < c.width; ++l)
                 QueueWallColumn(static_cast<i16>(c.x + l), static_cast<i16>(c.top), static_cast<i16>(c.bottom), 100,
                                 static_cast<i16>(c.u(l)), c.texture(l));
             DrawQueuedColumns();
-            FillBytesOnly = false;
             for (int i = 0; i < FrameSize; ++i)
                 ASSERT_EQ(BackBuffer[i], alone[i]) << "pixel (" << i % 640 << ", " << i / 640 << ")";
         }
@@ -208,8 +208,8 @@ TEST(QueuedSlants, DrawAsEachColumnAlone) {
     };
     std::vector<u8> alone(FrameSize);
     for (const Case& c : cases)
-        for (bool bytesOnly : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.what << (bytesOnly ? ", a byte at a time" : ""));
+        for (const FillMode& mode : FillModes) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << mode.name);
             auto draw = [&](bool queued) {
                 std::memset(BackBuffer, 0xEE, FrameSize);
                 ClearColumnDepth();
@@ -222,9 +222,8 @@ TEST(QueuedSlants, DrawAsEachColumnAlone) {
             };
             draw(false);
             std::copy(BackBuffer, BackBuffer + FrameSize, alone.begin());
-            FillBytesOnly = bytesOnly;
+            FillingAs filling(mode);
             draw(true);
-            FillBytesOnly = false;
             for (int i = 0; i < FrameSize; ++i)
                 ASSERT_EQ(BackBuffer[i], alone[i]) << "pixel (" << i % 640 << ", " << i / 640 << ")";
         }
@@ -300,9 +299,12 @@ TEST(QueuedWalls, DrawAsEachColumnAlone) {
         draw(false);
         std::copy(BackBuffer, BackBuffer + FrameSize, alone.begin());
         std::copy(std::begin(ColumnDepth), std::end(ColumnDepth), aloneDepth.begin());
-        draw(true);
-        ASSERT_EQ(0, std::memcmp(BackBuffer, alone.data(), FrameSize));
-        ASSERT_TRUE(std::equal(aloneDepth.begin(), aloneDepth.end(), ColumnDepth));
+        for (const FillMode& mode : FillModes) {
+            FillingAs filling(mode);
+            draw(true);
+            ASSERT_EQ(0, std::memcmp(BackBuffer, alone.data(), FrameSize)) << mode.name;
+            ASSERT_TRUE(std::equal(aloneDepth.begin(), aloneDepth.end(), ColumnDepth));
+        }
     }
     EXPECT_GT(goneOn, 100);
 }

@@ -14,6 +14,7 @@
 #include "render/ray_table.h"
 #include "render/texture_column.h"
 #include "render/wall_pass.h"
+#include "fill_modes.h"
 #include "world/level.h"
 #include "world/rotation.h"
 #include "world/view_transform.h"
@@ -229,12 +230,11 @@ TEST(DrawAllWalls, SameFrameAsColumnByColumn) {
             for (i16 w = 1; w <= WallCount; ++w) DrawWallColumnByColumn(w);
             std::copy(BackBuffer, BackBuffer + FrameSize, expected.begin());
             std::copy(std::begin(ColumnDepth), std::end(ColumnDepth), expectedDepth.begin());
-            for (bool bytesOnly : {false, true}) {
-                FillBytesOnly = bytesOnly;
+            for (const FillMode& mode : FillModes) {
+                FillingAs filling(mode);
                 ClearFrameAndDepth();
                 DrawAllWalls();
-                FillBytesOnly = false;
-                ASSERT_EQ(0, std::memcmp(BackBuffer, expected.data(), FrameSize)) << "bytes only: " << bytesOnly;
+                ASSERT_EQ(0, std::memcmp(BackBuffer, expected.data(), FrameSize)) << mode.name;
                 ASSERT_TRUE(std::equal(expectedDepth.begin(), expectedDepth.end(), ColumnDepth));
             }
             ++frames;

@@ -9,7 +9,7 @@
 #include "render/wide_blocks.h"
 #include "render/wide_runs.h"
 
-alignas(4) u8 BackBuffer[FrameSize];
+alignas(64) u8 BackBuffer[FrameSize];
 i16 ColumnDepth[ScreenWidth];
 bool FillBytesOnly = false;
 bool FillNarrowOnly = false;
@@ -46,6 +46,17 @@ Span SpanOf(i16 top, i16 bottom) {
     return s;
 }
 
+#if PILLARS_ROWS_WIDE
+bool QueueLeftToRight = true;  // each queued column right of the one before
+#endif
+
+// Notes whether column x, queued after before, is right of it.
+inline void NoteLeftToRight([[maybe_unused]] const QueuedColumn* before, [[maybe_unused]] i32 x) {
+#if PILLARS_ROWS_WIDE
+    if (before && before->x >= x) QueueLeftToRight = false;
+#endif
+}
+
 // Queues column x of span s, which shows, and notes whether it joins the
 // entry before it.
 void Enqueue(i16 x, const Span& s, i16 u, const u8* texture) {
@@ -54,6 +65,7 @@ void Enqueue(i16 x, const Span& s, i16 u, const u8* texture) {
     const QueuedColumn* before = QueueLength > 0 ? &Queue[QueueLength - 1] : nullptr;
     Joined[QueueLength] = before && before->x + 1 == x && before->top == s.top && before->bottom == s.bottom &&
                           before->acc == s.acc && before->step == s.step;
+    NoteLeftToRight(before, x);
     ++QueueLength;
 }
 
@@ -110,36 +122,73 @@ void FindRuns() {
 }
 
 #if PILLARS_ROWS_WIDE
-// With the 64-byte operations: a run from entry i at least WideRunsLeast
-// wide, or two or more narrower runs side by side from there, up to
-// WideBlockColumns columns, as a block; returns how many columns it
-// filled, or 0 when they are neither.
+// With the 64-byte operations, a queue whose columns all lie left to right
+// (as a wall's do) is filled so: two or more runs side by side, each
+// narrower than WideRunsLeast, of one texture and spans of 128 rows or
+// more, up to WideBlockColumns columns of them, as a block, at once; the
+// runs of WideRunsLeast columns or more by their windows, a band of rows
+// at a time, each band taking every window in it before the next, so that
+// the lines of the frame it writes are written while they are at hand; the
+// rest at once, the 16-byte way.
 constexpr i32 WideRunsLeast = 8;
+constexpr i32 BandRows = 64;
 
-i32 FillWideFrom(i32 i) {
-    i32 n = Runs[i];
-    if (n >= WideRunsLeast) return FillRunWide(&Queue[i], n) ? n : 0;
-    i32 m = n, parts = 1;
-    while (m < WideBlockColumns && i + m < QueueLength && Queue[i + m].x == Queue[i + m - 1].x + 1 &&
-           Runs[i + m] < WideRunsLeast) {
+WideRunPart WideParts[ScreenWidth / WideRunsLeast + ScreenWidth / 64 + 2];
+i32 WidePartCount;
+
+// Whether the run from entry i can be part of a block begun at entry b.
+bool JoinsBlock(i32 b, i32 i) {
+    if (Runs[i] >= WideRunsLeast || Queue[i].step > 256) return false;
+    if (i > b && Queue[i].x != Queue[i - 1].x + 1) return false;
+    for (i32 l = 0; l < Runs[i]; ++l)
+        if (Queue[i + l].texture != Queue[b].texture) return false;
+    return true;
+}
+
+// How many columns from entry i a block takes, up to the end of the
+// 64-column stretch of the frame lines it starts in; 0 when it would not
+// have two runs.
+i32 BlockColumnsFrom(i32 i) {
+    const i32 most = WideBlockColumns - Queue[i].x % WideBlockColumns;
+    i32 m = 0, parts = 0;
+    while (m < most && i + m < QueueLength && JoinsBlock(i, i + m)) {
         m += Runs[i + m];
         ++parts;
     }
-    if (m > WideBlockColumns) m = WideBlockColumns;
-    return parts >= 2 && FillBlockWide(&Queue[i], m) ? m : 0;
+    return parts >= 2 ? (m < most ? m : most) : 0;
+}
+
+// The wide fill of the columns from entry i: a block filled, or a run's
+// windows laid out; returns how many columns it takes, or 0 when they go
+// the 16-byte way.
+i32 PlanWideFrom(i32 i) {
+    i32 n = Runs[i];
+    if (n >= WideRunsLeast) {
+        i32 parts = PlanRunWide(&Queue[i], n, &WideParts[WidePartCount]);
+        WidePartCount += parts;
+        return parts > 0 ? n : 0;
+    }
+    i32 m = BlockColumnsFrom(i);
+    return m > 0 && FillBlockWide(&Queue[i], m) ? m : 0;
+}
+
+i32 FillNarrowFrom(i32 i);
+
+void DrawQueueByBands() {
+    WidePartCount = 0;
+    for (i32 i = 0; i < QueueLength;) {
+        i32 planned = PlanWideFrom(i);
+        i += planned > 0 ? planned : FillNarrowFrom(i);
+    }
+    for (i32 y = 0; y < ScreenHeight; y += BandRows)
+        for (i32 k = 0; k < WidePartCount; ++k) FillRunPartWide(WideParts[k], y, y + BandRows - 1);
 }
 #endif
 
 // Fills the queued columns from entry i on that go together: a block of
 // narrow runs, a band of them, a run, or one column alone; returns how
 // many it filled.
-i32 FillFrom(i32 i) {
-#if PILLARS_ROWS_WIDE
-    if (WideRows()) {
-        i32 filled = FillWideFrom(i);
-        if (filled > 0) return filled;
-    }
-#endif
+i32 FillNarrowFrom(i32 i) {
 #if PILLARS_ROWS_VECTOR
     if (VectorRows()) {
         i32 filled = FillBlockFrom(&Queue[i], &Runs[i], QueueLength - i);
@@ -154,6 +203,12 @@ i32 FillFrom(i32 i) {
 }
 
 }  // namespace
+
+void HoldTextures([[maybe_unused]] bool held) {
+#if PILLARS_ROWS_WIDE
+    KeepTexturesTurned(held);
+#endif
+}
 
 void ClearColumnDepth() {
     for (i16& d : ColumnDepth) d = EmptyDepth;
@@ -177,6 +232,7 @@ void QueueShownColumns(const i16* xs, const i16* tops, const i16* bottoms, const
     Span s = SpanOf(tops[0], bottoms[0]);
     bool sameSpan = n > 0 && Queue[n - 1].top == s.top && Queue[n - 1].bottom == s.bottom && Queue[n - 1].acc == s.acc &&
                     Queue[n - 1].step == s.step;
+    NoteLeftToRight(n > 0 ? &Queue[n - 1] : nullptr, xs[0]);
     i32 before = n > 0 ? Queue[n - 1].x : -2;
     for (i32 i = 0; i < count; ++i) {
         if (i > 0 && (tops[i] != tops[i - 1] || bottoms[i] != bottoms[i - 1])) {
@@ -199,13 +255,19 @@ void QueueShownColumns(const i16* xs, const i16* tops, const i16* bottoms, const
 }
 
 void DrawQueuedColumns() {
+    FindRuns();
 #if PILLARS_ROWS_WIDE
     ForgetSideTexture();
+    if (WideRows() && QueueLeftToRight) {
+        DrawQueueByBands();
+        QueueLength = 0;
+        return;
+    }
+    QueueLeftToRight = true;
 #endif
-    FindRuns();
     // Queued columns are filled in their order; a run, a band and a block
     // only join columns side by side, which share no pixel.
-    for (i32 i = 0; i < QueueLength;) i += FillFrom(i);
+    for (i32 i = 0; i < QueueLength;) i += FillNarrowFrom(i);
     QueueLength = 0;
 }
 

@@ -8,7 +8,8 @@
 inline constexpr i32 FrameSize = ScreenWidth * ScreenHeight;
 
 // Palette indices, row by row from the top: pixel (x, y) is at y*640 + x.
-alignas(4) extern u8 BackBuffer[FrameSize];
+// Aligned to the cache line: the fills store whole 64-byte lines of it.
+alignas(64) extern u8 BackBuffer[FrameSize];
 // What ColumnDepth holds for a column that nothing has been drawn in.
 inline constexpr i16 EmptyDepth = 32767;
 // Depth of the wall column last drawn in each screen column; EmptyDepth
@@ -16,6 +17,9 @@ inline constexpr i16 EmptyDepth = 32767;
 extern i16 ColumnDepth[ScreenWidth];
 
 void ClearColumnDepth();
+// While held (the wall pass holds them), the textures do not change, and
+// what the fills make of them is kept from one queue to the next.
+void HoldTextures(bool held);
 void DrawWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture);
 // Whether DrawWallColumn with these values would draw (and so change)
 // anything, whatever its texture column and texture.

@@ -28,5 +28,7 @@ void DrawWall(i16 w) {
 }
 
 void DrawAllWalls() {
+    HoldTextures(true);
     for (i16 w = 1; w <= WallCount; ++w) DrawWall(w);
+    HoldTextures(false);
 }

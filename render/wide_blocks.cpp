@@ -1,33 +1,37 @@
 #include "render/wide_blocks.h"
 
+#include "assets/texture_library.h"
+
 #if PILLARS_ROWS_WIDE
 namespace {
 
 // A column whose span is at least 128 rows high takes, over 64 rows of the
 // screen, at most 64 texture rows one after the other of its texture
 // column: with the texture turned on its side (each texture column a row
-// of bytes), those are one load and one permute. Up to 16 columns go 64
-// rows at a time that way, and each 16-by-16 square of the result is
-// turned back into 16 rows of the frame; each row is stored for the
-// columns whose span covers it.
+// of bytes), those are one load and one permute. A block, the columns of
+// one 64-column stretch of the frame lines, goes 64 rows at a time: its
+// columns are picked 16 at a time, each 16-by-16 square of them turned
+// back into rows, and the squares' rows put together into whole lines,
+// each stored for the columns whose span covers its row.
 constexpr i32 PickRows = 64;
 constexpr i32 SideRows = TextureSize + PickRows;  // a pick from any texture row stays inside
-alignas(64) u8 Side[TextureSize][SideRows];       // texture column u: its texture rows 0 to 127
+// Texture t's column u: its texture rows 0 to 127.
+alignas(64) u8 Side[TextureCount][TextureSize][SideRows];
 
-// Side holds parts of this texture: tile bit 2 * r + h when texture rows
-// 16 r to 16 r + 15 of columns 64 h to 64 h + 63 are turned.
-const u8* SideOf = nullptr;
-u32 SideTiles = 0;
-
+// Bit 2 r + h of SideTiles[t]: texture rows 16 r to 16 r + 15 of columns
+// 64 h to 64 h + 63 of texture t are turned.
 constexpr i32 TileRows = 16, TileColumns = 64;
+u32 SideTiles[TextureCount];
+bool TexturesKept = false;
 
-PILLARS_WIDE void TurnTile(const u8* texture, i32 r, i32 h) {
+PILLARS_WIDE void TurnTile(i32 t, i32 r, i32 h) {
+    const u8* texture = &TextureLibrary[t * TextureSize * TextureSize];
     Wide rows[TileRows], columns[TileRows];
     for (i32 k = 0; k < TileRows; ++k) rows[k] = LoadWide(texture + (r * TileRows + k) * TextureSize + h * TileColumns);
     TransposeQuarters(rows, columns);
     // Quarter q of columns[p] is texture column 64 h + 16 q + p.
     for (i32 p = 0; p < TileRows; ++p) {
-        u8* to = &Side[h * TileColumns + p][r * TileRows];
+        u8* to = &Side[t][h * TileColumns + p][r * TileRows];
         StoreQuarter<0>(to, columns[p]);
         StoreQuarter<1>(to + 16 * SideRows, columns[p]);
         StoreQuarter<2>(to + 32 * SideRows, columns[p]);
@@ -35,12 +39,13 @@ PILLARS_WIDE void TurnTile(const u8* texture, i32 r, i32 h) {
     }
 }
 
+i32 TextureOf(const QueuedColumn& c) {
+    return static_cast<i32>((c.texture - TextureLibrary) / (TextureSize * TextureSize));
+}
+
 // Turns the tiles the m columns from c read that are not turned yet.
 PILLARS_WIDE void TurnTilesFor(const QueuedColumn* c, i32 m) {
-    if (SideOf != c->texture) {
-        SideOf = c->texture;
-        SideTiles = 0;
-    }
+    const i32 t = TextureOf(*c);
     u32 needed = 0;
     for (i32 l = 0; l < m; ++l) {
         i32 first = static_cast<i32>(static_cast<u32>(c[l].acc) >> 8) / TileRows;
@@ -49,124 +54,188 @@ PILLARS_WIDE void TurnTilesFor(const QueuedColumn* c, i32 m) {
         for (i32 r = first; r <= last; ++r) rows |= 1u << (2 * r);
         needed |= rows << (c[l].u / TileColumns);
     }
-    for (u32 todo = needed & ~SideTiles; todo != 0; todo &= todo - 1) {
+    for (u32 todo = needed & ~SideTiles[t]; todo != 0; todo &= todo - 1) {
         i32 bit = __builtin_ctz(todo);
-        TurnTile(c->texture, bit / 2, bit % 2);
+        TurnTile(t, bit / 2, bit % 2);
     }
-    SideTiles |= needed;
+    SideTiles[t] |= needed;
 }
 
-// Per column: its texture row steps times 0 to 63 in 16-bit lanes, and
-// its side column.
-struct WideColumns {
-    Wide steps[WideBlockColumns][2];
-    const u8* side[WideBlockColumns];
+constexpr i32 LineColumns = 64, GroupColumns = 16, LineGroups = LineColumns / GroupColumns;
+
+// A block: lane j of its lines is frame column x + j; lanes first to
+// first + m - 1 are its m columns from c.
+struct LineBlock {
+    const QueuedColumn* c;
+    i32 m, x, first;
+    i32 least, most;           // the rows any of its columns covers
+    i32 top, bottom;           // the rows all of them cover
+    Wide tops[2], bottoms[2];  // each lane's rows, 32 lanes of 16 bits in each half; none for a lane without a column
+    WideMask all;
+    i32 firstGroup, groups;    // the groups of 16 lanes that have columns
 };
 
-PILLARS_WIDE void SetUpWideColumns(const QueuedColumn* c, i32 m, WideColumns& k) {
+PILLARS_WIDE void MakeBlock(const QueuedColumn* c, i32 m, LineBlock& b) {
+    b.c = c;
+    b.m = m;
+    b.x = c->x / LineColumns * LineColumns;
+    b.first = c->x - b.x;
+    b.least = b.top = c->top;
+    b.most = b.bottom = c->bottom;
+    alignas(64) i16 tops[LineColumns], bottoms[LineColumns];
+    for (i32 j = 0; j < LineColumns; ++j) {
+        i32 l = j - b.first;
+        bool column = l >= 0 && l < m;
+        tops[j] = column ? static_cast<i16>(c[l].top) : i16{32767};
+        bottoms[j] = column ? static_cast<i16>(c[l].bottom) : i16{-32768};
+        if (!column) continue;
+        if (c[l].top < b.least) b.least = c[l].top;
+        if (c[l].top > b.top) b.top = c[l].top;
+        if (c[l].bottom > b.most) b.most = c[l].bottom;
+        if (c[l].bottom < b.bottom) b.bottom = c[l].bottom;
+    }
+    for (i32 h = 0; h < 2; ++h) {
+        b.tops[h] = _mm512_load_si512(tops + 32 * h);
+        b.bottoms[h] = _mm512_load_si512(bottoms + 32 * h);
+    }
+    b.all = FirstBytes(b.first + m) & ~FirstBytes(b.first);
+    b.firstGroup = b.first / GroupColumns;
+    b.groups = (b.first + m - 1) / GroupColumns - b.firstGroup + 1;
+}
+
+// The lanes of the block whose column covers row y.
+PILLARS_WIDE inline WideMask LanesCovering(const LineBlock& b, i32 y) {
+    if (y >= b.top && y <= b.bottom) return b.all;
+    const Wide row = _mm512_set1_epi16(static_cast<short>(y));
+    WideMask low = _mm512_cmple_epi16_mask(b.tops[0], row) & _mm512_cmpge_epi16_mask(b.bottoms[0], row);
+    WideMask high = _mm512_cmple_epi16_mask(b.tops[1], row) & _mm512_cmpge_epi16_mask(b.bottoms[1], row);
+    return low | high << 32;
+}
+
+// Rows y to y + 63 of column c. Row y + j shows texture row
+// (a + j step) >> 8, where a is the column's accumulator at row y (below 0
+// above its span): the pick starts at that texture row (at 0 above the
+// span), and the lanes are the rest in 16-bit sums, which fit for every
+// row the span covers. Rows outside the span get whatever the pick gives;
+// they are not stored.
+PILLARS_WIDE inline Wide PickColumn(const QueuedColumn& c, i32 y) {
     alignas(64) static const u16 times[2][32] = {
         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},
         {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,
          48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63}};
-    for (i32 l = 0; l < m; ++l) {
-        Wide step = Splat16Wide(static_cast<u32>(c[l].step));
-        k.steps[l][0] = _mm512_mullo_epi16(step, _mm512_load_si512(times[0]));
-        k.steps[l][1] = _mm512_mullo_epi16(step, _mm512_load_si512(times[1]));
-        k.side[l] = Side[c[l].u];
-    }
+    i32 a = c.acc + (y - c.top) * c.step;
+    i32 base = a < 0 ? 0 : a >> 8;
+    if (base > TextureSize) base = TextureSize;  // past the span: not stored
+    const Wide from = Splat16Wide(static_cast<u32>(a - base * 256)), step = Splat16Wide(static_cast<u32>(c.step));
+    const Wide low = Add16Wide(from, _mm512_mullo_epi16(step, _mm512_load_si512(times[0])));
+    const Wide high = Add16Wide(from, _mm512_mullo_epi16(step, _mm512_load_si512(times[1])));
+    const u8* side = Side[TextureOf(c)][c.u];
+    return PickOf64(LoadWide(side + base), HighBytesWide(low, high));
 }
 
-// Rows y to y + 63 of each of the m columns from c. Row y + j of column l
-// shows texture row (a + j step) >> 8, where a is the column's accumulator
-// at row y (below 0 above its span): the pick starts at that texture row
-// (at 0 above the span), and the lanes are the rest in 16-bit sums, which
-// fit for every row the span covers. Rows outside a span get whatever the
-// pick gives; they are not stored.
-PILLARS_WIDE void PickColumnsWide(const QueuedColumn* c, i32 m, const WideColumns& k, i32 y, Wide* columns) {
-    for (i32 l = 0; l < WideBlockColumns; ++l) {
-        if (l >= m) {
-            columns[l] = columns[0];
-            continue;
+// Rows y to y + 63 of group g of the block, turned: quarter q of out[p] is
+// row y + 16 q + p of the group's 16 lanes. Lanes without a column hold
+// zeros, never stored.
+PILLARS_WIDE void PickGroup(const LineBlock& b, i32 g, i32 y, Wide* out) {
+    Wide columns[GroupColumns];
+    for (i32 l = 0; l < GroupColumns; ++l) {
+        i32 k = g * GroupColumns + l - b.first;
+        columns[l] = k >= 0 && k < b.m ? PickColumn(b.c[k], y) : _mm512_setzero_si512();
+    }
+    TransposeQuarters(columns, out);
+}
+
+// The four groups' rows p, 16 + p, 32 + p and 48 + p put together into
+// whole lines, from quarter q of group g's in[g] into quarter g of out[q].
+PILLARS_WIDE inline void JoinQuarters(const Wide* in, Wide* out) {
+    Wide ab01 = QuartersOf<0x44>(in[0], in[1]), ab23 = QuartersOf<0xEE>(in[0], in[1]);
+    Wide cd01 = QuartersOf<0x44>(in[2], in[3]), cd23 = QuartersOf<0xEE>(in[2], in[3]);
+    out[0] = QuartersOf<0x88>(ab01, cd01);
+    out[1] = QuartersOf<0xDD>(ab01, cd01);
+    out[2] = QuartersOf<0x88>(ab23, cd23);
+    out[3] = QuartersOf<0xDD>(ab23, cd23);
+}
+
+// Rows y to y + 63 of the block, those from first to last, when its
+// columns are all in one group: its squares' rows stored as they are.
+PILLARS_WIDE void FillGroupRows(const LineBlock& b, i32 y, i32 first, i32 last) {
+    Wide square[GroupColumns];
+    PickGroup(b, b.firstGroup, y, square);
+    const i32 shift = b.firstGroup * GroupColumns;
+    u8* to = &BackBuffer[b.x + shift];
+    for (i32 p = 0; p < GroupColumns; ++p) {
+        const Wide rows = square[p];
+        for (i32 q = 0; q < LineGroups; ++q) {
+            i32 row = y + q * GroupColumns + p;
+            if (row < first || row > last) continue;
+            u16 lanes = static_cast<u16>(LanesCovering(b, row) >> shift);
+            u8* line = to + row * ScreenWidth;
+            switch (q) {
+                case 0: StoreQuarterMasked<0>(line, rows, lanes); break;
+                case 1: StoreQuarterMasked<1>(line, rows, lanes); break;
+                case 2: StoreQuarterMasked<2>(line, rows, lanes); break;
+                default: StoreQuarterMasked<3>(line, rows, lanes); break;
+            }
         }
-        i32 a = c[l].acc + (y - c[l].top) * c[l].step;
-        i32 base = a < 0 ? 0 : a >> 8;
-        if (base > TextureSize) base = TextureSize;  // past the span: not stored
-        Wide from = Splat16Wide(static_cast<u32>(a - base * 256));
-        Wide lanes = HighBytesWide(Add16Wide(from, k.steps[l][0]), Add16Wide(from, k.steps[l][1]));
-        columns[l] = PickOf64(LoadWide(k.side[l] + base), lanes);
     }
 }
 
-// The columns that cover each row: the rows all m cover take every column,
-// the others those whose span reaches them.
-struct RowCover {
-    __m256i tops, bottoms;
-    i32 top, bottom;  // the rows all the columns cover
-    u16 all;
-};
-
-PILLARS_WIDE RowCover CoverOf(const QueuedColumn* c, i32 m) {
-    alignas(32) i16 tops[WideBlockColumns], bottoms[WideBlockColumns];
-    RowCover r{};
-    r.top = c->top;
-    r.bottom = c->bottom;
-    for (i32 l = 0; l < WideBlockColumns; ++l) {
-        tops[l] = l < m ? static_cast<i16>(c[l].top) : i16{32767};
-        bottoms[l] = l < m ? static_cast<i16>(c[l].bottom) : i16{-32768};
-        if (l < m && c[l].top > r.top) r.top = c[l].top;
-        if (l < m && c[l].bottom < r.bottom) r.bottom = c[l].bottom;
-    }
-    r.tops = _mm256_load_si256(reinterpret_cast<const __m256i*>(tops));
-    r.bottoms = _mm256_load_si256(reinterpret_cast<const __m256i*>(bottoms));
-    r.all = static_cast<u16>((1u << m) - 1);
-    return r;
-}
-
-PILLARS_WIDE inline u16 ColumnsCovering(const RowCover& r, i32 y) {
-    if (y >= r.top && y <= r.bottom) return r.all;
-    __m256i row = _mm256_set1_epi16(static_cast<short>(y));
-    return _mm256_cmple_epi16_mask(r.tops, row) & _mm256_cmpge_epi16_mask(r.bottoms, row);
-}
-
-// Rows y to y + 63 (those up to last) of the block, from its columns
-// turned into rows.
-template <int Q>
-PILLARS_WIDE inline void StoreQuarterRows(const Wide* rows, const RowCover& cover, u8* to, i32 y, i32 last) {
-    for (i32 p = 0; p < 16; ++p) {
-        i32 row = y + Q * 16 + p;
-        if (row > last) return;
-        StoreQuarterMasked<Q>(to + row * ScreenWidth, rows[p], ColumnsCovering(cover, row));
+// Rows y to y + 63 of the block, those from first to last: the squares'
+// rows put together into whole lines.
+PILLARS_WIDE void FillLineRows(const LineBlock& b, i32 y, i32 first, i32 last) {
+    // The groups' turned squares, [group][p]; a group without columns is
+    // never stored, whatever it holds.
+    Wide squares[LineGroups][GroupColumns];
+    for (i32 g = b.firstGroup; g < b.firstGroup + b.groups; ++g) PickGroup(b, g, y, squares[g]);
+    u8* to = &BackBuffer[b.x];
+    for (i32 p = 0; p < GroupColumns; ++p) {
+        const Wide in[LineGroups] = {squares[0][p], squares[1][p], squares[2][p], squares[3][p]};
+        Wide lines[LineGroups];
+        JoinQuarters(in, lines);
+        for (i32 q = 0; q < LineGroups; ++q) {
+            i32 row = y + q * GroupColumns + p;
+            if (row >= first && row <= last) StoreWideMasked(to + row * ScreenWidth, lines[q], LanesCovering(b, row));
+        }
     }
 }
 
 }  // namespace
 
-PILLARS_WIDE bool FillBlockWide(const QueuedColumn* c, i32 m) {
-    i32 top = c->top, bottom = c->bottom;
-    for (i32 l = 0; l < m; ++l) {
+PILLARS_WIDE bool PlanBlockWide(const QueuedColumn* c, i32 m) {
+    if (c->x % LineColumns + m > LineColumns) return false;
+    for (i32 l = 0; l < m; ++l)
         if (c[l].texture != c->texture || c[l].step > 256) return false;
-        if (c[l].top < top) top = c[l].top;
-        if (c[l].bottom > bottom) bottom = c[l].bottom;
-    }
     TurnTilesFor(c, m);
-    WideColumns k;
-    SetUpWideColumns(c, m, k);
-    const RowCover cover = CoverOf(c, m);
-    u8* to = &BackBuffer[c->x];
-    for (i32 y = top; y <= bottom; y += PickRows) {
-        Wide columns[WideBlockColumns], rows[WideBlockColumns];
-        PickColumnsWide(c, m, k, y, columns);
-        TransposeQuarters(columns, rows);
-        StoreQuarterRows<0>(rows, cover, to, y, bottom);
-        StoreQuarterRows<1>(rows, cover, to, y, bottom);
-        StoreQuarterRows<2>(rows, cover, to, y, bottom);
-        StoreQuarterRows<3>(rows, cover, to, y, bottom);
-    }
     return true;
 }
 
+PILLARS_WIDE void FillBlockRowsWide(const QueuedColumn* c, i32 m, i32 y0, i32 y1) {
+    LineBlock b;
+    MakeBlock(c, m, b);
+    if (y0 < b.least) y0 = b.least;
+    if (y1 > b.most) y1 = b.most;
+    // Picks of 64 rows from y0; the last ends at y1, over some again.
+    for (i32 y = y0; y <= y1; y += PickRows) {
+        i32 from = y;
+        if (y + PickRows - 1 > y1 && y1 - PickRows + 1 >= y0) y = y1 - PickRows + 1;
+        if (b.groups == 1) FillGroupRows(b, y, from, y1);
+        else FillLineRows(b, y, from, y1);
+    }
+}
+
+PILLARS_WIDE bool FillBlockWide(const QueuedColumn* c, i32 m) {
+    if (!PlanBlockWide(c, m)) return false;
+    FillBlockRowsWide(c, m, 0, ScreenHeight - 1);
+    return true;
+}
+
+void KeepTexturesTurned(bool keep) {
+    TexturesKept = keep;
+    for (u32& tiles : SideTiles) tiles = 0;
+}
+
 void ForgetSideTexture() {
-    SideOf = nullptr;
-    SideTiles = 0;
+    if (TexturesKept) return;
+    for (u32& tiles : SideTiles) tiles = 0;
 }
 #endif

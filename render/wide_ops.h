@@ -51,6 +51,14 @@ PILLARS_WIDE inline Wide HighBytesWide(Wide a, Wide b) {
 inline constexpr __mmask16 AllLanes32 = 0xFFFF;
 inline constexpr __mmask8 AllLanes64 = 0xFF;
 
+// Quarters of a and b: quarters 0 and 1 of the result are those of a that
+// bits 0-1 and 2-3 of Pattern name, quarters 2 and 3 those of b that bits
+// 4-5 and 6-7 name.
+template <int Pattern>
+PILLARS_WIDE inline Wide QuartersOf(Wide a, Wide b) {
+    return _mm512_maskz_shuffle_i64x2(AllLanes64, a, b, Pattern);
+}
+
 // Within each of the four 16-byte quarters, the low and high halves of a
 // and b interleaved, by 8, 16, 32 and 64 bits.
 PILLARS_WIDE inline Wide InterleaveLow8Wide(Wide a, Wide b) { return _mm512_unpacklo_epi8(a, b); }

@@ -51,6 +51,17 @@ PILLARS_WIDE inline Wide HighBytesWide(Wide a, Wide b) {
 inline constexpr __mmask16 AllLanes32 = 0xFFFF;
 inline constexpr __mmask8 AllLanes64 = 0xFF;
 
+// 32-bit lanes: shifts, the greater and the lesser of each pair.
+PILLARS_WIDE inline Wide ShiftRight32Wide(Wide a, unsigned n) { return _mm512_maskz_srai_epi32(AllLanes32, a, n); }
+PILLARS_WIDE inline Wide ShiftLeft32Wide(Wide a, unsigned n) { return _mm512_maskz_slli_epi32(AllLanes32, a, n); }
+PILLARS_WIDE inline Wide Max32Wide(Wide a, Wide b) { return _mm512_maskz_max_epi32(AllLanes32, a, b); }
+PILLARS_WIDE inline Wide Min32Wide(Wide a, Wide b) { return _mm512_maskz_min_epi32(AllLanes32, a, b); }
+// The 16-bit lanes of a then b, each held to -128..127, as 64 bytes.
+PILLARS_WIDE inline Wide NarrowHeld16Wide(Wide a, Wide b) {
+    const __m256i low = _mm512_maskz_cvtsepi16_epi8(0xFFFFFFFFu, a), high = _mm512_maskz_cvtsepi16_epi8(0xFFFFFFFFu, b);
+    return _mm512_maskz_inserti64x4(AllLanes64, _mm512_castsi256_si512(low), high, 1);
+}
+
 // Quarters of a and b: quarters 0 and 1 of the result are those of a that
 // bits 0-1 and 2-3 of Pattern name, quarters 2 and 3 those of b that bits
 // 4-5 and 6-7 name.

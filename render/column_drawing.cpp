@@ -16,15 +16,22 @@ bool FillNarrowOnly = false;
 
 namespace {
 
+// The queue, held by screen column: Queue[x] is column x's entry while
+// Queued[x]. A column comes into it once; coming again, it has the queue
+// drawn first. So no two entries share a pixel, and the fills take them
+// left to right, stretch by stretch of columns side by side, whatever the
+// order they came in. QueueFirst and QueueLast bound the queued columns.
 QueuedColumn Queue[ScreenWidth];
-i32 QueueLength = 0;
-// Joined[i]: whether queue entry i continues the run of entry i - 1, one
-// column right of it with the same rows and texture rows; noted as the
-// entry is queued.
+bool Queued[ScreenWidth];
+i32 QueueFirst = ScreenWidth, QueueLast = -1;
+// Joined[x]: whether queued column x continues the run of queued column
+// x - 1, with the same rows and texture rows; noted as either is queued.
 bool Joined[ScreenWidth];
-// Runs[i]: how many columns the run that starts at queue entry i has from
-// there, a run being neighbouring queued columns that are joined.
+// Runs[x]: how many columns the run from queued column x has from there.
 i32 Runs[ScreenWidth];
+// The end (one past the last) of the stretch of queued columns the fills
+// are taking columns from.
+i32 StretchEnd;
 
 // The span from top to bottom of a column that shows, clipped to the
 // screen, with its texture rows: how far the texture has come at its first
@@ -46,27 +53,21 @@ Span SpanOf(i16 top, i16 bottom) {
     return s;
 }
 
-#if PILLARS_ROWS_WIDE
-bool QueueLeftToRight = true;  // each queued column right of the one before
-#endif
-
-// Notes whether column x, queued after before, is right of it.
-inline void NoteLeftToRight([[maybe_unused]] const QueuedColumn* before, [[maybe_unused]] i32 x) {
-#if PILLARS_ROWS_WIDE
-    if (before && before->x >= x) QueueLeftToRight = false;
-#endif
+bool SameRows(const QueuedColumn& c, const Span& s) {
+    return c.top == s.top && c.bottom == s.bottom && c.acc == s.acc && c.step == s.step;
 }
 
-// Queues column x of span s, which shows, and notes whether it joins the
-// entry before it.
-void Enqueue(i16 x, const Span& s, i16 u, const u8* texture) {
-    QueuedColumn& c = Queue[QueueLength];
-    c = QueuedColumn{x, s.top, s.bottom, s.acc, s.step, u, texture};
-    const QueuedColumn* before = QueueLength > 0 ? &Queue[QueueLength - 1] : nullptr;
-    Joined[QueueLength] = before && before->x + 1 == x && before->top == s.top && before->bottom == s.bottom &&
-                          before->acc == s.acc && before->step == s.step;
-    NoteLeftToRight(before, x);
-    ++QueueLength;
+// Queues column x of span s, which shows (drawing the queue first if x is
+// in it), and notes whether it joins its neighbours. sameAsLeft: whether
+// the caller knows that column x - 1, if queued, has span s.
+inline void Enqueue(i16 x, const Span& s, i32 u, const u8* texture, bool sameAsLeft = false) {
+    if (Queued[x]) DrawQueuedColumns();
+    Queue[x] = QueuedColumn{x, s.top, s.bottom, s.acc, s.step, u, texture};
+    Queued[x] = true;
+    Joined[x] = x > 0 && Queued[x - 1] && (sameAsLeft || SameRows(Queue[x - 1], s));
+    if (x + 1 < ScreenWidth && Queued[x + 1]) Joined[x + 1] = SameRows(Queue[x + 1], s);
+    if (x < QueueFirst) QueueFirst = x;
+    if (x > QueueLast) QueueLast = x;
 }
 
 const u8* TextureAt(u8 texture) { return &TextureLibrary[texture * TextureSize * TextureSize]; }
@@ -118,20 +119,26 @@ void FillRun(const QueuedColumn* first, i32 n) {
 }
 
 void FindRuns() {
-    for (i32 i = QueueLength - 1; i >= 0; --i) Runs[i] = i + 1 < QueueLength && Joined[i + 1] ? Runs[i + 1] + 1 : 1;
+    for (i32 x = QueueLast; x >= QueueFirst; --x)
+        Runs[x] = x < QueueLast && Queued[x + 1] && Joined[x + 1] ? Runs[x + 1] + 1 : 1;
+}
+
+// The end of the stretch of queued columns side by side from x.
+i32 StretchFrom(i32 x) {
+    while (x <= QueueLast && Queued[x]) ++x;
+    return x;
 }
 
 #if PILLARS_ROWS_WIDE
-// With the 64-byte operations, a queue whose columns all lie left to right
-// (as a wall's do) is filled so: two or more runs side by side, each
-// narrower than WideRunsLeast, of one texture and spans of 128 rows or
-// more, up to WideBlockColumns columns of them, as a block, at once; the
-// runs of WideRunsLeast columns or more by their windows, a band of rows
-// at a time, each band taking every window in it before the next, so that
-// the lines of the frame it writes are written while they are at hand; the
-// rest at once, the 16-byte way.
+// With the 64-byte operations the queue is filled so: two or more runs
+// side by side, each narrower than WideRunsLeast, of one texture and spans
+// of 128 rows or more, up to the end of a 64-column stretch of the frame
+// lines, as a block, at once; the runs of WideRunsLeast columns or more by
+// their windows, a band of rows at a time, each band taking every window
+// in it before the next, so that the lines of the frame it writes are
+// written while they are at hand; the rest at once, the 16-byte way.
 constexpr i32 WideRunsLeast = 8;
-constexpr i32 BandRows = 64;
+constexpr i32 BandRows = 128;
 
 WideRunPart WideParts[ScreenWidth / WideRunsLeast + ScreenWidth / 64 + 2];
 i32 WidePartCount;
@@ -151,7 +158,7 @@ bool JoinsBlock(i32 b, i32 i) {
 i32 BlockColumnsFrom(i32 i) {
     const i32 most = WideBlockColumns - Queue[i].x % WideBlockColumns;
     i32 m = 0, parts = 0;
-    while (m < most && i + m < QueueLength && JoinsBlock(i, i + m)) {
+    while (m < most && i + m < StretchEnd && JoinsBlock(i, i + m)) {
         m += Runs[i + m];
         ++parts;
     }
@@ -176,9 +183,12 @@ i32 FillNarrowFrom(i32 i);
 
 void DrawQueueByBands() {
     WidePartCount = 0;
-    for (i32 i = 0; i < QueueLength;) {
-        i32 planned = PlanWideFrom(i);
-        i += planned > 0 ? planned : FillNarrowFrom(i);
+    for (i32 x = QueueFirst; x <= QueueLast; ++x) {
+        if (!Queued[x]) continue;
+        for (StretchEnd = StretchFrom(x); x < StretchEnd;) {
+            i32 planned = PlanWideFrom(x);
+            x += planned > 0 ? planned : FillNarrowFrom(x);
+        }
     }
     for (i32 y = 0; y < ScreenHeight; y += BandRows)
         for (i32 k = 0; k < WidePartCount; ++k) FillRunPartWide(WideParts[k], y, y + BandRows - 1);
@@ -191,8 +201,8 @@ void DrawQueueByBands() {
 i32 FillNarrowFrom(i32 i) {
 #if PILLARS_ROWS_VECTOR
     if (VectorRows()) {
-        i32 filled = FillBlockFrom(&Queue[i], &Runs[i], QueueLength - i);
-        if (filled == 0) filled = FillBandFrom(&Queue[i], &Runs[i], QueueLength - i);
+        i32 filled = FillBlockFrom(&Queue[i], &Runs[i], StretchEnd - i);
+        if (filled == 0) filled = FillBandFrom(&Queue[i], &Runs[i], StretchEnd - i);
         if (filled > 0) return filled;
     }
 #endif
@@ -215,7 +225,6 @@ void ClearColumnDepth() {
 }
 
 void QueueWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture) {
-    if (QueueLength == ScreenWidth) DrawQueuedColumns();
     if (!WallColumnShows(x, top, bottom, depth)) return;
     Enqueue(x, SpanOf(top, bottom), u, TextureAt(texture));
     ColumnDepth[x] = depth;
@@ -223,52 +232,38 @@ void QueueWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture) {
 
 void QueueShownColumns(const i16* xs, const i16* tops, const i16* bottoms, const i16* depths, const i64* columns,
                        i32 count, u8 texture) {
-    if (QueueLength + count > ScreenWidth) DrawQueuedColumns();
-    if (count == 0) return;
     const u8* pixels = TextureAt(texture);
     // Neighbouring columns mostly have the same rows: their span is worked
     // out once, and each joins the one before it when they are side by side.
-    i32 n = QueueLength;
-    Span s = SpanOf(tops[0], bottoms[0]);
-    bool sameSpan = n > 0 && Queue[n - 1].top == s.top && Queue[n - 1].bottom == s.bottom && Queue[n - 1].acc == s.acc &&
-                    Queue[n - 1].step == s.step;
-    NoteLeftToRight(n > 0 ? &Queue[n - 1] : nullptr, xs[0]);
-    i32 before = n > 0 ? Queue[n - 1].x : -2;
+    Span s{};
     for (i32 i = 0; i < count; ++i) {
-        if (i > 0 && (tops[i] != tops[i - 1] || bottoms[i] != bottoms[i - 1])) {
-            Span t = SpanOf(tops[i], bottoms[i]);
-            sameSpan = t.top == s.top && t.bottom == s.bottom && t.acc == s.acc && t.step == s.step;
-            s = t;
-        }
+        bool sameSpan = i > 0 && tops[i] == tops[i - 1] && bottoms[i] == bottoms[i - 1];
+        if (!sameSpan) s = SpanOf(tops[i], bottoms[i]);
         i64 u = columns[i];
         if (u > 127) u = 127;
         if (u < 0) u = 0;
         i16 x = xs[i];
-        Queue[n] = QueuedColumn{x, s.top, s.bottom, s.acc, s.step, static_cast<i32>(u), pixels};
-        Joined[n] = sameSpan && before + 1 == x;
+        Enqueue(x, s, static_cast<i32>(u), pixels, sameSpan && xs[i - 1] + 1 == x);
         ColumnDepth[x] = depths[i];
-        before = x;
-        sameSpan = true;
-        ++n;
     }
-    QueueLength = n;
 }
 
 void DrawQueuedColumns() {
+    if (QueueFirst > QueueLast) return;
     FindRuns();
 #if PILLARS_ROWS_WIDE
     ForgetSideTexture();
-    if (WideRows() && QueueLeftToRight) {
-        DrawQueueByBands();
-        QueueLength = 0;
-        return;
-    }
-    QueueLeftToRight = true;
+    if (WideRows()) DrawQueueByBands();
+    else
 #endif
-    // Queued columns are filled in their order; a run, a band and a block
-    // only join columns side by side, which share no pixel.
-    for (i32 i = 0; i < QueueLength;) i += FillNarrowFrom(i);
-    QueueLength = 0;
+    // A run, a band and a block only join columns side by side.
+    for (i32 x = QueueFirst; x <= QueueLast; ++x) {
+        if (!Queued[x]) continue;
+        for (StretchEnd = StretchFrom(x); x < StretchEnd;) x += FillNarrowFrom(x);
+    }
+    for (i32 x = QueueFirst; x <= QueueLast; ++x) Queued[x] = false;
+    QueueFirst = ScreenWidth;
+    QueueLast = -1;
 }
 
 void DrawWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture) {

@@ -31,13 +31,15 @@ inline bool WallColumnShows(i16 x, i16 top, i16 bottom, i16 depth) {
 }
 
 // DrawWallColumn in two halves: the tests and the depth update at once, the
-// pixels when DrawQueuedColumns runs. The frame comes out the same as with
-// DrawWallColumn for each column in turn, faster for columns side by side.
+// pixels when DrawQueuedColumns runs (or when a column comes a second
+// time: the queue holds one entry a column). The frame comes out the same
+// as with DrawWallColumn for each column in turn, faster for columns side
+// by side.
 void QueueWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture);
-// QueueWallColumn for count columns of one wall, from left to right, that
-// WallColumnShows has let through with what ColumnDepth holds now, the
-// texture columns as WallTextureColumn gives them (limited to 0..127 here):
-// the same queue, without asking again.
+// QueueWallColumn for count columns of one wall, each screen column once,
+// from left to right, that WallColumnShows has let through with what
+// ColumnDepth holds now, the texture columns as WallTextureColumn gives
+// them (limited to 0..127 here): the same queue, without asking again.
 void QueueShownColumns(const i16* xs, const i16* tops, const i16* bottoms, const i16* depths, const i64* columns,
                        i32 count, u8 texture);
 void DrawQueuedColumns();

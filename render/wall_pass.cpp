@@ -3,6 +3,12 @@
 #include "render/column_drawing.h"
 #include "render/texture_column.h"
 
+namespace {
+
+bool WallPassRuns = false;  // DrawAllWalls is drawing
+
+}  // namespace
+
 void DrawWall(i16 w) {
     // The columns that will be drawn, then their texture columns, then the
     // columns themselves. A wall covers each screen column once, so what
@@ -24,11 +30,17 @@ void DrawWall(i16 w) {
     i64 columns[ScreenWidth];
     WallTextureColumns(w, xs, count, columns);
     QueueShownColumns(xs, tops, bottoms, depths, columns, count, WorldWalls[w].Texture);
-    DrawQueuedColumns();
+    if (!WallPassRuns) DrawQueuedColumns();
 }
 
 void DrawAllWalls() {
+    // The walls' columns wait in the queue until a column comes a second
+    // time or the last wall is queued: walls side by side (a pillar's, say)
+    // are filled together.
     HoldTextures(true);
+    WallPassRuns = true;
     for (i16 w = 1; w <= WallCount; ++w) DrawWall(w);
+    WallPassRuns = false;
+    DrawQueuedColumns();
     HoldTextures(false);
 }

@@ -97,7 +97,12 @@ PILLARS_WIDE void SetUpLanes(LineBlock& b) {
         {32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,
          48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63}};
     const u8* side = Side[TextureOf(*b.c)][0];
-    for (i32 j = 0; j < LineColumns; ++j) {
+    for (i32 h = 0; h < 2; ++h) {
+        _mm512_store_si512(b.spanTops + 32 * h, _mm512_set1_epi16(32767));
+        _mm512_store_si512(b.spanBottoms + 32 * h, _mm512_set1_epi16(-32768));
+    }
+    // Only the groups with columns are picked.
+    for (i32 j = b.firstGroup * GroupColumns; j < (b.firstGroup + b.groups) * GroupColumns; ++j) {
         i32 l = j - b.first;
         const QueuedColumn* c = l >= 0 && l < b.m ? &b.c[l] : nullptr;
         b.acc[j] = c ? c->acc : 0;
@@ -136,7 +141,7 @@ PILLARS_WIDE void MakeBlock(const QueuedColumn* c, i32 m, LineBlock& b) {
 // and past it (where it stores nothing) at 128 at most.
 PILLARS_WIDE void PicksFrom(const LineBlock& b, i32 y, BlockPicks& k) {
     const __m512i row = _mm512_set1_epi32(y), zero = _mm512_setzero_si512(), last = _mm512_set1_epi32(TextureSize);
-    for (i32 j = 0; j < LineColumns; j += 16) {
+    for (i32 j = b.firstGroup * GroupColumns; j < (b.firstGroup + b.groups) * GroupColumns; j += 16) {
         __m512i rows = _mm512_sub_epi32(row, _mm512_load_si512(b.tops + j));
         __m512i a = _mm512_add_epi32(_mm512_load_si512(b.acc + j), _mm512_mullo_epi32(rows, _mm512_load_si512(b.steps + j)));
         __m512i base = Min32Wide(Max32Wide(ShiftRight32Wide(a, 8), zero), last);

@@ -232,18 +232,40 @@ void QueueWallColumn(i16 x, i16 top, i16 bottom, i16 depth, i16 u, u8 texture) {
 
 void QueueShownColumns(const i16* xs, const i16* tops, const i16* bottoms, const i16* depths, const i64* columns,
                        i32 count, u8 texture) {
+    if (count == 0) return;
+    // A column of the wall already queued has the queue drawn before any
+    // is queued.
+    const i16 first = xs[0], last = xs[count - 1];
+    for (i32 x = first > QueueFirst ? first : QueueFirst; x <= last && x <= QueueLast; ++x)
+        if (Queued[x]) {
+            DrawQueuedColumns();
+            break;
+        }
+    if (first < QueueFirst) QueueFirst = first;
+    if (last > QueueLast) QueueLast = last;
     const u8* pixels = TextureAt(texture);
     // Neighbouring columns mostly have the same rows: their span is worked
-    // out once, and each joins the one before it when they are side by side.
-    Span s{};
+    // out once, and each joins the one before it when they are side by
+    // side. Where the wall's columns break off, a column of another wall
+    // may be queued beside one of them.
+    Span s = SpanOf(tops[0], bottoms[0]);
     for (i32 i = 0; i < count; ++i) {
-        bool sameSpan = i > 0 && tops[i] == tops[i - 1] && bottoms[i] == bottoms[i - 1];
-        if (!sameSpan) s = SpanOf(tops[i], bottoms[i]);
+        const i16 x = xs[i];
+        bool sameSpan = i > 0;
+        if (i > 0 && (tops[i] != tops[i - 1] || bottoms[i] != bottoms[i - 1])) {
+            Span t = SpanOf(tops[i], bottoms[i]);
+            sameSpan = t.top == s.top && t.bottom == s.bottom && t.acc == s.acc && t.step == s.step;
+            s = t;
+        }
         i64 u = columns[i];
         if (u > 127) u = 127;
         if (u < 0) u = 0;
-        i16 x = xs[i];
-        Enqueue(x, s, static_cast<i32>(u), pixels, sameSpan && xs[i - 1] + 1 == x);
+        Queue[x] = QueuedColumn{x, s.top, s.bottom, s.acc, s.step, static_cast<i32>(u), pixels};
+        Queued[x] = true;
+        if (i > 0 && xs[i - 1] + 1 == x) Joined[x] = sameSpan;
+        else Joined[x] = x > 0 && Queued[x - 1] && SameRows(Queue[x - 1], s);
+        if ((i + 1 == count || xs[i + 1] != x + 1) && x + 1 < ScreenWidth && Queued[x + 1])
+            Joined[x + 1] = SameRows(Queue[x + 1], s);
         ColumnDepth[x] = depths[i];
     }
 }

@@ -242,6 +242,40 @@ TEST(DrawAllWalls, SameFrameAsColumnByColumn) {
     EXPECT_EQ(frames, 12 * 54);
 }
 
+// What a wall pass works out from the textures (the 64-byte fills turn
+// them on their side) is not carried into the next: frames drawn one after
+// the other with the textures changed in between, at views of close walls
+// seen at a slant, each against the column-by-column frame.
+TEST(DrawAllWalls, TexturesChangedBetweenFramesAreTheOnesDrawn) {
+    InitRotationModule();
+    BuildRayTable();
+    BuildLevel();
+    struct View {
+        i32 angle;
+        float x, y;
+    };
+    const View views[] = {{1056, 1500, 380}, {816, -1580, 140}, {320, 1320, 180}};
+    std::vector<u8> expected(FrameSize);
+    for (const FillMode& mode : FillModes)
+        for (const View& v : views)
+            for (int textures = 0; textures < 3; ++textures) {
+                SCOPED_TRACE(testing::Message() << mode.name << ", heading " << v.angle << ", textures " << textures);
+                for (int i = 0; i < TextureCount * 16384; ++i)
+                    TextureLibrary[i] = static_cast<u8>(i * (3 + 2 * textures) + i / 128 * (textures + 1));
+                CameraAngle = v.angle;
+                CameraX = v.x;
+                CameraY = v.y;
+                TransformWalls();
+                ClearFrameAndDepth();
+                for (i16 w = 1; w <= WallCount; ++w) DrawWallColumnByColumn(w);
+                std::copy(BackBuffer, BackBuffer + FrameSize, expected.begin());
+                FillingAs filling(mode);
+                ClearFrameAndDepth();
+                DrawAllWalls();
+                ASSERT_EQ(0, std::memcmp(BackBuffer, expected.data(), FrameSize));
+            }
+}
+
 // The first frame, drawn whole, against each wall drawn on its own.
 class FirstFrame : public ::testing::Test {
 protected:

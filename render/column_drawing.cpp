@@ -181,6 +181,8 @@ i32 PlanWideFrom(i32 i) {
 
 i32 FillNarrowFrom(i32 i);
 
+// The queue's stretches from left to right: the blocks, and the columns
+// left to the 16-byte fills, at once; then the runs' windows, band by band.
 void DrawQueueByBands() {
     WidePartCount = 0;
     for (i32 x = QueueFirst; x <= QueueLast; ++x) {

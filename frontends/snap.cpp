@@ -14,7 +14,7 @@
 #include "cmdline/options.h"
 #include "frontends/adapter_settings.h"
 #include "pictures/capture.h"
-#include "pictures/gif.h"
+#include "pictures/gif_file.h"
 #include "map/geometry.h"
 #include "drawing/cairo_painter.h"
 #include "map/draw_map.h"
@@ -112,10 +112,11 @@ struct OutputError {
 class SnapHost : public pc::Host {
 public:
     SnapHost(walks::KeyFeed keys, std::string pngDir, std::string mapDir, output::StreamFile* sums,
-             pictures::GifClip* clip)
+             pictures::GifFile* clip)
         : keys_(std::move(keys)), pngDir_(std::move(pngDir)), mapDir_(std::move(mapDir)), sums_(sums), clip_(clip) {}
 
     void SumsNamed(std::string name) { sumsName_ = std::move(name); }
+    void ClipNamed(std::string name) { clipName_ = std::move(name); }
 
     void FramePresented(const pc::Screen& screen) override { Capture(screen); }
     pc::KeyPress WaitKey(const pc::Screen&) override { return keys_.Next(); }
@@ -142,7 +143,7 @@ private:
             if (!pictures::WriteSumLine(sums_->file(), frame_, screen) || std::ferror(sums_->file()))
                 throw OutputError{sumsName_ + ": cannot write it: " + std::strerror(errno ? errno : EIO)};
         }
-        if (clip_) clip_->Add(screen);
+        if (std::string error; clip_ && !clip_->Add(screen, error)) throw OutputError{clipName_ + ": " + error};
         ++frame_;
     }
 
@@ -151,7 +152,8 @@ private:
     std::optional<map::MapStyle> mapStyle_;
     output::StreamFile* sums_;
     std::string sumsName_;
-    pictures::GifClip* clip_;
+    pictures::GifFile* clip_;
+    std::string clipName_;
     unsigned long long frame_ = 0;
 };
 
@@ -183,18 +185,6 @@ bool MakeDirectories(const std::string& path, std::string& error) {
         }
     }
     return true;
-}
-
-// Writes the whole file aside and renames it into place (output::WriteFile),
-// replacing only a regular file: never a device or a FIFO that a name such
-// as /dev/null stands for.
-bool WriteClipFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        error = output::Shown(path) + ": not a regular file";
-        return false;
-    }
-    return output::WriteFile(path, bytes, output::Existing::Replace, error);
 }
 
 // The clip's settings from --rate, --gif-scale and --gif-once.
@@ -230,7 +220,7 @@ struct SnapJob {
 
 // The files the run writes as it goes.
 struct SnapOutputs {
-    std::optional<pictures::GifClip> clip;
+    std::optional<pictures::GifFile> clip;
     std::optional<output::StreamFile> sums;
 };
 
@@ -289,9 +279,8 @@ std::optional<SnapJob> ReadJob(const cmdline::Arguments& line, std::string& erro
     return job;
 }
 
-// The clip, the picture folders and the sums file, ready for the first frame.
+// The picture folders, the sums file and the clip, ready for the first frame.
 bool OpenOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error) {
-    if (!job.gifPath.empty()) outputs.clip.emplace(job.clipOptions);
     if (!job.pngDir.empty() && !MakeDirectories(job.pngDir, error)) return false;
     if (!job.mapDir.empty() && !MakeDirectories(job.mapDir, error)) return false;
     // The sums are written aside and replace the old file only once every
@@ -299,6 +288,12 @@ bool OpenOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error) {
     if (!job.sumsPath.empty()) {
         outputs.sums.emplace();
         if (!outputs.sums->Open(job.sumsPath, error)) return false;
+    }
+    // The clip is written aside frame by frame and replaces the old file
+    // once the program has ended.
+    if (!job.gifPath.empty()) {
+        outputs.clip.emplace(job.clipOptions);
+        if (!outputs.clip->Open(job.gifPath, error)) return false;
     }
     return true;
 }
@@ -308,6 +303,7 @@ std::optional<int> RunProgram(SnapJob& job, SnapOutputs& outputs, std::string& e
     SnapHost host(walks::KeyFeed(std::move(job.walk)), job.pngDir, job.mapDir,
                   outputs.sums ? &*outputs.sums : nullptr, outputs.clip ? &*outputs.clip : nullptr);
     host.SumsNamed(output::Shown(job.sumsPath));
+    host.ClipNamed(output::Shown(job.gifPath));
     try {
         return pc::RunPc(host, job.adapter, &StartProgram);
     } catch (const OutputError& e) {
@@ -316,11 +312,18 @@ std::optional<int> RunProgram(SnapJob& job, SnapOutputs& outputs, std::string& e
     }
 }
 
-// Puts the sums file in place and writes the clip.
+// Puts the sums file and the clip in place (a run that presented no frame
+// leaves the old clip).
 bool FinishOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error) {
     if (outputs.sums && !outputs.sums->Finish(error)) return false;
-    if (outputs.clip && outputs.clip->Frames() > 0 && !WriteClipFile(job.gifPath, outputs.clip->Finish(), error))
-        return false;
+    if (outputs.clip && outputs.clip->Frames() > 0) {
+        std::string why;
+        if (!outputs.clip->Finish(why)) {
+            error = output::Shown(job.gifPath) + ": " + why;
+            return false;
+        }
+        if (!outputs.clip->Commit(error)) return false;
+    }
     return true;
 }
 

@@ -541,6 +541,31 @@ TEST(Snap, AClipIsWrittenAsItIsMade) {
     EXPECT_TRUE(Leftovers(".").empty());
 }
 
+// cairo (and what it brings) is loaded for the map alone: every other
+// output, and a run with none, starts without it.
+TEST(Snap, OnlyTheMapLoadsCairo) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    struct Case {
+        std::vector<std::string> args;
+        bool cairo;
+    };
+    const Case cases[] = {
+        {{"--keys", "up"}, false},
+        {{"--keys", "up", "--png", "shots", "--sums", "sums.txt", "--gif", "clip.gif"}, false},
+        {{"--keys", "up", "--map", "maps"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        // The dynamic loader names every library it loads.
+        Result r = testing_run::RunProgram(PILLARS_SNAP, c.args, {}, [] { setenv("LD_DEBUG", "libs", 1); });
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.err.find("libc.so"), std::string::npos) << "the loader said nothing";
+        EXPECT_EQ(r.err.find("libcairo.so") != std::string::npos, c.cairo);
+        EXPECT_EQ(r.err.find("libX11.so") != std::string::npos, c.cairo);
+    }
+}
+
 TEST(Snap, ProgramFailuresPassThrough) {
     WorkFolder folder;
     Result missing = Snap({"--sums", "s.txt"});

@@ -41,40 +41,38 @@ void LzwEncoder::Start(int codeSize) {
     codeSize_ = codeSize;
     clearCode_ = 1 << codeSize;
     endCode_ = clearCode_ + 1;
-    nextCode_ = endCode_ + 1;
-    codeBits_ = codeSize + 1;
-    codeLimit_ = 1 << codeBits_;
+    codes_ = Codes{};
+    codes_.next = endCode_ + 1;
+    codes_.width = codeSize + 1;
+    codes_.limit = 1 << codes_.width;
     current_ = -1;
-    bits_ = 0;
-    bitCount_ = 0;
-    filled_ = 0;
     ClearTable();
-    PutCode(static_cast<std::uint32_t>(clearCode_));
+    PutCode(codes_, static_cast<std::uint32_t>(clearCode_));
 }
 
-void LzwEncoder::Filled(int bytes) {
-    filled_ += bytes;
-    if (filled_ < 255) return;
+int LzwEncoder::BlockFull(int filled) {
     block_[0] = 255;
     output_(block_.data());
-    filled_ -= 255;
-    std::memmove(&block_[1], &block_[256], static_cast<std::size_t>(filled_));
+    filled -= 255;
+    std::memmove(&block_[1], &block_[256], static_cast<std::size_t>(filled));
+    return filled;
 }
 
-// A code at the width the decoder reads it, the bits from the lowest on;
-// the width grows once the next code to be given needs another bit, as the
-// decoder's does after reading this one.
-void LzwEncoder::PutCode(std::uint32_t code) {
-    bits_ |= static_cast<std::uint64_t>(code) << bitCount_;
-    bitCount_ += codeBits_;
-    if (bitCount_ >= 32) {
-        std::uint8_t* at = &block_[1 + static_cast<std::size_t>(filled_)];
-        for (int b = 0; b < 4; ++b) at[b] = static_cast<std::uint8_t>(bits_ >> (8 * b));
-        bits_ >>= 32;
-        bitCount_ -= 32;
-        Filled(4);
+// The bits from the lowest on, a word at a time; the width grows once the
+// next code to be given needs another bit, as the decoder's does after
+// reading this one.
+[[gnu::always_inline]] inline void LzwEncoder::PutCode(Codes& codes, std::uint32_t code) {
+    codes.bits |= static_cast<std::uint64_t>(code) << codes.bitCount;
+    codes.bitCount += codes.width;
+    if (codes.bitCount >= 32) {
+        std::uint8_t* at = &block_[1 + static_cast<std::size_t>(codes.filled)];
+        for (int b = 0; b < 4; ++b) at[b] = static_cast<std::uint8_t>(codes.bits >> (8 * b));
+        codes.bits >>= 32;
+        codes.bitCount -= 32;
+        codes.filled += 4;
+        if (codes.filled >= 255) codes.filled = BlockFull(codes.filled);
     }
-    if (nextCode_ >= codeLimit_) codeLimit_ = 1 << ++codeBits_;
+    if (codes.next >= codes.limit) codes.limit = 1 << ++codes.width;
 }
 
 std::size_t LzwEncoder::FreeSlot(std::uint32_t key) const {
@@ -83,8 +81,23 @@ std::size_t LzwEncoder::FreeSlot(std::uint32_t key) const {
     return slot;
 }
 
-void LzwEncoder::AddString(std::uint32_t current, std::uint32_t pixel, std::size_t slot) {
-    const auto code = static_cast<std::uint32_t>(nextCode_++);
+// The table is full: the decoder is told to start it again.
+LzwEncoder::Codes LzwEncoder::Restart(Codes codes) {
+    PutCode(codes, static_cast<std::uint32_t>(clearCode_));
+    codes.next = endCode_ + 1;
+    codes.width = codeSize_ + 1;
+    codes.limit = 1 << codes.width;
+    ClearTable();
+    return codes;
+}
+
+[[gnu::always_inline]] inline void LzwEncoder::Grow(Codes& codes, std::uint32_t current, std::uint32_t pixel,
+                                                    std::size_t slot) {
+    if (codes.next >= MaxCode) {
+        codes = Restart(codes);
+        return;
+    }
+    const auto code = static_cast<std::uint32_t>(codes.next++);
     table_[slot] = (current << 8 | pixel) << 12 | code;
     used_[static_cast<std::size_t>(usedCount_++)] = static_cast<std::uint32_t>(slot);
     // A run one longer: the table has every shorter one, so it is the
@@ -98,23 +111,7 @@ void LzwEncoder::AddString(std::uint32_t current, std::uint32_t pixel, std::size
     }
 }
 
-void LzwEncoder::Grow(std::uint32_t current, std::uint32_t pixel, std::size_t slot) {
-    if (nextCode_ < MaxCode) {
-        AddString(current, pixel, slot);
-        return;
-    }
-    // The table is full: the decoder is told to start it again.
-    PutCode(static_cast<std::uint32_t>(clearCode_));
-    nextCode_ = endCode_ + 1;
-    codeBits_ = codeSize_ + 1;
-    codeLimit_ = 1 << codeBits_;
-    ClearTable();
-}
-
-// What the loop of Put does a pixel at a time, a run at a time: the string
-// so far is a run of the pixel, and the table's runs of it are listed, so
-// the longest one that fits is found at once.
-std::size_t LzwEncoder::TakeRun(const std::uint8_t* pixels, std::size_t i, std::size_t count,
+std::size_t LzwEncoder::TakeRun(Codes& codes, const std::uint8_t* pixels, std::size_t i, std::size_t count,
                                 std::uint32_t& current) {
     const std::uint32_t pixel = run_[current] & 0xFF;
     std::size_t length = run_[current] >> 8;
@@ -128,8 +125,8 @@ std::size_t LzwEncoder::TakeRun(const std::uint8_t* pixels, std::size_t i, std::
         current = runs[length - 1];
         if (left == 0) return end;
         // The longest run the table has, and the pixel once more.
-        PutCode(current);
-        Grow(current, pixel, FreeSlot(current << 8 | pixel));
+        PutCode(codes, current);
+        Grow(codes, current, pixel, FreeSlot(current << 8 | pixel));
         current = pixel;
         length = 1;
         if (--left == 0) return end;
@@ -145,9 +142,10 @@ void LzwEncoder::Put(const std::uint8_t* pixels, std::size_t count) {
     } else {
         current = static_cast<std::uint32_t>(current_);
     }
+    Codes codes = codes_;
     // A run goes on from the pixels before.
     if (const std::uint32_t run = run_[current]; i < count && run != 0 && (run & 0xFF) == pixels[i])
-        i = TakeRun(pixels, i, count, current);
+        i = TakeRun(codes, pixels, i, count, current);
     const std::uint32_t* const table = table_.data();
     constexpr std::uint32_t Mask = (1u << TableBits) - 1;
     while (i < count) {
@@ -162,28 +160,29 @@ void LzwEncoder::Put(const std::uint8_t* pixels, std::size_t count) {
             current = entry & 0xFFF;
             continue;
         }
-        PutCode(current);
-        Grow(current, pixel, slot);
+        PutCode(codes, current);
+        Grow(codes, current, pixel, slot);
         current = pixel;
-        if (i < count && pixels[i] == pixel) i = TakeRun(pixels, i, count, current);
+        if (i < count && pixels[i] == pixel) i = TakeRun(codes, pixels, i, count, current);
     }
+    codes_ = codes;
     current_ = static_cast<std::int32_t>(current);
 }
 
 void LzwEncoder::Finish() {
-    PutCode(static_cast<std::uint32_t>(current_));
-    PutCode(static_cast<std::uint32_t>(endCode_));
-    for (; bitCount_ > 0; bitCount_ -= 8) {
-        block_[1 + static_cast<std::size_t>(filled_)] = static_cast<std::uint8_t>(bits_);
-        bits_ >>= 8;
-        Filled(1);
+    Codes codes = codes_;
+    PutCode(codes, static_cast<std::uint32_t>(current_));
+    PutCode(codes, static_cast<std::uint32_t>(endCode_));
+    for (; codes.bitCount > 0; codes.bitCount -= 8) {
+        block_[1 + static_cast<std::size_t>(codes.filled)] = static_cast<std::uint8_t>(codes.bits);
+        codes.bits >>= 8;
+        if (++codes.filled >= 255) codes.filled = BlockFull(codes.filled);
     }
-    bitCount_ = 0;
-    if (filled_ > 0) {
-        block_[0] = static_cast<std::uint8_t>(filled_);
+    if (codes.filled > 0) {
+        block_[0] = static_cast<std::uint8_t>(codes.filled);
         output_(block_.data());
     }
-    filled_ = 0;
+    codes_ = Codes{};
 }
 
 }  // namespace pictures

@@ -36,21 +36,34 @@ private:
     // bits) over the code (12 bits); all ones is free.
     static constexpr int TableBits = 15;
     static constexpr std::uint32_t Free = 0xFFFFFFFF;
+    static std::uint32_t Slot(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - TableBits); }
+
+    // What changes with every code: the loops take a copy, which stays in
+    // registers, and put it back when they are done.
+    struct Codes {
+        std::uint64_t bits = 0;  // written, not yet in a byte
+        int bitCount = 0;
+        int width = 9;    // of the next code
+        int limit = 512;  // the first code that needs one more bit
+        int next = 258;   // the code the next string gets
+        int filled = 0;   // bytes in the sub-block being filled
+    };
 
     void ClearTable();
-    // A new string: the code current with pixel after it, given the next code.
-    void AddString(std::uint32_t current, std::uint32_t pixel, std::size_t slot);
-    // After a code is written for the string so far: the next string in the
-    // table, or the table started again once it is full.
-    void Grow(std::uint32_t current, std::uint32_t pixel, std::size_t slot);
-    // Takes the run of pixels equal to the last of current, itself a run,
-    // from pixels[i]; returns where the run ends.
-    std::size_t TakeRun(const std::uint8_t* pixels, std::size_t i, std::size_t count, std::uint32_t& current);
     std::size_t FreeSlot(std::uint32_t key) const;
-    void PutCode(std::uint32_t code);
-    // The bytes written into the block: a full one goes out.
-    void Filled(int bytes);
-    static std::uint32_t Slot(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - TableBits); }
+    // A code at the width the decoder reads it.
+    void PutCode(Codes& codes, std::uint32_t code);
+    // A full sub-block goes out; what was written past it starts the next.
+    int BlockFull(int filled);
+    // After a code is written for the string so far: the string with pixel
+    // after it is the next in the table, or the table starts again once it
+    // is full.
+    void Grow(Codes& codes, std::uint32_t current, std::uint32_t pixel, std::size_t slot);
+    Codes Restart(Codes codes);
+    // The run of pixels from pixels[i] equal to the last of current, itself
+    // a run, taken at once by the lengths the table has: where it ends.
+    std::size_t TakeRun(Codes& codes, const std::uint8_t* pixels, std::size_t i, std::size_t count,
+                        std::uint32_t& current);
 
     BlockOutput output_;
     std::vector<std::uint32_t> table_ = std::vector<std::uint32_t>(std::size_t{1} << TableBits, Free);
@@ -66,12 +79,9 @@ private:
     // The sub-block being filled: its bytes from block_[1] on, with room
     // for a word written past its end.
     std::array<std::uint8_t, 256 + 8> block_{};
-    int filled_ = 0;
     int codeSize_ = 8, clearCode_ = 256, endCode_ = 257;
-    int nextCode_ = 258, codeBits_ = 9, codeLimit_ = 512;
+    Codes codes_;
     std::int32_t current_ = -1;  // the code of the string matched so far, -1 before the first pixel
-    std::uint64_t bits_ = 0;
-    int bitCount_ = 0;
 };
 
 }  // namespace pictures

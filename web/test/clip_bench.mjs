@@ -7,7 +7,8 @@
 //   node web/test/clip_bench.mjs --page BUILD-WEB/web [--chromium PATH]
 //        [--runs N] [--snap PILLARS-SNAP] [--timeout SECONDS]
 //
-// Prints one line per walk, "web/clip/NAME,KEYS,BYTES,MIN_MS,MEDIAN_MS".
+// Prints one line per walk, "web/clip/NAME,KEYS,BYTES,MIN_MS,MEDIAN_MS", of
+// runs clips each (after three untimed ones).
 // With --snap (a native pillars-snap) it checks that each clip is
 // pillars-snap --keys-file --gif's, byte for byte: "MISMATCH ..." and exit
 // code 1 if not.
@@ -141,8 +142,10 @@ async function main() {
     });
     const page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
-    // One clip untimed, so that the figures are those of the optimised code.
-    await timeWalk(page, 'right*20\n', 1);
+    // Clips untimed first, so that the figures are those of the optimised
+    // code: the browser compiles WebAssembly quickly first and optimises
+    // what runs often a little later.
+    await timeWalk(page, 'right*60\n', 3);
     for (const [name, walk] of Walks) {
       const { times, size, digest } = await timeWalk(page, walk, Number(options.runs));
       const sorted = [...times].sort((a, b) => a - b);

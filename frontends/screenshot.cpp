@@ -142,7 +142,8 @@ std::optional<std::string> SaveNumbered(const std::vector<std::uint8_t>& bytes, 
         return std::nullopt;
     }
     const std::string ending(suffix);
-    return temp.CommitNew([&ending](long long n) { return PictureName(n, ending); }, NextPictureNumber(dir, ending), error);
+    return temp.CommitNew([&ending](long long n) { return PictureName(n, ending); }, NextPictureNumber(dir, ending),
+                          error);
 }
 
 std::optional<std::string> SaveScreenshot(const pc::Screen& screen, const std::string& folder, std::string& error) {

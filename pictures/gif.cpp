@@ -70,7 +70,8 @@ struct GifWriter::Encoder {
         if (gif) EGifCloseFile(gif, nullptr);
     }
 
-    static int Write(GifFileType* gif, const GifByteType* data, int size) {
+    // giflib's output: the clip's bytes go on to the writer's output.
+    static int FromGiflib(GifFileType* gif, const GifByteType* data, int size) {
         auto* e = static_cast<Encoder*>(gif->UserData);
         if (e->failed) return 0;
         try {
@@ -104,7 +105,7 @@ struct GifWriter::Encoder {
 
 bool GifWriter::Encoder::Open() {
     int error = 0;
-    gif = EGifOpen(this, &Encoder::Write, &error);
+    gif = EGifOpen(this, &Encoder::FromGiflib, &error);
     if (!gif) throw std::bad_alloc();
     EGifSetGifVersion(gif, true);
     global = pending.palette;

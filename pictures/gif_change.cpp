@@ -91,8 +91,8 @@ void CountEnds(const FramePair& pair, std::size_t from, std::size_t to, RunCount
 Palette PaletteOf(const std::uint8_t* dac) {
     Palette palette;
     for (int i = 0; i < 256; ++i)
-        palette[i] = std::uint32_t{pc::DacTo8Bit(dac[i * 3])} << 16 | std::uint32_t{pc::DacTo8Bit(dac[i * 3 + 1])} << 8 |
-                     pc::DacTo8Bit(dac[i * 3 + 2]);
+        palette[i] = std::uint32_t{pc::DacTo8Bit(dac[i * 3])} << 16 |
+                     std::uint32_t{pc::DacTo8Bit(dac[i * 3 + 1])} << 8 | pc::DacTo8Bit(dac[i * 3 + 2]);
     return palette;
 }
 

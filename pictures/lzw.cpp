@@ -19,7 +19,8 @@ std::size_t RunEnd(const std::uint8_t* pixels, std::size_t i, std::size_t count,
         for (; i + 8 <= count; i += 8) {
             std::uint64_t word;
             std::memcpy(&word, pixels + i, 8);
-            if (const std::uint64_t differ = word ^ all) return i + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
+            if (const std::uint64_t differ = word ^ all)
+                return i + static_cast<std::size_t>(std::countr_zero(differ)) / 8;
         }
     }
     while (i < count && pixels[i] == pixel) ++i;

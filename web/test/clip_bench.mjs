@@ -71,7 +71,8 @@ function serve(root) {
     }
     fs.readFile(path.join(root, name), (error, data) => {
       if (error) response.writeHead(404).end();
-      else response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' }).end(data);
+      else response.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' })
+        .end(data);
     });
   });
   return new Promise((resolve, reject) => {

@@ -1,5 +1,4 @@
-// WriteFile: a whole file written aside and put in place; WriteRegularFile
-// for a name where only a regular file may be replaced.
+// WriteFile: a whole file written aside and put in place.
 #include "native/files.h"
 #include "output/output.h"
 

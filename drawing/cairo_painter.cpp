@@ -1,14 +1,13 @@
 #include "drawing/cairo_painter.h"
 
 #include <cairo.h>
-#include <dlfcn.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 
+#include "native/library.h"
 #include "pictures/capture.h"
 #include "platform/arith.h"
 
@@ -33,7 +32,7 @@ struct Cairo {
 #define PILLARS_DECLARE(name) decltype(&::name) name = nullptr;
     PILLARS_CAIRO_FUNCTIONS(PILLARS_DECLARE)
 #undef PILLARS_DECLARE
-    decltype(&::FcFini) FcFini = nullptr;
+    void (*FcFini)() = nullptr;  // where cairo draws text through fontconfig
 };
 
 // The libraries' functions, loaded once; null, with the reason in error,
@@ -43,22 +42,22 @@ const Cairo* LoadCairo(std::string& error) {
     static std::string failure;
     static std::once_flag loaded;
     std::call_once(loaded, [] {
-        void* library = dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
-        void* fonts = library ? dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL) : nullptr;
-        if (!fonts) {
-            failure = dlerror();
-            return;
-        }
+        const std::string file = native::LibraryFile("cairo", 2);
+        void* library = native::OpenLibrary(file, failure);
+        if (!library) return;
+        // The Windows build's cairo has no fontconfig.
+        std::string ignored;
+        void* fonts = native::OpenLibrary(native::LibraryFile("fontconfig", 1), ignored);
         Cairo found;
         bool complete = true;
-#define PILLARS_LOAD(name)                                                        \
-    found.name = reinterpret_cast<decltype(found.name)>(dlsym(library, #name));  \
+#define PILLARS_LOAD(name)                                                       \
+    found.name = reinterpret_cast<decltype(found.name)>(native::LibraryFunction(library, #name)); \
     complete = complete && found.name;
         PILLARS_CAIRO_FUNCTIONS(PILLARS_LOAD)
 #undef PILLARS_LOAD
-        found.FcFini = reinterpret_cast<decltype(found.FcFini)>(dlsym(fonts, "FcFini"));
-        if (!complete || !found.FcFini) {
-            failure = "libcairo.so.2 or libfontconfig.so.1 lacks a function";
+        if (fonts) found.FcFini = reinterpret_cast<void (*)()>(native::LibraryFunction(fonts, "FcFini"));
+        if (!complete || (fonts && !found.FcFini)) {
+            failure = file + " or fontconfig lacks a function";
             return;
         }
         cairo = found;
@@ -170,7 +169,7 @@ void ReleaseFonts() {
     std::string error;
     if (const Cairo* c = LoadCairo(error)) {
         c->cairo_debug_reset_static_data();
-        c->FcFini();
+        if (c->FcFini) c->FcFini();
     }
 }
 

@@ -416,7 +416,7 @@ bool FinishOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error)
 int main(int argc, char** argv) {
     std::string error;
     const std::optional<cmdline::Arguments> line =
-        cmdline::Parse({Options}, native::Arguments(argc, argv), error);
+        cmdline::Parse({Options}, native::StartProgram(argc, argv), error);
     if (!line) {
         std::cerr << cmdline::ErrorLines("pillars-snap", error);
         return cmdline::UsageExitCode;

@@ -4,7 +4,7 @@
 
 namespace native {
 
-std::vector<std::string> Arguments(int argc, char** argv) {
+std::vector<std::string> StartProgram(int argc, char** argv) {
     return argc > 0 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>{};
 }
 

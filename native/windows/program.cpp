@@ -4,6 +4,10 @@
 // After windows.h, which it builds on.
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 #include "native/windows/wide.h"
@@ -20,7 +24,9 @@ void RestoreCodePage() {
 
 }  // namespace
 
-std::vector<std::string> Arguments(int, char**) {
+std::vector<std::string> StartProgram(int, char**) {
+    for (std::FILE* stream : {stdin, stdout, stderr})
+        if (_fileno(stream) >= 0) _setmode(_fileno(stream), _O_BINARY);
     // The console shows the UTF-8 the program writes, and gets its own code
     // page back when the program ends.
     if (g_outputCodePage == 0 && GetConsoleWindow() != nullptr) {

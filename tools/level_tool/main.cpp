@@ -103,7 +103,7 @@ int Run(const std::string& command, const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args = native::Arguments(argc, argv);
+    std::vector<std::string> args = native::StartProgram(argc, argv);
     if (args.empty()) return Refuse("a command is needed: export, check, list or ring");
     const std::string command = args[0];
     if (command == "--help" || command == "-h" || command == "help") {

@@ -100,7 +100,7 @@ int Preview(const std::string& dir, std::vector<std::string> lists) {
 int main(int argc, char** argv) {
     std::string error;
     const std::optional<cmdline::Arguments> line =
-        cmdline::Parse({Options, true}, native::Arguments(argc, argv), error);
+        cmdline::Parse({Options, true}, native::StartProgram(argc, argv), error);
     if (!line) return Refuse(error);
     if (line->Has("--help")) return Help();
     if (line->Has("--version")) {

@@ -123,7 +123,7 @@ bool ParseNumber(const char* text, int& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> words = native::Arguments(argc, argv);
+    const std::vector<std::string> words = native::StartProgram(argc, argv);
     std::vector<const char*> args{"pillars-make-icons"};
     for (const std::string& word : words) args.push_back(word.c_str());
     argc = static_cast<int>(args.size());

@@ -189,7 +189,7 @@ int Pack(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args = native::Arguments(argc, argv);
+    std::vector<std::string> args = native::StartProgram(argc, argv);
     try {
         if (args.empty()) throw UsageError{"a command is needed: unpack or pack"};
         const std::string command = args[0];

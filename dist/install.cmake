@@ -13,6 +13,12 @@ set(PILLARS_HOMEPAGE "https://pillars.example.org/" CACHE STRING
 set(pillars_dist ${CMAKE_CURRENT_LIST_DIR})
 set(pillars_dist_out ${CMAKE_BINARY_DIR}/dist)
 
+# Windows has a layout of its own: one folder.
+if(WIN32)
+  include(${pillars_dist}/install_windows.cmake)
+  return()
+endif()
+
 # Where pillars and pillars-snap look for the data files when the current
 # folder lacks them: beside an installation that was moved, or where this
 # prefix puts them.

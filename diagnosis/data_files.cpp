@@ -11,6 +11,7 @@
 
 #include "datafiles/data_files.h"
 #include "native/files.h"
+#include "native/paths.h"
 
 namespace diagnosis {
 
@@ -24,7 +25,7 @@ constexpr const char* PaletteFile = datafiles::PaletteName;
 constexpr std::size_t LineLimit = 255;  // what the program keeps of a line
 
 std::string PathIn(const std::string& folder, const char* name) {
-    return folder.empty() || folder == "." ? std::string(name) : folder + "/" + name;
+    return native::JoinPath(folder, name);
 }
 
 // The error numbers the runtime error report gives, by name.

@@ -31,7 +31,7 @@ constexpr const char* DataFiles[] = {datafiles::LibraryName, datafiles::PaletteN
 
 bool Exists(const std::string& path) { return native::LookAt(path).kind != native::Kind::Missing; }
 
-std::string In(const std::string& folder, const char* name) { return folder + native::Separator() + name; }
+std::string In(const std::string& folder, const char* name) { return native::JoinPath(folder, name); }
 
 bool HoldsDataFiles(const std::string& folder) {
     for (const char* name : DataFiles)

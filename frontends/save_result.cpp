@@ -1,5 +1,6 @@
 #include "frontends/save_result.h"
 
+#include "native/paths.h"
 #include "output/output.h"
 
 namespace frontends {
@@ -19,7 +20,8 @@ std::string SavedMessage(const SaveResult& result) {
 std::string SavedNote(const SaveResult& result) {
     if (!result.path) return result.what == SaveResult::Clip ? "Clip not saved" : "Screenshot not saved";
     const std::string name = output::PrintableName(*result.path);
-    return "Saved " + name.substr(name.rfind('/') + 1);
+    const std::size_t separator = native::LastSeparator(name);
+    return "Saved " + (separator == std::string::npos ? name : name.substr(separator + 1));
 }
 
 }  // namespace frontends

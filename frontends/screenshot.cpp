@@ -120,10 +120,13 @@ std::string PicturesFolder(const EnvLookup& env) {
 }
 
 std::string PicturesFolder() {
-    // Where the system keeps the user's pictures itself (Windows' Pictures
-    // folder); elsewhere the XDG rules.
+    const EnvLookup env = [](const char* name) { return static_cast<const char*>(std::getenv(name)); };
+    // XDG_PICTURES_DIR where it is set; else where the system keeps the
+    // user's pictures itself (Windows' Pictures folder); elsewhere the XDG
+    // rules.
+    if (const char* dir = env("XDG_PICTURES_DIR"); dir && native::IsAbsolute(dir) && IsDirectory(dir)) return dir;
     if (auto known = native::SystemFolder(native::UserFolder::Pictures); known && IsDirectory(*known)) return *known;
-    return PicturesFolder([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+    return PicturesFolder(env);
 }
 
 std::optional<std::string> SaveNumbered(const std::vector<std::uint8_t>& bytes, std::string_view suffix,
@@ -134,9 +137,7 @@ std::optional<std::string> SaveNumbered(const std::vector<std::uint8_t>& bytes, 
     }
     // The whole file goes into a hidden one first; only a complete one gets
     // its name, the first free one.
-    // Without a separator at the end, but for a root ("/", "C:\").
-    const bool root = folder.size() == 1 || (folder.size() == 3 && folder[1] == ':');
-    const std::string dir = !root && native::IsSeparator(folder.back()) ? folder.substr(0, folder.size() - 1) : folder;
+    const std::string dir = native::WithoutEndSeparator(folder);
     output::TempFile temp;
     if (!temp.Create(dir, error)) return std::nullopt;
     std::string why;

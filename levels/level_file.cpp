@@ -27,6 +27,12 @@ std::optional<LevelFile> LevelFromText(std::string text, const std::string& file
 }
 
 std::optional<LevelFile> LoadLevelFile(const std::string& path, std::string& error) {
+    // A folder opens on some systems and not on others: it is said the same
+    // way on all of them.
+    if (native::LookAt(path).kind == native::Kind::Folder) {
+        error = path + ": cannot read it: " + std::strerror(EISDIR);
+        return std::nullopt;
+    }
     errno = 0;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(native::OpenFile(path, "rb"), &std::fclose);
     if (!file) {

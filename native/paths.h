@@ -18,6 +18,14 @@ std::string PathString(const std::filesystem::path& path);
 char Separator();
 bool IsSeparator(char c);
 
+// name in the folder dir: dir, the system's separator (none after one that
+// dir ends in) and name; name alone for an empty dir or ".".
+std::string JoinPath(const std::string& dir, const std::string& name);
+
+// A folder's path without a separator at its end, but for a root ("/";
+// "C:\", "\").
+std::string WithoutEndSeparator(const std::string& folder);
+
 // Where the last separator in path is; std::string::npos for none.
 std::size_t LastSeparator(std::string_view path);
 

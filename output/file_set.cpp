@@ -68,7 +68,7 @@ FileSet::Folder* FileSet::FolderFor(const std::string& dir, std::string& error) 
         }
         // Made, but taken away by another run before it was held: a new one.
         if (handle < 0) continue;
-        folders_.push_back(Folder{dir, staging, handle, Register(staging, true)});
+        folders_.push_back(Folder{dir, staging, handle, Register(staging, true, handle)});
         return &folders_.back();
     }
     error = PrintableName(dir) + ": cannot write there: the staging folder was taken away";

@@ -109,9 +109,10 @@ void Step(const char* step);
 
 // signals.cpp: removing what is staged on SIGINT, SIGTERM and SIGHUP (on
 // Windows: Ctrl+C, Ctrl+Break and the console closing).
-// Register lists a file (or a folder) for the handler and returns its
-// index, -1 if there is no room; Unregister takes it off again.
-int Register(const std::string& path, bool folder);
+// Register lists a file (or a folder, with the handle HoldNewFolder holds
+// it by) for the handler and returns its index, -1 if there is no room;
+// Unregister takes it off again.
+int Register(const std::string& path, bool folder, std::intptr_t hold = -1);
 void Unregister(int& index);
 
 // Holds off the three signals (on Windows the console's handler) for its

@@ -68,7 +68,8 @@ SignalsHeld::~SignalsHeld() {
     if (--t_held == 0) pthread_sigmask(SIG_SETMASK, &t_old, nullptr);
 }
 
-int Register(const std::string& path, bool folder) {
+// A folder held open is removed as it is: hold is not needed here.
+int Register(const std::string& path, bool folder, std::intptr_t) {
     if (path.size() >= PATH_MAX) return -1;
     SignalsHeld held;
     for (int i = 0; i < MaxEntries; ++i) {

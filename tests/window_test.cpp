@@ -20,6 +20,7 @@
 #include "frontends/window/layout.h"
 #include "frontends/window/map_pane.h"
 #include "frontends/window/notes.h"
+#include "native/environment.h"
 #include "walks/session.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"
@@ -458,8 +459,8 @@ std::vector<std::uint8_t> PrintableName(SDL_Renderer* renderer, int& w, int& h) 
 class DummyVideo : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
+        native::SetEnvironment("SDL_VIDEODRIVER", "dummy");
+        native::SetEnvironment("SDL_RENDER_DRIVER", "software");
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
@@ -811,12 +812,12 @@ TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_TRUE(pictures::ScreenToRgb(window.presented[i].Screen()) == scripted.frames[i]) << "frame " << i;
 
-    const std::string dir = (folder.path() / "pictures").string();
-    EXPECT_TRUE(ReadBytes(dir + "/pillars-0001.gif") == ClipOf(window.presented, 1, 4));
-    EXPECT_TRUE(ReadBytes(dir + "/pillars-0002.gif") == ClipOf(window.presented, 4, 6));
-    EXPECT_FALSE(std::filesystem::exists(dir + "/pillars-0003.gif"));
-    EXPECT_EQ(err, "pillars: clip saved as " + dir + "/pillars-0001.gif\n" + "pillars: clip saved as " + dir +
-                       "/pillars-0002.gif\n");
+    const std::filesystem::path dir = folder.path() / "pictures";
+    const std::string first = (dir / "pillars-0001.gif").string(), second = (dir / "pillars-0002.gif").string();
+    EXPECT_TRUE(ReadBytes(first) == ClipOf(window.presented, 1, 4));
+    EXPECT_TRUE(ReadBytes(second) == ClipOf(window.presented, 4, 6));
+    EXPECT_FALSE(std::filesystem::exists(dir / "pillars-0003.gif"));
+    EXPECT_EQ(err, "pillars: clip saved as " + first + "\n" + "pillars: clip saved as " + second + "\n");
 
     // While it records the title has the dot and the picture the note.
     const std::string recording = "\u25CF pillars";

@@ -10,6 +10,15 @@ char Separator() { return '/'; }
 
 bool IsSeparator(char c) { return c == '/'; }
 
+std::string JoinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty() || dir == ".") return name;
+    return IsSeparator(dir.back()) ? dir + name : dir + Separator() + name;
+}
+
+std::string WithoutEndSeparator(const std::string& folder) {
+    return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+}
+
 std::size_t LastSeparator(std::string_view path) { return path.find_last_of('/'); }
 
 bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }

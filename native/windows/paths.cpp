@@ -12,6 +12,16 @@ char Separator() { return '\\'; }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+std::string JoinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty() || dir == ".") return name;
+    return IsSeparator(dir.back()) ? dir + name : dir + Separator() + name;
+}
+
+std::string WithoutEndSeparator(const std::string& folder) {
+    const bool root = folder.size() == 1 || (folder.size() == 3 && folder[1] == ':' && IsSeparator(folder[2]));
+    return !root && !folder.empty() && IsSeparator(folder.back()) ? folder.substr(0, folder.size() - 1) : folder;
+}
+
 std::size_t LastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
 
 bool IsAbsolute(const std::string& path) {

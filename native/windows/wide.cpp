@@ -77,7 +77,18 @@ std::string SystemMessage(DWORD code) {
     DWORD n = FormatMessageW(flags, nullptr, code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
                              reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     if (n == 0) n = FormatMessageW(flags, nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    if (n == 0 || !text) return "system error " + std::to_string(code);
+    if (n == 0 || !text) {
+        // The words for the codes the program gives itself, where the system
+        // has none of its own for them.
+        switch (code) {
+            case ERROR_FILE_READ_ONLY: return "The specified file is read only";
+            case ERROR_SHARING_VIOLATION:
+                return "The process cannot access the file because it is being used by another process";
+            case ERROR_LOCK_VIOLATION:
+                return "The process cannot access the file because another process has locked a portion of the file";
+            default: return "system error " + std::to_string(code);
+        }
+    }
     std::wstring message(text, n);
     LocalFree(text);
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.' ||

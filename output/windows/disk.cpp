@@ -34,20 +34,65 @@ bool ReadOnly(const std::string& path) {
            !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Whether the file at target is refused to a rename because a program
+// holds it open (which Windows tells as "access denied" too), rather than
+// because this user may not delete it: a handle that asks to delete it is
+// given, or refused for sharing.
+bool HeldOpen(const std::wstring& target) {
+    HANDLE h = CreateFileW(target.c_str(), DELETE, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT,
+                           nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return true;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// The rename of Windows 10 and later that replaces a file other programs
+// hold open, as long as they let others delete it (those handles read on
+// in the old file): false where the system or the file system has none.
+bool ReplaceOpenFile(const std::wstring& source, const std::wstring& target) {
+    static bool unsupported = false;
+    if (unsupported) return false;
+    const DWORD size = GetFullPathNameW(target.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    if (size == 0 || GetFullPathNameW(target.c_str(), size, full.data(), nullptr) != size - 1) return false;
+    full.resize(size - 1);
+    HANDLE h = CreateFileW(source.c_str(), DELETE | SYNCHRONIZE, ShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    std::string buffer(sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t), '\0');
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    constexpr DWORD ReplaceIfExists = 0x1, PosixSemantics = 0x2;  // FILE_RENAME_FLAG_*
+    constexpr auto FileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+    info->Flags = ReplaceIfExists | PosixSemantics;
+    info->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
+    std::copy(full.begin(), full.end(), info->FileName);
+    const bool done = SetFileInformationByHandle(h, FileRenameInfoEx, info, static_cast<DWORD>(buffer.size())) != 0;
+    if (!done && (GetLastError() == ERROR_INVALID_PARAMETER || GetLastError() == ERROR_NOT_SUPPORTED ||
+                  GetLastError() == ERROR_INVALID_FUNCTION))
+        unsupported = true;
+    CloseHandle(h);
+    return done;
+}
+
 // MoveFileExW with flags, tried again while its failure may pass; the
 // system's error code of the last try, or 0.
 DWORD Move(const std::string& from, const std::string& to, DWORD flags) {
     const std::wstring source = native::Wide(from), target = native::Wide(to);
+    const bool replacing = flags & MOVEFILE_REPLACE_EXISTING;
+    // A read-only file stays read-only: Windows refuses to replace it.
+    if (replacing && ReadOnly(to)) return ERROR_FILE_READ_ONLY;
     DWORD code = 0;
     for (int attempt = 0; attempt < PlaceTries; ++attempt) {
         if (MoveFileExW(source.c_str(), target.c_str(), flags | MOVEFILE_WRITE_THROUGH)) return 0;
         code = GetLastError();
-        // A read-only file stays read-only: Windows refuses to replace it.
-        if (code == ERROR_ACCESS_DENIED && ReadOnly(to)) return ERROR_FILE_READ_ONLY;
         if (!Transient(code)) return code;
+        // Held open by another program, which may let it be replaced.
+        if (replacing && ReplaceOpenFile(source, target)) return 0;
         Sleep(PlacePauseMs);
     }
-    return code;
+    return replacing && code == ERROR_ACCESS_DENIED && HeldOpen(target) ? ERROR_SHARING_VIOLATION : code;
 }
 
 }  // namespace
@@ -73,6 +118,22 @@ bool LockTemporary(HANDLE handle, bool wait) {
     return LockFileEx(handle, flags, 0, 1, 0, &where) != 0;
 }
 
+namespace {
+
+// The user's own SID (TokenUser), or the one the user's new files are
+// given (TokenOwner: the Administrators' group for a program run as
+// administrator), as a TOKEN_USER or TOKEN_OWNER in buffer.
+PSID TokenSid(HANDLE token, TOKEN_INFORMATION_CLASS which, std::string& buffer) {
+    DWORD size = 0;
+    GetTokenInformation(token, which, nullptr, 0, &size);
+    buffer.assign(size, '\0');
+    if (size == 0 || !GetTokenInformation(token, which, buffer.data(), size, &size)) return nullptr;
+    return which == TokenUser ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid
+                              : reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner;
+}
+
+}  // namespace
+
 bool OwnedByMe(HANDLE handle) {
     PSID owner = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -82,11 +143,9 @@ bool OwnedByMe(HANDLE handle) {
     bool mine = false;
     HANDLE token = nullptr;
     if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
-        DWORD size = 0;
-        GetTokenInformation(token, TokenOwner, nullptr, 0, &size);
-        std::string buffer(size, '\0');
-        if (size > 0 && GetTokenInformation(token, TokenOwner, buffer.data(), size, &size))
-            mine = EqualSid(owner, reinterpret_cast<TOKEN_OWNER*>(buffer.data())->Owner) != 0;
+        std::string user, owners;
+        const PSID me = TokenSid(token, TokenUser, user), mineByDefault = TokenSid(token, TokenOwner, owners);
+        mine = (me && EqualSid(owner, me)) || (mineByDefault && EqualSid(owner, mineByDefault));
         CloseHandle(token);
     }
     LocalFree(descriptor);

@@ -24,6 +24,7 @@ constexpr int MaxEntries = 64;
 struct Entry {
     bool used = false, folder = false;
     std::wstring path;
+    HANDLE hold = INVALID_HANDLE_VALUE;  // the folder's, let go before it is removed
 };
 Entry g_entries[MaxEntries];
 int g_used = 0;
@@ -39,8 +40,12 @@ void RemoveStaged() {
     for (int pass = 0; pass < 2; ++pass)
         for (Entry& e : g_entries)
             if (e.used && e.folder == (pass == 1)) {
-                if (e.folder) RemoveDirectoryW(e.path.c_str());
-                else DeleteFileW(e.path.c_str());
+                if (e.folder) {
+                    if (e.hold != INVALID_HANDLE_VALUE) CloseHandle(e.hold);
+                    RemoveDirectoryW(e.path.c_str());
+                } else {
+                    DeleteFileW(e.path.c_str());
+                }
             }
 }
 
@@ -85,7 +90,7 @@ void RaiseEnding() {
     else EndNow();
 }
 
-int Register(const std::string& path, bool folder) {
+int Register(const std::string& path, bool folder, std::intptr_t hold) {
     const std::wstring wide = native::Wide(path);
     SignalsHeld held;
     for (int i = 0; i < MaxEntries; ++i) {
@@ -93,6 +98,7 @@ int Register(const std::string& path, bool folder) {
         if (e.used) continue;
         e.path = wide;
         e.folder = folder;
+        e.hold = reinterpret_cast<HANDLE>(hold);
         e.used = true;
         if (g_used++ == 0) g_installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
         return i;

@@ -72,18 +72,21 @@ void Recover(const std::string& dir, const std::string& staging) {
     for (const std::string& name : Listing(staging)) RemoveFile(Join(staging, name));
 }
 
-// A killed run's staging folder: taken with leave to delete it, which a
-// running program's handle refuses.
+// A killed run's staging folder: one that can be opened with leave to
+// delete it, which a running program's handle refuses. (The handle that
+// asks goes before the folder is worked on: it would stand in the way of
+// listing and removing it.)
 void CleanStaging(const std::string& dir, const std::string& name) {
     const std::string staging = Join(dir, name);
-    HANDLE h = OpenExisting(staging, DELETE | READ_CONTROL | FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    HANDLE h = OpenExisting(staging, DELETE | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE);
     if (h == INVALID_HANDLE_VALUE) return;
     BY_HANDLE_FILE_INFORMATION info;
     const bool ours = GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
                       !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && OwnedByMe(h);
-    if (ours) Recover(dir, staging);
     CloseHandle(h);
-    if (ours) RemoveFolder(staging);
+    if (!ours) return;
+    Recover(dir, staging);
+    RemoveFolder(staging);
 }
 
 void CleanTemporary(const std::string& dir, const std::string& name) {

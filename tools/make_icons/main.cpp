@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "native/files.h"
+#include "native/paths.h"
 #include "native/program.h"
 #include "output/output.h"
 
@@ -152,7 +153,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "pillars-make-icons: cannot scale the square to %d pixels\n", size);
             return 1;
         }
-        if (!WritePng(std::string(arg[5]) + "/" + arg[i] + ".png", size, icon)) return 1;
+        if (!WritePng(native::JoinPath(arg[5], std::string(arg[i]) + ".png"), size, icon)) return 1;
     }
     return 0;
 }

@@ -16,9 +16,7 @@ namespace textures {
 
 namespace {
 
-std::string Join(const std::string& dir, const std::string& name) {
-    return dir == "." ? name : native::IsSeparator(dir.back()) ? dir + name : dir + native::Separator() + name;
-}
+std::string Join(const std::string& dir, const std::string& name) { return native::JoinPath(dir, name); }
 
 // Reads a picture whole. A FIFO or a device is refused before anything
 // waits on it: the check comes before the file is opened.

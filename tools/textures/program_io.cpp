@@ -68,8 +68,7 @@ bool RunReader(void (*reader)(), const std::string& file, const std::string& ref
 }
 
 std::string Join(const std::string& dir, const char* name) {
-    if (dir.empty() || dir == ".") return name;
-    return native::IsSeparator(dir.back()) ? dir + name : dir + native::Separator() + name;
+    return native::JoinPath(dir, name);
 }
 
 }  // namespace

@@ -478,7 +478,8 @@ async function main() {
       // Each is one key press for the program, with the codes pillars-snap's
       // token gives; the view after them is pillars-snap's.
       // (W, A, S and D are the arrows: see the controls below.)
-      const keys = [['q', 'q'], ['Enter', 'enter'], ['Home', 'ext:71'], [' ', 'space'], ['Shift+Tab', 'ext:15'],
+      // (Home is the page's: it starts again, below.)
+      const keys = [['q', 'q'], ['Enter', 'enter'], ['End', 'ext:79'], [' ', 'space'], ['Shift+Tab', 'ext:15'],
                     ['PageDown', 'ext:81'], ['Z', 'Z'], ['ArrowLeft', 'left']];
       const before = stepKeys.length;
       for (const [key] of keys) await page.keyboard.press(key);
@@ -496,23 +497,23 @@ async function main() {
       expect(arrows.every(([, prevented]) => prevented), 'an arrow key kept its default action');
     });
 
-    await check('Escape ends the program; the page says so and offers a new start', async () => {
+    await check('Escape ends the program at once; the page says so, offers a new start and keeps the last frame',
+                async () => {
+      const last = await readCanvas(page);
       await page.keyboard.press('Escape');
       const end = await waitForEnd(page);
       expect(end.state === 'ended' && end.exitCode === 0, `state ${end.state}, exit code ${end.exitCode}`);
       expect(/exit code 0\b/.test(end.status), `the status says "${end.status}"`);
       expect(end.restartShown, 'there is no button to start again');
-      const screen = await readCanvas(page);
-      let lit = 0;
-      for (let i = 0; i < screen.length; i += 4) if (screen[i] || screen[i + 1] || screen[i + 2]) ++lit;
-      expect(lit === 0, `the text-mode screen has ${lit} lit pixels`);
+      const why = difference(await readCanvas(page), last);
+      expect(why === null, `the canvas after the end is not the last frame: ${why}`);
     });
 
     await check('axe-core finds nothing serious or critical on the ended page', async () => {
       const problems = await accessibilityProblems(page, axeScript, 'the ended page');
       expect(problems === '', problems);
       const disabled = await page.evaluate(() => document.getElementById('save-picture').disabled);
-      expect(disabled, 'the picture button is offered with no frame on show');
+      expect(!disabled, 'the picture button is not offered for the last frame');
     });
 
     await check('starting again gives a fresh program and its first frame', async () => {
@@ -747,8 +748,10 @@ async function main() {
         });
       }
 
-      await check(`${shape}: Escape on the pad ends the program`, async () => {
+      await check(`${shape}: Escape on the pad asks first, and "Leave" ends the program`, async () => {
         await button('Escape').tap();
+        await p.getByRole('dialog', { name: 'Leave the walk?' }).waitFor();
+        await button('Leave').tap();
         const end = await waitForEnd(p);
         expect(end.state === 'ended' && end.exitCode === 0, `state ${end.state}, exit code ${end.exitCode}`);
       });
@@ -900,8 +903,8 @@ async function main() {
     await check('"Map" shows the map of the frame on show beside the picture (1280x800), as pillars-snap draws it',
                 async () => {
       await mp.click('#map-toggle');
-      const pressed = await mp.evaluate(() => document.getElementById('map-toggle').getAttribute('aria-pressed'));
-      expect(pressed === 'true', `the button says aria-pressed=${pressed}`);
+      const expanded = await mp.evaluate(() => document.getElementById('map-toggle').getAttribute('aria-expanded'));
+      expect(expanded === 'true', `the button says aria-expanded=${expanded}`);
       const distance = await mapFor(0);
       expect(distance <= MapTolerance,
              `the map is ${distance.toFixed(1)} from pillars-snap's (tolerance ${MapTolerance})`);
@@ -1297,7 +1300,7 @@ async function main() {
           }
         canvas.getContext('2d').putImageData(image, 0, 0);
       });
-      await p.setViewportSize({ width: viewport.width, height: viewport.height + 1 });
+      await p.setViewportSize({ width: viewport.width + 1, height: viewport.height + 1 });
       await p.waitForTimeout(100);
       await p.setViewportSize(viewport);
       await p.waitForTimeout(100);
@@ -1428,14 +1431,24 @@ async function main() {
 
     // --------------------------------------------- the layout with the pad
 
-    // Every control on show: its name and where it is.
+    // Every control on show: its name and the part of it in sight (a panel
+    // that scrolls shows only part of what it holds).
     const controlBoxes = (p) => p.evaluate(() => [...document.querySelectorAll('button, input, select')]
         .filter((e) => e.checkVisibility && e.checkVisibility())
         .map((e) => {
           const r = e.getBoundingClientRect();
-          return { name: e.getAttribute('aria-label') || e.textContent.trim(), left: r.left, top: r.top,
-                   right: r.right, bottom: r.bottom };
-        }));
+          const seen = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+          for (let up = e.parentElement; up; up = up.parentElement) {
+            if (getComputedStyle(up).overflowY === 'visible') continue;
+            const clip = up.getBoundingClientRect();
+            seen.left = Math.max(seen.left, clip.left);
+            seen.top = Math.max(seen.top, clip.top);
+            seen.right = Math.min(seen.right, clip.right);
+            seen.bottom = Math.min(seen.bottom, clip.bottom);
+          }
+          return { name: e.getAttribute('aria-label') || e.textContent.trim(), ...seen };
+        })
+        .filter((c) => c.right - c.left > 0.5 && c.bottom - c.top > 0.5));
     const gap = (a, b) => Math.hypot(Math.max(0, a.left - b.right, b.left - a.right),
                                      Math.max(0, a.top - b.bottom, b.top - a.bottom));
     const Arrows = ['Walk forward', 'Walk back', 'Turn left', 'Turn right'];
@@ -1453,7 +1466,7 @@ async function main() {
     ];
     for (const { what, viewport, phone, pad, map, legend, flanked } of layouts) {
       await check(`${what}: no control over another or over the picture, Escape well away from the arrows, ` +
-                  (flanked ? 'the buttons beside the picture, not the map, ' : '') + 'the help for touch' + (legend ? ', the legend readable' : ''),
+                  (flanked ? 'the buttons beside the picture, not the map, ' : '') + 'the help for the pad' + (legend ? ', the legend readable' : ''),
                   async () => {
         const context = await browser.newContext({ viewport, hasTouch: Boolean(phone), isMobile: Boolean(phone) });
         const errors = [];
@@ -1499,10 +1512,19 @@ async function main() {
                      `the map stands between the picture and "${a.name}"`);
             }
           }
-          const help = await p.evaluate(() => [...document.querySelectorAll('#help span')]
-              .filter((e) => e.checkVisibility()).map((e) => e.innerText).join(' '));
-          for (const word of ['F2', 'drop', 'pillars-snap', 'arrow keys'])
-            expect(!help.includes(word), `the help for touch says "${word}"`);
+          // The help, shown over the picture: the pad's buttons, and on a
+          // touch screen no word of keys or mice.
+          await press('#help-toggle');
+          const help = await p.evaluate(() => Object.fromEntries([...document.querySelectorAll('#help ul')]
+              .map((e) => [e.className, e.checkVisibility() ? e.innerText : ''])));
+          await press('#help-toggle');
+          expect(help['help-touch'].includes('hold one to keep going'), `the help for the pad says "${help['help-touch']}"`);
+          if (phone) {
+            for (const word of ['F2', 'drop', 'pillars-snap', 'arrow keys', 'Click'])
+              expect(!(help['help-touch'] + help['help-keys']).includes(word), `the help for touch says "${word}"`);
+          } else {
+            expect(help['help-keys'].includes('F2'), 'with a mouse, the help does not give the keys');
+          }
           if (legend) {
             const legendLook = await p.evaluate(() => {
               const list = document.getElementById('map-legend');

@@ -131,10 +131,11 @@ function setWalk(text) {
 function ended(code) {
   page.waiting = false;
   page.exitCode = code;
-  if (code < 0) setState('ended', 'The program stopped on an error.');
-  else setState('ended', `The program ended with exit code ${code}.`);
+  const again = '“Start again” (or Home) begins a new walk.';
+  if (code < 0) setState('ended', `The program stopped on an error. ${again}`);
+  else setState('ended', `The program ended with exit code ${code}. ${again}`);
   help.hideHint();
-  restartButton.focus({ preventScroll: true });
+  restartButton.focus();
   showLast();
 }
 

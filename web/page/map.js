@@ -14,8 +14,9 @@ export const MapHeight = 480;
 const PreferenceKey = 'pillars-map';
 
 // Below this scale the map's status lines, drawn 11 and 12 pixels high,
-// are shown in the page's letters instead.
-export const SmallScale = 0.9;
+// would be less than 11 CSS pixels high (but for rounding): they are shown
+// in the page's letters instead.
+export const SmallScale = 0.99;
 
 const rgba = ([r, g, b, a]) => `rgba(${r}, ${g}, ${b}, ${a / 255})`;
 
@@ -280,9 +281,9 @@ export class MapPanel {
   }
 
   // Sizes the map to the panel: as large as fits with its shape under the
-  // status lines (when they are shown in the page's letters), the two
-  // together in the middle of the panel; the canvas holds as many pixels
-  // as it shows.
+  // status lines (when they are shown in the page's letters, across the
+  // panel), the two together in the middle of the panel; the canvas holds
+  // as many pixels as it shows.
   fit() {
     if (this.canvas.hidden) return;
     const whole = this.box.getBoundingClientRect();
@@ -292,13 +293,9 @@ export class MapPanel {
       this.fillHeader();
     }
     const height = this.shownHeight();
-    const widthFor = (room) => Math.max(1, Math.floor(Math.min(whole.width, room * MapWidth / height)));
-    let width = widthFor(whole.height);
-    if (!this.header.hidden) {
-      this.header.style.width = `${width}px`;
-      width = widthFor(whole.height - this.header.getBoundingClientRect().height);
-      this.header.style.width = `${width}px`;
-    }
+    // The lines above span the panel's width; the map takes what they leave.
+    const above = this.header.hidden ? 0 : this.header.getBoundingClientRect().height;
+    const width = Math.max(1, Math.floor(Math.min(whole.width, (whole.height - above) * MapWidth / height)));
     this.canvas.style.width = `${width}px`;
     this.canvas.style.height = `${width * height / MapWidth}px`;
     const scale = window.devicePixelRatio || 1;

@@ -1,13 +1,11 @@
 #include "drawing/cairo_painter.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <mutex>
 
+#include "drawing/font_faces.h"
 #include "pictures/capture.h"
 #include "platform/arith.h"
 
@@ -41,10 +39,28 @@ void Paint(cairo_t* cr, const Shape& s) {
     cairo_new_path(cr);
 }
 
-void DrawText(cairo_t* cr, const Shape& s) {
+// The letters as every machine draws them: grey anti-aliasing, outlines
+// slightly hinted (vertically only), advances rounded to whole pixels.
+void SetFontOptions(cairo_t* cr) {
+    std::unique_ptr<cairo_font_options_t, void (*)(cairo_font_options_t*)> options(cairo_font_options_create(),
+                                                                                   &cairo_font_options_destroy);
+    cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_subpixel_order(options.get(), CAIRO_SUBPIXEL_ORDER_DEFAULT);
+    cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_ON);
+    cairo_set_font_options(cr, options.get());
+}
+
+void DrawText(cairo_t* cr, const FontFaces& faces, const Shape& s) {
     if (s.points.empty() || s.text.empty()) return;
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
-                           s.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    if (faces.regular) {
+        cairo_set_font_face(cr, s.bold ? faces.bold : faces.regular);
+    } else {
+        // cairo's own font (the "@cairo:" family), drawn without asking
+        // the system for one.
+        cairo_select_font_face(cr, "@cairo:sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                               s.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    }
     cairo_set_font_size(cr, s.size);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, s.text.c_str(), &extents);
@@ -67,6 +83,9 @@ void DrawText(cairo_t* cr, const Shape& s) {
 
 // The background, then every shape in order.
 void DrawShapes(cairo_t* cr, const Picture& picture) {
+    FontFaces faces;
+    TakeFontFaces(faces);
+    SetFontOptions(cr);
     SetColour(cr, picture.background);
     cairo_paint(cr);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -85,7 +104,7 @@ void DrawShapes(cairo_t* cr, const Picture& picture) {
                 cairo_arc(cr, s.points[0].x, s.points[0].y, s.radius, 0, 2 * PiDouble);
                 Paint(cr, s);
                 break;
-            case Shape::Text: DrawText(cr, s); break;
+            case Shape::Text: DrawText(cr, faces, s); break;
         }
     }
 }
@@ -108,13 +127,6 @@ std::vector<std::uint8_t> SurfaceRgb(cairo_surface_t* surface, int w, int h) {
     return rgb;
 }
 
-// Cairo's font caches and fontconfig's state, given back when the process
-// ends, so that leak checkers see every allocation freed.
-void ReleaseFonts() {
-    cairo_debug_reset_static_data();
-    FcFini();
-}
-
 }  // namespace
 
 bool CanPaint(std::string&) { return true; }
@@ -125,8 +137,7 @@ std::vector<std::uint8_t> RenderRgb(const Picture& picture, std::string& error) 
         error = "cannot draw a picture of " + std::to_string(w) + "x" + std::to_string(h) + " pixels";
         return {};
     }
-    static std::once_flag atExit;
-    std::call_once(atExit, [] { std::atexit(&ReleaseFonts); });
+    ReleaseFontsAtExit();
     std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h), &cairo_surface_destroy);
     std::unique_ptr<cairo_t, void (*)(cairo_t*)> context(cairo_create(surface.get()), &cairo_destroy);

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     const frontends::DataSearch search = frontends::ThisProgramsDataSearch("pillars");
     const frontends::DataFolder folder = frontends::ChooseDataFolder(search, line->data);
     frontends::RunResult run;
-    auto runOnScreen = [&] { run = frontends::RunOnScreen(walk, frontends::WindowSettings(*line)); };
+    auto runOnScreen = [&] { run = frontends::RunOnScreen(walk, frontends::WindowSettings(*line), search); };
     if (!frontends::RunInDataFolder(search, folder, runOnScreen)) return 2;
 
     // The program's own report of the missing file is on standard output.

@@ -897,6 +897,17 @@ async function main() {
       expect(!state.shown && state.hidden && state.drawn === 0, `the map: ${JSON.stringify(state)}`);
     });
 
+    // The map's letters are the page's own DejaVu Sans (fonts/), as
+    // pillars-snap's are, whatever fonts the machine has.
+    const MapFontFiles = ['fonts/DejaVuSans.ttf', 'fonts/DejaVuSans-Bold.ttf'];
+    const fontsFetched = () => mp.evaluate((files) => performance.getEntriesByType('resource')
+      .map((e) => new URL(e.name).pathname).filter((name) => files.some((file) => name.endsWith(`/${file}`))),
+                                           MapFontFiles);
+    await check('the map\'s font is not fetched while the map is hidden', async () => {
+      const fetched = await fontsFetched();
+      expect(fetched.length === 0, `the page fetched ${fetched.join(', ')}`);
+    });
+
     await check('"Map" shows the map of the frame on show beside the picture (1280x800), as pillars-snap draws it',
                 async () => {
       await mp.click('#map-toggle');
@@ -913,6 +924,16 @@ async function main() {
       expect(screenBox.width >= 600, `the picture is only ${screenBox.width} pixels wide beside the map`);
       console.log(`# map against pillars-snap's at the start: ${distance.toFixed(1)}`);
       await mp.focus('#screen');
+    });
+
+    await check('the map is drawn in the page\'s own DejaVu Sans, both faces loaded from fonts/', async () => {
+      const faces = await mp.evaluate(() => [...document.fonts]
+        .filter((face) => face.family.replace(/"/g, '') === 'Pillars DejaVu Sans')
+        .map((face) => `${face.weight} ${face.status}`).sort());
+      expect(faces.join(', ') === '400 loaded, 700 loaded', `the map's faces: ${faces.join(', ')}`);
+      const fetched = await fontsFetched();
+      expect(MapFontFiles.every((file) => fetched.some((name) => name.endsWith(`/${file}`))),
+             `the page fetched ${fetched.join(', ')}`);
     });
 
     await check('the map follows every frame', async () => {
@@ -1573,6 +1594,18 @@ async function main() {
           expect(why === null, `frame ${i + 1}: ${why}`);
         }
         await installed.setOffline(false);
+      });
+
+      await check('offline: the map\'s font comes from the cache', async () => {
+        await installed.setOffline(true);
+        try {
+          const loaded = await op.evaluate(() => Promise.all(['', 'bold '].map(
+            (weight) => document.fonts.load(`${weight}16px "Pillars DejaVu Sans"`).then((faces) => faces.length,
+                                                                                         () => 0))));
+          expect(loaded.join(' ') === '1 1', `faces loaded offline: ${loaded.join(', ')}`);
+        } finally {
+          await installed.setOffline(false);
+        }
       });
 
       await check('a new build replaces the cache', async () => {

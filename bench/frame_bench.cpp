@@ -31,6 +31,8 @@
 #include "assets/texture_library.h"
 #include "bench/bench_views.h"
 #include "display/vesa.h"
+#include "levels/give.h"
+#include "levels/ring.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "render/column_drawing.h"
@@ -277,6 +279,45 @@ void OnPc(benchmark::State& state) {
     RunOnPc(state, Linear, Views[ViewIndex], Body);
 }
 
+// Levels far larger than the built-in one, since the wall pass walks every
+// wall each frame: a room of many walls round a grid of 16-sided pillars 700
+// units apart, 1000 and 4096 walls in all, seen from the middle and from
+// the west end, looking east along the pillars.
+struct BigLevel {
+    const char* name;
+    int roomWalls, roomRx, roomRy, columns, rows;
+    View views[2];
+};
+constexpr BigLevel BigLevels[] = {
+    {"1000", 200, 5000, 3000, 10, 5, {{"middle", 560, 0.0f, 554.0f}, {"end", 512, -4600.0f, 554.0f}}},
+    {"4096", 256, 11000, 7000, 20, 12, {{"middle", 560, 0.0f, 554.0f}, {"end", 512, -10500.0f, 554.0f}}},
+};
+
+const levels::Level& LevelOf(const BigLevel& big) {
+    static levels::Level made[std::size(BigLevels)];
+    levels::Level& level = made[&big - BigLevels];
+    if (!level.walls.empty()) return level;
+    std::string error;
+    auto add = [&](const levels::RingShape& ring) {
+        auto walls = levels::MakeRing(ring, error);
+        if (walls) level.walls.insert(level.walls.end(), walls->begin(), walls->end());
+    };
+    add({0, 0, big.roomRx, big.roomRy, big.roomWalls, 0, true, {}, {}});
+    for (int i = 0; i < big.columns; ++i)
+        for (int j = 0; j < big.rows; ++j)
+            add({350 * (2 * i + 1 - big.columns), 350 * (2 * j + 1 - big.rows), 100, 100, 16, 1 + (i + j) % 3, false, 8, 7});
+    return level;
+}
+
+template <std::size_t L, std::size_t V>
+void OnBigLevel(benchmark::State& state) {
+    levels::GiveToProgram(LevelOf(BigLevels[L]));
+    if (LevelOf(BigLevels[L]).walls.size() != std::stoul(BigLevels[L].name))
+        state.SkipWithError("the level was not made");
+    RunOnPc(state, true, BigLevels[L].views[V], WholeFrame);
+    levels::GiveNoLevel();
+}
+
 template <std::size_t... I>
 void RegisterViews(std::index_sequence<I...>) {
     (Register(std::string("frame/linear/") + Views[I].name, &OnPc<WholeFrame, true, I>), ...);
@@ -297,6 +338,10 @@ int main(int argc, char** argv) {
 
     Register("floor/memset+memcpy", &Floor);
     RegisterViews(std::make_index_sequence<std::size(Views)>{});
+    Register("level/1000/middle", &OnBigLevel<0, 0>);
+    Register("level/1000/end", &OnBigLevel<0, 1>);
+    Register("level/4096/middle", &OnBigLevel<1, 0>);
+    Register("level/4096/end", &OnBigLevel<1, 1>);
     Register("stage/clear_frame", &OnPc<ClearFrameStage, true, 0>);
     Register("stage/clear_depth", &OnPc<ClearDepthStage, true, 0>);
     Register("stage/present/linear", &OnPc<PresentStage, true, 0>);

@@ -16,6 +16,7 @@
 #include "world/level.h"
 #include "world/rotation.h"
 #include "world/view_transform.h"
+#include "plain_wall_pass.h"
 
 namespace {
 
@@ -151,18 +152,6 @@ TEST(DrawWall, EndpointAtTheEyesDepthSkipsTheWall) {
     for (int x = 0; x < 640; ++x) ASSERT_EQ(ColumnDepth[x], 32767) << x;
 }
 
-// The rasterizer's columns, one DrawWallColumn each with its own texture
-// column, as the wall pass is written down: the frame the queued, grouped
-// filling and the texture columns taken together must come to. The
-// columns are stepped by WalkWallColumns, the wall pass's own stepping,
-// which the DrawWall tests above hold to values worked out by hand.
-void DrawWallColumnByColumn(i16 w) {
-    WalkWallColumns(w, [&](i16 x, i16 top, i16 bottom, i16 depth) {
-        i64 u = std::clamp<i64>(WallTextureColumn(x, w), 0, 127);
-        DrawWallColumn(x, top, bottom, depth, static_cast<i16>(u), WorldWalls[w].Texture);
-    });
-}
-
 // Whole frames at many places and headings, drawn by DrawAllWalls (which
 // fills side-by-side columns together, with vector instructions where the
 // machine has them, or a byte at a time) and column by column.
@@ -211,7 +200,7 @@ protected:
         std::array<std::pair<int, int>, 640> rows;
         std::vector<u8> frame;
     };
-    static inline std::array<Solo, WallCount + 1> solo;
+    static inline std::array<Solo, BuiltInWallCount + 1> solo;
     static inline std::vector<u8> whole;
     static inline std::array<i16, 640> wholeDepth;
 

@@ -53,11 +53,12 @@ int LargestKeyFirst(const void* a, const void* b) {
 }
 
 // Entries numbered in order, their keys drawn from `values` values (few
-// values: many ties).
+// values: many ties); one more, unsorted, so that even no entries have an
+// address.
 template <typename Entry>
 std::vector<Entry> Entries(std::size_t count, int values, std::mt19937& random, void (*set)(Entry&, float, unsigned)) {
-    std::vector<Entry> entries(count);
-    std::memset(static_cast<void*>(entries.data()), 0, count * sizeof(Entry));
+    std::vector<Entry> entries(count + 1);
+    std::memset(static_cast<void*>(entries.data()), 0, entries.size() * sizeof(Entry));
     std::uniform_int_distribution<int> value(0, values - 1);
     for (std::size_t i = 0; i < count; ++i) set(entries[i], static_cast<float>(value(random)) / 4, static_cast<unsigned>(i));
     return entries;
@@ -77,8 +78,9 @@ void ExpectGlibcsOrder(const char* what, void (*set)(Entry&, float, unsigned), i
             std::qsort(glibc.data(), count, sizeof(Entry), compare);
             pillars_merge_qsort(ours.data(), count, sizeof(Entry), compare);
             pillars_merge_qsort_in_place(inPlace.data(), count, sizeof(Entry), compare);
-            EXPECT_EQ(std::memcmp(ours.data(), glibc.data(), count * sizeof(Entry)), 0);
-            EXPECT_EQ(std::memcmp(inPlace.data(), glibc.data(), count * sizeof(Entry)), 0);
+            // The entry past the end as it was, too.
+            EXPECT_EQ(std::memcmp(ours.data(), glibc.data(), entries.size() * sizeof(Entry)), 0);
+            EXPECT_EQ(std::memcmp(inPlace.data(), glibc.data(), entries.size() * sizeof(Entry)), 0);
         }
     }
 }
@@ -112,13 +114,14 @@ TEST(MergeQsort, PutsTiesWhereGlibcsQsortDoes) {
 // stable), and the keys come out sorted.
 TEST(MergeQsort, IsStableWithAThreeWayComparison) {
     std::mt19937 random(7);
+    const std::size_t count = 500;
     std::vector<Large> entries = Entries<Large>(
-        500, 5, random, [](Large& e, float key, unsigned serial) {
+        count, 5, random, [](Large& e, float key, unsigned serial) {
             e.key = key;
             e.serial = serial;
         });
-    pillars_merge_qsort(entries.data(), entries.size(), sizeof(Large), LargestKeyFirst);
-    for (std::size_t i = 1; i < entries.size(); ++i) {
+    pillars_merge_qsort(entries.data(), count, sizeof(Large), LargestKeyFirst);
+    for (std::size_t i = 1; i < count; ++i) {
         ASSERT_GE(entries[i - 1].key, entries[i].key) << i;
         if (entries[i - 1].key == entries[i].key) {
             ASSERT_LT(entries[i - 1].serial, entries[i].serial) << i;

@@ -14,7 +14,8 @@
 
 namespace drawing {
 
-// Whether this build paints pictures; false, with why, in one without cairo.
+// Whether pictures can be painted: false, with why, in a build without cairo
+// or where cairo cannot be loaded.
 bool CanPaint(std::string& why);
 
 // Draws the text of every later picture with the font files in folder.

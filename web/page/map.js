@@ -3,10 +3,10 @@
 // button (or F2, as in the desktop window). The program's front end lays
 // the map out (frontends/map_picture.h) and hands over its shapes as JSON;
 // they are drawn here with canvas 2D, as pillars-snap --map draws them with
-// cairo: a 640x480 picture, scaled to the panel. Drawn small (a phone), its
-// status lines at the top would be too small to read: they are then shown
-// in the page's letters above the map, and the map below leaves out the
-// band that held them.
+// cairo, in the same font: a 640x480 picture, scaled to the panel. Drawn
+// small (a phone), its status lines at the top would be too small to read:
+// they are then shown in the page's letters above the map, and the map
+// below leaves out the band that held them.
 
 export const MapWidth = 640;
 export const MapHeight = 480;
@@ -18,6 +18,27 @@ const PreferenceKey = 'pillars-map';
 // in the page's letters instead.
 export const SmallScale = 0.99;
 
+// The map's letters: DejaVu Sans from the page's own font files
+// (pillars.css's @font-face), as pillars-snap draws them, whatever fonts
+// the machine has. The map waits for them before it draws; should they not
+// load, its letters are the browser's sans-serif.
+const FontFamily = 'Pillars DejaVu Sans';
+const MapFont = `"${FontFamily}", sans-serif`;
+let fontLoad = null;
+
+// Resolves once both faces are loaded, or have failed to load; fetched only
+// when a map is first to be drawn.
+function fontLoaded() {
+  if (!fontLoad) {
+    fontLoad = Promise.all(['', 'bold '].map((weight) => document.fonts.load(`${weight}16px "${FontFamily}"`)))
+      .then((faces) => faces.every((found) => found.length > 0), () => false)
+      .then((loaded) => {
+        if (!loaded) console.warn(`pillars: the map's font did not load: its letters are the browser's sans-serif`);
+      });
+  }
+  return fontLoad;
+}
+
 const rgba = ([r, g, b, a]) => `rgba(${r}, ${g}, ${b}, ${a / 255})`;
 
 // Draws one shape as the cairo renderer does: the fill first, the stroke
@@ -28,7 +49,7 @@ function drawShape(context, shape) {
   const p = shape.points;
   if (shape.kind === 'text') {
     if (p.length < 2 || !shape.text) return;
-    context.font = `${shape.bold ? 'bold ' : ''}${shape.size}px sans-serif`;
+    context.font = `${shape.bold ? 'bold ' : ''}${shape.size}px ${MapFont}`;
     context.textAlign = shape.align === 'centre' ? 'center' : shape.align;
     context.textBaseline = 'alphabetic';
     if (shape.stroke[3] > 0 && shape.width > 0) {
@@ -165,6 +186,7 @@ export class MapPanel {
     this.wanted = false;   // the program is to send the map of the frame on show
     this.number = null;    // the frame the map is of
     this.listeners = [];
+    this.fontReady = false;  // the map's font is loaded (or failed to load)
 
     toggle.addEventListener('click', () => this.show(!this.shown, true));
     window.addEventListener('keydown', (event) => {
@@ -204,7 +226,7 @@ export class MapPanel {
     if (on) {
       this.wanted = true;
       this.fit();
-      this.paint();
+      this.whenFont(() => this.paint());
       this.request();
     } else {
       this.wanted = false;
@@ -221,9 +243,11 @@ export class MapPanel {
     this.canvas.setAttribute('aria-label', `Overhead map of the walk-through: ${where}`);
     this.fillHeader();
     this.fit();  // the band above the map may have come or gone
-    this.paint();
     this.fillLegend();
-    this.changed();
+    this.whenFont(() => {
+      this.paint();
+      this.changed();
+    });
   }
 
   // No frame on show (text mode, no program).
@@ -233,8 +257,23 @@ export class MapPanel {
     this.canvas.setAttribute('aria-label', 'Overhead map of the walk-through: no frame on show');
     this.fillHeader();
     this.fit();
-    this.paint();
-    this.changed();
+    this.whenFont(() => {
+      this.paint();
+      this.changed();
+    });
+  }
+
+  // Runs `then` once the map's font is in: at once, or when it comes. A
+  // hidden map paints nothing, and needs no font yet.
+  whenFont(then) {
+    if (this.fontReady || this.canvas.hidden) {
+      then();
+      return;
+    }
+    fontLoaded().then(() => {
+      this.fontReady = true;
+      then();
+    });
   }
 
   // The status lines in the page's letters, in their own colours: the
@@ -308,7 +347,7 @@ export class MapPanel {
   }
 
   paint() {
-    if (this.canvas.hidden) return;
+    if (this.canvas.hidden || !this.fontReady) return;
     const context = this.context;
     const scale = this.canvas.width / MapWidth;
     const picture = this.picture;
@@ -320,7 +359,7 @@ export class MapPanel {
     context.fillRect(0, 0, MapWidth, MapHeight);
     if (!picture) {
       context.fillStyle = '#969eae';
-      context.font = '16px sans-serif';
+      context.font = `16px ${MapFont}`;
       context.textAlign = 'center';
       context.fillText('No frame on show', MapWidth / 2, MapHeight / 2);
       return;

@@ -1,10 +1,11 @@
 # What `cmake --install` puts where on Windows: one folder, as the zip and
 # the installer hold it (scripts/windows adds the DLLs and the licences of
-# the libraries): the programs, with the data files and our levels beside
-# them, where they look for them, the documentation in docs/, README.md and
-# LICENSE.txt. The programs find the data beside themselves and in the
-# folder the installer put them in (frontends/data_folder.cpp); the
-# desktop entry, icons, metainfo and man pages are the POSIX systems'.
+# the libraries): the programs, with the data files, the map's font and our
+# levels beside them, where they look for them, the documentation in
+# docs/, README.md and LICENSE.txt. The programs find the data beside
+# themselves and in the folder the installer put them in
+# (frontends/data_folder.cpp); the desktop entry, icons, metainfo and man
+# pages are the POSIX systems'.
 target_compile_definitions(pillars_data_folder PRIVATE PILLARS_DATA_DIR="" PILLARS_DATA_DIR_FROM_BIN=".")
 
 set(pillars_programs pillars-snap pillars-make-assets pillars-level)
@@ -18,6 +19,10 @@ endif()
 install(TARGETS ${pillars_programs} RUNTIME DESTINATION .)
 list(TRANSFORM PILLARS_DATA_FILES PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE pillars_data_files)
 install(FILES ${pillars_data_files} DESTINATION .)
+# The font of the map and the window's notes beside them, with its licence.
+if(PILLARS_FONT_COPIES)
+  install(FILES ${PILLARS_FONT_COPIES} DESTINATION .)
+endif()
 
 # Our own levels, in levels/ beside the data files, where --level NAME
 # finds them; copied into the build folder too.

@@ -72,7 +72,7 @@ int Run(int argc, char** argv) {
     output::IgnoreBrokenPipes();
 
     frontends::RunResult run;
-    auto runOnScreen = [&] { run = frontends::RunOnScreen(walk, settings); };
+    auto runOnScreen = [&] { run = frontends::RunOnScreen(walk, settings, search); };
     if (!frontends::RunInDataFolder(search, folder, runOnScreen)) return 2;
 
     // The program's own report of the missing file is on standard output.

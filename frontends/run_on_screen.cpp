@@ -7,6 +7,7 @@
 
 #include "app/program.h"
 #include "frontends/keyboard_host.h"
+#include "frontends/map_font.h"
 #include "frontends/screen_choice.h"
 #include "frontends/terminal_choice.h"
 #include "frontends/window/host.h"
@@ -50,7 +51,8 @@ RunResult RunCopyingOutput(pc::Host& host, const pc::AdapterConfig& config) {
     return run;
 }
 
-RunResult RunInWindow(walks::WalkSession& walk, const Settings& settings) {
+RunResult RunInWindow(walks::WalkSession& walk, const Settings& settings, const DataSearch& search) {
+    std::fputs(LoadMapFont(search).c_str(), stderr);
     window::WindowHost host(settings);
     RunResult run = RunWalkOn(host, walk);
     host.CloseWindow();
@@ -72,12 +74,12 @@ RunResult RunWalkOn(KeyboardHost& host, walks::WalkSession& walk) {
     return RunCopyingOutput(walkHost, pc::AdapterConfig{});
 }
 
-RunResult RunOnScreen(walks::WalkSession& walk, const Settings& settings) {
+RunResult RunOnScreen(walks::WalkSession& walk, const Settings& settings, const DataSearch& search) {
     const ScreenChoice screen = ChooseScreen();
     try {
         switch (screen) {
             case ScreenChoice::Window: {
-                RunResult run = RunInWindow(walk, settings);
+                RunResult run = RunInWindow(walk, settings, search);
                 SDL_Quit();
                 return run;
             }

@@ -6,7 +6,7 @@
 // code, after a line in plain English on any data file that ended it. The
 // program itself reads no arguments; the front end takes --help and
 // --version, plays and records walks (--play FILE [--rate N], --record
-// FILE) and takes --data DIR.
+// FILE [--force]) and takes --data DIR.
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     // the outputs replace the files at their names only once the program
     // runs.
     walks::WalkSession walk;
-    if (!frontends::SetUpWalk(*line, walk)) return 2;
+    if (const int refused = frontends::SetUpWalk(*line, walk)) return refused;
 
     // Past the limit on file sizes (ulimit -f) a write fails with EFBIG, and
     // a FIFO's reader that stops gives EPIPE, instead of the signals that

@@ -13,10 +13,13 @@ namespace {
 constexpr cmdline::Option Options[] = {
     {.name = "--help", .help = "show this text and exit", .alias = "-h"},
     {.name = "--version", .help = "show the version and exit"},
-    {.name = "--record", .value = "FILE", .help = "write the walk's keys to FILE as they are pressed"},
+    {.name = "--record", .value = "FILE", .help = "write the walk's keys to FILE as they are pressed\n"
+                                                  "(a new file; --force: replace one that is there)"},
+    {.name = "--force", .help = "let --record replace its FILE"},
     {.name = "--play", .value = "FILE", .help = "play the walk in FILE, then the keyboard takes over"},
     {.name = "--rate", .value = "N", .help = "play N keys a second (0.1 to 1000; default 15)"},
     {.name = "--data", .value = "DIR", .help = "run in DIR, the folder that holds texlib3.raw and 3.pal"},
+    {.name = "--terminal", .help = "show it in the terminal, also on a desktop"},
     {.name = "--fullscreen", .help = "start the window full screen"},
     {.name = "--window", .value = "WxH", .help = "start the window WIDTH x HEIGHT (without the map)"},
     {.name = "--scale", .value = "N", .help = "scale the picture by whole numbers only, at most N times\n"
@@ -85,7 +88,13 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
         error = "--rate is the speed of --play";
         return std::nullopt;
     }
+    line.force = given->Has("--force");
+    if (line.force && !line.record) {
+        error = "--force lets --record replace its file";
+        return std::nullopt;
+    }
     line.fullScreen = given->Has("--fullscreen");
+    line.terminal = given->Has("--terminal");
     if (std::optional<std::string> scale = given->Value("--scale")) {
         line.scale = ParseScale(*scale);
         if (!line.scale) {
@@ -108,6 +117,7 @@ Settings WindowSettings(const CommandLine& line) {
     if (line.scale) settings.scale = *line.scale;
     if (line.window) settings.window = line.window;
     if (line.fullScreen) settings.fullScreen = true;
+    if (line.terminal) settings.terminal = true;
     return settings;
 }
 

@@ -8,8 +8,10 @@
 
 namespace frontends {
 
-// Sets walk up as the command line and the environment ask. False when a
-// walk cannot be read or a file cannot be made, as said on standard error.
-bool SetUpWalk(const CommandLine& line, walks::WalkSession& walk);
+// Sets walk up as the command line and the environment ask: 0, or the exit
+// code when it cannot be, as said on standard error (1 for a walk file of
+// --record that is there already without --force, 2 when a walk cannot be
+// read or a file cannot be made).
+int SetUpWalk(const CommandLine& line, walks::WalkSession& walk);
 
 }  // namespace frontends

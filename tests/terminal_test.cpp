@@ -747,6 +747,7 @@ TEST(TerminalHost, F12AndF11TellWhatTheyDidOnTheStatusRowForAWhile) {
         const bool status = rows >= 10;
         testing_pc::WorkFolder folder;
         testing_pc::ScopedEnv pictures("XDG_PICTURES_DIR", folder.path().string());
+        testing_pc::ScopedEnv home("HOME", folder.path().string());
         static const TestScreen screen(BlockIndex);
         PtyChild child(
             [&] {
@@ -762,7 +763,7 @@ TEST(TerminalHost, F12AndF11TellWhatTheyDidOnTheStatusRowForAWhile) {
         child.Pause(100);
         const std::size_t first = child.output.size();
         const std::string blank = StatusNote(rows, "");
-        const std::string saved = StatusNote(rows, "Saved pillars-0001.png");
+        const std::string saved = StatusNote(rows, "Saved pillars-0001.png in ~");
         child.Type("\x1b[24~");  // F12
         auto pressed = std::chrono::steady_clock::now();
         if (status) {
@@ -781,7 +782,7 @@ TEST(TerminalHost, F12AndF11TellWhatTheyDidOnTheStatusRowForAWhile) {
         child.Type("\x1b[23~");
         child.Pause(200);
         child.Type("\x1b[23~");
-        const std::string clipSaved = StatusNote(rows, "Saved pillars-0001.gif");
+        const std::string clipSaved = StatusNote(rows, "Saved pillars-0001.gif in ~");
         if (status) {
             ASSERT_TRUE(child.ReadUntil(clipSaved, 2000));
             EXPECT_NE(child.output.find(StatusNote(rows, "Recording clip") + clipSaved, second), std::string::npos);

@@ -368,11 +368,12 @@ TEST(KeyFromKeyDown, GivesTheBiosCodes) {
         {"backspace", Key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE), Press, {8}, true},
         {"tab", Key(SDL_SCANCODE_TAB, SDLK_TAB), Press, {9}, true},
         {"shift+tab", Key(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_RSHIFT), Press, {0, 15}, true},
-        {"F1", Key(SDL_SCANCODE_F1, SDLK_F1), Press, {0, 59}, true},
+        {"F1: the window's keys", Key(SDL_SCANCODE_F1, SDLK_F1), Help, {}, true},
         {"F3", Key(SDL_SCANCODE_F3, SDLK_F3), Press, {0, 61}, true},
         {"F5", Key(SDL_SCANCODE_F5, SDLK_F5), Press, {0, 63}, true},
         {"F10", Key(SDL_SCANCODE_F10, SDLK_F10), Press, {0, 68}, true},
-        {"home", Key(SDL_SCANCODE_HOME, SDLK_HOME), Press, {0, 71}, true},
+        {"home: start again", Key(SDL_SCANCODE_HOME, SDLK_HOME), Restart, {}, true},
+        {"shift+home", Key(SDL_SCANCODE_HOME, SDLK_HOME, KMOD_LSHIFT), Restart, {}, true},
         {"page up", Key(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP), Press, {0, 73}, true},
         {"end", Key(SDL_SCANCODE_END, SDLK_END), Press, {0, 79}, true},
         {"page down", Key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN), Press, {0, 81}, true},
@@ -785,6 +786,7 @@ TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
     folder.WriteDataFiles();
     std::filesystem::create_directory(folder.path() / "pictures");
     testing_pc::ScopedEnv pictures("XDG_PICTURES_DIR", (folder.path() / "pictures").string());
+    testing_pc::ScopedEnv home("HOME", folder.path().string());
 
     PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);
     PushKey(SDL_SCANCODE_F11, SDLK_F11);                      // from the frame after Left
@@ -823,8 +825,8 @@ TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
     const std::vector<std::string> titles{"pillars", "pillars", recording, recording, "pillars", recording};
     EXPECT_EQ(window.titles, titles);
     using Notes = std::vector<std::string>;
-    const std::vector<Notes> notes{{}, {}, {"Recording clip"}, {"Recording clip"}, {"Saved pillars-0001.gif"},
-                                   {"Recording clip"}};
+    const std::vector<Notes> notes{{}, {}, {"Recording clip"}, {"Recording clip"},
+                                   {"Saved pillars-0001.gif in ~/pictures"}, {"Recording clip"}};
     EXPECT_EQ(window.notes, notes);
     // The note is over the shown copy alone, at the picture's bottom left,
     // the recording's with a red dot; the frame is the program's.
@@ -834,15 +836,15 @@ TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
         const std::vector<std::uint8_t>& frame = scripted.frames[i];
         const std::vector<std::uint8_t>& shown = window.shown[i];
         EXPECT_TRUE(Crop(shown, 640, 0, 0, 640, 400) == Crop(frame, 640, 0, 0, 640, 400));
-        EXPECT_TRUE(Crop(shown, 640, 320, 400, 320, 80) == Crop(frame, 640, 320, 400, 320, 80));
+        EXPECT_TRUE(Crop(shown, 640, 440, 400, 200, 80) == Crop(frame, 640, 440, 400, 200, 80));
         bool red = false;
         for (int y = 400; y < 480; ++y)
-            for (int x = 0; x < 320; ++x) {
+            for (int x = 0; x < 440; ++x) {
                 const std::uint8_t* p = &shown[(y * 640 + x) * 3];
                 red = red || (p[0] > 200 && p[1] < 60 && p[2] < 60);
             }
         EXPECT_EQ(red, window.notes[i] == Notes{"Recording clip"});
-        EXPECT_EQ(Crop(shown, 640, 0, 400, 320, 80) == Crop(frame, 640, 0, 400, 320, 80), window.notes[i].empty());
+        EXPECT_EQ(Crop(shown, 640, 0, 400, 440, 80) == Crop(frame, 640, 0, 400, 440, 80), window.notes[i].empty());
     }
 }
 

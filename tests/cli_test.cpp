@@ -481,6 +481,36 @@ TEST(CommandLine, AWalkOrSumsFileThatCannotBeMadeStartsNothing) {
     }
 }
 
+// The terminal view asked for (--terminal, "terminal = yes") where standard
+// input and output are no terminal: said in a line, and the walk goes on
+// in the window as it would have.
+TEST(CommandLine, TheTerminalViewAskedForWithoutATerminalIsSaid) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string settings;  // the settings file's text
+    };
+    const Case cases[] = {
+        {"--terminal", {"--terminal"}, ""},
+        {"terminal = yes", {}, "terminal = yes\n"},
+        {"--terminal with the settings' no", {"--terminal"}, "terminal = no\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        folder.WriteDataFiles();
+        WriteFile(folder.path() / "walk.txt", "up esc up\n");  // an Escape before the end ends it there
+        fs::create_directories(folder.path() / "config/pillars");
+        WriteFile(folder.path() / "config/pillars/pillars.conf", c.settings);
+        ScopedEnv config("XDG_CONFIG_HOME", (folder.path() / "config").string());
+        std::vector<std::string> args = c.args;
+        for (const char* arg : {"--play", "walk.txt", "--rate", "1000"}) args.push_back(arg);
+        Result r = RunExecutable(PILLARS, args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "pillars: the terminal view is asked for, and standard input and output are not a terminal\n");
+    }
+}
+
 // ---- What pillars does to the files it writes --------------------------------
 
 std::vector<std::string> Leftovers(const fs::path& dir) {

@@ -35,6 +35,9 @@ void WindowHost::OpenWindow() {
     window_.Open(settings_, map_.Shown());
     if (settings_.fullScreen) SetFullScreen(true);
     input_.Start();
+    // The hint goes up with the window, the first frame a moment later.
+    if (hintAsked_) notes_.Show("hint", KeyHint(), Clock::now() + KeyHintTime);
+    hintAsked_ = false;
 }
 
 void WindowHost::CloseWindow() {
@@ -141,13 +144,6 @@ std::optional<pc::KeyPress> WindowHost::WaitKeyOrWalk(const pc::Screen& screen, 
 void WindowHost::ShowForKey(const pc::Screen& screen) {
     if (!screen.graphics) return;
     if (!window_.IsOpen()) OpenWindow();
-    if (hintAsked_) {
-        // Its time runs from the first frame on.
-        hintAsked_ = false;
-        notes_.Show("hint", KeyHint(), Clock::now() + KeyHintTime);
-        Show(screen);
-        return;
-    }
     if (window_.Changed(screen) || map_.Stale()) Show(screen);
 }
 

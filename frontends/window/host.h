@@ -65,8 +65,8 @@ public:
     // and the map waits for the new run's first frame.
     void PcReset() override;
 
-    // The hint of the keys goes over the picture for a while once it shows
-    // the first frame.
+    // The hint of the keys goes over the picture for a while once the
+    // window opens.
     void ShowKeyHintAtStart() { hintAsked_ = true; }
     // The keys over the picture, as F1 shows and hides them.
     void SetHelpShown(bool shown);
@@ -133,7 +133,7 @@ private:
     PictureWindow window_;
     NoteOverlay notes_;
     HelpPanel help_;                          // F1's
-    bool hintAsked_ = false;                  // the key hint goes up with the first frame
+    bool hintAsked_ = false;                  // the key hint goes up with the window
     MapPane map_;
     WindowInput input_;
     ClipRecorder clip_;                       // F11's

@@ -17,7 +17,7 @@ std::vector<KeyHelp> KeyList(FrontEnd frontEnd) {
     keys.push_back({"F2", window ? "the map beside the picture" : "the map (in the window and the page)"});
     if (window) {
         keys.push_back({"Alt+Enter", "full screen"});
-        keys.push_back({"Mouse", "click the picture, then turn"});
+        keys.push_back({"Mouse", "click the picture, then move to turn"});
     }
     keys.push_back({"F1", "these keys; any key hides them"});
     return keys;

@@ -21,7 +21,8 @@ constexpr cmdline::Option Options[] = {
     {.name = "--data", .value = "DIR", .help = "run in DIR, the folder that holds texlib3.raw and 3.pal"},
     {.name = "--terminal", .help = "show it in the terminal, also on a desktop"},
     {.name = "--fullscreen", .help = "start the window full screen"},
-    {.name = "--window", .value = "WxH", .help = "start the window WIDTH x HEIGHT (without the map)"},
+    {.name = "--window", .value = "WxH", .help = "start the window with the picture WIDTH x HEIGHT\n"
+                                               "(the map pane beside it)"},
     {.name = "--scale", .value = "N", .help = "scale the picture by whole numbers only, at most N times\n"
                                                "(1 to 16, or whole: any; smooth: to any size, the default)"},
 };
@@ -37,35 +38,39 @@ std::string HelpText() {
     text +=
         "\n"
         "A first-person walk-through of an elliptical room with four round pillars,\n"
-        "in a window on the desktop, or in the terminal where there is no display.\n"
+        "in a window on the desktop, or in the terminal where there is no display\n"
+        "(--terminal: also on a desktop).\n"
         "It reads texlib3.raw and 3.pal from the current folder (--data DIR: from\n"
-        "DIR). Where neither is there, it runs in the first folder that holds both\n"
-        "of $XDG_DATA_HOME/pillars, pillars in each $XDG_DATA_DIRS folder, and\n" +
+        "DIR), their names in any case as on DOS (TEXLIB3.RAW and 3.PAL too).\n"
+        "Where neither is there, it runs in the first folder that holds both of\n"
+        "$XDG_DATA_HOME/pillars, pillars in each $XDG_DATA_DIRS folder, and\n" +
         InstalledDataFolder() + ".\n";
     text +=
         "\n"
         "Keys: the arrows (or W A S D, or the keypad) walk and turn, Shift runs,\n"
-        "Escape leaves, F12 saves the screen as pillars-NNNN.png in the pictures\n"
-        "folder, F11 starts and stops a clip of what is shown (pillars-NNNN.gif\n"
-        "beside them), F2 shows the overhead map beside the picture in the window and\n"
-        "hides it, Alt+Enter switches the window to full screen and back. A click\n"
-        "on the picture turns with the mouse until Escape; a game controller's\n"
-        "d-pad and left stick walk and turn, Back leaves.\n"
+        "Escape leaves, Home starts the walk again from the start, F1 shows the\n"
+        "keys, F12 saves the screen as pillars-NNNN.png in the pictures folder, F11\n"
+        "starts and stops a clip of what is shown (pillars-NNNN.gif beside them), F2\n"
+        "shows the overhead map beside the picture in the window and hides it,\n"
+        "Alt+Enter switches the window to full screen and back. A click on the\n"
+        "picture turns with the mouse until Escape; a game controller's d-pad and\n"
+        "left stick walk and turn, Back leaves.\n"
         "\n"
         "A walk played with --play stops where a key is pressed, which then goes to\n"
         "the program (Escape ends it), and before a last Escape, so that the\n"
         "keyboard takes over. pillars-snap --keys-file FILE replays a recorded walk\n"
-        "frame for frame.\n"
+        "frame for frame, Home's new starts (the line restart) included.\n"
         "\n";
     text += cmdline::Listing(Options, HelpColumn);
     text += "\nPILLARS_SUMS=FILE writes one line for every frame shown, as pillars-snap --sums\n"
-            "does; PILLARS_TERMINAL chooses the terminal's mode (sixel, kitty, iterm,\n"
-            "symbols, halfblocks).\n"
+            "does; PILLARS_TERMINAL chooses the terminal view's mode (sixel, kitty,\n"
+            "iterm, symbols, halfblocks).\n"
             "\nSettings: $XDG_CONFIG_HOME/pillars/pillars.conf (else\n"
             "~/.config/pillars/pillars.conf); the options above win over it.\n"
             "\nExit code: the program's own (0 after Escape; 2 when a data file is missing);\n"
-            "2 for a bad command line, a bad walk file, or a walk or sums file that\n"
-            "cannot be written.\n";
+            "1 when the file of --record is there already (without --force); 2 for a\n"
+            "bad command line, a bad walk file, or a walk or sums file that cannot be\n"
+            "written.\n";
     return text;
 }
 

@@ -1400,6 +1400,46 @@ TEST_F(DummyVideo, TheHintAtStartAndTheNotesOfASave) {
     EXPECT_TRUE(reason.starts_with("~: ")) << reason;
 }
 
+// A note longer than the picture is wide goes on over more lines, inside
+// the picture; a short one takes one.
+TEST_F(DummyVideo, ALongNoteGoesOnOverMoreLinesInsideThePicture) {
+    TestScreen screen;
+    std::fill(screen.pixels.begin(), screen.pixels.end(), 1);
+    screen.dac[3] = 63;  // colour 1 light, unlike the notes' box
+    screen.dac[4] = 63;
+    screen.dac[5] = 63;
+    frontends::window::WindowHost host;
+    host.ScreenModeChanged(screen.Screen());
+    // The box's rows and its rightmost column, as the window shows them.
+    auto box = [&](const std::string& text) {
+        host.ShowNote("screenshot", text);
+        int w, h;
+        const std::vector<std::uint8_t> shown = Shown(host.Renderer(), w, h);
+        int top = h, right = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (shown[(static_cast<std::size_t>(y) * w + x) * 3] == 16) {
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                }
+        return std::make_pair(h - top, right);
+    };
+    const auto [shortHeight, shortRight] = box("Saved pillars-0001.png in ~/Pictures");
+    // Smaller letters first: this one fits a line of them.
+    const auto [longerHeight, longerRight] =
+        box("Saved pillars-0001.png in /tmp/a-folder-with-a-long-name/and-another-one-below-it/and-a-third/shots");
+    // This one does not.
+    const auto [longestHeight, longestRight] =
+        box("Screenshot not saved: /tmp/a-folder-with-a-long-name/and-another-one-below-it/and-a-third/and-a-fourth-"
+            "one/shots: cannot write the picture: No space left on device");
+    EXPECT_GT(shortHeight, 0);
+    EXPECT_LT(shortRight, 500);
+    EXPECT_LT(longerHeight, shortHeight) << "not in smaller letters";
+    EXPECT_LT(longerRight, 640 - 5) << "the note's box reaches the picture's edge";
+    EXPECT_GE(longestHeight, 2 * longerHeight - 8) << "the longest note took one line";
+    EXPECT_LT(longestRight, 640 - 5) << "the longest note's box reaches the picture's edge";
+}
+
 TEST_F(DummyVideo, ClosingTheWindowIsEscapeForEver) {
     TestScreen screen;
     frontends::window::WindowHost host;

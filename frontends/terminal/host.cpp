@@ -516,7 +516,8 @@ std::string TerminalHost::HelpBytes(const TerminalGeometry& geometry) const {
         whatWidth = std::max(whatWidth, key.what.size());
     }
     const int width = std::min<int>(static_cast<int>(keysWidth + whatWidth + 6), area.cols);
-    const int lines = std::min<int>(static_cast<int>(keys.size()) + 4, area.rows);
+    // A blank line, the title, the keys and a blank line.
+    const int lines = std::min<int>(static_cast<int>(keys.size()) + 3, area.rows);
     if (width <= 0 || lines <= 0) return {};
     const int left = (area.cols - width) / 2, top = (area.rows - lines) / 2;
     // Two blanks, the keys in a column of their own, then what they do.

@@ -86,9 +86,10 @@ endforeach()
 add_custom_command(
   OUTPUT ${pillars_icon_files} ${pillars_dist_out}/screenshot-1.png
   COMMAND ${CMAKE_COMMAND} -E make_directory ${pillars_dist_out}/frames ${pillars_dist_out}/icons
-  COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR} $<TARGET_FILE:pillars-snap> --keys ${pillars_icon_keys}
-          --png ${pillars_dist_out}/frames
-  COMMAND pillars-make-icons ${pillars_icon_frame} ${pillars_icon_square} ${pillars_dist_out}/icons ${pillars_icon_sizes}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR} ${PILLARS_RUN_BUILT} $<TARGET_FILE:pillars-snap>
+          --keys ${pillars_icon_keys} --png ${pillars_dist_out}/frames
+  COMMAND ${PILLARS_RUN_BUILT} $<TARGET_FILE:pillars-make-icons> ${pillars_icon_frame} ${pillars_icon_square}
+          ${pillars_dist_out}/icons ${pillars_icon_sizes}
   COMMAND ${CMAKE_COMMAND} -E copy ${pillars_icon_frame} ${pillars_dist_out}/screenshot-1.png
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${pillars_dist_out}/frames
   DEPENDS pillars-snap pillars-make-icons ${pillars_data_files}

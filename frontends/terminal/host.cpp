@@ -477,19 +477,17 @@ void TerminalHost::ToggleClip(const pc::Screen& screen) {
 }
 
 // F1's keys over the picture: in the middle of the picture's rows, in plain
-// colours after the frame being sent. A mode in pixels first takes its
-// picture away (a kitty image would stay over the words). The frame is
-// drawn whole again once they go.
+// colours after the frame being sent (sixel and iTerm2 pictures give way
+// to the words where they are written). Kitty, which keeps its images over
+// the text, has its picture taken away first. The frame is drawn whole
+// again once they go.
 void TerminalHost::ShowHelp() {
     helpShown_ = true;
     if (!showing_ || ending_) return;
     kept_ = false;
     std::string bytes;
     const std::optional<TerminalMode> mode = Mode();
-    if (mode && IsPixelMode(*mode)) {
-        if (*mode == TerminalMode::Kitty) bytes += "\x1b_Ga=d,d=A,q=2\x1b\\";
-        bytes += "\x1b[0m\x1b[2J";
-    }
+    if (mode && *mode == TerminalMode::Kitty) bytes += "\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0;40m\x1b[2J";
     const TerminalGeometry geometry = Measure();
     bytes += HelpBytes(geometry);
     bytes += StatusBytes(geometry);

@@ -6,7 +6,8 @@
 // code, after a line in plain English on any data file that ended it. The
 // program itself reads no arguments; the front end takes --help and
 // --version, plays and records walks (--play FILE [--rate N], --record
-// FILE [--force]) and takes --data DIR.
+// FILE [--force]), takes --data DIR and gives the program the level of
+// --level FILE|NAME (or of the settings file).
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -14,9 +15,11 @@
 #include <vector>
 
 #include "frontends/data_folder.h"
+#include "frontends/level_choice.h"
 #include "frontends/pillars_options.h"
 #include "frontends/run_on_screen.h"
 #include "frontends/walk_setup.h"
+#include "levels/give.h"
 #include "pillars_version.h"
 #include "walks/session.h"
 
@@ -34,11 +37,27 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The level, read before anything starts (a file's name is the current
+    // folder's); one that cannot be read ends the run here.
+    const frontends::Settings settings = frontends::WindowSettings(*line);
+    const frontends::DataSearch search = frontends::ThisProgramsDataSearch("pillars");
+    const frontends::DataFolder folder = frontends::ChooseDataFolder(search, line->data);
+    std::optional<levels::LevelFile> level;
+    if (const std::optional<std::string> named = line->level ? line->level : settings.level) {
+        level = frontends::LoadLevel(*named, frontends::LevelFolders(search, folder), error);
+        if (!level) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        levels::GiveToProgram(level->level, level->name);
+    }
+
     // Walks and sums: every file is read or opened before anything starts;
     // the outputs replace the files at their names only once the program
     // runs.
     walks::WalkSession walk;
-    if (const int refused = frontends::SetUpWalk(*line, walk)) return refused;
+    if (const int refused = frontends::SetUpWalk(*line, walk, frontends::WalkLevelOf(level ? &*level : nullptr)))
+        return refused;
 
     // Past the limit on file sizes (ulimit -f) a write fails with EFBIG, and
     // a FIFO's reader that stops gives EPIPE, instead of the signals that
@@ -47,10 +66,8 @@ int main(int argc, char** argv) {
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
 
-    const frontends::DataSearch search = frontends::ThisProgramsDataSearch("pillars");
-    const frontends::DataFolder folder = frontends::ChooseDataFolder(search, line->data);
     frontends::RunResult run;
-    auto runOnScreen = [&] { run = frontends::RunOnScreen(walk, frontends::WindowSettings(*line)); };
+    auto runOnScreen = [&] { run = frontends::RunOnScreen(walk, settings); };
     if (!frontends::RunInDataFolder(search, folder, runOnScreen)) return 2;
 
     // The program's own report of the missing file is on standard output.

@@ -17,6 +17,7 @@ struct CommandLine {
     std::optional<std::string> play, record, rate;
     bool force = false;  // --record replaces a file that is there
     std::optional<std::string> data;
+    std::optional<std::string> level;  // --level FILE|NAME
     std::optional<window::PictureScale> scale;
     std::optional<window::Size> window;
     bool fullScreen = false;

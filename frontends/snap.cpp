@@ -17,11 +17,13 @@
 #include "drawing/cairo_painter.h"
 #include "frontends/adapter_settings.h"
 #include "frontends/data_folder.h"
+#include "frontends/level_choice.h"
+#include "levels/give.h"
 #include "map/draw_map.h"
 #include "map/geometry.h"
 #include "output/output.h"
 #include "pictures/capture.h"
-#include "pictures/gif.h"
+#include "pictures/gif_file.h"
 #include "pillars_version.h"
 #include "platform/host.h"
 #include "walks/key_tokens.h"
@@ -82,6 +84,11 @@ constexpr cmdline::Option Options[] = {
              "                         refuse conventional memory, the bank\n"
              "                         window mapping, or the mode set"},
     {.name = "--data", .value = "DIR", .help = "run in DIR, the folder that holds texlib3.raw and 3.pal"},
+    {.name = "--level",
+     .value = "FILE|NAME",
+     .help = "walk the level in FILE, or the installed level NAME\n"
+             "(levels/NAME.level where the data files are looked for),\n"
+             "instead of the built-in one"},
     // Either one is all that is read of the command line.
     {.name = "--help", .help = "show this text", .alias = "-h", .stops = true},
     {.name = "--version", .help = "show the version", .stops = true},
@@ -92,7 +99,7 @@ constexpr std::size_t HelpColumn = 18;
 std::string HelpText() {
     return "Usage: pillars-snap [--keys KEYS] [--keys-file FILE] [--png DIR] [--map DIR] [--sums FILE]\n"
            "                   [--gif FILE [--rate N] [--gif-scale N] [--gif-once]] [--adapter SETTINGS]\n"
-           "                   [--data DIR]\n"
+           "                   [--data DIR] [--level FILE|NAME]\n"
            "       pillars-snap --help | --version\n"
            "\n"
            "Runs the walk-through headless, exactly as pillars does: the same console\n"
@@ -116,8 +123,9 @@ std::string HelpText() {
            "three frames. The token restart starts the program again from the start (as\n"
            "Home in pillars); the frames are numbered on, and --sums has a line \"restart\"\n"
            "between the runs.\n"
-           "Exit code: the program's own; 2 for a bad command line, an unwritable output\n"
-           "or a --data folder it cannot enter.\n";
+           "Exit code: the program's own; 1 for a level that cannot be read (said as\n"
+           "FILE:LINE: what is wrong; nothing is run or written); 2 for a bad command\n"
+           "line, an unwritable output or a --data folder it cannot enter.\n";
 }
 
 struct OutputError {
@@ -127,10 +135,11 @@ struct OutputError {
 class SnapHost : public pc::Host {
 public:
     SnapHost(walks::KeyFeed keys, std::string pngDir, std::string mapDir, output::StreamFile* sums,
-             pictures::GifClip* clip)
+             pictures::GifFile* clip)
         : keys_(std::move(keys)), pngDir_(std::move(pngDir)), mapDir_(std::move(mapDir)), sums_(sums), clip_(clip) {}
 
     void SumsNamed(std::string name) { sumsName_ = std::move(name); }
+    void ClipNamed(std::string name) { clipName_ = std::move(name); }
 
     void FramePresented(const pc::Screen& screen) override { Capture(screen); }
     // A "restart" in the walk resets the PC; the sums say so.
@@ -175,7 +184,7 @@ private:
             if (!pictures::WriteSumLine(sums_->file(), frame_, screen) || std::ferror(sums_->file()))
                 throw OutputError{sumsName_ + ": cannot write it: " + std::strerror(errno ? errno : EIO)};
         }
-        if (clip_) clip_->Add(screen);
+        if (std::string error; clip_ && !clip_->Add(screen, error)) throw OutputError{clipName_ + ": " + error};
         ++frame_;
     }
 
@@ -184,7 +193,8 @@ private:
     std::optional<map::MapStyle> mapStyle_;
     output::StreamFile* sums_;
     std::string sumsName_;
-    pictures::GifClip* clip_;
+    pictures::GifFile* clip_;
+    std::string clipName_;
     unsigned long long frame_ = 0;
     std::string output_;
 };
@@ -221,15 +231,18 @@ std::optional<pictures::GifClipOptions> ClipOptions(const cmdline::Arguments& li
 struct SnapJob {
     std::vector<walks::ScriptedKey> walk;  // --keys-file's keys, then --keys'
     pc::AdapterConfig adapter;
-    std::string pngDir, mapDir, sumsPath, gifPath;
+    std::string pngDir, mapDir, sumsPath, gifPath, keysFile;
     pictures::GifClipOptions clipOptions;
     std::optional<std::string> data;  // --data DIR
+    std::optional<std::string> levelName;         // --level FILE|NAME
+    std::optional<levels::LevelFile> level;       // the level it names, once read
+    std::optional<walks::WalkLevel> walkedIn;     // the level --keys-file names
 };
 
 // The files the run writes as it goes, and the folders it writes pictures
 // into (those it made go again if it left them empty).
 struct SnapOutputs {
-    std::optional<pictures::GifClip> clip;
+    std::optional<pictures::GifFile> clip;
     std::optional<output::StreamFile> sums;
     output::NewFolders folders;
 };
@@ -247,12 +260,14 @@ bool AnsweredHelpOrVersion(const cmdline::Arguments& line) {
     return false;
 }
 
-// The keys of --keys-file, then those of --keys.
+// The keys of --keys-file, then those of --keys; walkedIn the level the
+// file names.
 std::optional<std::vector<walks::ScriptedKey>> ReadWalk(const std::string& keysFile, const std::string& keysText,
+                                                           std::optional<walks::WalkLevel>& walkedIn,
                                                            std::string& error) {
     std::vector<walks::ScriptedKey> walk;
     if (!keysFile.empty()) {
-        auto fileKeys = walks::ReadWalkFile(keysFile, error);
+        auto fileKeys = walks::ReadWalkFile(keysFile, error, &walkedIn);
         if (!fileKeys) return std::nullopt;
         walk = std::move(*fileKeys);
     }
@@ -274,8 +289,10 @@ std::optional<SnapJob> ReadJob(const cmdline::Arguments& line, std::string& erro
     }
     job.sumsPath = line.Value("--sums").value_or("");
     job.data = line.Value("--data");
+    job.levelName = line.Value("--level");
 
-    auto walk = ReadWalk(keysFile, keysText, error);
+    job.keysFile = keysFile;
+    auto walk = ReadWalk(keysFile, keysText, job.walkedIn, error);
     if (!walk) return std::nullopt;
     job.walk = std::move(*walk);
     auto adapter = frontends::ParseAdapter(adapterText, error);
@@ -294,9 +311,29 @@ std::optional<SnapJob> ReadJob(const cmdline::Arguments& line, std::string& erro
     return job;
 }
 
-// The clip, the picture folders and the sums file, ready for the first frame.
+// --level FILE|NAME read, looked for where the data files are; the level
+// given to the program, and a walk of another level said to be one. False,
+// as said on standard error, when the level cannot be read.
+bool ReadLevel(SnapJob& job) {
+    if (job.levelName) {
+        const frontends::DataSearch search = frontends::ThisProgramsDataSearch("pillars-snap");
+        const std::vector<std::string> folders =
+            frontends::LevelFolders(search, frontends::ChooseDataFolder(search, job.data));
+        std::string error;
+        job.level = frontends::LoadLevel(*job.levelName, folders, error);
+        if (!job.level) {
+            std::cerr << error << "\n";
+            return false;
+        }
+        levels::GiveToProgram(job.level->level, job.level->name);
+    }
+    const walks::WalkLevel here = frontends::WalkLevelOf(job.level ? &*job.level : nullptr);
+    std::cerr << frontends::OtherLevelLine("pillars-snap", job.keysFile, job.walkedIn, here);
+    return true;
+}
+
+// The picture folders, the sums file and the clip, ready for the first frame.
 bool OpenOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error) {
-    if (!job.gifPath.empty()) outputs.clip.emplace(job.clipOptions);
     if (!job.pngDir.empty() && !outputs.folders.Make(job.pngDir, error)) return false;
     if (!job.mapDir.empty() && !outputs.folders.Make(job.mapDir, error)) return false;
     // The sums are written aside and replace the old file only once every
@@ -304,6 +341,12 @@ bool OpenOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error) {
     if (!job.sumsPath.empty()) {
         outputs.sums.emplace();
         if (!outputs.sums->Open(job.sumsPath, error)) return false;
+    }
+    // The clip is written aside frame by frame and replaces the old file
+    // once the program has ended.
+    if (!job.gifPath.empty()) {
+        outputs.clip.emplace(job.clipOptions);
+        if (!outputs.clip->Open(job.gifPath, error)) return false;
     }
     return true;
 }
@@ -331,6 +374,7 @@ std::optional<int> RunAndRecord(SnapJob& job, SnapOutputs& outputs, std::string&
     SnapHost host(walks::KeyFeed(std::move(job.walk)), job.pngDir, job.mapDir,
                   outputs.sums ? &*outputs.sums : nullptr, outputs.clip ? &*outputs.clip : nullptr);
     host.SumsNamed(output::PrintableName(job.sumsPath));
+    host.ClipNamed(output::PrintableName(job.gifPath));
     try {
         const int code = pc::RunPc(host, job.adapter, &StartProgram);
         programOutput = host.ProgramOutput();
@@ -366,12 +410,18 @@ std::optional<int> RunInDataFolder(SnapJob& job, SnapOutputs& outputs) {
     return code;
 }
 
-// Puts the sums file in place and writes the clip.
+// Puts the sums file and the clip in place (a run that presented no frame
+// leaves the old clip).
 bool FinishOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error) {
     if (outputs.sums && !outputs.sums->Finish(error)) return false;
-    if (outputs.clip && outputs.clip->Frames() > 0 &&
-        !output::WriteRegularFile(job.gifPath, outputs.clip->Finish(), error))
-        return false;
+    if (outputs.clip && outputs.clip->Frames() > 0) {
+        std::string why;
+        if (!outputs.clip->Finish(why)) {
+            error = output::PrintableName(job.gifPath) + ": " + why;
+            return false;
+        }
+        if (!outputs.clip->Commit(error)) return false;
+    }
     return true;
 }
 
@@ -388,6 +438,7 @@ int main(int argc, char** argv) {
     if (AnsweredHelpOrVersion(*line)) return 0;
     std::optional<SnapJob> job = ReadJob(*line, error);
     if (!job) return Fail(error);
+    if (!ReadLevel(*job)) return 1;
     SnapOutputs outputs;
     if (!OpenOutputs(*job, outputs, error)) return Fail(error);
     const std::optional<int> code = RunInDataFolder(*job, outputs);

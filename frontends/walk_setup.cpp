@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "frontends/level_choice.h"
 #include "output/output.h"
 #include "walks/walk_file.h"
 
@@ -14,7 +15,7 @@ namespace frontends {
 namespace {
 
 // --play FILE [--rate N]: false when the walk cannot be played, as said.
-bool ReadPlayedWalk(const CommandLine& line, walks::WalkSession& walk) {
+bool ReadPlayedWalk(const CommandLine& line, walks::WalkSession& walk, const walks::WalkLevel& here) {
     if (!line.play) return true;
     std::string error;
     double rate = walks::DefaultPlayRate;
@@ -26,11 +27,13 @@ bool ReadPlayedWalk(const CommandLine& line, walks::WalkSession& walk) {
         }
         rate = *asked;
     }
-    auto keys = walks::ReadWalkFile(*line.play, error);
+    std::optional<walks::WalkLevel> walkedIn;
+    auto keys = walks::ReadWalkFile(*line.play, error, &walkedIn);
     if (!keys) {
         std::fprintf(stderr, "pillars: %s\n", error.c_str());
         return false;
     }
+    std::fputs(OtherLevelLine("pillars", *line.play, walkedIn, here).c_str(), stderr);
     walk.Play(std::move(*keys), rate, *line.play);
     return true;
 }
@@ -56,7 +59,7 @@ constexpr int RecordingRefused = 1;
 
 // --record FILE [--force]: 0, or the exit code when the file cannot be
 // made or is there already, as said.
-int OpenRecording(const CommandLine& line, walks::WalkSession& walk) {
+int OpenRecording(const CommandLine& line, walks::WalkSession& walk, const walks::WalkLevel& here) {
     if (!line.record) return 0;
     std::string error;
     // A file at the name is replaced only with --force, and never one
@@ -66,7 +69,8 @@ int OpenRecording(const CommandLine& line, walks::WalkSession& walk) {
                      output::PrintableName(*line.record).c_str());
         return RecordingRefused;
     }
-    auto file = walks::WalkFile::Create(*line.record, error, walks::WalkRecorder::DefaultHeader, line.force);
+    auto file = walks::WalkFile::Create(*line.record, error,
+                                        walks::WalkRecorder::DefaultHeader + walks::WalkLevelLine(here), line.force);
     if (!file) {
         std::fprintf(stderr, "pillars: %s\n", error.c_str());
         return 2;
@@ -77,9 +81,9 @@ int OpenRecording(const CommandLine& line, walks::WalkSession& walk) {
 
 }  // namespace
 
-int SetUpWalk(const CommandLine& line, walks::WalkSession& walk) {
-    if (!ReadPlayedWalk(line, walk) || !OpenSums(walk)) return 2;
-    return OpenRecording(line, walk);
+int SetUpWalk(const CommandLine& line, walks::WalkSession& walk, const walks::WalkLevel& here) {
+    if (!ReadPlayedWalk(line, walk, here) || !OpenSums(walk)) return 2;
+    return OpenRecording(line, walk, here);
 }
 
 }  // namespace frontends

@@ -45,6 +45,7 @@ windows_libraries=(
     "exif libexif"
     "pixman pixman"
     "cairo cairo pixman freetype libpng"
+    "nettle nettle"
 )
 
 # Builds every library that is not built yet, or was built from another
@@ -289,6 +290,15 @@ windows_build_exif() {
     make -j "$windows_jobs" -C libexif
     make -C libexif install DESTDIR="$2"
     make install-pkgconfigDATA DESTDIR="$2"
+}
+
+# Nettle, for the SHA-256 with which walk files name their level: the
+# library alone, with its own small GMP (mini-gmp) for the parts that want
+# one, and its plain C code rather than assembly.
+windows_build_nettle() {
+    windows_configure "$1" --enable-mini-gmp --disable-documentation --disable-openssl --disable-assembler
+    make -j "$windows_jobs"
+    make install DESTDIR="$2"
 }
 
 windows_build_pixman() {

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <thread>
 
+#include "levels/built_in_level.h"
+#include "levels/digest.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"
 #include "run_program.h"
@@ -52,8 +54,8 @@ TEST(CommandLine, VersionIsTheProjectsEverywhere) {
 }
 
 const std::string Usage =
-    "\nUsage: pillars [--help] [--version] [--record FILE] [--force] [--play FILE] [--rate N] [--data DIR] [--terminal] "
-    "[--fullscreen] [--window WxH] [--scale N]\n";
+    "\nUsage: pillars [--help] [--version] [--record FILE] [--force] [--play FILE] [--rate N] [--data DIR] "
+    "[--level FILE|NAME] [--terminal] [--fullscreen] [--window WxH] [--scale N]\n";
 
 TEST(CommandLine, HelpGoesToStandardOutput) {
     for (const char* path : {PILLARS, PILLARS_SNAP, PILLARS_MAKE_ASSETS, PILLARS_TEXTURES}) {
@@ -520,9 +522,11 @@ std::vector<std::string> Leftovers(const fs::path& dir) {
     return names;
 }
 
+// A recorded walk's first lines, the level it was walked in last.
 const std::string WalkHeader =
     "# A walk through pillars, one key per line (*N: N times).\n"
-    "# Replay it: pillars-snap --keys-file FILE\n";
+    "# Replay it: pillars-snap --keys-file FILE\n"
+    "# level built-in sha256 " + levels::Sha256Hex(levels::BuiltInLevelText()) + "\n";
 
 // A run that does not start leaves the walk and sums files that were there
 // byte for byte, and nothing beside them.
@@ -752,6 +756,7 @@ TEST(CommandLine, PlayedAndRecordedWalkGivesPillarsSnapsFrames) {
     EXPECT_EQ(ReadAll("recorded.txt"),
               "# A walk through pillars, one key per line (*N: N times).\n"
               "# Replay it: pillars-snap --keys-file FILE\n"
+              "# level built-in sha256 " + levels::Sha256Hex(levels::BuiltInLevelText()) + "\n"
               "up*3\nleft*2\nright\ncode:0\nup\nesc\n");
     Result snap = RunExecutable(PILLARS_SNAP, {"--keys-file", "recorded.txt", "--sums", "snap-sums.txt"});
     EXPECT_EQ(snap.code, 0) << snap.err;

@@ -451,7 +451,7 @@ TEST(KeysFromText, OneKeyPerPrintableCharacter) {
 // ---- The window, on the dummy video driver ---------------------------------
 
 // What the window shows: width, height and RGB.
-std::vector<std::uint8_t> PrintableName(SDL_Renderer* renderer, int& w, int& h) {
+std::vector<std::uint8_t> Shown(SDL_Renderer* renderer, int& w, int& h) {
     SDL_GetRendererOutputSize(renderer, &w, &h);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
     EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3), 0) << SDL_GetError();
@@ -506,7 +506,7 @@ public:
         if (screen.graphics) {
             Show(screen);
             int w, h;
-            shown.push_back(PrintableName(Renderer(), w, h));
+            shown.push_back(Shown(Renderer(), w, h));
             sizes.emplace_back(w, h);
         }
         return WindowHost::WaitKey(screen);
@@ -612,7 +612,7 @@ TEST_F(DummyVideo, ResizedWindowShowsTheLastFrameLetterboxedWithoutANewOne) {
     EXPECT_EQ(key.codes[1], 72);
 
     int w, h;
-    std::vector<std::uint8_t> shown = PrintableName(host.Renderer(), w, h);
+    std::vector<std::uint8_t> shown = Shown(host.Renderer(), w, h);
     ASSERT_EQ(w, 1000);
     ASSERT_EQ(h, 800);
     std::vector<std::uint8_t> frame = pictures::ScreenToRgb(screen.Screen());
@@ -642,7 +642,7 @@ TEST_F(DummyVideo, SmoothTheFrameFillsAnySizeSharply) {
     host.WaitKey(screen.Screen(false));
     EXPECT_EQ(host.PicturePlace(), (Rect{0, 25, 1000, 750}));
     int w, h;
-    std::vector<std::uint8_t> shown = PrintableName(host.Renderer(), w, h);
+    std::vector<std::uint8_t> shown = Shown(host.Renderer(), w, h);
     ASSERT_EQ(w, 1000);
     std::vector<std::uint8_t> frame = pictures::ScreenToRgb(screen.Screen());
     const std::uint8_t border[3] = {pc::DacTo8Bit(screen.dac[0]), pc::DacTo8Bit(screen.dac[1]),
@@ -666,7 +666,7 @@ TEST_F(DummyVideo, SmoothTheFrameFillsAnySizeSharply) {
     SDL_SetWindowSize(window, 1280, 960);
     PushKey(SDL_SCANCODE_UP, SDLK_UP);
     host.WaitKey(screen.Screen(false));
-    shown = PrintableName(host.Renderer(), w, h);
+    shown = Shown(host.Renderer(), w, h);
     ASSERT_EQ(w, 1280);
     wrong = 0;
     for (int y = 0; y < 960; y += 3)
@@ -764,7 +764,7 @@ public:
     std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) override {
         Show(screen);
         int w, h;
-        shown.push_back(PrintableName(Renderer(), w, h));
+        shown.push_back(Shown(Renderer(), w, h));
         titles.emplace_back(SDL_GetWindowTitle(SDL_RenderGetWindow(Renderer())));
         notes.push_back(Notes());
         return WindowHost::WaitKeyOrWalk(screen, walk);
@@ -864,7 +864,7 @@ public:
         if (beforeWait) beforeWait(static_cast<int>(shown.size()));
         Show(screen);
         int w, h;
-        shown.push_back(PrintableName(Renderer(), w, h));
+        shown.push_back(Shown(Renderer(), w, h));
         sizes.emplace_back(w, h);
         mapShown.push_back(MapShown());
         frontends::window::WindowLayout layout = frontends::window::LayOutWindow(w, h, MapShown());
@@ -1235,7 +1235,7 @@ public:
         if (beforeWait) beforeWait(static_cast<int>(shown.size()));
         Show(screen);
         int w, h;
-        shown.push_back(PrintableName(Renderer(), w, h));
+        shown.push_back(Shown(Renderer(), w, h));
         notes.push_back(Notes());
         help.push_back(HelpShown());
         windows.push_back(SDL_GetWindowID(SDL_RenderGetWindow(Renderer())));
@@ -1414,7 +1414,7 @@ TEST_F(DummyVideo, ALongNoteGoesOnOverMoreLinesInsideThePicture) {
     auto box = [&](const std::string& text) {
         host.ShowNote("screenshot", text);
         int w, h;
-        const std::vector<std::uint8_t> shown = PrintableName(host.Renderer(), w, h);
+        const std::vector<std::uint8_t> shown = Shown(host.Renderer(), w, h);
         int top = h, right = -1;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)

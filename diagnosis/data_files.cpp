@@ -12,6 +12,7 @@
 #include "datafiles/data_files.h"
 #include "native/files.h"
 #include "native/paths.h"
+#include "platform/dos_names.h"
 
 namespace diagnosis {
 
@@ -24,8 +25,10 @@ constexpr const char* TextureFile = datafiles::LibraryName;
 constexpr const char* PaletteFile = datafiles::PaletteName;
 constexpr std::size_t LineLimit = 255;  // what the program keeps of a line
 
+// Where the program finds the file: the names of its disk take no account
+// of case.
 std::string PathIn(const std::string& folder, const char* name) {
-    return native::JoinPath(folder, name);
+    return pc::DosPath(native::JoinPath(folder, name));
 }
 
 // The error numbers the runtime error report gives, by name.

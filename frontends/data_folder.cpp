@@ -14,6 +14,7 @@
 #include "native/program.h"
 #include "native/user_folders.h"
 #include "output/output.h"
+#include "platform/dos_names.h"
 
 // Where the install rules put the data files, and the same folder relative
 // to the one that holds the executable.
@@ -34,15 +35,18 @@ bool Exists(const std::string& path) { return native::LookAt(path).kind != nativ
 
 std::string In(const std::string& folder, const char* name) { return native::JoinPath(folder, name); }
 
+// The data files are found as the program finds them: in any case.
+bool HoldsDataFile(const std::string& folder, const char* name) { return Exists(pc::DosPath(In(folder, name))); }
+
 bool HoldsDataFiles(const std::string& folder) {
     for (const char* name : DataFiles)
-        if (!Exists(In(folder, name))) return false;
+        if (!HoldsDataFile(folder, name)) return false;
     return true;
 }
 
 bool HoldsEitherDataFile(const std::string& folder) {
     for (const char* name : DataFiles)
-        if (Exists(In(folder, name))) return true;
+        if (HoldsDataFile(folder, name)) return true;
     return false;
 }
 

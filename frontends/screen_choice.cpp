@@ -60,7 +60,12 @@ private:
 
 }  // namespace
 
-ScreenChoice ChooseScreen() {
+ScreenChoice ChooseScreen(bool terminalAsked) {
+    const bool terminal = TerminalAvailable();
+    if (terminalAsked) {
+        if (terminal) return ScreenChoice::Terminal;
+        std::fputs(TerminalRefusedLine(), stderr);
+    }
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     bool chosen = asked && *asked;
     StderrAside aside;
@@ -84,7 +89,7 @@ ScreenChoice ChooseScreen() {
         return ScreenChoice::DriverFailed;
     }
     aside.Restore(false);
-    if (TerminalAvailable()) return ScreenChoice::Terminal;
+    if (terminal) return ScreenChoice::Terminal;
     return ScreenChoice::None;
 }
 

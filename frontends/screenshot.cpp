@@ -21,12 +21,6 @@ bool IsDirectory(const std::string& path) {
     return !path.empty() && native::LookAt(path).kind == native::Kind::Folder;
 }
 
-std::string HomeFolder(const EnvLookup& env) {
-    const char* home = env("HOME");
-    if (home && *home == '/') return home;
-    return native::SystemFolder(native::UserFolder::Home).value_or("");
-}
-
 // The whole of a small text file; nothing when it cannot be read.
 std::optional<std::string> ReadText(const std::string& path) {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(native::OpenFile(path, "rb"), &std::fclose);
@@ -69,6 +63,16 @@ std::string PictureName(long long number, std::string_view suffix) {
     char name[32];
     std::snprintf(name, sizeof name, "pillars-%04lld", number);
     return name + std::string(suffix);
+}
+
+std::string HomeFolder(const EnvLookup& env) {
+    const char* home = env("HOME");
+    if (home && *home == '/') return home;
+    return native::SystemFolder(native::UserFolder::Home).value_or("");
+}
+
+std::string HomeFolder() {
+    return HomeFolder([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
 }
 
 std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const std::string& home) {

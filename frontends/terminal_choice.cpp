@@ -12,9 +12,14 @@ bool TerminalAvailable() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
 RunResult RunInTerminal(walks::WalkSession& walk, const Settings& settings) {
     terminal::TerminalHost host(terminal::TerminalOptionsFromEnvironment());
     host.SetKeys(settings.keys);
+    if (settings.keyHint) host.ShowKeyHintAtStart();
     RunResult run = RunWalkOn(host, walk);
     host.Finish();
     return run;
+}
+
+const char* TerminalRefusedLine() {
+    return "pillars: the terminal view is asked for, and standard input and output are not a terminal\n";
 }
 
 const char* NoScreenLine() {

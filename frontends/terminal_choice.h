@@ -20,4 +20,8 @@ RunResult RunInTerminal(walks::WalkSession& walk, const Settings& settings);
 // walk-through on.
 const char* NoScreenLine();
 
+// The line on standard error when the terminal view is asked for and
+// TerminalAvailable is false.
+const char* TerminalRefusedLine();
+
 }  // namespace frontends

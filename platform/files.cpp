@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos_names.h"
 #include "platform/host_files.h"
 #include "platform/machine.h"
 #include "platform/runtime_error.h"
@@ -61,8 +62,10 @@ int DosErrorCode(int osError, const char* name) {
     void* caller = __builtin_return_address(0);
     file = DosFile{};
     int osError = 0;
-    int fd = OpenHostFile(name, access == FileAccess::ReadWrite, osError);
-    if (fd < 0) RunErrorAt(DosErrorCode(osError, name), caller);
+    // DOS finds a name in any case.
+    const std::string path = DosPath(name);
+    int fd = OpenHostFile(path, access == FileAccess::ReadWrite, osError);
+    if (fd < 0) RunErrorAt(DosErrorCode(osError, path.c_str()), caller);
     CurrentMachine().openFiles.push_back(fd);
     file.handle = fd;
 }

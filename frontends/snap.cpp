@@ -22,6 +22,7 @@
 #include "levels/give.h"
 #include "map/draw_map.h"
 #include "map/geometry.h"
+#include "native/paths.h"
 #include "native/program.h"
 #include "output/output.h"
 #include "pictures/capture.h"
@@ -359,12 +360,12 @@ bool FoldersFromHere(SnapJob& job, std::string& error) {
     for (std::string* dir : {&job.pngDir, &job.mapDir}) {
         if (dir->empty()) continue;
         std::error_code ec;
-        const std::filesystem::path absolute = std::filesystem::absolute(*dir, ec);
+        const std::filesystem::path absolute = std::filesystem::absolute(native::FsPath(*dir), ec);
         if (ec) {
             error = output::PrintableName(*dir) + ": " + ec.message();
             return false;
         }
-        *dir = absolute.string();
+        *dir = native::PathString(absolute);
     }
     return true;
 }

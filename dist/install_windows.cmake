@@ -40,3 +40,32 @@ file(GLOB pillars_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${
 install(FILES ${pillars_doc_pages} DESTINATION docs)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+
+# The programs' icon (the Start-menu entry's, pillars.exe's window's): the
+# square of the frame the POSIX systems' icons are cut from, at every size
+# in one icon file, built into pillars.exe as its first icon.
+if(TARGET pillars)
+  set(pillars_ico ${pillars_dist_out}/icons/pillars.ico)
+  add_custom_command(
+    OUTPUT ${pillars_ico}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${pillars_dist_out}/frames ${pillars_dist_out}/icons
+    COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR} ${PILLARS_RUN_BUILT} $<TARGET_FILE:pillars-snap>
+            --keys ${pillars_icon_keys} --png ${pillars_dist_out}/frames
+    COMMAND ${PILLARS_RUN_BUILT} $<TARGET_FILE:pillars-make-icons> ${pillars_icon_frame} ${pillars_icon_square}
+            ${pillars_dist_out}/icons 16 20 24 32 40 48 64 128 256
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${pillars_dist_out}/frames
+    DEPENDS pillars-snap pillars-make-icons ${pillars_data_files}
+    COMMENT "Drawing the programs' icon from a frame of the walk-through"
+    VERBATIM)
+  add_custom_target(icons ALL DEPENDS ${pillars_ico})
+  if(TARGET assets)
+    add_dependencies(icons assets)
+  endif()
+  enable_language(RC)
+  set(pillars_rc ${CMAKE_BINARY_DIR}/generated/pillars.rc)
+  file(WRITE ${pillars_rc} "1 ICON \"${pillars_ico}\"\n")
+  set_source_files_properties(${pillars_rc} PROPERTIES OBJECT_DEPENDS ${pillars_ico})
+  target_sources(pillars PRIVATE ${pillars_rc})
+  add_dependencies(pillars icons)
+endif()
+

@@ -75,6 +75,9 @@ ScreenChoice ChooseScreen(bool terminalAsked) {
     // them from the environment).
     native::SetEnvironmentDefault("SDL_VIDEO_X11_WMCLASS", PILLARS_APP_ID);
     native::SetEnvironmentDefault("SDL_VIDEO_WAYLAND_WMCLASS", PILLARS_APP_ID);
+    // On Windows the window takes the program's own icon (its first).
+    native::SetEnvironmentDefault("SDL_WINDOWS_INTRESOURCE_ICON", "1");
+    native::SetEnvironmentDefault("SDL_WINDOWS_INTRESOURCE_ICON_SMALL", "1");
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
         const char* driver = SDL_GetCurrentVideoDriver();
         bool invisible = !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;

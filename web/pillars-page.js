@@ -4,8 +4,9 @@
 // and the mouse, lets a
 // person give it their own data files, saves pictures of its frames, shows
 // the overhead map of the frame on show, saves the walk so far as a walk
-// file, and offers to start again when it ends. Each concern has its module
-// in page/.
+// file, and offers to start again when it ends. It walks the built-in level,
+// a level file a person opens, one a link carries or one made in the map's
+// editor. Each concern has its module in page/.
 import { listenToKeyboard } from './page/keys.js';
 import { Screen, saveFile } from './page/screen.js';
 import { ProgramRun } from './page/program.js';
@@ -18,6 +19,9 @@ import { listenToGamepads } from './page/gamepad.js';
 import { setUpMouseTurn } from './page/mouse-turn.js';
 import { setUpClip } from './page/clip.js';
 import { setUpPictures } from './page/pictures-ui.js';
+import { Levels } from './page/level.js';
+import { isLevelLink } from './page/level-link.js';
+import { setUpLevelControls } from './page/level-ui.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -60,8 +64,24 @@ const page = {
   walkText: () => walkText,
   picture: () => screen.shown,  // where the picture is shown, in CSS pixels, and at what scale
   mouseTurn: 'off',  // turning with the mouse: off, locked, or unlocked (the browser refused the lock)
+  levelName: 'built-in',  // what walk files and the map call the level walked
+  link: null,        // the link made last ("Copy link…")
+  camera: null,      // where the camera stands in the frame on show: { x, y, heading }
+  playing: null,     // the walk a link carries, as far as it is played: { played, total, done }
 };
 window.pillars = page;
+
+// The level walked: its text, as a level file holds it; null for the
+// built-in level.
+const levels = new Levels({
+  changed: (how) => {
+    if (how === 'start') start();
+    else if (run && page.state === 'running') run.changeLevel(levels.forRun());
+  },
+  notice: (lines) => notice(lines),
+});
+Object.defineProperty(page, 'level', { enumerable: true, get: () => levels.text });
+levels.onChange(() => { page.levelName = levels.name; });
 
 const padButtons = [...document.querySelectorAll('#pad button')];
 
@@ -175,8 +195,20 @@ async function start() {
       explainedText.textContent = text.trimEnd();
       explainedText.hidden = false;
     },
+    camera: (x, y, heading) => { page.camera = { x, y, heading }; },
+    textures: () => {},
+    played: (played, total, done) => {
+      page.keysTaken++;
+      page.playing = { played, total, done };
+      if (page.state === 'running') {
+        statusText.textContent = done ? 'Running.' : `Playing the link's walk: ${played} of ${total} keys ` +
+                                                     '(a key of yours takes over).';
+      }
+    },
+    levelRefused: (text) => notice([text]),
+    note: (text) => notice([text]),
     failed,
-  });
+  }, { level: levels.forRun(), play: levels.takePlay() });
   run = thisRun;
   restartButton.hidden = true;
   consoleArea.textContent = '';
@@ -189,6 +221,8 @@ async function start() {
   page.keysTaken = 0;
   page.waiting = false;
   page.exitCode = null;
+  page.camera = null;
+  page.playing = null;
   setState('loading', 'Loading…');
   try {
     const files = await dataFiles();
@@ -284,6 +318,7 @@ setUpFileChoice({
   dropZone: $('drop-zone'),
   choose,
   useBuiltIn,
+  openLevel: (file) => levels.openFile(file),
 });
 
 // "Your pictures": the walls made from a person's pictures, used as their
@@ -332,7 +367,29 @@ walkButton.addEventListener('click', () => {
 });
 
 setUpClip({ saveButton: $('save-clip'), shareButton: $('share-clip'), screen, walk: () => walkText, files: dataFiles,
-            savedText, notice, changed: (state) => { page.clip = state; } });
+           level: () => levels.current && { text: levels.current.text, fileName: levels.current.fileName },
+           savedText, notice, changed: (state) => { page.clip = state; } });
+
+setUpLevelControls({
+  levels,
+  openButton: $('open-level'),
+  builtInButton: $('use-built-in-level'),
+  linkButton: $('copy-link'),
+  input: $('level-input'),
+  about: $('level-about'),
+  dialog: $('link-dialog'),
+  levelLinkButton: $('link-level'),
+  walkLinkButton: $('link-walk'),
+  closeButton: $('link-close'),
+  said: $('link-said'),
+  field: $('link-text'),
+  walk: () => walkText,
+  linkMade: (link) => { page.link = link; },
+});
+// A level link opened in the page's own tab.
+window.addEventListener('hashchange', () => {
+  if (isLevelLink(location.hash)) levels.openLink(location.hash);
+});
 
 keepOffline((text) => notice([text]));
 
@@ -344,5 +401,10 @@ keepOffline((text) => notice([text]));
   }
   describeFiles();
   if (chosen.some(({ from }) => from === 'your pictures')) pictures.show();
+  try {
+    await levels.startUp();
+  } catch (error) {
+    notice([`The page could not open the level: ${error.message || error}`]);
+  }
   start();
 })();

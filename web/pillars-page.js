@@ -22,6 +22,7 @@ import { setUpPictures } from './page/pictures-ui.js';
 import { Levels } from './page/level.js';
 import { isLevelLink } from './page/level-link.js';
 import { setUpLevelControls } from './page/level-ui.js';
+import { LevelEditor } from './page/level-editor.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -184,8 +185,8 @@ async function start() {
     waiting: () => {
       page.waiting = true;
     },
-    mapShown: () => mapPanel.shown,
-    mapWanted: () => mapPanel.shown && mapPanel.wanted,
+    mapShown: () => mapPanel.shown && !editor.shown,
+    mapWanted: () => mapPanel.shown && !editor.shown && mapPanel.wanted,
     map: (json, where) => {
       page.mapsDrawn++;
       mapPanel.draw(json, where, screen.number);
@@ -195,8 +196,11 @@ async function start() {
       explainedText.textContent = text.trimEnd();
       explainedText.hidden = false;
     },
-    camera: (x, y, heading) => { page.camera = { x, y, heading }; },
-    textures: () => {},
+    camera: (x, y, heading) => {
+      page.camera = { x, y, heading };
+      editor.paint();
+    },
+    textures: (rgba) => editor.setTextures(rgba),
     played: (played, total, done) => {
       page.keysTaken++;
       page.playing = { played, total, done };
@@ -386,6 +390,46 @@ setUpLevelControls({
   walk: () => walkText,
   linkMade: (link) => { page.link = link; },
 });
+// The map's Edit mode.
+const editor = new LevelEditor({
+  levels,
+  camera: () => page.camera,
+  show: (on) => mapPanel.show(on, false),
+  saveFile,
+  elements: {
+    toggle: $('edit-toggle'),
+    box: $('editor'),
+    canvas: $('editor-canvas'),
+    said: $('editor-said'),
+    linkField: $('editor-link-text'),
+    linkMade: (link) => { page.link = link; },
+    toolButtons: [...document.querySelectorAll('#editor-tools [data-tool]')],
+    textureButtons: [...document.querySelectorAll('#editor-textures button')],
+    sides: $('editor-sides'),
+    flip: $('editor-flip'),
+    ring: $('editor-ring'),
+    remove: $('editor-delete'),
+    undo: $('editor-undo'),
+    redo: $('editor-redo'),
+    start: $('editor-start'),
+    fit: $('editor-fit'),
+    zoomIn: $('editor-zoom-in'),
+    zoomOut: $('editor-zoom-out'),
+    save: $('editor-save'),
+    copy: $('editor-link'),
+  },
+});
+page.editor = editor.state;
+// Hiding the map leaves Edit mode; back from it, the map is drawn anew.
+mapPanel.onChange(() => {
+  if (!mapPanel.shown && editor.shown) editor.toggle(false);
+});
+editor.onChange(() => {
+  if (editor.shown || !mapPanel.shown) return;
+  mapPanel.wanted = true;
+  if (run) run.requestMap();
+});
+
 // A level link opened in the page's own tab.
 window.addEventListener('hashchange', () => {
   if (isLevelLink(location.hash)) levels.openLink(location.hash);

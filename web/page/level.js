@@ -177,21 +177,18 @@ export class Levels {
   }
 
   // A level the editor made (its text read already): the running program
-  // walks on in it.
-  async fromEditor(text, read) {
+  // walks on in it ('walls'), or a new run walks it from its start ('start').
+  async fromEditor(text, read, how = 'walls') {
     const was = this.current;
     const fileName = was ? was.fileName : MadeFileName;
     this.leaveLink();
-    this.set({ fileName, text, from: 'editor', walls: read.walls, start: read.start });
+    const level = { fileName, text, from: 'editor', walls: read.walls, start: read.start };
+    this.set(level);
     await this.settle();
-    this.changed('walls');
+    // A later step has taken its place meanwhile: that one is walked.
+    if (this.current !== level) return;
+    this.changed(how);
     await this.keep();
-  }
-
-  // The editor's new start: a new run walks the level from it.
-  async restartFromEditor(text, read) {
-    await this.fromEditor(text, read);
-    this.changed('start');
   }
 
   // The level for a run: { bytes, fileName, digest } (bytes null for the
@@ -213,7 +210,8 @@ export class Levels {
     this.current = level;
   }
 
-  // Once the level is set: its digest worked out, and the listeners told.
+  // Once the level is set: its digest worked out, and the listeners told
+  // (unless another level has come meanwhile).
   async settle() {
     const c = this.current;
     if (c && c.digest === undefined) {
@@ -223,6 +221,7 @@ export class Levels {
         c.digest = null;
       }
     }
+    if (this.current !== c) return;
     for (const listener of this.listeners) listener(this);
   }
 

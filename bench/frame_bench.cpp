@@ -10,6 +10,9 @@
 //   pillars-bench --frame-crcs        the CRC-32 of one frame at each view
 //   pillars-bench --walk-digest SEED N  a digest of all frames of a seeded
 //                                     random walk of N keys
+//   pillars-bench --draw-frames VIEW N [banked]  draws and presents N frames
+//                                     at one view and nothing else, for a
+//                                     profiler's instruction counts
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -180,6 +183,31 @@ int FrameCrcs() {
     return 0;
 }
 
+// --draw-frames VIEW N [banked]: N frames at the view named, through the
+// linear frame buffer or the bank window. A profiler counting instructions
+// (callgrind, --toggle-collect=DrawAndPresentFrame) sees the frame's
+// routines and no benchmark loop.
+long g_drawFrames = 0;
+
+int DrawFrames(const char* name, const char* count, bool banked) {
+    g_crcView = nullptr;
+    for (const View& v : Views)
+        if (std::strcmp(v.name, name) == 0) g_crcView = &v;
+    g_drawFrames = std::strtol(count, nullptr, 10);
+    if (!g_crcView || g_drawFrames < 1) {
+        std::fprintf(stderr, "pillars-bench: --draw-frames takes a view's name and a count of frames\n");
+        return 2;
+    }
+    pc::AdapterConfig config;
+    config.refuseLinearBuffer = banked;
+    QuietHost host;
+    return pc::RunPc(host, config, [] {
+        bench::SetUpAsTheProgram(*g_crcView);
+        for (long i = 0; i < g_drawFrames; ++i) DrawAndPresentFrame();
+        RestoreTextMode();
+    });
+}
+
 // From the start of the PC to the first frame on its screen, in this
 // process: the ray table, both files read, the display set up, the level
 // built and one frame drawn and presented.
@@ -334,6 +362,8 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--write-data") == 0 && i + 1 < argc) return WriteDataFiles(argv[i + 1]) ? 0 : 1;
         if (std::strcmp(argv[i], "--walk-digest") == 0 && i + 2 < argc) return WalkDigest(argv[i + 1], argv[i + 2]);
         if (std::strcmp(argv[i], "--frame-crcs") == 0) return FrameCrcs();
+        if (std::strcmp(argv[i], "--draw-frames") == 0 && i + 2 < argc)
+            return DrawFrames(argv[i + 1], argv[i + 2], i + 3 < argc && std::strcmp(argv[i + 3], "banked") == 0);
     }
 
     Register("floor/memset+memcpy", &Floor);

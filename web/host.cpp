@@ -251,6 +251,7 @@ private:
         DrawAndPresentFrame();
         Present(screen, true);
         if (PageMapShown()) SendMap();
+        web::TellPageLevelTaken();
     }
 
     void SendMap() {

@@ -17,6 +17,7 @@ EM_JS(int, PageLevelNew, (), { return Module.pillarsPage.levelChanged() ? 1 : 0;
 EM_JS(void, PageLevelRefused, (const char* bytes, int size), {
     Module.pillarsPage.levelRefused(new TextDecoder().decode(HEAPU8.subarray(bytes, bytes + size)));
 });
+EM_JS(void, PageLevelTaken, (), { Module.pillarsPage.levelTaken(); });
 // The walk to play, as PageLevelPart hands out a part.
 EM_JS(int, PageWalkPart, (char* into, int capacity), {
     const bytes = Module.pillarsPage.walkToPlay();
@@ -58,6 +59,8 @@ PageLevel TakePageLevel() {
 bool PageLevelChanged() { return PageLevelNew() != 0; }
 
 void RefusePageLevel(const std::string& error) { PageLevelRefused(error.data(), static_cast<int>(error.size())); }
+
+void TellPageLevelTaken() { PageLevelTaken(); }
 
 std::optional<std::string> PageWalkToPlay() { return Bytes(PageWalkPart); }
 

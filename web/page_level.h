@@ -25,6 +25,9 @@ PageLevel TakePageLevel();
 bool PageLevelChanged();
 // The level the page asked for could not be read: why.
 void RefusePageLevel(const std::string& error);
+// The running program walks the level the page asked for now, and the frame
+// on show has been drawn again in it.
+void TellPageLevelTaken();
 
 // The walk the page has the run play first, a walk file's text; nothing
 // when it has none.

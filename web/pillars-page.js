@@ -69,6 +69,7 @@ const page = {
   link: null,        // the link made last ("Copy link…")
   camera: null,      // where the camera stands in the frame on show: { x, y, heading }
   playing: null,     // the walk a link carries, as far as it is played: { played, total, done }
+  levelsTaken: 0,    // levels the running program changed to (the editor's steps), each drawn again
 };
 window.pillars = page;
 
@@ -210,6 +211,7 @@ async function start() {
       }
     },
     levelRefused: (text) => notice([text]),
+    levelTaken: () => { page.levelsTaken++; },
     note: (text) => notice([text]),
     failed,
   }, { level: levels.forRun(), play: levels.takePlay() });
@@ -227,6 +229,7 @@ async function start() {
   page.exitCode = null;
   page.camera = null;
   page.playing = null;
+  page.levelsTaken = 0;
   setState('loading', 'Loading…');
   try {
     const files = await dataFiles();

@@ -70,7 +70,9 @@ export class ProgramRun {
   // camera stands in the frame just shown), textures(rgba) (the five
   // textures, 128x128 RGBA each, after the first frame), played(played,
   // total, done) (the walk played so far), levelRefused(message) (a change
-  // of level that did not read), note(text) (about the walk played).
+  // of level that did not read), levelTaken() (the running program walks
+  // the level it was given last, the frame on show drawn again in it),
+  // note(text) (about the walk played).
   //
   // `level` is { bytes, fileName, digest } (bytes null: the built-in
   // level), `play` { bytes, rate } or null: a walk to play first.
@@ -122,6 +124,7 @@ export class ProgramRun {
         return true;
       },
       levelRefused: (text) => run.live() && run.on.levelRefused(text),
+      levelTaken: () => run.live() && run.on.levelTaken(),
       walkToPlay: () => (run.play ? run.play.bytes : null),
       playRate: () => (run.play ? run.play.rate : 0),
       played: (played, total, done) => run.live() && run.on.played(played, total, done),

@@ -423,9 +423,18 @@ const editor = new LevelEditor({
   },
 });
 page.editor = editor.state;
-// Hiding the map leaves Edit mode; back from it, the map is drawn anew.
+// "Edit level" beside the map's own buttons while the map is shown; hiding
+// the map leaves Edit mode, and back from it the map is drawn anew.
 mapPanel.onChange(() => {
+  $('edit-toggle').hidden = !mapPanel.shown;
   if (!mapPanel.shown && editor.shown) editor.toggle(false);
+});
+$('edit-toggle').hidden = !mapPanel.shown;
+$('edit-level').addEventListener('click', () => editor.toggle(true));
+const levelPanel = $('level-panel'), levelToggle = $('level-toggle');
+levelToggle.addEventListener('click', () => {
+  levelPanel.hidden = !levelPanel.hidden;
+  levelToggle.setAttribute('aria-expanded', String(!levelPanel.hidden));
 });
 editor.onChange(() => {
   if (editor.shown || !mapPanel.shown) return;

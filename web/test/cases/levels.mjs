@@ -66,6 +66,27 @@ async function pressAll(page, keys, taken) {
 
 const pageLevel = (page) => page.evaluate(() => window.pillars.level);
 
+// Shows the "Level" panel, if it is hidden.
+async function levelPanel(page) {
+  if (await page.evaluate(() => document.getElementById('level-panel').hidden)) await page.click('#level-toggle');
+}
+
+// Edit mode, from the "Level" panel, with the editor's model loaded.
+async function editLevel(page) {
+  await levelPanel(page);
+  await page.click('#edit-level');
+  await page.waitForFunction(() => window.pillars.editor.text !== null);
+}
+
+// pillars-level check's message for a level file of that name and text.
+function checkMessage(reference, name, bytes) {
+  const file = levelFile(reference, name, bytes);
+  const check = spawnSync(reference.tool('pillars-level'), ['check', name],
+                          { cwd: path.dirname(file), encoding: 'utf8', timeout: WaitMs });
+  expect(check.status === 1 && check.stderr.startsWith(`${name}:`), `pillars-level check ${name}: ${check.stderr}`);
+  return check.stderr.trimEnd();
+}
+
 // Opens a level file through "Open level…": resolves once the new run
 // waits for its first key.
 async function openLevel(page, name, bytes) {
@@ -110,6 +131,7 @@ function linkCases(reference) {
       const shown = await readCanvas(page);
       await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
       const links = {};
+      await levelPanel(page);
       for (const which of ['link-level', 'link-walk']) {
         await page.click('#copy-link');
         await page.click(`#${which}`);
@@ -152,11 +174,12 @@ function linkCases(reference) {
         ['level=', 'The link does not hold a level the page can open: its level is empty.'],
         [`level=${packed(level)}&view=3`, 'The link does not hold a level the page can open: it has a part "view" ' +
                                           'that no link of the page has.'],
-        [`level=${packed(level.replace('pillars-level 1', 'pillars-level 2'))}`,
-         'The level in the link does not read: link.level:1: the format\'s version is 1, not 2'],
-        [`level=${packed(level + 'wall 0 0 0 0 0 127 1\n')}`,
-         'The level in the link does not read: link.level:16: the wall has zero length: both its endpoints are (0, 0)'],
       ];
+      for (const text of [level.replace('pillars-level 1', 'pillars-level 2'), level + 'wall 0 0 0 0 0 127 1\n',
+                          level.replace('start 0 -300 0', 'start 0 -300 2048')]) {
+        bad.push([`level=${packed(text)}`,
+                  `The level in the link does not read: ${checkMessage(reference, 'link.level', text)}`]);
+      }
       const builtIn = reference.walk([]).frame(0);
       for (const [fragment, message] of bad) {
         const page = await t.open(`/full/#${fragment}`, { contextOptions: Desktop, wait: 'frame' });
@@ -175,6 +198,7 @@ function linkCases(reference) {
       for (let i = 0; i < 4096; ++i) level += `wall ${next()} ${next()} ${next()} ${next()} 0 127 ${i % 5}\n`;
       const page = await t.open('/full/', { contextOptions: Desktop, wait: 'frame' });
       await openLevel(page, 'big.level', level);
+      await levelPanel(page);
       await page.click('#copy-link');
       await page.click('#link-level');
       await page.waitForFunction(() => document.getElementById('link-said').textContent !== '');
@@ -215,15 +239,12 @@ function fileCases(reference) {
         await openLevel(page, 'room.level', level);
         await pressAll(page, ['up'], 0);
         for (const [name, bytes] of hostileFiles(level)) {
-          const file = levelFile(reference, name, bytes);
-          const check = spawnSync(reference.tool('pillars-level'), ['check', name],
-                                  { cwd: path.dirname(file), encoding: 'utf8', timeout: WaitMs });
-          expect(check.status === 1 && check.stderr.startsWith(`${name}:`), `pillars-level check ${name}: ${check.stderr}`);
+          const message = checkMessage(reference, name, bytes);
           await page.setInputFiles('#level-input', { name, mimeType: 'text/plain', buffer: Buffer.from(bytes) });
           await page.waitForFunction((n) => window.pillars.notice().startsWith(`${n}:`), name, { timeout: WaitMs });
           const notice = await page.evaluate(() => window.pillars.notice());
-          expect(notice === `${check.stderr.trimEnd()}\nThe level is not used; the walk goes on as it was.`,
-                 `${name}: the page says ${JSON.stringify(notice)}, pillars-level ${JSON.stringify(check.stderr)}`);
+          expect(notice === `${message}\nThe level is not used; the walk goes on as it was.`,
+                 `${name}: the page says ${JSON.stringify(notice)}, pillars-level ${JSON.stringify(message)}`);
           const still = await page.evaluate(() => [window.pillars.runs, window.pillars.keysTaken, window.pillars.level]);
           expect(still[0] === 2 && still[1] === 1 && still[2] === level, `${name}: the page ${JSON.stringify(still.slice(0, 2))}`);
         }
@@ -246,6 +267,7 @@ function fileCases(reference) {
         await GiveFiles['a drop'](page, [['dropped.level', Buffer.from(dropped)]]);
         await waitForRun(page, runs + 1);
         expect(await pageLevel(page) === dropped, 'the dropped level is not walked');
+        await levelPanel(page);
         await page.click('#use-built-in-level');
         await waitForRun(page, runs + 2);
         expect(await pageLevel(page) === null, 'the built-in level is not walked');
@@ -267,12 +289,13 @@ function fileCases(reference) {
           return fs.readFileSync(out, 'utf8').split('\n')[2];
         };
         const third = async () => (await page.evaluate(() => window.pillars.walkText())).split('\n')[2];
+        // The walk played ends the program with the Escape in its middle.
         const builtInLine = await third();
-        expect(builtInLine === recorded([], 'up\nesc\n'), `the built-in level: ${builtInLine}`);
+        expect(builtInLine === recorded([], 'up\nesc\nup\n'), `the built-in level: ${builtInLine}`);
         await openLevel(page, 'room.level', level);
         const line = await third();
         const file = levelFile(reference, 'room.level', level);
-        expect(line === recorded(['--level', file], 'up\nesc\n'), `room.level: ${line}`);
+        expect(line === recorded(['--level', file], 'up\nesc\nup\n'), `room.level: ${line}`);
         expect(`${line}\n` === reference.levelLine('room', level), `not the level's name and digest: ${line}`);
       } },
     { name: 'in a level, "Save clip" is pillars-snap --level --keys-file --gif\'s clip byte for byte, and the map ' +
@@ -367,8 +390,7 @@ function editorCases(reference) {
         const level = testLevel(reference);
         await openLevel(page, 'room.level', level);
         await pressAll(page, ['up', 'up', 'left', 'up'], 0);
-        await page.click('#edit-toggle');
-        await page.waitForFunction(() => window.pillars.editor.text !== null);
+        await editLevel(page);
         // The points below lie on every grid the editor may take here.
         const { grid } = await editorState(page);
         expect([10, 25, 50, 100, 250, 500].includes(grid), `the grid is ${grid}`);
@@ -420,8 +442,7 @@ function editorCases(reference) {
             'through it to the frame on show; "Start here" starts it where the camera stands',
       page: { contextOptions: Desktop }, run: async (t, page) => {
         await pressAll(page, ['right', 'up', 'up'], 0);
-        await page.click('#edit-toggle');
-        await page.waitForFunction(() => window.pillars.editor.text !== null);
+        await editLevel(page);
         await page.click('[data-tool="room"]');
         await page.fill('#editor-sides', '5');
         const taken = await page.evaluate(() => window.pillars.levelsTaken);

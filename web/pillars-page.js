@@ -75,10 +75,15 @@ window.pillars = page;
 
 // The level walked: its text, as a level file holds it; null for the
 // built-in level.
+// A level changed while the program runs is walked on from where the
+// camera stands; changed after the walk ended, the walk so far is played
+// again at once in the new level (but for the Escape that ended it), so
+// that the view shows it from there.
 const levels = new Levels({
   changed: (how) => {
     if (how === 'start') start();
-    else if (run && page.state === 'running') run.changeLevel(levels.forRun());
+    else if (run && ['running', 'loading'].includes(page.state)) run.changeLevel(levels.forRun());
+    else if (run && page.state === 'ended') start({ bytes: new TextEncoder().encode(walkText), rate: 0 });
   },
   notice: (lines) => notice(lines),
 });
@@ -165,7 +170,9 @@ async function dataFiles() {
   return DataFileNames.filter((name) => files.has(name)).map((name) => [name, files.get(name)]);
 }
 
-async function start() {
+// A new run of the program, in the level walked; `play` ({ bytes, rate })
+// is a walk for it to play first (else a link's walk, the first time).
+async function start(play = levels.takePlay()) {
   if (run) run.abandon();
   const thisRun = new ProgramRun({
     screenMode: (graphics) => {
@@ -205,7 +212,7 @@ async function start() {
     played: (played, total, done) => {
       page.keysTaken++;
       page.playing = { played, total, done };
-      if (page.state === 'running') {
+      if (page.state === 'running' && play && play.rate > 0) {
         statusText.textContent = done ? 'Running.' : `Playing the link's walk: ${played} of ${total} keys ` +
                                                      '(a key of yours takes over).';
       }
@@ -214,7 +221,7 @@ async function start() {
     levelTaken: () => { page.levelsTaken++; },
     note: (text) => notice([text]),
     failed,
-  }, { level: levels.forRun(), play: levels.takePlay() });
+  }, { level: levels.forRun(), play });
   run = thisRun;
   restartButton.hidden = true;
   consoleArea.textContent = '';

@@ -119,7 +119,7 @@ export class EditorView {
       if (selected.has(i)) this.drawWall(w, '#ffffff', 6, 0.35);
     });
     walls.forEach((w, i) => this.drawWall(w, this.colours[w.texture] || '#ffffff', selected.has(i) ? 3 : 2));
-    if (points) this.drawPoints(walls);
+    if (points) this.drawPoints(walls, selected);
     if (camera) this.drawCamera(camera);
     if (preview) {
       c.setLineDash([5, 4]);
@@ -184,11 +184,19 @@ export class EditorView {
     c.globalAlpha = 1;
   }
 
-  drawPoints(walls) {
-    for (const w of walls) {
-      this.drawDot(w.x1, w.y1, 2.5, '#e8ecf4');
-      this.drawDot(w.x2, w.y2, 2.5, '#e8ecf4');
-    }
+  // The endpoints, where they stand apart on the canvas (a ring drawn small
+  // would be all dots); those of the selected walls always, larger.
+  drawPoints(walls, selected) {
+    walls.forEach((w, i) => {
+      const a = this.toCanvas(w.x1, w.y1), b = this.toCanvas(w.x2, w.y2);
+      if (selected.has(i)) {
+        this.drawDot(w.x1, w.y1, 3.5, '#ffffff');
+        this.drawDot(w.x2, w.y2, 3.5, '#ffffff');
+      } else if (Math.hypot(b.x - a.x, b.y - a.y) >= 10) {
+        this.drawDot(w.x1, w.y1, 2, 'rgba(232, 236, 244, 0.75)');
+        this.drawDot(w.x2, w.y2, 2, 'rgba(232, 236, 244, 0.75)');
+      }
+    });
   }
 
   drawDot(x, y, radius, colour) {
@@ -219,5 +227,12 @@ export class EditorView {
     c.stroke();
     this.drawDot(x, y - EyeOffset, 4, '#ffd65a');
     this.drawDot(x, y, 3, '#5ad0ff');
+    c.font = '11px sans-serif';
+    c.textBaseline = 'middle';
+    c.fillStyle = '#ffd65a';
+    c.fillText('eye', eye.x + 7, eye.y);
+    const camera = this.toCanvas(x, y);
+    c.fillStyle = '#5ad0ff';
+    c.fillText('camera', camera.x + 6, camera.y);
   }
 }

@@ -119,7 +119,7 @@ export class LevelEditor {
     const text = await this.levels.fullText();
     if (this.model && this.model.text === text) return;
     this.model = new LevelModel((t) => tool.read(t, this.fileName()), text);
-    this.tool_ = tool;
+    this.levelTool = tool;
     this.selected.clear();
     this.fitted = false;
     this.say('');
@@ -253,7 +253,7 @@ export class LevelEditor {
   startHere() {
     const camera = this.camera();
     if (!camera || !this.model) return;
-    const text = this.model.withStart(this.tool_.startLine(camera.x, camera.y, camera.heading));
+    const text = this.model.withStart(this.levelTool.startLine(camera.x, camera.y, camera.heading));
     const result = this.model.apply(text);
     if (result.error) {
       this.say(`The start is not set: ${result.error}`);
@@ -448,7 +448,7 @@ export class LevelEditor {
     const step = Math.floor(128 / sides);
     const shape = { cx: g.centre.x, cy: g.centre.y, rx: radius, ry: radius, sides, texture: this.texture, inside,
                     ustep: inside || step < 1 ? null : step, uspan: step - 1 };
-    const made = this.tool_.ring(shape);
+    const made = this.levelTool.ring(shape);
     const walls = [];
     if (made.lines) {
       for (const line of made.lines.split('\n')) {

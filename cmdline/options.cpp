@@ -16,7 +16,12 @@ const Option* Find(std::span<const Option> options, std::string_view name) {
     return nullptr;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
 
 }  // namespace
 
@@ -77,9 +82,13 @@ std::string Synopsis(std::span<const Option> options) {
     std::string text;
     for (const Option& option : options) {
         if (option.unlisted) continue;
-        text += " [" + std::string(option.name);
-        if (!option.value.empty()) text += " " + std::string(option.value);
-        text += "]";
+        text += " [";
+        text += option.name;
+        if (!option.value.empty()) {
+            text += ' ';
+            text += option.value;
+        }
+        text += ']';
     }
     return text;
 }
@@ -91,7 +100,13 @@ std::string Listing(std::span<const Option> options, std::size_t column) {
         if (option.unlisted) continue;
         std::string line = "  ";
         if (!option.listed.empty()) line += option.listed;
-        else line += std::string(option.name) + (option.value.empty() ? "" : " " + std::string(option.value));
+        else {
+            line += option.name;
+            if (!option.value.empty()) {
+                line += ' ';
+                line += option.value;
+            }
+        }
         if (option.help.empty()) {
             text += line + "\n";
             continue;

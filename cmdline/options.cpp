@@ -16,12 +16,9 @@ const Option* Find(std::span<const Option> options, std::string_view name) {
     return nullptr;
 }
 
-std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    quoted += text;
-    quoted += '"';
-    return quoted;
-}
+// Built by appending: g++ 12 warns falsely (-Wrestrict) of "x" + a string
+// at -O3.
+std::string Quoted(std::string_view text) { return std::string("\"").append(text).append("\""); }
 
 }  // namespace
 
@@ -82,13 +79,9 @@ std::string Synopsis(std::span<const Option> options) {
     std::string text;
     for (const Option& option : options) {
         if (option.unlisted) continue;
-        text += " [";
-        text += option.name;
-        if (!option.value.empty()) {
-            text += ' ';
-            text += option.value;
-        }
-        text += ']';
+        text.append(" [").append(option.name);
+        if (!option.value.empty()) text.append(" ").append(option.value);
+        text += "]";
     }
     return text;
 }
@@ -100,13 +93,7 @@ std::string Listing(std::span<const Option> options, std::size_t column) {
         if (option.unlisted) continue;
         std::string line = "  ";
         if (!option.listed.empty()) line += option.listed;
-        else {
-            line += option.name;
-            if (!option.value.empty()) {
-                line += ' ';
-                line += option.value;
-            }
-        }
+        else line.append(option.name).append(option.value.empty() ? "" : " ").append(option.value);
         if (option.help.empty()) {
             text += line + "\n";
             continue;

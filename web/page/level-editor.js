@@ -57,7 +57,7 @@ export class LevelEditor {
     this.preview = null;
     this.message = '';
     this.shown = false;
-    this.fitted = false;
+    this.fitted = false;   // the view fits the level, until the person zooms or pans
     this.listeners = [];
     this.wire();
     levels.onChange(() => this.levelChanged());
@@ -139,7 +139,7 @@ export class LevelEditor {
     const box = this.el.canvas.getBoundingClientRect();
     if (box.width === 0 || box.height === 0) return;
     this.view.resize(box.width, box.height);
-    if (!this.fitted && this.model) {
+    if (this.fitted !== 'moved' && this.model) {
       this.view.fit(this.model.walls, this.camera());
       this.fitted = true;
     }
@@ -390,6 +390,7 @@ export class LevelEditor {
     if (Math.hypot(p.x - g.from.x, p.y - g.from.y) >= TapPixels) g.moved = true;
     if (g.kind === 'pan') {
       this.view.pan(p.x - g.last.x, p.y - g.last.y);
+      this.fitted = 'moved';
       g.last = p;
     } else {
       this.preview = this.previewOf(g, p);
@@ -405,6 +406,7 @@ export class LevelEditor {
     const a = mid(g.last), b = mid(now);
     this.view.pan(b.x - a.x, b.y - a.y);
     this.view.zoom(span(now) / span(g.last), b.x, b.y);
+    this.fitted = 'moved';
     g.last = now;
     this.paint();
   }
@@ -527,10 +529,16 @@ export class LevelEditor {
     el.start.addEventListener('click', () => this.startHere());
     el.fit.addEventListener('click', () => {
       if (this.model) this.view.fit(this.model.walls, this.camera());
+      this.fitted = true;
       this.paint();
     });
-    el.zoomIn.addEventListener('click', () => { this.view.zoom(1.5); this.paint(); });
-    el.zoomOut.addEventListener('click', () => { this.view.zoom(1 / 1.5); this.paint(); });
+    const zoom = (factor) => {
+      this.view.zoom(factor);
+      this.fitted = 'moved';
+      this.paint();
+    };
+    el.zoomIn.addEventListener('click', () => zoom(1.5));
+    el.zoomOut.addEventListener('click', () => zoom(1 / 1.5));
     el.save.addEventListener('click', () => this.save());
     el.copy.addEventListener('click', () => this.copy());
     const canvas = el.canvas;
@@ -542,6 +550,7 @@ export class LevelEditor {
       e.preventDefault();
       const p = this.canvasPoint(e);
       this.view.zoom(Math.exp(-e.deltaY / 500), p.x, p.y);
+      this.fitted = 'moved';
       this.paint();
     }, { passive: false });
     new ResizeObserver(() => this.resize()).observe(canvas);

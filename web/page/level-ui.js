@@ -61,6 +61,7 @@ export function setUpLevelControls({ levels, openButton, builtInButton, linkButt
   levels.onChange(() => {
     about.textContent = describeLevel(levels);
     builtInButton.disabled = levels.current === null;
+    document.body.classList.toggle('own-level', levels.current !== null);
   });
 
   linkButton.addEventListener('click', () => {

@@ -13,10 +13,11 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { expect } from '../harness.mjs';
 import {
-  GiveFiles, SnapKeyToBrowser, WaitMs, Width, difference, readCanvas, readMap, regionDistance, waitForFrameAfter,
-  waitForRun,
+  GiveFiles, SnapKeyToBrowser, WaitMs, Width, accessibilityProblems, difference, readCanvas, readMap, regionDistance,
+  waitForFrameAfter, waitForRun,
 } from '../page_driver.mjs';
 import { snapFrame } from '../reference.mjs';
+import { Phones, phoneContext } from './touch.mjs';
 
 export const title = 'levels: links, level files and the map\'s editor';
 
@@ -327,7 +328,7 @@ function fileCases(reference) {
 }
 
 export function cases({ reference }) {
-  return [...linkCases(reference), ...fileCases(reference), ...editorCases(reference)];
+  return [...linkCases(reference), ...fileCases(reference), ...editorCases(reference), ...phoneCases(reference)];
 }
 
 // ------------------------------------------------------------- the editor
@@ -384,6 +385,18 @@ const wallLine = (x1, y1, x2, y2, texture) => {
 
 function editorCases(reference) {
   return [
+    { name: 'axe-core finds nothing serious or critical with the Level panel, the link dialog and Edit mode',
+      page: { contextOptions: Desktop }, run: async (t, page) => {
+        await levelPanel(page);
+        let found = await accessibilityProblems(page, 'the Level panel', t.note);
+        await page.click('#copy-link');
+        found += await accessibilityProblems(page, 'the link dialog', t.note);
+        await page.click('#link-close');
+        await editLevel(page);
+        await page.click('#editor-canvas');
+        found += await accessibilityProblems(page, 'Edit mode', t.note);
+        expect(found === '', found);
+      } },
     { name: 'the editor\'s steps (draw, move, snap to a point and to the grid, flip, texture, ring, delete, undo, ' +
             'redo) give the level text they should, and the view drawn again is pillars-snap --level\'s',
       page: { contextOptions: Desktop }, limitMs: 180000, run: async (t, page) => {
@@ -476,4 +489,49 @@ function editorCases(reference) {
         expect(difference(await readCanvas(page), first.frame(0)) === null, 'the new start\'s frame');
       } },
   ];
+}
+
+// ------------------------------------------------------------ on a phone
+
+// A drag with one finger (touch events, which the browser makes into the
+// pointer events a finger gives) from world point `from` to `to`.
+async function touchDrag(page, from, to) {
+  const a = await toPage(page, ...from), b = await toPage(page, ...to);
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: a.x, y: a.y }] });
+  for (let i = 1; i <= 6; ++i) {
+    await cdp.send('Input.dispatchTouchEvent',
+                   { type: 'touchMove', touchPoints: [{ x: a.x + (b.x - a.x) * i / 6, y: a.y + (b.y - a.y) * i / 6 }] });
+  }
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await cdp.detach();
+}
+
+function phoneCases(reference) {
+  return Phones.map(([shape, viewport]) => ({
+    name: `${shape} ${viewport.width}x${viewport.height}: Edit mode by touch: a wall drawn with a finger, tapped, ` +
+          'flipped and given a texture, each step the text and the frame it should be',
+    page: { contextOptions: phoneContext(viewport) }, run: async (t, page) => {
+      const level = testLevel(reference);
+      await openLevel(page, 'room.level', level);
+      await page.getByRole('button', { name: 'Turn left', exact: true }).tap();
+      await waitForFrameAfter(page, 1);
+      await page.tap('#map-toggle');
+      await page.tap('#edit-toggle');
+      await page.waitForFunction(() => window.pillars.editor.text !== null);
+      const { grid } = await editorState(page);
+      expect([10, 25, 50, 100, 250, 500].includes(grid), `the grid is ${grid}`);
+      await page.tap('[data-tool="wall"]');
+      let text = level + wallLine(-1000, 1000, 1000, 1000, 0);
+      await step(page, reference, 'a wall drawn with a finger', () => touchDrag(page, [-1000, 1000], [1000, 1000]), text);
+      await page.tap('[data-tool="select"]');
+      const at = await toPage(page, 0, 1000);
+      await page.touchscreen.tap(at.x, at.y);
+      expect((await editorState(page)).selected.join() === '12', 'the tap did not select the wall');
+      text = text.replace('wall -1000 1000 1000 1000 0 127 0', 'wall 1000 1000 -1000 1000 0 127 0');
+      await step(page, reference, 'flipping it', () => page.tap('#editor-flip'), text);
+      text = text.replace('wall 1000 1000 -1000 1000 0 127 0', 'wall 1000 1000 -1000 1000 0 127 4');
+      await step(page, reference, 'giving it texture 4', () => page.tap('[aria-label="Texture 4"]'), text);
+    },
+  }));
 }

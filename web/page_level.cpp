@@ -4,9 +4,9 @@
 
 namespace {
 
-// Part 0 (the text), 1 (the file's name) or 2 (the digest) of the level the
-// page has staged, as bytes: its size, with up to capacity bytes copied to
-// into; -1 when the page has no such part (the built-in level has no text).
+// The text (0), the file's name (1) or the digest (2) of the level the page
+// has staged, as bytes: its size, with up to capacity bytes copied to into;
+// -1 when the page has none of it (the built-in level has no text).
 EM_JS(int, PageLevelPart, (int part, char* into, int capacity), {
     const bytes = Module.pillarsPage.levelPart(part);
     if (!bytes) return -1;
@@ -18,7 +18,7 @@ EM_JS(void, PageLevelRefused, (const char* bytes, int size), {
     Module.pillarsPage.levelRefused(new TextDecoder().decode(HEAPU8.subarray(bytes, bytes + size)));
 });
 EM_JS(void, PageLevelTaken, (), { Module.pillarsPage.levelTaken(); });
-// The walk to play, as PageLevelPart hands out a part.
+// The walk to play, handed out as PageLevelPart hands out the level's text.
 EM_JS(int, PageWalkPart, (char* into, int capacity), {
     const bytes = Module.pillarsPage.walkToPlay();
     if (!bytes) return -1;

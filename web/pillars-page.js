@@ -89,10 +89,12 @@ const levels = new Levels({
   changed: (how) => {
     if (how === 'start') start();
     else if (run && ['running', 'loading'].includes(page.state)) run.changeLevel(levels.forRun());
-    else if (run && page.state === 'ended') start({ bytes: new TextEncoder().encode(walkText), rate: 0 });
+    else if (run && page.state === 'ended') start({ bytes: new TextEncoder().encode(keysOf(walkText)), rate: 0 });
   },
   notice: (lines) => notice(lines),
 });
+// A walk's keys without its comment lines (the level it names is the old one).
+const keysOf = (walk) => walk.split('\n').filter((line) => !line.startsWith('#')).join('\n');
 Object.defineProperty(page, 'level', { enumerable: true, get: () => levels.text });
 levels.onChange(() => { page.levelName = levels.name; });
 
@@ -231,7 +233,7 @@ async function start(play = levels.takePlay()) {
     },
     textures: (rgba) => editor.setTextures(rgba),
     played: (played, total, done) => {
-      page.keysTaken++;
+      page.keysTaken += played - (page.playing ? page.playing.played : 0);
       page.playing = { played, total, done };
       if (page.state === 'running' && play && play.rate > 0) {
         statusText.textContent = done ? 'Running.' : `Playing the link's walk: ${played} of ${total} keys ` +

@@ -451,6 +451,30 @@ function editorCases(reference) {
         const walk = await page.evaluate(() => window.pillars.walkText());
         expect(!/ext:83|code:8\b/.test(walk), `the Delete key reached the program: ${walk}`);
       } },
+    { name: 'a step after the walk has ended plays the walk again at once in the new level: the view from where ' +
+            'the camera stood', page: { contextOptions: Desktop }, run: async (t, page) => {
+      const level = testLevel(reference);
+      await openLevel(page, 'room.level', level);
+      const keys = ['up', 'right', 'up', 'up'];
+      await pressAll(page, keys, 0);
+      await editLevel(page);
+      await page.focus('#screen');
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => window.pillars.state === 'ended', null, { timeout: WaitMs });
+      const runs = await page.evaluate(() => window.pillars.runs);
+      await page.click('[data-tool="wall"]');
+      await drag(page, [-1000, 1000], [1000, 1000]);
+      await page.waitForFunction((n) => window.pillars.runs === n + 1 && window.pillars.keysTaken === 4 &&
+                                        window.pillars.waiting, runs, { timeout: WaitMs });
+      const text = level + wallLine(-1000, 1000, 1000, 1000, 0);
+      expect(await pageLevel(page) === text, 'the level is not the step\'s');
+      const walk = await page.evaluate(() => window.pillars.walkText());
+      expect(walk === reference.walkHeader('room', text) + 'up\nright\nup*2\n', `the walk: ${JSON.stringify(walk)}`);
+      const notice = await page.evaluate(() => window.pillars.notice());
+      expect(notice === '', `the page says ${notice}`);
+      const why = difference(await readCanvas(page), snapInLevel(reference, 'room.level', text, walk).frame(4));
+      expect(why === null, `the view: ${why}`);
+    } },
     { name: 'a level made in the editor: "Save level" saves its text, and pillars-snap --level walks the saved walk ' +
             'through it to the frame on show; "Start here" starts it where the camera stands',
       page: { contextOptions: Desktop }, run: async (t, page) => {

@@ -67,7 +67,8 @@ export function setUpLevelControls({ levels, openButton, builtInButton, linkButt
   linkButton.addEventListener('click', () => {
     said.textContent = '';
     field.hidden = true;
-    walkLinkButton.disabled = walk() === '';
+    // A walk without a key yet has nothing to play.
+    walkLinkButton.disabled = !walk().split('\n').some((line) => line.trim() !== '' && !line.startsWith('#'));
     dialog.showModal();
   });
   closeButton.addEventListener('click', () => dialog.close());

@@ -459,6 +459,7 @@ const editor = new LevelEditor({
   elements: {
     toggle: $('edit-toggle'),
     box: $('editor'),
+    tools: $('editor-tools'),
     canvas: $('editor-canvas'),
     said: $('editor-said'),
     linkField: $('editor-link-text'),

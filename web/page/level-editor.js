@@ -554,6 +554,13 @@ export class LevelEditor {
       this.paint();
     }, { passive: false });
     new ResizeObserver(() => this.resize()).observe(canvas);
+    // The tools on one line that scrolls sideways (a small editor): the
+    // wheel scrolls it too.
+    el.tools.addEventListener('wheel', (e) => {
+      if (el.tools.scrollWidth <= el.tools.clientWidth || Math.abs(e.deltaX) >= Math.abs(e.deltaY)) return;
+      e.preventDefault();
+      el.tools.scrollLeft += e.deltaY;
+    }, { passive: false });
     this.wireKeys();
   }
 

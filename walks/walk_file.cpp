@@ -122,8 +122,9 @@ void WalkRecorder::SetHeader(std::string header) {
 }
 
 void WalkRecorder::Press(const pc::KeyPress& key) {
-    if (key.count == 0) return;
-    if (key.count == 1) {
+    if (IsRestart(key)) {
+        PressOne(RestartPress);
+    } else if (key.count == 1) {
         PressOne(pc::KeyPress::Char(key.codes[0]));
     } else if (key.codes[0] == 0) {
         PressOne(pc::KeyPress::Extended(key.codes[1]));

@@ -7,7 +7,6 @@
 // program itself reads no arguments; the front end takes --help and
 // --version, plays and records walks (--play FILE [--rate N], --record
 // FILE) and takes --data DIR.
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include "frontends/pillars_options.h"
 #include "frontends/run_on_screen.h"
 #include "frontends/walk_setup.h"
+#include "output/signals.h"
 #include "pillars_version.h"
 #include "walks/session.h"
 
@@ -34,18 +34,18 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Past the limit on file sizes (ulimit -f) a write fails with EFBIG, and
+    // a FIFO's reader that stops gives EPIPE, instead of the signals that
+    // would end the program: each output then says so, and removes what it
+    // had written aside.
+    output::IgnoreFileSizeLimit();
+    output::IgnoreBrokenPipes();
+
     // Walks and sums: every file is read or opened before anything starts;
     // the outputs replace the files at their names only once the program
     // runs.
     walks::WalkSession walk;
     if (!frontends::SetUpWalk(*line, walk)) return 2;
-
-    // Past the limit on file sizes (ulimit -f) a write fails with EFBIG, and
-    // a FIFO's reader that stops gives EPIPE, instead of the signals that
-    // would end the program: each output then says so, and removes what it
-    // had written aside.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
 
     const frontends::DataSearch search = frontends::ThisProgramsDataSearch("pillars");
     const frontends::DataFolder folder = frontends::ChooseDataFolder(search, line->data);

@@ -15,7 +15,8 @@
 // staging folder with a record of what it was doing; the next run into that
 // folder puts the old files back and removes it. SIGINT, SIGTERM and SIGHUP
 // are held off while files are being renamed, and remove the temporaries
-// before the program ends.
+// before the program ends (through output/signals.h, which owns the
+// process's signal handlers).
 //
 // Beside the files: the folders a run writes its outputs into (made, and
 // taken away again if it left them empty), and running a piece of work in

@@ -217,6 +217,16 @@ void TerminalHost::Resized(const pc::Screen& screen) {
     Draw(screen);
 }
 
+// The terminal was given back for a stop and is taken again: what it shows
+// is the shell's, and the picture goes on it whole. What was left of the
+// frame being sent is not wanted.
+void TerminalHost::Retaken() {
+    pending_.clear();
+    sent_ = 0;
+    kept_ = false;
+    drawn_ = false;
+}
+
 // Reads the terminal's replies until the device attributes come (the last
 // of them) or the time is up. Keys typed meanwhile are kept for the program.
 void TerminalHost::AwaitReplies(TerminalReplies& replies) {
@@ -391,6 +401,7 @@ std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, Playing
         if (ready == 0) continue;  // the top of the loop knows what the wait was for
         if (fds[1].revents & POLLIN) {
             DrainWinch();
+            if (TakeRetaken()) Retaken();
             Resized(*screen);
             if (ending_) return std::nullopt;
         }

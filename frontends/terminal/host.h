@@ -89,6 +89,7 @@ private:
     void ChoosePainter();
     void AwaitReplies(TerminalReplies& replies);
     void Resized(const pc::Screen& screen);
+    void Retaken();
     TerminalGeometry Measure() const;
     void Draw(const pc::Screen& screen);
     void Paint(const pc::Screen& screen);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "output/output.h"
+#include "output/signals.h"
 
 namespace {
 
@@ -129,6 +130,8 @@ bool ParseNumber(const char* text, int& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past the limit on file sizes a write fails, is said, and leaves nothing.
+    output::IgnoreFileSizeLimit();
     int left, top, side;
     if (argc < 7 || !ParseNumber(argv[2], left) || !ParseNumber(argv[3], top) || !ParseNumber(argv[4], side) ||
         side == 0) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cmdline/options.h"
+#include "output/signals.h"
 #include "pillars_version.h"
 #include "tools/textures/commands.h"
 
@@ -188,6 +189,8 @@ int Pack(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past the limit on file sizes a write fails, is said, and leaves nothing.
+    output::IgnoreFileSizeLimit();
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.empty()) throw UsageError{"a command is needed: unpack or pack"};

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "output/output.h"
+
 namespace cmdline {
 
 namespace {
@@ -16,7 +18,8 @@ const Option* Find(std::span<const Option> options, std::string_view name) {
     return nullptr;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Text from the command line as a message shows it: quoted, and printable.
+std::string Quoted(std::string_view text) { return "\"" + output::PrintableName(text) + "\""; }
 
 }  // namespace
 

@@ -19,7 +19,7 @@ SaveResult ClipRecorder::Stop() {
     std::vector<std::uint8_t> gif = clip_->Finish();
     clip_.reset();
     SaveResult result{SaveResult::Clip, std::nullopt, {}};
-    result.path = SaveClip(gif, PicturesFolder(), result.reason);
+    result.path = SaveClip(gif, PicturesFolder(&result.notes), result.reason);
     return result;
 }
 

@@ -40,8 +40,10 @@ namespace output {
 std::string DirName(const std::string& path);
 std::string BaseName(const std::string& path);
 
-// A name for a message: printable as it is, control characters and
-// backslashes escaped (\n, \t, \\, \xNN), so it never breaks the line.
+// A name (or any text from outside the program) for a message: printable
+// as it is, UTF-8 too, but control characters, backslashes, the C1 controls
+// and bytes that are no UTF-8 escaped (\n, \t, \\, \xNN), so that it never
+// breaks the line or sends the terminal a command.
 std::string PrintableName(std::string_view name);
 
 // Whether an existing file at the destination may be replaced.

@@ -187,6 +187,15 @@ TEST(PrintableName, ControlCharactersAreEscapedSoAMessageIsOneLine) {
         {"del\x7f", "del\\x7f"},
         {"back\\slash", "back\\\\slash"},
         {"caf\xc3\xa9.png", "caf\xc3\xa9.png"},  // UTF-8 stays readable
+        {"\xe2\x86\x92 \xf0\x9f\x8f\x9b", "\xe2\x86\x92 \xf0\x9f\x8f\x9b"},
+        // The C1 controls, as UTF-8 and as bytes, and bytes that are no UTF-8:
+        // a terminal may take them for commands.
+        {"csi\xc2\x9b" "2J", "csi\\xc2\\x9b2J"},
+        {"osc\x9d" "0;title\x9c", "osc\\x9d0;title\\x9c"},
+        {"latin\xe9.png", "latin\\xe9.png"},
+        {"cut\xe2\x86", "cut\\xe2\\x86"},
+        {"overlong\xc0\x9b", "overlong\\xc0\\x9b"},
+        {"nbsp\xc2\xa0", "nbsp\xc2\xa0"},
     };
     for (const Case& c : cases) EXPECT_EQ(PrintableName(c.name), c.shown);
 }

@@ -1,16 +1,10 @@
 #include "walks/walk_file.h"
 
-#include <cerrno>
-#include <cstring>
-
 namespace walks {
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-// The longest walk file read: far beyond any walk a person records.
-constexpr std::size_t MaxWalkFileSize = 64 << 20;
 
 }  // namespace
 
@@ -42,32 +36,6 @@ std::optional<std::vector<ScriptedKey>> ParseWalk(std::string_view text, std::st
             i = tokenEnd;
         }
     }
-    return keys;
-}
-
-std::optional<std::vector<ScriptedKey>> ReadWalkFile(const std::string& path, std::string& error) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-        text.append(buffer, n);
-        if (text.size() > MaxWalkFileSize) {
-            error = path + ": too large for a walk file (over 64 MiB)";
-            return std::nullopt;
-        }
-        if (n < sizeof buffer) break;
-    }
-    if (std::ferror(file.get())) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    auto keys = ParseWalk(text, error);
-    if (!keys) error = path + ": " + error;
     return keys;
 }
 

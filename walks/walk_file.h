@@ -31,7 +31,13 @@ namespace walks {
 // (counted from 1) and the token: line 3: unknown key token "upp".
 std::optional<std::vector<ScriptedKey>> ParseWalk(std::string_view text, std::string& error);
 
-// ParseWalk on a file's contents; the error starts with the file's name.
+// The longest walk file read: far beyond any walk a person records.
+inline constexpr std::size_t MaxWalkFileSize = 64 << 20;
+
+// ParseWalk on a file's contents; the error starts with the file's name (as
+// output::PrintableName shows it). Only a regular file of at most
+// MaxWalkFileSize bytes is read: a FIFO, a device or a folder is refused at
+// once, never waited for. (Native builds.)
 std::optional<std::vector<ScriptedKey>> ReadWalkFile(const std::string& path, std::string& error);
 
 // Two key presses the program cannot tell apart: the same codes.

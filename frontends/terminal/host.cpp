@@ -16,6 +16,7 @@
 #include "frontends/screenshot.h"
 #include "frontends/terminal/paint_support.h"
 #include "frontends/terminal/tty.h"
+#include "output/output.h"
 
 namespace frontends::terminal {
 
@@ -41,7 +42,7 @@ TerminalOptions TerminalOptionsFromEnvironment() {
         std::fprintf(stderr,
                      "pillars: PILLARS_TERMINAL=%s is none of sixel, kitty, iterm, symbols, symbols:24bit, "
                      "symbols:256, symbols:16, halfblocks; the terminal's own best is used\n",
-                     asked);
+                     output::PrintableName(asked).c_str());
     }
     return options;
 }

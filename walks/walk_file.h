@@ -142,7 +142,8 @@ private:
 inline constexpr double DefaultPlayRate = 15;
 
 // A playback rate: keys per second, a decimal number from 0.1 to 1000
-// (2, 15, 0.5). On a bad value returns nothing and says why in error.
+// (2, 15, 0.5), with as many digits as it takes. On a bad value returns
+// nothing and says why in error.
 std::optional<double> ParseRate(std::string_view text, std::string& error);
 
 }  // namespace walks

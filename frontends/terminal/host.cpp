@@ -368,12 +368,13 @@ std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, Playing
         }
         if (auto key = decoder_.Next(false)) return key;
         // Bytes that may begin a longer sequence wait for the rest until
-        // the terminal has sent nothing for EscapeWaitMs; a wake-up for the
-        // walk, the status row or the frame going out does not end the wait.
+        // the terminal has sent nothing for escapeWaitMs_; a wake-up for
+        // the walk, the status row or the frame going out does not end the
+        // wait.
         int timeout = -1;
         if (decoder_.Waiting()) {
             auto quiet = std::chrono::steady_clock::now() - lastInput_;
-            int left = EscapeWaitMs - static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(quiet).count());
+            int left = escapeWaitMs_ - static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(quiet).count());
             if (left <= 0) {
                 if (auto key = decoder_.Next(true)) return key;
                 if (decoder_.Waiting()) lastInput_ = std::chrono::steady_clock::now();  // never a busy loop
@@ -412,10 +413,22 @@ std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, Playing
             ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) return std::nullopt;  // the terminal is gone
-            decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-            lastInput_ = std::chrono::steady_clock::now();
+            Arrived(std::string_view(buffer, static_cast<std::size_t>(n)));
         }
     }
+}
+
+// Bytes from the terminal. Those that come while part of a sequence waits
+// for them tell how far apart the link brings a sequence's bytes: the wait
+// for the rest of one grows to twice that.
+void TerminalHost::Arrived(std::string_view bytes) {
+    const auto now = std::chrono::steady_clock::now();
+    if (decoder_.Waiting()) {
+        const auto gap = std::chrono::ceil<std::chrono::milliseconds>(now - lastInput_).count();
+        if (gap * 2 > escapeWaitMs_) escapeWaitMs_ = static_cast<int>(std::min<long long>(gap * 2, MaxEscapeWaitMs));
+    }
+    decoder_.Feed(bytes);
+    lastInput_ = now;
 }
 
 // F2, F11 and F12 are the front end's keys, F12 saving the frame on screen

@@ -102,6 +102,7 @@ private:
     std::optional<Keystroke> ReadKey(const pc::Screen* screen, PlayingWalk& walk, bool& due);
     std::optional<pc::KeyPress> ReadKeyboardOrWalk(const pc::Screen& screen, PlayingWalk& walk, bool& due);
     bool Write(std::string_view bytes);
+    void Arrived(std::string_view bytes);
     void WriteHeldMessages();
     void FrontEndCommand(FrontEndKey key, const pc::Screen& screen);
     void ShowStatus(std::string text, std::optional<std::chrono::steady_clock::time_point> until);
@@ -142,6 +143,7 @@ private:
     std::optional<TerminalGeometry> statusGeometry_;
     KeyDecoder decoder_;
     std::chrono::steady_clock::time_point lastInput_{};  // when the terminal last sent a byte
+    int escapeWaitMs_ = EscapeWaitMs;  // how long the rest of a sequence is waited for
     ClipRecorder clip_;
     KeyBindings keys_;
 };

@@ -175,7 +175,7 @@ std::string WhereThePairIs(const DataSearch& search, const std::string& ranIn) {
         if (!HoldsDataFiles(place)) continue;
         const std::string real = RealPath(place);
         if (!real.empty() && real == ran) continue;
-        return "the data files are in " + place + ": start it there with \"" +
+        return "the data files are in " + output::PrintableName(place) + ": start it there with \"" +
                ShellQuoted(search.executable.empty() ? search.program : search.executable) + " --data " +
                ShellQuoted(place) + "\"";
     }

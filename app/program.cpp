@@ -9,6 +9,7 @@
 #include "render/column_drawing.h"
 #include "render/ray_table.h"
 #include "render/wall_pass.h"
+#include "world/given_level.h"
 #include "world/level.h"
 #include "world/rotation.h"
 #include "world/view_transform.h"
@@ -42,6 +43,8 @@ void RunProgram() {
     CameraX = 0.0f;
     CameraY = 0.0f;
     BuildLevel();
+    // A level given from outside replaces the walls and the start.
+    PlaceGivenLevel();
 
     for (;;) {
         DrawAndPresentFrame();

@@ -7,7 +7,7 @@
 
 using namespace pc;
 
-u8 TextureLibrary[TextureCount * TextureSize * TextureSize];
+alignas(64) u8 TextureLibrary[TextureCount * TextureSize * TextureSize];
 
 void LoadTextureLibrary(const char* fileName) {
     constexpr u32 textureBytes = TextureSize * TextureSize;

@@ -7,6 +7,7 @@ inline constexpr int TextureCount = 5;
 inline constexpr int TextureSize = 128;
 
 // Texel (row v, column u) of texture t is byte t*16384 + v*128 + u.
-extern u8 TextureLibrary[TextureCount * TextureSize * TextureSize];
+// Aligned to the cache line: the fills load whole texture rows.
+alignas(64) extern u8 TextureLibrary[TextureCount * TextureSize * TextureSize];
 
 void LoadTextureLibrary(const char* fileName);

@@ -20,6 +20,7 @@
 #include "render/column_drawing.h"
 #include "render/ray_table.h"
 #include "render/wall_pass.h"
+#include "world/given_level.h"
 #include "world/level.h"
 #include "world/rotation.h"
 #include "world/view_transform.h"
@@ -102,7 +103,8 @@ public:
 };
 
 // On a started PC: the display, the tables and the level set up in the
-// program's order, with the pattern textures, and the camera at v.
+// program's order, with the pattern textures, and the camera at v. A level
+// given to the program replaces the built-in one, as in the program.
 inline void SetUpAsTheProgram(const View& v) {
     InitDisplayModule();
     InitRotationModule();
@@ -110,6 +112,7 @@ inline void SetUpAsTheProgram(const View& v) {
     FillPatternTextures();
     InitVesaDisplay();
     BuildLevel();
+    PlaceGivenLevel();
     SetCamera(v);
 }
 

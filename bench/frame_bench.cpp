@@ -10,6 +10,9 @@
 //   pillars-bench --frame-crcs        the CRC-32 of one frame at each view
 //   pillars-bench --walk-digest SEED N  a digest of all frames of a seeded
 //                                     random walk of N keys
+//   pillars-bench --draw-frames VIEW N [banked]  draws and presents N frames
+//                                     at one view and nothing else, for a
+//                                     profiler's instruction counts
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -31,6 +34,8 @@
 #include "assets/texture_library.h"
 #include "bench/bench_views.h"
 #include "display/vesa.h"
+#include "levels/give.h"
+#include "levels/ring.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "render/column_drawing.h"
@@ -178,6 +183,31 @@ int FrameCrcs() {
     return 0;
 }
 
+// --draw-frames VIEW N [banked]: N frames at the view named, through the
+// linear frame buffer or the bank window. A profiler counting instructions
+// (callgrind, --toggle-collect=DrawAndPresentFrame) sees the frame's
+// routines and no benchmark loop.
+long g_drawFrames = 0;
+
+int DrawFrames(const char* name, const char* count, bool banked) {
+    g_crcView = nullptr;
+    for (const View& v : Views)
+        if (std::strcmp(v.name, name) == 0) g_crcView = &v;
+    g_drawFrames = std::strtol(count, nullptr, 10);
+    if (!g_crcView || g_drawFrames < 1) {
+        std::fprintf(stderr, "pillars-bench: --draw-frames takes a view's name and a count of frames\n");
+        return 2;
+    }
+    pc::AdapterConfig config;
+    config.refuseLinearBuffer = banked;
+    QuietHost host;
+    return pc::RunPc(host, config, [] {
+        bench::SetUpAsTheProgram(*g_crcView);
+        for (long i = 0; i < g_drawFrames; ++i) DrawAndPresentFrame();
+        RestoreTextMode();
+    });
+}
+
 // From the start of the PC to the first frame on its screen, in this
 // process: the ray table, both files read, the display set up, the level
 // built and one frame drawn and presented.
@@ -277,6 +307,45 @@ void OnPc(benchmark::State& state) {
     RunOnPc(state, Linear, Views[ViewIndex], Body);
 }
 
+// Levels far larger than the built-in one, since the wall pass walks every
+// wall each frame: a room of many walls round a grid of 16-sided pillars 700
+// units apart, 1000 and 4096 walls in all, seen from the middle and from
+// the west end, looking east along the pillars.
+struct BigLevel {
+    const char* name;
+    int roomWalls, roomRx, roomRy, columns, rows;
+    View views[2];
+};
+constexpr BigLevel BigLevels[] = {
+    {"1000", 200, 5000, 3000, 10, 5, {{"middle", 560, 0.0f, 554.0f}, {"end", 512, -4600.0f, 554.0f}}},
+    {"4096", 256, 11000, 7000, 20, 12, {{"middle", 560, 0.0f, 554.0f}, {"end", 512, -10500.0f, 554.0f}}},
+};
+
+const levels::Level& LevelOf(const BigLevel& big) {
+    static levels::Level made[std::size(BigLevels)];
+    levels::Level& level = made[&big - BigLevels];
+    if (!level.walls.empty()) return level;
+    std::string error;
+    auto add = [&](const levels::RingShape& ring) {
+        auto walls = levels::MakeRing(ring, error);
+        if (walls) level.walls.insert(level.walls.end(), walls->begin(), walls->end());
+    };
+    add({0, 0, big.roomRx, big.roomRy, big.roomWalls, 0, true, {}, {}});
+    for (int i = 0; i < big.columns; ++i)
+        for (int j = 0; j < big.rows; ++j)
+            add({350 * (2 * i + 1 - big.columns), 350 * (2 * j + 1 - big.rows), 100, 100, 16, 1 + (i + j) % 3, false, 8, 7});
+    return level;
+}
+
+template <std::size_t L, std::size_t V>
+void OnBigLevel(benchmark::State& state) {
+    levels::GiveToProgram(LevelOf(BigLevels[L]));
+    if (LevelOf(BigLevels[L]).walls.size() != std::stoul(BigLevels[L].name))
+        state.SkipWithError("the level was not made");
+    RunOnPc(state, true, BigLevels[L].views[V], WholeFrame);
+    levels::GiveNoLevel();
+}
+
 template <std::size_t... I>
 void RegisterViews(std::index_sequence<I...>) {
     (Register(std::string("frame/linear/") + Views[I].name, &OnPc<WholeFrame, true, I>), ...);
@@ -293,10 +362,16 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--write-data") == 0 && i + 1 < argc) return WriteDataFiles(argv[i + 1]) ? 0 : 1;
         if (std::strcmp(argv[i], "--walk-digest") == 0 && i + 2 < argc) return WalkDigest(argv[i + 1], argv[i + 2]);
         if (std::strcmp(argv[i], "--frame-crcs") == 0) return FrameCrcs();
+        if (std::strcmp(argv[i], "--draw-frames") == 0 && i + 2 < argc)
+            return DrawFrames(argv[i + 1], argv[i + 2], i + 3 < argc && std::strcmp(argv[i + 3], "banked") == 0);
     }
 
     Register("floor/memset+memcpy", &Floor);
     RegisterViews(std::make_index_sequence<std::size(Views)>{});
+    Register("level/1000/middle", &OnBigLevel<0, 0>);
+    Register("level/1000/end", &OnBigLevel<0, 1>);
+    Register("level/4096/middle", &OnBigLevel<1, 0>);
+    Register("level/4096/end", &OnBigLevel<1, 1>);
     Register("stage/clear_frame", &OnPc<ClearFrameStage, true, 0>);
     Register("stage/clear_depth", &OnPc<ClearDepthStage, true, 0>);
     Register("stage/present/linear", &OnPc<PresentStage, true, 0>);

@@ -64,7 +64,11 @@ if(PILLARS_TERMINAL)
 endif()
 if(PILLARS_MAP)
   pillars_find(PILLARS_CAIRO cairo libcairo2-dev PILLARS_MAP)
-  pillars_find(PILLARS_FONTCONFIG fontconfig libfontconfig-dev PILLARS_MAP)
+  # The Windows build's cairo draws text through FreeType alone: it has no
+  # fontconfig.
+  if(NOT WIN32)
+    pillars_find(PILLARS_FONTCONFIG fontconfig libfontconfig-dev PILLARS_MAP)
+  endif()
 endif()
 if(PILLARS_TEXTURES)
   pillars_find(PILLARS_JPEG libjpeg libjpeg62-turbo-dev PILLARS_TEXTURES)

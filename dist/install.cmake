@@ -20,7 +20,7 @@ file(RELATIVE_PATH data_from_bin ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FU
 target_compile_definitions(pillars_data_folder PRIVATE PILLARS_DATA_DIR="${CMAKE_INSTALL_FULL_DATADIR}/pillars"
                                                        PILLARS_DATA_DIR_FROM_BIN="${data_from_bin}")
 
-set(pillars_programs pillars-snap pillars-make-assets)
+set(pillars_programs pillars-snap pillars-make-assets pillars-level)
 if(TARGET pillars)
   list(PREPEND pillars_programs pillars)
   target_compile_definitions(pillars PRIVATE PILLARS_APP_ID="${PILLARS_APP_ID}")
@@ -32,9 +32,21 @@ install(TARGETS ${pillars_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 list(TRANSFORM PILLARS_DATA_FILES PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE pillars_data_files)
 install(FILES ${pillars_data_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/pillars)
 
+# Our own levels, beside the data files, where --level NAME finds them;
+# copied into the build folder too, which a run there looks in first.
+file(GLOB pillars_level_files CONFIGURE_DEPENDS ${pillars_dist}/levels/*.level)
+install(FILES ${pillars_level_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/pillars/levels)
+foreach(level ${pillars_level_files})
+  get_filename_component(level_name ${level} NAME)
+  configure_file(${level} ${CMAKE_BINARY_DIR}/levels/${level_name} COPYONLY)
+endforeach()
+
 # The documentation: every page of docs/ and the pictures the pages show.
 file(GLOB pillars_doc_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
 install(FILES ${pillars_doc_pages}
+              ${PROJECT_SOURCE_DIR}/docs/level-gallery.png
+              ${PROJECT_SOURCE_DIR}/docs/level-hall.png
+              ${PROJECT_SOURCE_DIR}/docs/level-maze.png
               ${PROJECT_SOURCE_DIR}/docs/pillars-textures-sheet.png
               ${PROJECT_SOURCE_DIR}/docs/pillars-textures-view.png
               ${PROJECT_SOURCE_DIR}/docs/what-you-see-map.png
@@ -45,7 +57,7 @@ install(FILES ${pillars_doc_pages}
 # hand), the desktop entry and the metainfo name the folders of the
 # installation: they are filled in when `cmake --install` runs, for the
 # prefix it installs to.
-set(pillars_pages pillars-snap pillars-make-assets)
+set(pillars_pages pillars-snap pillars-make-assets pillars-level)
 if(TARGET pillars)
   list(PREPEND pillars_pages pillars)
 endif()
@@ -86,9 +98,10 @@ endforeach()
 add_custom_command(
   OUTPUT ${pillars_icon_files} ${pillars_dist_out}/screenshot-1.png
   COMMAND ${CMAKE_COMMAND} -E make_directory ${pillars_dist_out}/frames ${pillars_dist_out}/icons
-  COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR} $<TARGET_FILE:pillars-snap> --keys ${pillars_icon_keys}
-          --png ${pillars_dist_out}/frames
-  COMMAND pillars-make-icons ${pillars_icon_frame} ${pillars_icon_square} ${pillars_dist_out}/icons ${pillars_icon_sizes}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR} ${PILLARS_RUN_BUILT} $<TARGET_FILE:pillars-snap>
+          --keys ${pillars_icon_keys} --png ${pillars_dist_out}/frames
+  COMMAND ${PILLARS_RUN_BUILT} $<TARGET_FILE:pillars-make-icons> ${pillars_icon_frame} ${pillars_icon_square}
+          ${pillars_dist_out}/icons ${pillars_icon_sizes}
   COMMAND ${CMAKE_COMMAND} -E copy ${pillars_icon_frame} ${pillars_dist_out}/screenshot-1.png
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${pillars_dist_out}/frames
   DEPENDS pillars-snap pillars-make-icons ${pillars_data_files}

@@ -6,17 +6,20 @@
 // code, after a line in plain English on any data file that ended it. The
 // program itself reads no arguments; the front end takes --help and
 // --version, plays and records walks (--play FILE [--rate N], --record
-// FILE) and takes --data DIR.
+// FILE), takes --data DIR and gives the program the level of --level
+// FILE|NAME (or of the settings file).
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "frontends/data_folder.h"
+#include "frontends/level_choice.h"
 #include "frontends/pillars_options.h"
 #include "frontends/run_on_screen.h"
 #include "frontends/walk_setup.h"
 #include "output/signals.h"
+#include "levels/give.h"
 #include "pillars_version.h"
 #include "walks/session.h"
 
@@ -41,16 +44,29 @@ int main(int argc, char** argv) {
     output::IgnoreFileSizeLimit();
     output::IgnoreBrokenPipes();
 
+    // The level, read before anything starts (a file's name is the current
+    // folder's); one that cannot be read ends the run here.
+    const frontends::Settings settings = frontends::WindowSettings(*line);
+    const frontends::DataSearch search = frontends::ThisProgramsDataSearch("pillars");
+    const frontends::DataFolder folder = frontends::ChooseDataFolder(search, line->data);
+    std::optional<levels::LevelFile> level;
+    if (const std::optional<std::string> named = line->level ? line->level : settings.level) {
+        level = frontends::LoadLevel(*named, frontends::LevelFolders(search, folder), error);
+        if (!level) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+        levels::GiveToProgram(level->level, level->name);
+    }
+
     // Walks and sums: every file is read or opened before anything starts;
     // the outputs replace the files at their names only once the program
     // runs.
     walks::WalkSession walk;
-    if (!frontends::SetUpWalk(*line, walk)) return 2;
+    if (!frontends::SetUpWalk(*line, walk, frontends::WalkLevelOf(level ? &*level : nullptr))) return 2;
 
-    const frontends::DataSearch search = frontends::ThisProgramsDataSearch("pillars");
-    const frontends::DataFolder folder = frontends::ChooseDataFolder(search, line->data);
     frontends::RunResult run;
-    auto runOnScreen = [&] { run = frontends::RunOnScreen(walk, frontends::WindowSettings(*line)); };
+    auto runOnScreen = [&] { run = frontends::RunOnScreen(walk, settings); };
     if (!frontends::RunInDataFolder(search, folder, runOnScreen)) return 2;
 
     // The program's own report of the missing file is on standard output.

@@ -18,6 +18,8 @@ constexpr cmdline::Option Options[] = {
     {.name = "--play", .value = "FILE", .help = "play the walk in FILE, then the keyboard takes over"},
     {.name = "--rate", .value = "N", .help = "play N keys a second (0.1 to 1000; default 15)"},
     {.name = "--data", .value = "DIR", .help = "run in DIR, the folder that holds texlib3.raw and 3.pal"},
+    {.name = "--level", .value = "FILE|NAME", .help = "walk the level in FILE, or the installed level NAME,\n"
+                                                       "instead of the built-in room (pillars-level list names them)"},
     {.name = "--fullscreen", .help = "start the window full screen"},
     {.name = "--window", .value = "WxH", .help = "start the window WIDTH x HEIGHT (without the map)"},
     {.name = "--scale", .value = "N", .help = "scale the picture by whole numbers only, at most N times\n"
@@ -50,6 +52,10 @@ std::string HelpText() {
         "on the picture turns with the mouse until Escape; a game controller's\n"
         "d-pad and left stick walk and turn, Back leaves.\n"
         "\n"
+        "A level file (--level, or \"level =\" in the settings) gives the walls instead\n"
+        "of the built-in room; a NAME is NAME.level in the levels folder of each place\n"
+        "the data files are looked for. pillars-level writes, checks and lists them.\n"
+        "\n"
         "A walk played with --play stops where a key is pressed, which then goes to\n"
         "the program (Escape ends it), and before a last Escape, so that the\n"
         "keyboard takes over. pillars-snap --keys-file FILE replays a recorded walk\n"
@@ -62,7 +68,8 @@ std::string HelpText() {
             "\nSettings: $XDG_CONFIG_HOME/pillars/pillars.conf (else\n"
             "~/.config/pillars/pillars.conf); the options above win over it.\n"
             "\nExit code: the program's own (0 after Escape; 2 when a data file is missing);\n"
-            "2 for a bad command line, a bad walk file, or a walk or sums file that\n"
+            "1 for a level that cannot be read (said as FILE:LINE: what is wrong; nothing\n"
+            "runs); 2 for a bad command line, a bad walk file, or a walk or sums file that\n"
             "cannot be written.\n";
     return text;
 }
@@ -82,6 +89,7 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     line.play = given->Value("--play");
     line.rate = given->Value("--rate");
     line.data = given->Value("--data");
+    line.level = given->Value("--level");
     if (line.rate && !line.play) {
         error = "--rate is the speed of --play";
         return std::nullopt;

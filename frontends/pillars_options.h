@@ -16,6 +16,7 @@ struct CommandLine {
     bool version = false;
     std::optional<std::string> play, record, rate;
     std::optional<std::string> data;
+    std::optional<std::string> level;  // --level FILE|NAME
     std::optional<window::PictureScale> scale;
     std::optional<window::Size> window;
     bool fullScreen = false;

@@ -95,6 +95,9 @@ std::optional<std::string> ApplyLine(std::string_view name, std::string_view val
         std::optional<int> zone = Number(value, 0, 90);
         if (!zone) return bad("\"" + std::string(value) + "\" is not a percentage from 0 to 90");
         settings.deadZone = *zone;
+    } else if (name == "level") {
+        if (value.empty()) return bad("a level file or the name of an installed level is needed");
+        settings.level = std::string(value);
     } else if (name == "up" || name == "down" || name == "left" || name == "right") {
         std::string badKey;
         std::optional<std::vector<std::string>> keys = KeyList(value, badKey);
@@ -175,6 +178,13 @@ std::string SettingsPath() {
     return {};
 }
 
+std::string SettingsLevelPath(const std::string& level, const std::string& settingsPath, const std::string& home) {
+    if (level.find('/') == std::string::npos || level[0] == '/') return level;
+    if (level.compare(0, 2, "~/") == 0) return home.empty() ? level : home + level.substr(1);
+    std::size_t slash = settingsPath.rfind('/');
+    return slash == std::string::npos ? level : settingsPath.substr(0, slash + 1) + level;
+}
+
 Settings LoadSettings(const std::string& path) {
     if (path.empty()) return {};
     const std::string shown = output::PrintableName(path);
@@ -197,6 +207,8 @@ Settings LoadSettings(const std::string& path) {
         std::fprintf(stderr, "pillars: %s: %zu more bad lines passed over\n", shown.c_str(),
                      errors.size() - MaxBadSettingsLinesTold);
     std::fflush(stderr);
+    const char* home = std::getenv("HOME");
+    if (settings.level) settings.level = SettingsLevelPath(*settings.level, path, home ? home : "");
     return settings;
 }
 

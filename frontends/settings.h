@@ -39,6 +39,9 @@ struct Settings {
     int mouseStep = 8;                 // mouse-step = pixels of motion a turn
     int deadZone = 25;                 // gamepad-dead-zone = percent of the stick's travel
     KeyBindings keys;                  // up, down, left, right = KEY...
+    // level = FILE|NAME: the level to walk, as --level takes it; a relative
+    // FILE is the settings file's folder's, ~/ the home folder's.
+    std::optional<std::string> level;
 };
 
 // The largest scale N may be.
@@ -51,6 +54,10 @@ Settings ParseSettings(std::string_view text, std::vector<std::string>& errors);
 // Where the settings file is: from XDG_CONFIG_HOME, else HOME; empty when
 // neither is set.
 std::string SettingsPath();
+
+// A level of the settings file at settingsPath as a path from here: a FILE
+// relative to the file's folder, or to home for ~/; a NAME as it is.
+std::string SettingsLevelPath(const std::string& level, const std::string& settingsPath, const std::string& home);
 
 // The longest settings file read, and the most bad lines told of one.
 inline constexpr std::size_t MaxSettingsFileSize = 1 << 20;

@@ -17,6 +17,8 @@
 #include "drawing/cairo_painter.h"
 #include "frontends/adapter_settings.h"
 #include "frontends/data_folder.h"
+#include "frontends/level_choice.h"
+#include "levels/give.h"
 #include "map/draw_map.h"
 #include "map/geometry.h"
 #include "output/output.h"
@@ -82,6 +84,11 @@ constexpr cmdline::Option Options[] = {
              "                         refuse conventional memory, the bank\n"
              "                         window mapping, or the mode set"},
     {.name = "--data", .value = "DIR", .help = "run in DIR, the folder that holds texlib3.raw and 3.pal"},
+    {.name = "--level",
+     .value = "FILE|NAME",
+     .help = "walk the level in FILE, or the installed level NAME\n"
+             "(levels/NAME.level where the data files are looked for),\n"
+             "instead of the built-in one"},
     // Either one is all that is read of the command line.
     {.name = "--help", .help = "show this text", .alias = "-h", .stops = true},
     {.name = "--version", .help = "show the version", .stops = true},
@@ -92,7 +99,7 @@ constexpr std::size_t HelpColumn = 18;
 std::string HelpText() {
     return "Usage: pillars-snap [--keys KEYS] [--keys-file FILE] [--png DIR] [--map DIR] [--sums FILE]\n"
            "                   [--gif FILE [--rate N] [--gif-scale N] [--gif-once]] [--adapter SETTINGS]\n"
-           "                   [--data DIR]\n"
+           "                   [--data DIR] [--level FILE|NAME]\n"
            "       pillars-snap --help | --version\n"
            "\n"
            "Runs the walk-through headless, exactly as pillars does: the same console\n"
@@ -114,8 +121,9 @@ std::string HelpText() {
            "A lone code:0 makes the program take the next key's 0 as its scan code, so\n"
            "that key's own scan code then counts as a key of its own: \"code:0 up\" gives\n"
            "three frames.\n"
-           "Exit code: the program's own; 2 for a bad command line, an unwritable output\n"
-           "or a --data folder it cannot enter.\n";
+           "Exit code: the program's own; 1 for a level that cannot be read (said as\n"
+           "FILE:LINE: what is wrong; nothing is run or written); 2 for a bad command\n"
+           "line, an unwritable output or a --data folder it cannot enter.\n";
 }
 
 struct OutputError {
@@ -207,9 +215,12 @@ std::optional<pictures::GifClipOptions> ClipOptions(const cmdline::Arguments& li
 struct SnapJob {
     std::vector<walks::ScriptedKey> walk;  // --keys-file's keys, then --keys'
     pc::AdapterConfig adapter;
-    std::string pngDir, mapDir, sumsPath, gifPath;
+    std::string pngDir, mapDir, sumsPath, gifPath, keysFile;
     pictures::GifClipOptions clipOptions;
     std::optional<std::string> data;  // --data DIR
+    std::optional<std::string> levelName;         // --level FILE|NAME
+    std::optional<levels::LevelFile> level;       // the level it names, once read
+    std::optional<walks::WalkLevel> walkedIn;     // the level --keys-file names
 };
 
 // The files the run writes as it goes, and the folders it writes pictures
@@ -233,12 +244,14 @@ bool AnsweredHelpOrVersion(const cmdline::Arguments& line) {
     return false;
 }
 
-// The keys of --keys-file, then those of --keys.
+// The keys of --keys-file, then those of --keys; walkedIn the level the
+// file names.
 std::optional<std::vector<walks::ScriptedKey>> ReadWalk(const std::string& keysFile, const std::string& keysText,
+                                                           std::optional<walks::WalkLevel>& walkedIn,
                                                            std::string& error) {
     std::vector<walks::ScriptedKey> walk;
     if (!keysFile.empty()) {
-        auto fileKeys = walks::ReadWalkFile(keysFile, error);
+        auto fileKeys = walks::ReadWalkFile(keysFile, error, &walkedIn);
         if (!fileKeys) return std::nullopt;
         walk = std::move(*fileKeys);
     }
@@ -260,8 +273,10 @@ std::optional<SnapJob> ReadJob(const cmdline::Arguments& line, std::string& erro
     }
     job.sumsPath = line.Value("--sums").value_or("");
     job.data = line.Value("--data");
+    job.levelName = line.Value("--level");
 
-    auto walk = ReadWalk(keysFile, keysText, error);
+    job.keysFile = keysFile;
+    auto walk = ReadWalk(keysFile, keysText, job.walkedIn, error);
     if (!walk) return std::nullopt;
     job.walk = std::move(*walk);
     auto adapter = frontends::ParseAdapter(adapterText, error);
@@ -278,6 +293,27 @@ std::optional<SnapJob> ReadJob(const cmdline::Arguments& line, std::string& erro
     if (!clipOptions) return std::nullopt;
     job.clipOptions = *clipOptions;
     return job;
+}
+
+// --level FILE|NAME read, looked for where the data files are; the level
+// given to the program, and a walk of another level said to be one. False,
+// as said on standard error, when the level cannot be read.
+bool ReadLevel(SnapJob& job) {
+    if (job.levelName) {
+        const frontends::DataSearch search = frontends::ThisProgramsDataSearch("pillars-snap");
+        const std::vector<std::string> folders =
+            frontends::LevelFolders(search, frontends::ChooseDataFolder(search, job.data));
+        std::string error;
+        job.level = frontends::LoadLevel(*job.levelName, folders, error);
+        if (!job.level) {
+            std::cerr << error << "\n";
+            return false;
+        }
+        levels::GiveToProgram(job.level->level, job.level->name);
+    }
+    const walks::WalkLevel here = frontends::WalkLevelOf(job.level ? &*job.level : nullptr);
+    std::cerr << frontends::OtherLevelLine("pillars-snap", job.keysFile, job.walkedIn, here);
+    return true;
 }
 
 // The clip, the picture folders and the sums file, ready for the first frame.
@@ -376,6 +412,7 @@ int main(int argc, char** argv) {
     if (AnsweredHelpOrVersion(*line)) return 0;
     std::optional<SnapJob> job = ReadJob(*line, error);
     if (!job) return Fail(error);
+    if (!ReadLevel(*job)) return 1;
     SnapOutputs outputs;
     if (!OpenOutputs(*job, outputs, error)) return Fail(error);
     const std::optional<int> code = RunInDataFolder(*job, outputs);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "frontends/level_choice.h"
 #include "output/output.h"
 #include "walks/walk_file.h"
 
@@ -14,7 +15,7 @@ namespace frontends {
 namespace {
 
 // --play FILE [--rate N]: false when the walk cannot be played, as said.
-bool ReadPlayedWalk(const CommandLine& line, walks::WalkSession& walk) {
+bool ReadPlayedWalk(const CommandLine& line, walks::WalkSession& walk, const walks::WalkLevel& here) {
     if (!line.play) return true;
     std::string error;
     double rate = walks::DefaultPlayRate;
@@ -26,11 +27,13 @@ bool ReadPlayedWalk(const CommandLine& line, walks::WalkSession& walk) {
         }
         rate = *asked;
     }
-    auto keys = walks::ReadWalkFile(*line.play, error);
+    std::optional<walks::WalkLevel> walkedIn;
+    auto keys = walks::ReadWalkFile(*line.play, error, &walkedIn);
     if (!keys) {
         std::fprintf(stderr, "pillars: %s\n", error.c_str());
         return false;
     }
+    std::fputs(OtherLevelLine("pillars", *line.play, walkedIn, here).c_str(), stderr);
     walk.Play(std::move(*keys), rate, *line.play);
     return true;
 }
@@ -51,10 +54,11 @@ bool OpenSums(walks::WalkSession& walk) {
 }
 
 // --record FILE: false when the file cannot be made, as said.
-bool OpenRecording(const CommandLine& line, walks::WalkSession& walk) {
+bool OpenRecording(const CommandLine& line, walks::WalkSession& walk, const walks::WalkLevel& here) {
     if (!line.record) return true;
     std::string error;
-    auto file = walks::WalkFile::Create(*line.record, error);
+    auto file = walks::WalkFile::Create(*line.record, error,
+                                        walks::WalkRecorder::DefaultHeader + walks::WalkLevelLine(here));
     if (!file) {
         std::fprintf(stderr, "pillars: %s\n", error.c_str());
         return false;
@@ -65,8 +69,8 @@ bool OpenRecording(const CommandLine& line, walks::WalkSession& walk) {
 
 }  // namespace
 
-bool SetUpWalk(const CommandLine& line, walks::WalkSession& walk) {
-    return ReadPlayedWalk(line, walk) && OpenSums(walk) && OpenRecording(line, walk);
+bool SetUpWalk(const CommandLine& line, walks::WalkSession& walk, const walks::WalkLevel& here) {
+    return ReadPlayedWalk(line, walk, here) && OpenSums(walk) && OpenRecording(line, walk, here);
 }
 
 }  // namespace frontends

@@ -1,15 +1,18 @@
 // What pillars does with walks and sums beside showing the program: the
-// walk of --play FILE [--rate N] read, the file of --record FILE and that of
-// PILLARS_SUMS=FILE opened, before anything runs.
+// walk of --play FILE [--rate N] read (and said to be one of another level
+// when it is), the file of --record FILE (which names the level walked) and
+// that of PILLARS_SUMS=FILE opened, before anything runs.
 #pragma once
 
 #include "frontends/pillars_options.h"
 #include "walks/session.h"
+#include "walks/walk_file.h"
 
 namespace frontends {
 
-// Sets walk up as the command line and the environment ask. False when a
-// walk cannot be read or a file cannot be made, as said on standard error.
-bool SetUpWalk(const CommandLine& line, walks::WalkSession& walk);
+// Sets walk up as the command line and the environment ask, in the level
+// here. False when a walk cannot be read or a file cannot be made, as said
+// on standard error.
+bool SetUpWalk(const CommandLine& line, walks::WalkSession& walk, const walks::WalkLevel& here);
 
 }  // namespace frontends

@@ -68,20 +68,29 @@ std::string Number(double v) {
     return text;
 }
 
-// A legend name for a texture's rings: "room", "pillar 2", "room, pillars
-// 1, 3" (ring 0 is the room, 1 to 4 the pillars).
-std::string RingsName(const std::vector<int>& rings) {
+// A legend name for the walls of a texture: "room", "pillar 2", "room,
+// pillars 1, 3", "rooms, 12 pillars, walls" (rings are indices of
+// map.rings; -1 stands for the walls in no ring).
+std::string RingsName(const MapGeometry& map, const std::vector<int>& rings) {
+    int roomRings = 0;
+    for (const MapRing& r : map.rings) roomRings += r.room;
     std::string room, pillars;
     int pillarCount = 0;
+    bool loose = false;
     for (int ring : rings) {
-        if (ring == 0) {
-            room = "room";
+        if (ring < 0) {
+            loose = true;
+        } else if (map.rings[ring].room) {
+            room = roomRings > 1 ? "rooms" : "room";
         } else {
-            pillars += (pillarCount++ ? ", " : "") + std::to_string(ring);
+            pillars += (pillarCount++ ? ", " : "") + std::to_string(map.rings[ring].pillar);
         }
     }
     std::string name = room;
-    if (pillarCount) name += (room.empty() ? "" : ", ") + std::string(pillarCount > 1 ? "pillars " : "pillar ") + pillars;
+    if (pillarCount > 4) pillars = std::to_string(pillarCount) + " pillars";
+    else if (pillarCount) pillars = std::string(pillarCount > 1 ? "pillars " : "pillar ") + pillars;
+    if (pillarCount) name += (name.empty() ? "" : ", ") + pillars;
+    if (loose) name += name.empty() ? "walls" : ", walls";
     return name;
 }
 
@@ -94,7 +103,7 @@ std::array<std::string, 5> TextureNames(const MapGeometry& map) {
         if (std::find(r.begin(), r.end(), w.ring) == r.end()) r.push_back(w.ring);
     }
     std::array<std::string, 5> names;
-    for (int t = 0; t < 5; ++t) names[t] = RingsName(rings[t]);
+    for (int t = 0; t < 5; ++t) names[t] = RingsName(map, rings[t]);
     return names;
 }
 
@@ -325,7 +334,7 @@ void DrawLevelName(Canvas& c) {
         }
     double y = bottom + 14 <= c.pic.areaBottom - 2 ? bottom + 14 : top - 5;
     if (right - left < 120)
-        c.out.push_back(HaloLabel({(left + right) / 2, y}, "the room", c.style.text, c.style.background, 11,
+        c.out.push_back(HaloLabel({(left + right) / 2, y}, c.map.levelName, c.style.text, c.style.background, 11,
                                   drawing::Shape::Centre));
 }
 
@@ -374,14 +383,17 @@ bool AllTooFarAhead(const MapGeometry& map) {
     return inCone && !near;
 }
 
+// Whether the eye is where the walls cannot be seen from: inside a pillar,
+// or outside the rooms.
+bool Lost(const MapGeometry& map) { return map.where.kind == MapWhere::Pillar || map.where.kind == MapWhere::Outside; }
+
 // Where the eye is, and why the screen is empty when it is.
 std::string WhereLine(const MapGeometry& map) {
     std::string where = DescribeWhere(map);
     if (map.drawnColumns > 0) return where;
     if (AllTooFarAhead(map))
         return "far outside: walls this far ahead (depth over " + std::to_string(EmptyDepth) + ") are not drawn";
-    bool lost = map.where.kind != MapWhere::Room;
-    return where + (lost ? "; nothing in view" : "; nothing in view: the screen is empty");
+    return where + (Lost(map) ? "; nothing in view" : "; nothing in view: the screen is empty");
 }
 
 // The status lines: the eye, the camera and the heading; how much the frame
@@ -396,11 +408,15 @@ void DrawStatusLines(Canvas& c) {
                               Format("(%.1f, %.1f)", map.camera.x, map.camera.y) + "   heading " +
                               std::to_string(map.heading) + "/2048, facing " + Compass(map.heading),
                           style.text, 12));
-    bool lost = map.where.kind != MapWhere::Room;
+    bool lost = Lost(map);
     bool empty = map.drawnColumns == 0;
     std::string shows = std::to_string(map.ownerWalls) + (map.ownerWalls == 1 ? " wall, " : " walls, ") +
                         std::to_string(map.drawnColumns) + "/640 columns";
-    c.out.push_back(Label({width - 8, 16}, shows, empty ? style.warning : style.mutedText, 11, drawing::Shape::Right));
+    // A level of one's own may reach further than the built-in room, and
+    // its longer coordinates fill the first line: the count goes below.
+    double showsAt = map.builtIn ? 16 : 33;
+    c.out.push_back(
+        Label({width - 8, showsAt}, shows, empty ? style.warning : style.mutedText, 11, drawing::Shape::Right));
     c.out.push_back(Label({8, 33}, WhereLine(map), lost || empty ? style.warning : style.mutedText, lost ? 12 : 11));
 }
 
@@ -424,15 +440,18 @@ void LegendText(Canvas& c, const LegendGrid& grid, int col, int row, std::string
 }
 
 // The first row: each texture in use, with the walls that carry it.
+// All five textures in use share the row in fifths, each named shorter.
 void LegendTextures(Canvas& c, const LegendGrid& grid) {
     std::array<std::string, 5> names = TextureNames(c.map);
+    const bool all = std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.empty(); });
     int col = 0;
-    for (int t = 0; t < 5 && col < 4; ++t) {
+    for (int t = 0; t < 5 && col < (all ? 5 : 4); ++t) {
         if (names[t].empty()) continue;
-        double x = grid.X(col, 0), y = grid.Y(0) - 1;
+        double x = all ? 8 + col * c.pic.width / 5.0 : grid.X(col, 0), y = grid.Y(0) - 1;
         FrontGlow(c.out, {{x, y}, {x + 22, y}}, {{0, 1}, {0, 1}}, c.style.texture[t]);
         c.out.push_back(Line({{x, y}, {x + 22, y}}, c.style.texture[t], 1.8));
-        LegendText(c, grid, col, 0, names[t] + " (texture " + std::to_string(t) + ")");
+        std::string number = all ? " (" + std::to_string(t) + ")" : " (texture " + std::to_string(t) + ")";
+        c.out.push_back(Label({x + 28, grid.Y(0)}, names[t] + number, c.style.text, 11));
         ++col;
     }
 }

@@ -1,38 +1,31 @@
 #include "map/geometry.h"
 
 #include <cmath>
+#include <map>
+#include <set>
+#include <utility>
 
 #include "app/camera.h"
+#include "levels/give.h"
 #include "platform/arith.h"
 #include "render/column_drawing.h"
 #include "render/ray_table.h"
 #include "render/wall_pass.h"
+#include "world/given_level.h"
 #include "world/level.h"
 
 namespace map {
 
-static_assert(MapWallCount == WallCount && MapColumns == ScreenWidth);
-static_assert(MapRingCount == RingCount);
+static_assert(MapColumns == ScreenWidth);
 
 namespace {
 
-// The ring a wall belongs to: 0 the room, 1 to 4 the pillars.
-int RingOf(int w) {
-    for (int r = 0; r < RingCount; ++r)
-        if (w >= LevelRings[r].First && w <= LevelRings[r].Last) return r;
-    return -1;
-}
-
-// The last wall of a ring's first turn round: 2*D walls from its first. The
-// walls after it, as pillar 4's wall 100, lie on walls already counted.
-int FirstTurnLast(const Ring& ring) { return ring.First + static_cast<int>(2 * ring.D) - 1; }
-
-// Even-odd test against the polygon of a ring's walls, once round.
-bool InsideRing(const Ring& ring, MapPoint p) {
+// Even-odd test against the polygon of a ring's walls.
+bool InsideRing(const std::vector<MapWall>& walls, const MapRing& ring, MapPoint p) {
     bool inside = false;
-    for (int w = ring.First; w <= FirstTurnLast(ring); ++w) {
-        double x1 = WorldWalls[w].X1, y1 = WorldWalls[w].Y1;
-        double x2 = WorldWalls[w].X2, y2 = WorldWalls[w].Y2;
+    for (int i : ring.walls) {
+        double x1 = walls[i].from.x, y1 = walls[i].from.y;
+        double x2 = walls[i].to.x, y2 = walls[i].to.y;
         if ((y1 > p.y) != (y2 > p.y) && p.x < x1 + (p.y - y1) * (x2 - x1) / (y2 - y1)) inside = !inside;
     }
     return inside;
@@ -42,7 +35,7 @@ MapWall WallOnMap(int w) {
     const Wall& wall = WorldWalls[w];
     MapWall m{};
     m.number = w;
-    m.ring = RingOf(w);
+    m.ring = -1;
     m.from = {double(wall.X1), double(wall.Y1)};
     m.to = {double(wall.X2), double(wall.Y2)};
     m.texture = wall.Texture;
@@ -104,60 +97,103 @@ void TraceColumns(MapGeometry& map) {
         if (w.columns > 0) ++map.ownerWalls;
 }
 
-// In a pillar, in the room, or outside it.
-MapWhere FindWhere(MapPoint eye) {
+// In a pillar, in a room, outside the rooms, or in the open where the
+// level has none.
+MapWhere FindWhere(const MapGeometry& map) {
+    bool rooms = false;
     MapWhere where = {MapWhere::Outside, 0};
-    if (InsideRing(LevelRings[0], eye)) where = {MapWhere::Room, 0};
-    for (int p = 1; p < RingCount; ++p)
-        if (InsideRing(LevelRings[p], eye)) where = {MapWhere::Pillar, p};
+    for (const MapRing& ring : map.rings) {
+        rooms = rooms || ring.room;
+        if (ring.room && where.kind == MapWhere::Outside && InsideRing(map.walls, ring, map.eye))
+            where = {MapWhere::Room, 0};
+    }
+    for (const MapRing& ring : map.rings)
+        if (!ring.room && InsideRing(map.walls, ring, map.eye)) where = {MapWhere::Pillar, ring.pillar};
+    if (where.kind == MapWhere::Outside && !rooms) where = {MapWhere::Open, 0};
     return where;
 }
 
 bool Same(MapPoint a, MapPoint b) { return a.x == b.x && a.y == b.y; }
 
-using MapWalls = std::array<MapWall, MapWallCount>;
+using Point = std::pair<double, double>;
 
-// The wall not yet taken that begins where wall i ends; -1 if none.
-int NextWall(const MapWalls& walls, const std::vector<bool>& taken, std::size_t i) {
-    for (std::size_t j = 0; j < walls.size(); ++j)
-        if (!taken[j] && Same(walls[j].from, walls[i].to)) return static_cast<int>(j);
+// The walls that begin, and those that end, at each point, in number order.
+struct WallEnds {
+    std::map<Point, std::vector<int>> from, to;
+
+    explicit WallEnds(const std::vector<MapWall>& walls) {
+        for (std::size_t j = 0; j < walls.size(); ++j) {
+            from[{walls[j].from.x, walls[j].from.y}].push_back(static_cast<int>(j));
+            to[{walls[j].to.x, walls[j].to.y}].push_back(static_cast<int>(j));
+        }
+    }
+};
+
+// The first wall of those at p that is not taken and not other; -1 if none.
+int FirstUntaken(const std::map<Point, std::vector<int>>& at, MapPoint p, const std::vector<bool>& taken,
+                 int other = -1) {
+    auto found = at.find({p.x, p.y});
+    if (found == at.end()) return -1;
+    for (int j : found->second)
+        if (!taken[j] && j != other) return j;
     return -1;
 }
 
-// The wall not yet taken, other than i, that ends where wall i begins; -1 if
-// none.
-int PreviousWall(const MapWalls& walls, const std::vector<bool>& taken, std::size_t i) {
-    for (std::size_t j = 0; j < walls.size(); ++j)
-        if (!taken[j] && j != i && Same(walls[j].to, walls[i].from)) return static_cast<int>(j);
-    return -1;
-}
+struct Chaining {
+    const std::vector<MapWall>& walls;
+    WallEnds ends;
+    std::vector<bool> taken;
+
+    explicit Chaining(const std::vector<MapWall>& w) : walls(w), ends(w), taken(w.size(), false) {}
+
+    // The wall not yet taken that begins where wall i ends; -1 if none.
+    int NextWall(std::size_t i) const { return FirstUntaken(ends.from, walls[i].to, taken); }
+    // The wall not yet taken, other than i, that ends where wall i begins;
+    // -1 if none.
+    int PreviousWall(std::size_t i) const { return FirstUntaken(ends.to, walls[i].from, taken, static_cast<int>(i)); }
+};
 
 // Where the chain through wall first starts: back from it until no wall
 // comes before, or the walls come round to one already passed.
-std::size_t ChainStart(const MapWalls& walls, const std::vector<bool>& taken, std::size_t first) {
+std::size_t ChainStart(const Chaining& c, std::size_t first) {
     std::size_t start = first;
-    std::vector<bool> seen(walls.size(), false);
-    seen[start] = true;
-    for (int p = PreviousWall(walls, taken, start); p >= 0 && !seen[p]; p = PreviousWall(walls, taken, start)) {
+    std::set<std::size_t> seen{start};
+    for (int p = c.PreviousWall(start); p >= 0 && !seen.count(static_cast<std::size_t>(p)); p = c.PreviousWall(start)) {
         start = static_cast<std::size_t>(p);
-        seen[start] = true;
+        seen.insert(start);
     }
     return start;
 }
 
 // The chain from wall start forward to its end, each wall taken on the way.
-WallChain FollowChain(const MapWalls& walls, std::vector<bool>& taken, std::size_t start) {
+WallChain FollowChain(Chaining& c, std::size_t start) {
     WallChain chain;
     std::size_t at = start;
-    taken[at] = true;
+    c.taken[at] = true;
     chain.walls.push_back(static_cast<int>(at));
-    for (int n = NextWall(walls, taken, at); n >= 0; n = NextWall(walls, taken, at)) {
+    for (int n = c.NextWall(at); n >= 0; n = c.NextWall(at)) {
         at = static_cast<std::size_t>(n);
-        taken[at] = true;
+        c.taken[at] = true;
         chain.walls.push_back(n);
     }
-    chain.closed = chain.walls.size() > 1 && Same(walls[at].to, walls[start].from);
+    chain.closed = chain.walls.size() > 1 && Same(c.walls[at].to, c.walls[start].from);
     return chain;
+}
+
+// Twice the area a closed chain encloses: negative when its walls run
+// clockwise on the map.
+double ChainArea(const std::vector<MapWall>& walls, const WallChain& chain) {
+    double area = 0;
+    for (int i : chain.walls) area += walls[i].from.x * walls[i].to.y - walls[i].to.x * walls[i].from.y;
+    return area;
+}
+
+// Where the level given to the program is walked, its name; "the room" is
+// the built-in level.
+std::string LevelName() {
+    if (GivenWallCount == 0) return "the room";
+    const std::string& name = levels::GivenLevelName();
+    return name.empty() ? "the level" : name;
 }
 
 }  // namespace
@@ -177,11 +213,15 @@ void FindColumnOwners(std::array<std::int16_t, MapColumns>& owner) {
 
 MapGeometry ComputeMapGeometry() {
     MapGeometry map{};
-    for (int w = 1; w <= WallCount; ++w) map.walls[w - 1] = WallOnMap(w);
+    map.walls.reserve(static_cast<std::size_t>(WallCount));
+    for (int w = 1; w <= WallCount; ++w) map.walls.push_back(WallOnMap(w));
+    map.rings = FindRings(map.walls, WallChains(map));
+    map.builtIn = GivenWallCount == 0;
+    map.levelName = LevelName();
     PlaceEye(map);
     FindColumnOwners(map.owner);
     TraceColumns(map);
-    map.where = FindWhere(map.eye);
+    map.where = FindWhere(map);
     return map;
 }
 
@@ -190,17 +230,40 @@ std::string DescribeWhere(const MapGeometry& map) {
         case MapWhere::Room: return "in the room";
         case MapWhere::Pillar:
             return "inside pillar " + std::to_string(map.where.pillar) + ": its walls show only their outer side";
+        case MapWhere::Open: return "in the open: no room's walls around the eye";
         case MapWhere::Outside: break;
     }
     return "outside the room: its walls show only their inner side";
 }
 
 std::vector<WallChain> WallChains(const MapGeometry& map) {
-    std::vector<bool> taken(map.walls.size(), false);
+    Chaining c(map.walls);
     std::vector<WallChain> chains;
     for (std::size_t first = 0; first < map.walls.size(); ++first)
-        if (!taken[first]) chains.push_back(FollowChain(map.walls, taken, ChainStart(map.walls, taken, first)));
+        if (!c.taken[first]) chains.push_back(FollowChain(c, ChainStart(c, first)));
     return chains;
+}
+
+std::vector<MapRing> FindRings(std::vector<MapWall>& walls, const std::vector<WallChain>& chains) {
+    std::vector<MapRing> rings;
+    std::map<std::pair<Point, Point>, int> ringWalls;  // a ring wall's endpoints, and its ring
+    int pillars = 0;
+    for (const WallChain& chain : chains) {
+        double area = chain.closed && chain.walls.size() >= 3 ? ChainArea(walls, chain) : 0;
+        if (area == 0) continue;
+        const int r = static_cast<int>(rings.size());
+        rings.push_back(MapRing{chain.walls, area < 0, area < 0 ? 0 : ++pillars});
+        for (int i : chain.walls) {
+            walls[i].ring = r;
+            ringWalls.emplace(std::pair{Point{walls[i].from.x, walls[i].from.y}, Point{walls[i].to.x, walls[i].to.y}}, r);
+        }
+    }
+    for (MapWall& w : walls) {
+        if (w.ring >= 0) continue;
+        auto on = ringWalls.find({Point{w.from.x, w.from.y}, Point{w.to.x, w.to.y}});
+        if (on != ringWalls.end()) w.ring = on->second;
+    }
+    return rings;
 }
 
 

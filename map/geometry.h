@@ -14,31 +14,46 @@
 
 namespace map {
 
-inline constexpr int MapWallCount = 100;
 inline constexpr int MapColumns = 640;
-inline constexpr int MapRingCount = 5;  // the room and the four pillars
 
 // A point of the level in world units, x to the right (east), y upward
 // (north): the picture's point type, in other units.
 using MapPoint = drawing::Point;
 
 struct MapWall {
-    int number;           // 1 to 100
-    int ring;             // the ring it belongs to: 0 the room, 1 to 4 the pillars
+    int number;           // 1 to the level's wall count
+    int ring;             // the ring it belongs to (an index of MapGeometry::rings), -1 for none
     MapPoint from, to;    // endpoint 1 and endpoint 2
     int texture;          // its texture number
     MapPoint front;       // unit normal pointing to the side it is seen from
     int columns;          // screen columns it owns in this frame
 };
 
-// Where the eye stands: in the room, inside a pillar, or outside the room.
+// A closed ring of walls, each ending where the next begins: a room, whose
+// walls run clockwise on the map and are seen from inside, or a pillar,
+// counter-clockwise and seen from outside. The built-in level has the room
+// and four pillars; a level file any number of them, and walls in no ring.
+struct MapRing {
+    std::vector<int> walls;  // indices of MapGeometry::walls, once round
+    bool room;               // seen from inside
+    int pillar;              // a pillar's number, from 1 in the order of their first walls; 0 for a room
+};
+
+// Where the eye stands: in a room, inside a pillar, outside every room, or
+// in the open of a level that has no room.
 struct MapWhere {
-    enum Kind { Room, Pillar, Outside } kind;
-    int pillar;  // 1 to 4 when inside a pillar
+    enum Kind { Room, Pillar, Outside, Open } kind;
+    int pillar;  // the pillar's number when inside one
 };
 
 struct MapGeometry {
-    std::array<MapWall, MapWallCount> walls;  // walls[i] is wall i + 1
+    std::vector<MapWall> walls;  // walls[i] is wall i + 1
+    std::vector<MapRing> rings;  // in the order of their first walls
+    // Whether the level is the built-in one (or one given to the program),
+    // and what the map calls it when it is small: "the room" for the
+    // built-in level, the name of a level given to the program.
+    bool builtIn = true;
+    std::string levelName;
 
     // The camera is where the keys move; the eye, the eye offset (554
     // units) south of it whatever the heading, is where the view is taken
@@ -85,6 +100,11 @@ struct WallChain {
 
 // The level's walls as chains, each wall in one.
 std::vector<WallChain> WallChains(const MapGeometry& map);
+
+// The closed rings among the chains, each wall of them once round (a wall
+// that lies on a ring's wall, as wall 100 of the built-in level on wall
+// 81, belongs to that ring too): the map's walls get their ring numbers.
+std::vector<MapRing> FindRings(std::vector<MapWall>& walls, const std::vector<WallChain>& chains);
 
 // A line of text that says where the eye is, and why the screen may be
 // dark: "inside the room", "outside the room: its walls face inward ...".

@@ -20,14 +20,15 @@ struct Refusal {
         Folder,      // a folder
         NotRegular,  // a FIFO, a device, a socket
         TooLarge,    // more bytes than the bound
-        Failed,      // could not be opened or read: error says why
+        CannotOpen,  // could not be opened: error says why
+        CannotRead,  // opened, but a read failed: error says why
     };
-    Kind kind = Failed;
-    int error = 0;  // the error number, for Missing, Folder (EISDIR) and Failed
+    Kind kind = CannotOpen;
+    int error = 0;  // the error number, for Missing, Folder (EISDIR) and the last two
 
-    // In words: the system's message for Missing, Folder and Failed ("Is a
-    // directory"), "not a regular file", "larger than N" (N as LimitInWords
-    // has it).
+    // In words: the system's message for Missing, Folder ("Is a directory")
+    // and the last two, "not a regular file", "larger than N" (N as
+    // LimitInWords has it).
     std::string Reason(std::size_t limit) const;
 };
 
@@ -39,5 +40,10 @@ std::string LimitInWords(std::size_t limit);
 bool ReadRegularFile(const std::string& path, std::size_t limit, std::string& bytes, Refusal& refusal);
 bool ReadRegularFile(const std::string& path, std::size_t limit, std::vector<std::uint8_t>& bytes,
                      Refusal& refusal);
+
+// The first count bytes of the regular file at path (all of a shorter
+// one), for a reader that says itself what is wrong with a longer file.
+// False with the refusal otherwise (never TooLarge).
+bool ReadRegularFileStart(const std::string& path, std::size_t count, std::string& bytes, Refusal& refusal);
 
 }  // namespace reading

@@ -11,3 +11,7 @@ i64 WallTextureColumn(i16 x, i16 w);
 // WallTextureColumn(xs[i], w) into columns[i] for count screen columns of
 // one wall: the same values, worked out several at a time.
 void WallTextureColumns(i16 w, const i16* xs, i32 count, i64* columns);
+
+// For the tests: WallTextureColumns without the vector instructions it
+// uses where the processor has them.
+extern bool TextureColumnsPlainly;

@@ -3,6 +3,12 @@
 #include "render/column_drawing.h"
 #include "render/texture_column.h"
 
+namespace {
+
+bool WallPassRuns = false;  // DrawAllWalls is drawing
+
+}  // namespace
+
 void DrawWall(i16 w) {
     // The columns that will be drawn, then their texture columns, then the
     // columns themselves. A wall covers each screen column once, so what
@@ -21,18 +27,20 @@ void DrawWall(i16 w) {
     });
     if (!walked) return;
 
-    u8 texture = WorldWalls[w].Texture;
     i64 columns[ScreenWidth];
     WallTextureColumns(w, xs, count, columns);
-    for (i32 i = 0; i < count; ++i) {
-        i64 u = columns[i];
-        if (u > 127) u = 127;
-        if (u < 0) u = 0;
-        QueueWallColumn(xs[i], tops[i], bottoms[i], depths[i], static_cast<i16>(u), texture);
-    }
-    DrawQueuedColumns();
+    QueueShownColumns(xs, tops, bottoms, depths, columns, count, WorldWalls[w].Texture);
+    if (!WallPassRuns) DrawQueuedColumns();
 }
 
 void DrawAllWalls() {
+    // The walls' columns wait in the queue until a column comes a second
+    // time or the last wall is queued: walls side by side (a pillar's, say)
+    // are filled together.
+    HoldTextures(true);
+    WallPassRuns = true;
     for (i16 w = 1; w <= WallCount; ++w) DrawWall(w);
+    WallPassRuns = false;
+    DrawQueuedColumns();
+    HoldTextures(false);
 }

@@ -2,10 +2,30 @@
 // them to the column primitive.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/arith.h"
 #include "render/projection.h"
 #include "render/ray_table.h"
 #include "world/level.h"
+
+// Of the columns 0 to count from a wall's first column on screen, where
+// its depth accumulator starts at depthAcc and steps by depthInc, those
+// that pass the near test: the stretch from to to (none when from > to).
+// False when the accumulator may wrap over these columns: only then is it
+// no straight line, and the test has to go column by column.
+inline bool NearColumns(i32 depthAcc, i32 depthInc, i32 count, i32& from, i32& to) {
+    i64 d = depthAcc, step = depthInc, e = EyeOffset;
+    i64 end = d + step * count;
+    if (end < INT32_MIN || end > INT32_MAX) return false;
+    from = 0;
+    to = count;
+    if (step > 0 && d <= e) from = static_cast<i32>(std::min<i64>((e - d) / step + 1, count + i64{1}));
+    if (step == 0 && d <= e) from = count + 1;
+    if (step < 0) to = d <= e ? -1 : static_cast<i32>(std::min<i64>((d - e - 1) / -step, count));
+    return true;
+}
 
 // Walks the screen columns of wall w as the wall pass draws them. The wall
 // is dropped, and false returned, when an endpoint lies exactly at the eye's
@@ -52,9 +72,26 @@ inline bool WalkWallColumns(i16 w, Column&& column) {
     }
     i32 last = screenX2 < ScreenWidth - 1 ? screenX2 : ScreenWidth - 1;
 
+    // The near test compares depth*128 with the eye offset itself, so the
+    // wall is cut about 4.33 units on the eye's side of the plane.
+    i32 from, to;
+    if (NearColumns(depthAcc, depthInc, last - x, from, to)) {
+        // The columns that pass are one stretch: those before it are
+        // stepped over at once and those after it not walked at all.
+        topAcc = Wrap32(topAcc + static_cast<i64>(topInc) * from);
+        bottomAcc = Wrap32(bottomAcc + static_cast<i64>(bottomInc) * from);
+        depthAcc = Wrap32(depthAcc + static_cast<i64>(depthInc) * from);
+        for (i32 k = from; k <= to; ++k) {
+            i16 top = Low16(Sar32(topAcc, 7)), bottom = Low16(Sar32(bottomAcc, 7));
+            i16 depth = Low16(Div32(depthAcc, 128));
+            column(static_cast<i16>(x + k), top, bottom, depth);
+            topAcc = Add32(topAcc, topInc);
+            bottomAcc = Add32(bottomAcc, bottomInc);
+            depthAcc = Add32(depthAcc, depthInc);
+        }
+        return true;
+    }
     for (; x <= last; ++x) {
-        // The near test compares depth*128 with the eye offset itself, so the
-        // wall is cut about 4.33 units on the eye's side of the plane.
         if (depthAcc > EyeOffset) {
             i16 top = Low16(Sar32(topAcc, 7)), bottom = Low16(Sar32(bottomAcc, 7));
             i16 depth = Low16(Div32(depthAcc, 128));

@@ -21,6 +21,12 @@ if [ ${#build_packages[@]} -lt 5 ]; then
 fi
 build_packages=(make g++ "${build_packages[@]}")
 
+# What the Windows build needs (scripts/windows): the mingw-w64 toolchain,
+# Wine and NSIS, and what the libraries' own builds run.
+windows_packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
+    wine64 nsis zip cmake ninja-build meson pkg-config make autoconf automake libtool gtk-doc-tools nasm
+    dpkg-dev)
+
 install_missing() {
     local missing=()
     local pkg
@@ -39,11 +45,17 @@ install_missing() {
 }
 
 # Fetches Debian's source packages named after DEST into DEST/NAME (the
-# upstream source with Debian's patches applied), for the parts of the web
-# build that compile a library of theirs to WebAssembly. The deb-src entries
-# are made from the machine's own deb entries in a private apt folder, for
-# this call only: the machine's apt configuration is not changed. A package
-# fetched before is kept.
+# upstream source with Debian's patches applied), for the builds that compile
+# a library of theirs themselves (the web page's WebAssembly, the Windows
+# programs' libraries). The deb-src entries are made from the machine's own
+# deb entries in a private apt folder, for this call only: the machine's apt
+# configuration is not changed. A package fetched before is kept.
+# DEST/NAME/.debian-version holds the source package's version.
+#
+# Should Debian's own part of a source package be missing from the archive
+# while its upstream tarball is there (pixman 0.42.2-1's diff.gz, say), the
+# upstream tarball is unpacked alone, with a warning, and
+# DEST/NAME/.debian-upstream-only says so: it then has no debian/ folder.
 #
 #   fetch_debian_source DEST NAME...
 fetch_debian_source() {
@@ -77,16 +89,39 @@ fetch_debian_source() {
     # is not in the next one's way.
     apt-get "${opts[@]}" update >/dev/null || return 1
     for name in "${missing[@]}"; do
-        (cd "$apt/download" && apt-get "${opts[@]}" source --download-only "$name" >/dev/null) || return 1
+        local fetched=1
+        (cd "$apt/download" && apt-get "${opts[@]}" source --download-only "$name" >/dev/null 2>"$apt/errors") ||
+            fetched=0
         local dsc
-        dsc=$(ls "$apt/download/${name}"_*.dsc | head -n 1) || return 1
+        dsc=$(ls "$apt/download/${name}"_*.dsc 2>/dev/null | head -n 1)
+        [ -n "$dsc" ] || { cat "$apt/errors" >&2; return 1; }
         rm -rf "$dest/$name.part"
-        dpkg-source --no-check -x "$dsc" "$dest/$name.part" >/dev/null || return 1
+        if [ "$fetched" -eq 1 ]; then
+            dpkg-source --no-check -x "$dsc" "$dest/$name.part" >/dev/null || return 1
+            # dpkg-source leaves copies of the tarballs beside what it unpacked.
+            rm -f "$dest"/*.orig.tar.* "$dest"/*.orig-*.tar.* "$dest"/*.debian.tar.* "$dest"/*.diff.gz "$dest"/*.dsc
+        else
+            unpack_upstream_only "$dsc" "$dest/$name.part" || { cat "$apt/errors" >&2; return 1; }
+        fi
+        sed -n 's/^Version: *//p' "$dsc" >"$dest/$name.part/.debian-version" || return 1
         mv "$dest/$name.part" "$dest/$name" || return 1
     done
-    # dpkg-source leaves copies of the tarballs beside what it unpacked.
-    rm -f "$dest"/*.orig.tar.* "$dest"/*.debian.tar.* "$dest"/*.dsc
     rm -rf "$apt"
+}
+
+# Unpacks the upstream tarball of the source package DSC (which apt has
+# fetched and checked beside it) into DIR, without Debian's part, which could
+# not be fetched. Fails if the upstream tarball is missing too.
+#
+#   unpack_upstream_only DSC DIR
+unpack_upstream_only() {
+    local dsc=$1 dir=$2 orig
+    orig=$(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]* [0-9]* \(.*\.orig\.tar\.[a-z0-9]*\)$/\1/p' "$dsc" | head -n 1)
+    [ -n "$orig" ] && [ -f "$(dirname "$dsc")/$orig" ] || return 1
+    echo "Warning: Debian's changes to $(basename "$dsc" .dsc) could not be fetched; using its upstream source alone" >&2
+    mkdir -p "$dir" || return 1
+    tar -xf "$(dirname "$dsc")/$orig" -C "$dir" --strip-components=1 || return 1
+    echo "$orig" >"$dir/.debian-upstream-only"
 }
 
 # The libraries the web page's build compiles to WebAssembly from Debian's

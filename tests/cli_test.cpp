@@ -15,6 +15,8 @@
 #include <string_view>
 #include <thread>
 
+#include "levels/built_in_level.h"
+#include "levels/digest.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"
 #include "run_program.h"
@@ -51,7 +53,7 @@ TEST(CommandLine, VersionIsTheProjectsEverywhere) {
     }
 }
 
-const std::string Usage = "\nUsage: pillars [--help] [--version] [--record FILE] [--play FILE] [--rate N] [--data DIR] [--fullscreen] [--window WxH] [--scale N]\n";
+const std::string Usage = "\nUsage: pillars [--help] [--version] [--record FILE] [--play FILE] [--rate N] [--data DIR] [--level FILE|NAME] [--fullscreen] [--window WxH] [--scale N]\n";
 
 TEST(CommandLine, HelpGoesToStandardOutput) {
     for (const char* path : {PILLARS, PILLARS_SNAP, PILLARS_MAKE_ASSETS, PILLARS_TEXTURES}) {
@@ -616,9 +618,11 @@ std::vector<std::string> Leftovers(const fs::path& dir) {
     return names;
 }
 
+// A recorded walk's first lines, the level it was walked in last.
 const std::string WalkHeader =
     "# A walk through pillars, one key per line (*N: N times).\n"
-    "# Replay it: pillars-snap --keys-file FILE\n";
+    "# Replay it: pillars-snap --keys-file FILE\n"
+    "# level built-in sha256 " + levels::Sha256Hex(levels::BuiltInLevelText()) + "\n";
 
 // A run that does not start leaves the walk and sums files that were there
 // byte for byte, and nothing beside them.
@@ -820,6 +824,8 @@ TEST(EveryProgramsOutputs, PastTheLimitOnFileSizesAreSaidAndLeaveNothing) {
          "File too large"},
         {"pillars-make-icons", PILLARS_MAKE_ICONS, {"sheet.png", "0", "0", "64", "out", "48"}, "out/48.png", 1,
          "pillars-make-icons: out/48.png: cannot write it: File too large\n"},
+        {"pillars-level export", PILLARS_LEVEL, {"export", "out/room.level", "--force"}, "out/room.level", 1,
+         "File too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -895,6 +901,7 @@ TEST(CommandLine, PlayedAndRecordedWalkGivesPillarsSnapsFrames) {
     EXPECT_EQ(ReadAll("recorded.txt"),
               "# A walk through pillars, one key per line (*N: N times).\n"
               "# Replay it: pillars-snap --keys-file FILE\n"
+              "# level built-in sha256 " + levels::Sha256Hex(levels::BuiltInLevelText()) + "\n"
               "up*3\nleft*2\nright\ncode:0\nup\nesc\n");
     Result snap = RunExecutable(PILLARS_SNAP, {"--keys-file", "recorded.txt", "--sums", "snap-sums.txt"});
     EXPECT_EQ(snap.code, 0) << snap.err;

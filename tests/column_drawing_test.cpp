@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "assets/texture_library.h"
 #include "render/column_drawing.h"
+#include "fill_modes.h"
 
 namespace {
 
@@ -159,8 +161,8 @@ TEST(QueuedRuns, DrawAsEachColumnAlone) {
     };
     std::vector<u8> alone(FrameSize);
     for (const Case& c : cases)
-        for (bool bytesOnly : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.what << (bytesOnly ? ", a byte at a time" : ""));
+        for (const FillMode& mode : FillModes) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << mode.name);
             std::memset(BackBuffer, 0xEE, FrameSize);
             ClearColumnDepth();
             for (int l = 0; l < c.width; ++l)
@@ -169,12 +171,11 @@ TEST(QueuedRuns, DrawAsEachColumnAlone) {
             std::copy(BackBuffer, BackBuffer + FrameSize, alone.begin());
             std::memset(BackBuffer, 0xEE, FrameSize);
             ClearColumnDepth();
-            FillBytesOnly = bytesOnly;
+            FillingAs filling(mode);
             for (int l = 0; l < c.width; ++l)
                 QueueWallColumn(static_cast<i16>(c.x + l), static_cast<i16>(c.top), static_cast<i16>(c.bottom), 100,
                                 static_cast<i16>(c.u(l)), c.texture(l));
             DrawQueuedColumns();
-            FillBytesOnly = false;
             for (int i = 0; i < FrameSize; ++i)
                 ASSERT_EQ(BackBuffer[i], alone[i]) << "pixel (" << i % 640 << ", " << i / 640 << ")";
         }
@@ -207,8 +208,8 @@ TEST(QueuedSlants, DrawAsEachColumnAlone) {
     };
     std::vector<u8> alone(FrameSize);
     for (const Case& c : cases)
-        for (bool bytesOnly : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.what << (bytesOnly ? ", a byte at a time" : ""));
+        for (const FillMode& mode : FillModes) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << mode.name);
             auto draw = [&](bool queued) {
                 std::memset(BackBuffer, 0xEE, FrameSize);
                 ClearColumnDepth();
@@ -221,12 +222,91 @@ TEST(QueuedSlants, DrawAsEachColumnAlone) {
             };
             draw(false);
             std::copy(BackBuffer, BackBuffer + FrameSize, alone.begin());
-            FillBytesOnly = bytesOnly;
+            FillingAs filling(mode);
             draw(true);
-            FillBytesOnly = false;
             for (int i = 0; i < FrameSize; ++i)
                 ASSERT_EQ(BackBuffer[i], alone[i]) << "pixel (" << i % 640 << ", " << i / 640 << ")";
         }
+}
+
+// Columns queued a wall at a time, as the wall pass queues them (only those
+// that show, each screen column once a wall, left to right), against each
+// column drawn on its own: spans repeated over neighbours, cut at both
+// edges, longer than 32768 rows; texture columns outside 0..127; walls that
+// go on where the one before ended, with the same rows or others, queued
+// before the queue is drawn; more columns than the queue holds.
+TEST(QueuedWalls, DrawAsEachColumnAlone) {
+    for (int i = 0; i < TextureCount * 16384; ++i) TextureLibrary[i] = static_cast<u8>(i * 11 + i / 128 * 5 + i / 16384);
+    std::mt19937 rng(7);
+    auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)); };
+    struct Column {
+        i16 x, top, bottom, depth;
+        i64 u;
+    };
+    std::vector<u8> alone(FrameSize);
+    std::vector<i16> aloneDepth(ScreenWidth);
+    int goneOn = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::vector<Column>> walls(pick(1, 4));
+        std::vector<u8> textures;
+        int x = 0, top = 0, height = 0;
+        for (std::size_t w = 0; w < walls.size(); ++w) {
+            textures.push_back(static_cast<u8>(pick(0, TextureCount - 1)));
+            if (w == 0 || x >= ScreenWidth || pick(0, 2) == 0) {
+                x = pick(0, 600);
+                top = pick(-40000, 470);
+                height = pick(0, 9) == 0 ? pick(32768, 40000) : pick(1, 600);
+            } else {
+                ++goneOn;
+                if (pick(0, 1) == 0) top += pick(-1, 1);
+            }
+            for (int n = pick(1, 700); n > 0 && x < ScreenWidth; --n, ++x) {
+                if (pick(0, 3) == 0) top += pick(-2, 2);
+                if (pick(0, 3) == 0) height += pick(-2, 2);
+                if (pick(0, 15) == 0) x += pick(1, 3);
+                if (x >= ScreenWidth) break;
+                i16 top16 = static_cast<i16>(std::clamp(top, -32768, 32767));
+                i16 bottom16 = static_cast<i16>(std::clamp(top + height - 1, -32768, 32767));
+                walls[w].push_back(Column{static_cast<i16>(x), top16, bottom16, static_cast<i16>(pick(-200, 3000)),
+                                          pick(-300, 300)});
+            }
+        }
+        auto draw = [&](bool queued) {
+            std::memset(BackBuffer, 0xEE, FrameSize);
+            ClearColumnDepth();
+            for (std::size_t w = 0; w < walls.size(); ++w) {
+                std::vector<i16> xs, tops, bottoms, depths;
+                std::vector<i64> us;
+                for (const Column& c : walls[w]) {
+                    if (!queued) {
+                        i16 u = static_cast<i16>(std::clamp<i64>(c.u, 0, 127));
+                        DrawWallColumn(c.x, c.top, c.bottom, c.depth, u, textures[w]);
+                    } else if (WallColumnShows(c.x, c.top, c.bottom, c.depth)) {
+                        xs.push_back(c.x);
+                        tops.push_back(c.top);
+                        bottoms.push_back(c.bottom);
+                        depths.push_back(c.depth);
+                        us.push_back(c.u);
+                    }
+                }
+                if (queued)
+                    QueueShownColumns(xs.data(), tops.data(), bottoms.data(), depths.data(), us.data(),
+                                      static_cast<i32>(xs.size()), textures[w]);
+            }
+            if (queued) DrawQueuedColumns();
+        };
+        draw(false);
+        std::copy(BackBuffer, BackBuffer + FrameSize, alone.begin());
+        std::copy(std::begin(ColumnDepth), std::end(ColumnDepth), aloneDepth.begin());
+        for (const FillMode& mode : FillModes) {
+            FillingAs filling(mode);
+            draw(true);
+            ASSERT_EQ(0, std::memcmp(BackBuffer, alone.data(), FrameSize)) << mode.name;
+            ASSERT_TRUE(std::equal(aloneDepth.begin(), aloneDepth.end(), ColumnDepth));
+        }
+    }
+    EXPECT_GT(goneOn, 100);
 }
 
 }  // namespace

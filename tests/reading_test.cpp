@@ -33,11 +33,11 @@ TEST(ReadRegularFile, ReadsARegularFileWithinItsBoundAndRefusesAllElseAtOnce) {
         std::string reason;
     };
     const Case cases[] = {
-        {"a file", "file", 100, true, "some text\n", Refusal::Failed, ""},
-        {"a file at its bound", "file", 10, true, "some text\n", Refusal::Failed, ""},
+        {"a file", "file", 100, true, "some text\n", Refusal::CannotOpen, ""},
+        {"a file at its bound", "file", 10, true, "some text\n", Refusal::CannotOpen, ""},
         {"a file past its bound", "file", 9, false, "", Refusal::TooLarge, "larger than 9 bytes"},
-        {"an empty file", "empty", 0, true, "", Refusal::Failed, ""},
-        {"a symlink to a file", "link", 100, true, "some text\n", Refusal::Failed, ""},
+        {"an empty file", "empty", 0, true, "", Refusal::CannotOpen, ""},
+        {"a symlink to a file", "link", 100, true, "some text\n", Refusal::CannotOpen, ""},
         {"no file", "missing", 100, false, "", Refusal::Missing, "No such file or directory"},
         {"a path through a file", "file/more", 100, false, "", Refusal::Missing, "Not a directory"},
         {"a folder", "folder", 100, false, "", Refusal::Folder, "Is a directory"},
@@ -45,10 +45,10 @@ TEST(ReadRegularFile, ReadsARegularFileWithinItsBoundAndRefusesAllElseAtOnce) {
         {"/dev/zero", "/dev/zero", 1 << 20, false, "", Refusal::NotRegular, "not a regular file"},
         {"a symlink to /dev/null", "null", 100, false, "", Refusal::NotRegular, "not a regular file"},
         // A file the system tells no size of, read to its end all the same.
-        {"a file of /proc", "/proc/self/cmdline", 1 << 20, true, "*", Refusal::Failed, ""},
+        {"a file of /proc", "/proc/self/cmdline", 1 << 20, true, "*", Refusal::CannotOpen, ""},
         {"a file of /proc past its bound", "/proc/self/cmdline", 4, false, "", Refusal::TooLarge,
          "larger than 4 bytes"},
-        {"a file that cannot be read", "/proc/self/mem", 1 << 20, false, "", Refusal::Failed, "Input/output error"},
+        {"a file that cannot be read", "/proc/self/mem", 1 << 20, false, "", Refusal::CannotRead, "Input/output error"},
     };
     WorkFolder folder;
     WriteFile("file", "some text\n");
@@ -107,6 +107,25 @@ TEST(ReadRegularFile, AWholeLargeFileIntoBytes) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
     EXPECT_FALSE(reading::ReadRegularFile("large", text.size() - 1, bytes, refusal));
     EXPECT_EQ(refusal.kind, Refusal::TooLarge);
+    EXPECT_TRUE(bytes.empty());
+}
+
+// The start of a file, for a reader that tells itself what is wrong with a
+// longer one; the rest as for a whole file.
+TEST(ReadRegularFileStart, TheFirstBytesOfALongerFile) {
+    WorkFolder folder;
+    WriteFile("file", "0123456789");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    std::string bytes;
+    Refusal refusal;
+    ASSERT_TRUE(reading::ReadRegularFileStart("file", 4, bytes, refusal));
+    EXPECT_EQ(bytes, "0123");
+    ASSERT_TRUE(reading::ReadRegularFileStart("file", 100, bytes, refusal));
+    EXPECT_EQ(bytes, "0123456789");
+    EXPECT_FALSE(reading::ReadRegularFileStart("fifo", 100, bytes, refusal));
+    EXPECT_EQ(refusal.kind, Refusal::NotRegular);
+    EXPECT_FALSE(reading::ReadRegularFileStart("/dev/zero", 100, bytes, refusal));
+    EXPECT_EQ(refusal.kind, Refusal::NotRegular);
     EXPECT_TRUE(bytes.empty());
 }
 

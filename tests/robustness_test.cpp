@@ -23,6 +23,7 @@
 #include "app/camera.h"
 #include "app/program.h"
 #include "assets/texture_library.h"
+#include "fill_modes.h"
 #include "pc_test_support.h"
 #include "platform/machine.h"
 #include "render/column_drawing.h"
@@ -296,15 +297,15 @@ TEST(ColumnQueue, SameFrameAsOneColumnAtATime) {
         std::memcpy(depthOneByOne.data(), ColumnDepth, sizeof ColumnDepth);
 
         // The queue fills with vector instructions where the machine has
-        // them; the byte-at-a-time filling must come to the same frame.
-        for (bool bytesOnly : {false, true}) {
-            FillBytesOnly = bytesOnly;
+        // them; the narrower and the byte-at-a-time filling must come to the
+        // same frame.
+        for (const FillMode& mode : FillModes) {
+            FillingAs filling(mode);
             std::memcpy(BackBuffer, startFrame.data(), FrameSize);
             std::memcpy(ColumnDepth, startDepth.data(), sizeof ColumnDepth);
             for (const Column& c : columns) QueueWallColumn(c.x, c.top, c.bottom, c.depth, c.u, c.texture);
             DrawQueuedColumns();
-            FillBytesOnly = false;
-            ASSERT_EQ(0, std::memcmp(BackBuffer, oneByOne.data(), FrameSize)) << "bytes only: " << bytesOnly;
+            ASSERT_EQ(0, std::memcmp(BackBuffer, oneByOne.data(), FrameSize)) << mode.name;
             ASSERT_EQ(0, std::memcmp(ColumnDepth, depthOneByOne.data(), sizeof ColumnDepth));
         }
     }

@@ -31,6 +31,9 @@ TEST(ParseSettings, GoodLines) {
                                                         s.keys.ArrowForKeypad(8) == frontends::KeyBindings::Up; }},
         {"left =", [](const Settings& s) { return !s.keys.ArrowForChar('a') && !s.keys.ArrowForKeypad(4); }},
         {"# only a comment", [](const Settings& s) { return s.mouseStep == 8 && !s.fullScreen; }},
+        {"level = hall", [](const Settings& s) { return s.level == "hall"; }},
+        {"level = my levels/a room.level  # spaces inside",
+         [](const Settings& s) { return s.level == "my levels/a room.level"; }},
     };
     for (const GoodLine& c : cases) {
         SCOPED_TRACE(c.line);
@@ -62,6 +65,7 @@ TEST(ParseSettings, TheDefaults) {
     EXPECT_EQ(s.keys.ArrowForKeypad(6), Right);
     EXPECT_FALSE(s.keys.ArrowForKeypad(5));
     EXPECT_FALSE(s.keys.ArrowForChar('x'));
+    EXPECT_FALSE(s.level);
 }
 
 struct BadLine {
@@ -80,6 +84,7 @@ TEST(ParseSettings, BadLinesAreNamedAndPassedOver) {
         {"gamepad-dead-zone = 95", "gamepad-dead-zone: \"95\" is not a percentage from 0 to 90"},
         {"up = w, shift", "up: \"shift\" is not a key (a letter, a digit, or kp0 to kp9)"},
         {"jump = space", "unknown setting \"jump\""},
+        {"level =", "level: a level file or the name of an installed level is needed"},
         {"fullscreen", "\"fullscreen\" is not name = value"},
     };
     for (const BadLine& c : cases) {
@@ -92,6 +97,26 @@ TEST(ParseSettings, BadLinesAreNamedAndPassedOver) {
         EXPECT_EQ(s.mouseStep, 5);
         EXPECT_TRUE(s.mapShown);
     }
+}
+
+// A level named in the settings file: a name as it is, a file from the
+// settings file's folder, or from the home folder after ~/.
+TEST(SettingsLevelPath, NamesStayFilesAreTheSettingsFilesFolders) {
+    const std::string settings = "/home/u/.config/pillars/pillars.conf";
+    struct Case {
+        const char* level;
+        const char* path;
+    } cases[] = {
+        {"hall", "hall"},
+        {"hall.level", "hall.level"},
+        {"/srv/levels/x.level", "/srv/levels/x.level"},
+        {"levels/x.level", "/home/u/.config/pillars/levels/x.level"},
+        {"./x.level", "/home/u/.config/pillars/./x.level"},
+        {"~/rooms/x.level", "/home/u/rooms/x.level"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(frontends::SettingsLevelPath(c.level, settings, "/home/u"), c.path) << c.level;
+    EXPECT_EQ(frontends::SettingsLevelPath("~/x.level", settings, ""), "~/x.level");
+    EXPECT_EQ(frontends::SettingsLevelPath("a/x.level", "pillars.conf", "/home/u"), "a/x.level");
 }
 
 TEST(SettingsPath, FromXdgConfigHomeElseHome) {

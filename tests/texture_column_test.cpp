@@ -196,13 +196,20 @@ TEST(WallTextureColumns, SameAsOneColumnAtATime) {
         i16 xs[ScreenWidth];
         i32 count = pick(1, 40);
         for (i32 j = 0; j < count; ++j) xs[j] = static_cast<i16>(std::clamp(x0 + j - 20, 0, 639));
-        i64 together[ScreenWidth];
-        WallTextureColumns(7, xs, count, together);
-        for (i32 j = 0; j < count; ++j) {
-            i64 alone = WallTextureColumn(xs[j], 7);
-            ASSERT_EQ(together[j], alone) << "column " << xs[j];
-            if (alone == 255) ++parallel;
-            if (alone - WorldWalls[7].UStart >= (1 << 20) || alone - WorldWalls[7].UStart <= -(1 << 20)) ++large;
+        // With the vector instructions where the processor has them, and
+        // without.
+        for (bool plainly : {false, true}) {
+            i64 together[ScreenWidth];
+            TextureColumnsPlainly = plainly;
+            WallTextureColumns(7, xs, count, together);
+            TextureColumnsPlainly = false;
+            for (i32 j = 0; j < count; ++j) {
+                i64 alone = WallTextureColumn(xs[j], 7);
+                ASSERT_EQ(together[j], alone) << "column " << xs[j] << (plainly ? ", plainly" : "");
+                if (plainly) continue;
+                if (alone == 255) ++parallel;
+                if (alone - WorldWalls[7].UStart >= (1 << 20) || alone - WorldWalls[7].UStart <= -(1 << 20)) ++large;
+            }
         }
     }
     EXPECT_GT(parallel, 100);

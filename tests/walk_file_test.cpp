@@ -225,6 +225,52 @@ TEST(WalkRecorder, TheFileKeepsEveryPressAsItComes) {
     EXPECT_EQ(error, "no/such/folder/walk.txt: No such file or directory");
 }
 
+// The level line: read back from a recorded walk's header, passed over as
+// a comment by the key reader, and found only when it is one.
+TEST(WalkLevel, TheLineNamesTheLevelAndItsDigest) {
+    const std::string hex(64, 'a'), other = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+    EXPECT_EQ(walks::WalkLevelLine({"hall", hex}), "# level hall sha256 " + hex + "\n");
+    EXPECT_EQ(walks::WalkLevelLine({"a\nb c", hex}), "# level a?b c sha256 " + hex + "\n");
+    struct Case {
+        std::string text;
+        std::optional<std::string> name, sha;
+    } cases[] = {
+        {"# level hall sha256 " + hex + "\nup\n", "hall", hex},
+        {"up\n# level my room sha256 " + other + "\r\n# level b sha256 " + hex + "\n", "my room", other},
+        {"# level odd sha256 name sha256 " + hex + "\n", "odd sha256 name", hex},
+        {"# level  sha256 " + hex + "\n", "", hex},
+        {"# level hall sha256 " + hex.substr(1) + "\n", {}, {}},
+        {"# level hall sha256 " + std::string(64, 'A') + "\n", {}, {}},
+        {"# level hall " + hex + "\n", {}, {}},
+        {"#level hall sha256 " + hex + "\n", {}, {}},
+        {"up # level hall sha256 " + hex + "\n", {}, {}},
+        {"", {}, {}},
+    };
+    for (const Case& c : cases) {
+        auto level = walks::FindWalkLevel(c.text);
+        ASSERT_EQ(level.has_value(), c.name.has_value()) << c.text;
+        if (!level) continue;
+        EXPECT_EQ(level->name, *c.name);
+        EXPECT_EQ(level->sha256, *c.sha);
+    }
+    WorkFolder folder;
+    std::string error;
+    auto file = walks::WalkFile::Create("walk.txt", error, walks::WalkRecorder::DefaultHeader +
+                                                                walks::WalkLevelLine({"hall", hex}));
+    ASSERT_TRUE(file) << error;
+    ASSERT_TRUE(file->Press(Up, error)) << error;
+    ASSERT_TRUE(file->Close(error)) << error;
+    std::optional<walks::WalkLevel> level;
+    auto keys = walks::ReadWalkFile("walk.txt", error, &level);
+    ASSERT_TRUE(keys) << error;
+    EXPECT_EQ(Codes(walks::ExpandKeys(*keys)), (std::vector<int>{0, 72}));
+    ASSERT_TRUE(level);
+    EXPECT_EQ(level->name, "hall");
+    WriteFile("old.txt", "up*3\n");
+    ASSERT_TRUE(walks::ReadWalkFile("old.txt", error, &level)) << error;
+    EXPECT_FALSE(level);
+}
+
 TEST(WalkRecorder, APipeGetsWholeLines) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);

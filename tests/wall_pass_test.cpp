@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -13,9 +14,11 @@
 #include "render/ray_table.h"
 #include "render/texture_column.h"
 #include "render/wall_pass.h"
+#include "fill_modes.h"
 #include "world/level.h"
 #include "world/rotation.h"
 #include "world/view_transform.h"
+#include "plain_wall_pass.h"
 
 namespace {
 
@@ -133,6 +136,44 @@ TEST(DrawWall, NearTestUsesTheEyeOffsetItself) {
     EXPECT_EQ(ColumnDepth[335], -3);
 }
 
+// The stretch of columns NearColumns finds is the set of columns whose
+// depth accumulator passes the near test one at a time: rising, falling
+// and level accumulators, the cut at the first, the last and no column,
+// accumulators at the edges of the 32-bit range; and those that would wrap
+// are left to the column-by-column test.
+TEST(NearColumns, SameColumnsAsTheTestOneAtATime) {
+    BuildRayTable();
+    std::mt19937 rng(34);
+    auto pick = [&](i64 lo, i64 hi) { return lo + static_cast<i64>(rng() % static_cast<u64>(hi - lo + 1)); };
+    int cut = 0, wrapping = 0;
+    for (int i = 0; i < 200000; ++i) {
+        i32 count = static_cast<i32>(pick(0, 639));
+        i32 inc = static_cast<i32>(i % 5 == 0 ? pick(INT32_MIN, INT32_MAX) : i % 5 == 1 ? pick(-3, 3) : pick(-5000, 5000));
+        i64 cutAt = pick(-20, count + 20);  // the column near which the accumulator passes -554
+        i64 start = i % 7 == 0 ? pick(INT32_MIN, INT32_MAX) : EyeOffset - inc * cutAt + pick(-2, 2);
+        i32 acc = static_cast<i32>(std::clamp<i64>(start, INT32_MIN, INT32_MAX));
+        i32 from, to;
+        bool straight = NearColumns(acc, inc, count, from, to);
+        i64 end = acc + static_cast<i64>(inc) * count;
+        ASSERT_EQ(straight, end >= INT32_MIN && end <= INT32_MAX) << acc << " " << inc << " " << count;
+        if (!straight) {
+            ++wrapping;
+            continue;
+        }
+        i32 d = acc;
+        bool some = false, none = false;
+        for (i32 k = 0; k <= count; ++k, d = Add32(d, inc)) {
+            bool passes = d > EyeOffset;
+            ASSERT_EQ(passes, k >= from && k <= to) << "column " << k << " of " << acc << " + k " << inc;
+            some = some || passes;
+            none = none || !passes;
+        }
+        if (some && none) ++cut;
+    }
+    EXPECT_GT(cut, 50000);
+    EXPECT_GT(wrapping, 10000);
+}
+
 TEST(DrawWall, ParallelRayIsDrawnAsColumn127) {
     DrawOneWall(0, 100, 0, 500);
     EXPECT_EQ(ColumnDepth[320], 100);
@@ -149,18 +190,6 @@ TEST(DrawWall, EndpointAtTheEyesDepthSkipsTheWall) {
     ViewWalls[9] = Wall{-100, 1000, 100, -554, 0, 0, 0};
     DrawWall(9);
     for (int x = 0; x < 640; ++x) ASSERT_EQ(ColumnDepth[x], 32767) << x;
-}
-
-// The rasterizer's columns, one DrawWallColumn each with its own texture
-// column, as the wall pass is written down: the frame the queued, grouped
-// filling and the texture columns taken together must come to. The
-// columns are stepped by WalkWallColumns, the wall pass's own stepping,
-// which the DrawWall tests above hold to values worked out by hand.
-void DrawWallColumnByColumn(i16 w) {
-    WalkWallColumns(w, [&](i16 x, i16 top, i16 bottom, i16 depth) {
-        i64 u = std::clamp<i64>(WallTextureColumn(x, w), 0, 127);
-        DrawWallColumn(x, top, bottom, depth, static_cast<i16>(u), WorldWalls[w].Texture);
-    });
 }
 
 // Whole frames at many places and headings, drawn by DrawAllWalls (which
@@ -190,17 +219,50 @@ TEST(DrawAllWalls, SameFrameAsColumnByColumn) {
             for (i16 w = 1; w <= WallCount; ++w) DrawWallColumnByColumn(w);
             std::copy(BackBuffer, BackBuffer + FrameSize, expected.begin());
             std::copy(std::begin(ColumnDepth), std::end(ColumnDepth), expectedDepth.begin());
-            for (bool bytesOnly : {false, true}) {
-                FillBytesOnly = bytesOnly;
+            for (const FillMode& mode : FillModes) {
+                FillingAs filling(mode);
                 ClearFrameAndDepth();
                 DrawAllWalls();
-                FillBytesOnly = false;
-                ASSERT_EQ(0, std::memcmp(BackBuffer, expected.data(), FrameSize)) << "bytes only: " << bytesOnly;
+                ASSERT_EQ(0, std::memcmp(BackBuffer, expected.data(), FrameSize)) << mode.name;
                 ASSERT_TRUE(std::equal(expectedDepth.begin(), expectedDepth.end(), ColumnDepth));
             }
             ++frames;
         }
     EXPECT_EQ(frames, 12 * 54);
+}
+
+// What a wall pass works out from the textures (the 64-byte fills turn
+// them on their side) is not carried into the next: frames drawn one after
+// the other with the textures changed in between, at views of close walls
+// seen at a slant, each against the column-by-column frame.
+TEST(DrawAllWalls, TexturesChangedBetweenFramesAreTheOnesDrawn) {
+    InitRotationModule();
+    BuildRayTable();
+    BuildLevel();
+    struct View {
+        i32 angle;
+        float x, y;
+    };
+    const View views[] = {{1056, 1500, 380}, {816, -1580, 140}, {320, 1320, 180}};
+    std::vector<u8> expected(FrameSize);
+    for (const FillMode& mode : FillModes)
+        for (const View& v : views)
+            for (int textures = 0; textures < 3; ++textures) {
+                SCOPED_TRACE(testing::Message() << mode.name << ", heading " << v.angle << ", textures " << textures);
+                for (int i = 0; i < TextureCount * 16384; ++i)
+                    TextureLibrary[i] = static_cast<u8>(i * (3 + 2 * textures) + i / 128 * (textures + 1));
+                CameraAngle = v.angle;
+                CameraX = v.x;
+                CameraY = v.y;
+                TransformWalls();
+                ClearFrameAndDepth();
+                for (i16 w = 1; w <= WallCount; ++w) DrawWallColumnByColumn(w);
+                std::copy(BackBuffer, BackBuffer + FrameSize, expected.begin());
+                FillingAs filling(mode);
+                ClearFrameAndDepth();
+                DrawAllWalls();
+                ASSERT_EQ(0, std::memcmp(BackBuffer, expected.data(), FrameSize));
+            }
 }
 
 // The first frame, drawn whole, against each wall drawn on its own.
@@ -211,7 +273,7 @@ protected:
         std::array<std::pair<int, int>, 640> rows;
         std::vector<u8> frame;
     };
-    static inline std::array<Solo, WallCount + 1> solo;
+    static inline std::array<Solo, BuiltInWallCount + 1> solo;
     static inline std::vector<u8> whole;
     static inline std::array<i16, 640> wholeDepth;
 

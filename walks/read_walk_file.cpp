@@ -6,7 +6,8 @@
 
 namespace walks {
 
-std::optional<std::vector<ScriptedKey>> ReadWalkFile(const std::string& path, std::string& error) {
+std::optional<std::vector<ScriptedKey>> ReadWalkFile(const std::string& path, std::string& error,
+                                                     std::optional<WalkLevel>* level) {
     std::string text;
     reading::Refusal refusal;
     if (!reading::ReadRegularFile(path, MaxWalkFileSize, text, refusal)) {
@@ -17,6 +18,7 @@ std::optional<std::vector<ScriptedKey>> ReadWalkFile(const std::string& path, st
     }
     auto keys = ParseWalk(text, error);
     if (!keys) error = output::PrintableName(path) + ": " + error;
+    if (keys && level) *level = FindWalkLevel(text);
     return keys;
 }
 

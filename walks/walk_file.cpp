@@ -41,6 +41,28 @@ std::optional<std::vector<ScriptedKey>> ParseWalk(std::string_view text, std::st
     return keys;
 }
 
+std::string WalkLevelLine(const WalkLevel& level) {
+    std::string line = "# level ";
+    for (char c : level.name) line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    return line + " sha256 " + level.sha256 + "\n";
+}
+
+std::optional<WalkLevel> FindWalkLevel(std::string_view text) {
+    constexpr std::string_view start = "# level ", digest = " sha256 ";
+    while (!text.empty()) {
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::size_t at = line.rfind(digest);
+        if (line.substr(0, start.size()) != start || at == std::string_view::npos || at < start.size()) continue;
+        std::string_view hex = line.substr(at + digest.size());
+        if (hex.size() != 64 || hex.find_first_not_of("0123456789abcdef") != std::string_view::npos) continue;
+        return WalkLevel{std::string(line.substr(start.size(), at - start.size())), std::string(hex)};
+    }
+    return std::nullopt;
+}
+
 bool SameKey(const pc::KeyPress& a, const pc::KeyPress& b) {
     if (a.count != b.count) return false;
     for (int i = 0; i < a.count && i < 2; ++i)

@@ -31,14 +31,32 @@ namespace walks {
 // (counted from 1) and the token: line 3: unknown key token "upp".
 std::optional<std::vector<ScriptedKey>> ParseWalk(std::string_view text, std::string& error);
 
+// The level a walk was walked in, as its walk file names it: a comment line
+// (so that readers that know nothing of levels pass over it) with the
+// level's name and the SHA-256 of its text,
+//
+//   # level hall sha256 4f0c...e1
+struct WalkLevel {
+    std::string name;
+    std::string sha256;  // 64 lower-case hexadecimal digits
+};
+
+// The line for level, ending in a line feed (control characters of the
+// name as "?").
+std::string WalkLevelLine(const WalkLevel& level);
+// The level the first such line of a walk file's text names, if any.
+std::optional<WalkLevel> FindWalkLevel(std::string_view text);
+
 // The longest walk file read: far beyond any walk a person records.
 inline constexpr std::size_t MaxWalkFileSize = 64 << 20;
 
 // ParseWalk on a file's contents; the error starts with the file's name (as
 // output::PrintableName shows it). Only a regular file of at most
 // MaxWalkFileSize bytes is read: a FIFO, a device or a folder is refused at
-// once, never waited for. (Native builds.)
-std::optional<std::vector<ScriptedKey>> ReadWalkFile(const std::string& path, std::string& error);
+// once, never waited for. With level given, it is set to the level the
+// file names (nothing when it names none). (Native builds.)
+std::optional<std::vector<ScriptedKey>> ReadWalkFile(const std::string& path, std::string& error,
+                                                     std::optional<WalkLevel>* level = nullptr);
 
 // Two key presses the program cannot tell apart: the same codes.
 bool SameKey(const pc::KeyPress& a, const pc::KeyPress& b);

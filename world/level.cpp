@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-Wall WorldWalls[WallCount + 1];
-Wall ViewWalls[WallCount + 1];
+i16 WallCount;
+Wall WorldWalls[MaxWallCount + 1];
+Wall ViewWalls[MaxWallCount + 1];
 
 const Ring LevelRings[RingCount] = {
     {1, 32, 16.0L, 2000, 1500, 0, 0, false, 0, 0, 0},         // the room
@@ -27,6 +28,7 @@ void RingPoint(const Ring& r, i32 k, i32& x, i32& y) {
 }  // namespace
 
 void BuildLevel() {
+    WallCount = BuiltInWallCount;
     for (const Ring& r : LevelRings) {
         for (i16 i = r.First; i <= r.Last; ++i) {
             Wall& w = WorldWalls[i];

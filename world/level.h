@@ -1,4 +1,6 @@
 // The wall record and the fixed level: an elliptical room with four pillars.
+// The wall tables are sized for the largest level a level file may give
+// (world/given_level.h); the loops walk the WallCount walls in use.
 #pragma once
 
 #include "platform/arith.h"
@@ -10,7 +12,13 @@ struct Wall {
     u8 Texture;          // texture number in the library, 0 to 4
 };
 
-inline constexpr i16 WallCount = 100;
+// Walls the tables hold at most, and walls in the built-in level.
+inline constexpr i16 MaxWallCount = 4096;
+inline constexpr i16 BuiltInWallCount = 100;
+
+// Walls in use, numbered 1 to WallCount: BuiltInWallCount once BuildLevel
+// has run, a given level's count once PlaceGivenLevel has put it in place.
+extern i16 WallCount;
 
 // One ring of walls, the room or a pillar: walls First to Last, with the
 // endpoints of wall i at angle indices i and i + 1 of an ellipse. The point
@@ -34,7 +42,8 @@ inline constexpr i16 RingCount = 5;
 extern const Ring LevelRings[RingCount];
 
 // Walls are numbered 1 to WallCount; entry 0 is not used.
-extern Wall WorldWalls[WallCount + 1];  // world coordinates, built once
-extern Wall ViewWalls[WallCount + 1];   // view coordinates, rewritten each frame
+extern Wall WorldWalls[MaxWallCount + 1];  // world coordinates, built once
+extern Wall ViewWalls[MaxWallCount + 1];   // view coordinates, rewritten each frame
 
+// Fills walls 1 to 100 of WorldWalls and sets WallCount to 100.
 void BuildLevel();

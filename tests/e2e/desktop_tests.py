@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """End-to-end tests of pillars as people run it: the window on an X display
 (Xvfb), the view in a terminal (tmux), and the run with neither; walks
-recorded and played in both, and the window's map pane.
+recorded and played in both, the window's map pane, and levels of one's own
+walked in both.
 
 Usage: desktop_tests.py BUILD-DIR [GROUP...]
 
@@ -12,6 +13,7 @@ Given GROUPs (say, "window" or "walks"), runs only the groups whose names
 hold one of them.
 """
 
+import hashlib
 import os
 import re
 import select
@@ -1682,8 +1684,16 @@ def sixel_cases(ctx):
 
 # ---- Walks: recorded, played; the window's map pane --------------------------
 
-WALK_HEADER = ("# A walk through pillars, one key per line (*N: N times).\n"
-               "# Replay it: pillars-snap --keys-file FILE\n")
+# A recorded walk's first lines; then the line that names its level (the
+# built-in one's is added to WALK_HEADER when the tests start).
+WALK_INTRO = ("# A walk through pillars, one key per line (*N: N times).\n"
+              "# Replay it: pillars-snap --keys-file FILE\n")
+WALK_HEADER = WALK_INTRO
+
+
+def walk_level_line(name, text):
+    """The line of a walk file that names the level it was walked in."""
+    return f"# level {name} sha256 {hashlib.sha256(text).hexdigest()}\n"
 
 
 def read_text(path):
@@ -2093,6 +2103,112 @@ def no_screen_case(ctx):
     ctx.case("no display and no terminal: exit code 1, one line on standard error", no_screen)
 
 
+# ---- Levels of one's own ------------------------------------------------------
+
+# A square room of all five textures with a pillar in it, the camera facing
+# the pillar: found by its name in the data folder's levels/.
+SQUARE_LEVEL = b"""pillars-level 1
+# a square room with a pillar
+start -300 -200 100
+wall -1200 1200 1200 1200 0 127 0
+wall 1200 1200 1200 -1200 0 127 1
+wall 1200 -1200 -1200 -1200 0 127 2
+wall -1200 -1200 -1200 1200 0 127 3
+wall 100 400 0 500 0 127 4
+wall 200 300 100 400 0 127 4
+wall 100 200 200 300 0 127 4
+wall 0 300 100 200 0 127 4
+wall 0 500 0 300 0 127 4
+"""
+
+
+def level_frames(ctx, keys, count):
+    """pillars-snap's frames and maps of the square level."""
+    folder = os.path.join(ctx.work, "level-snap")
+    shutil.rmtree(folder, ignore_errors=True)
+    result = run([ctx.snap, "--level", "square", "--keys", keys, "--png", folder, "--map", folder], cwd=ctx.data,
+                 capture_output=True, stdin=subprocess.DEVNULL)
+    check(result.returncode == 0, "pillars-snap --level failed: " + result.stderr.decode(errors="replace"))
+    frames = [read_png(os.path.join(folder, f"frame-{n:04d}.png")) for n in range(count)]
+    maps = [read_png(os.path.join(folder, f"map-{n:04d}.png")) for n in range(count)]
+    check(frames[0] != ctx.frames[0], "the level's first frame is the built-in one's")
+    return frames, maps
+
+
+def level_window_cases(ctx, frames, maps):
+    display = Xvfb(2000, 1000)
+    try:
+        def walks():
+            walk = os.path.join(ctx.work, "level-window-walk.txt")
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "level-window", display.env,
+                            args=["--level", "square", "--record", walk])
+            wait_for_panes("the level's first frame", win.wid, display.env, frames[0], None, (640, 480))
+            win.keys("Left")
+            wait_for_panes("after Left", win.wid, display.env, frames[1], None, (640, 480))
+            win.keys("F2")
+            wait_for_panes("the level's map after F2", win.wid, display.env, frames[1], maps[1], (1280, 480))
+            win.keys("Up")
+            wait_for_panes("the map after Up", win.wid, display.env, frames[2], maps[2], (1280, 480))
+            win.keys("Escape")
+            code = win.wait_exit()
+            check(code == 0, f"exit code {code}, expected 0")
+            text = read_text(walk)
+            check(text == WALK_INTRO + walk_level_line("square", SQUARE_LEVEL) + "left\nup\nesc\n",
+                  f"the walk file holds {text!r}")
+        ctx.case("window --level NAME: pillars-snap --level's frames and maps, the walk recorded names the level",
+                 walks)
+
+        def refused():
+            bad = os.path.join(ctx.work, "bad.level")
+            with open(bad, "wb") as f:
+                f.write(b"pillars-level 1\nwall 0 0 10 10 0 127 5\n")
+            result = run([ctx.pillars, "--level", bad], cwd=ctx.data, env=display.env, stdin=subprocess.DEVNULL,
+                         capture_output=True)
+            check(result.returncode == 1, f"exit code {result.returncode}, expected 1")
+            check(result.stderr.decode() == f"{bad}:2: TEXTURE 5 is out of range (0 to 4)\n",
+                  f"standard error: {result.stderr!r}")
+            check(result.stdout == b"", f"standard output: {result.stdout!r}")
+            found = run(["xdotool", "search", "--name", "pillars"], capture_output=True, text=True, env=display.env)
+            check(not found.stdout.split(), "a window appeared")
+        ctx.case("window --level with a bad level: FILE:LINE: what is wrong, exit code 1, no window", refused)
+    finally:
+        display.close()
+
+
+def level_terminal_cases(ctx, frames):
+    frame_colours = {bytes(frames[0][i:i + 3]) for i in range(0, len(frames[0]), 3)} | {ctx.border}
+    walk = os.path.join(ctx.work, "level-terminal-walk.txt")
+    pane = TmuxRun(ctx, "term-level", mode="halfblocks", args=("--level", "levels/square.level", "--record", walk))
+    try:
+        def shows():
+            start = pane.wait_picture()
+            shown = cell_colours(start)
+            check(shown <= frame_colours, "colours that are not in the level's frame")
+            check(len(shown) > 8, f"only {len(shown)} colours shown")
+            pane.bytes("1b", "5b", "44")  # ESC [ D: Left
+            turned = pane.wait_cells("a new view after Left", lambda rows: rows != start)
+            left_colours = {bytes(frames[1][i:i + 3]) for i in range(0, len(frames[1]), 3)} | {ctx.border}
+            check(cell_colours(turned) <= left_colours, "colours that are not in the level's frame after Left")
+            pane.keys("Escape")
+            code = pane.exit_code()
+            check(code == 0, f"exit code {code}, expected 0")
+            text = read_text(walk)
+            check(text == WALK_INTRO + walk_level_line("square", SQUARE_LEVEL) + "left\nesc\n",
+                  f"the walk file holds {text!r}")
+        ctx.case("terminal --level FILE: the level's colours, Left turns, the walk recorded names the level", shows)
+    finally:
+        pane.close()
+
+
+def level_cases(ctx):
+    os.makedirs(os.path.join(ctx.data, "levels"), exist_ok=True)
+    with open(os.path.join(ctx.data, "levels", "square.level"), "wb") as f:
+        f.write(SQUARE_LEVEL)
+    frames, maps = level_frames(ctx, "left up", 3)
+    level_window_cases(ctx, frames, maps)
+    level_terminal_cases(ctx, frames)
+
+
 # ---- Running --------------------------------------------------------------
 
 class Context(Cases):
@@ -2100,6 +2216,7 @@ class Context(Cases):
         super().__init__()
         self.pillars = os.path.join(build, "pillars")
         self.snap = os.path.join(build, "pillars-snap")
+        self.level = os.path.join(build, "pillars-level")
         self.work = work
         self.data = os.path.join(work, "data")
 
@@ -2123,7 +2240,7 @@ def main():
     work = tempfile.mkdtemp(prefix="pillars-e2e-")
     ctx = Context(build, work)
     try:
-        for program in (ctx.pillars, ctx.snap):
+        for program in (ctx.pillars, ctx.snap, ctx.level):
             if not os.access(program, os.X_OK):
                 print(f"FAIL  setup: {program} is not built")
                 return 1
@@ -2132,6 +2249,10 @@ def main():
             print("FAIL  setup: missing " + ", ".join(missing))
             return 1
         make_data(build, ctx.data)
+        # A walk recorded in the built-in level names it.
+        global WALK_HEADER
+        exported = run([ctx.level, "export"], capture_output=True, stdin=subprocess.DEVNULL).stdout
+        WALK_HEADER = WALK_INTRO + walk_level_line("built-in", exported)
         ctx.border = palette_zero(ctx.data)
         ctx.frames = snap_frames(ctx.snap, ctx.data, os.path.join(work, "snap"), "left left up", 4)
 
@@ -2141,7 +2262,7 @@ def main():
                              ("terminal symbols", symbol_cases),
                              ("terminal symbols in fewer colours", fewer_colour_cases), ("terminal modes", mode_cases),
                              ("sixel", sixel_cases), ("walks in the window", walk_window_cases),
-                             ("walks in the terminal", walk_terminal_cases)):
+                             ("walks in the terminal", walk_terminal_cases), ("levels", level_cases)):
             if only and not any(word in group for word in only):
                 continue
             try:

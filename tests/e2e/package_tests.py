@@ -80,7 +80,7 @@ def versions(ctx):
     version = run(["dpkg-query", "-W", "-f=${Version}", "pillars"]).stdout.strip()
     built = run([os.path.join(ctx.build, "pillars"), "--version"]).stdout
     check(built == f"pillars {version}\n", f"the build tree's pillars says {built!r}, the package is {version}")
-    for program in ("pillars", "pillars-snap", "pillars-make-assets", "pillars-textures"):
+    for program in ("pillars", "pillars-snap", "pillars-level", "pillars-make-assets", "pillars-textures"):
         result = run([f"/usr/games/{program}", "--version"])
         check(result.returncode == 0 and result.stdout == f"{program} {version}\n",
               f"/usr/games/{program} --version: {result.stdout!r} (exit code {result.returncode})")
@@ -105,6 +105,33 @@ def same_frames(ctx):
     for name in ("texlib3.raw", "3.pal"):
         with open(f"/usr/share/pillars/{name}", "rb") as a, open(os.path.join(ctx.build, name), "rb") as b:
             check(a.read() == b.read(), f"the installed {name} is not the build's")
+
+
+def installed_levels(ctx):
+    """Our levels are in /usr/share/pillars/levels: the installed
+    pillars-level lists them from an empty folder, and the installed
+    pillars-snap walks one by its name as the build tree's does."""
+    empty = os.path.join(ctx.work, "levels-empty")
+    os.makedirs(empty, exist_ok=True)
+    env = dict(ENV, HOME=empty, XDG_DATA_HOME=empty)
+    listed = run(["/usr/games/pillars-level", "list"], cwd=empty, env=env)
+    check(listed.returncode == 0, f"pillars-level list: exit code {listed.returncode}: {listed.stderr}")
+    check(listed.stdout == "gallery\nhall\nmaze\n", f"pillars-level list: {listed.stdout!r}")
+    for name in ("gallery", "hall", "maze"):
+        with open(f"/usr/share/pillars/levels/{name}.level", "rb") as a, \
+                open(os.path.join(ctx.build, "levels", name + ".level"), "rb") as b:
+            check(a.read() == b.read(), f"the installed {name}.level is not the build's")
+    sums = {}
+    for where, snap, folder in (("installed", "/usr/games/pillars-snap", empty),
+                                ("build", os.path.join(ctx.build, "pillars-snap"), ctx.build)):
+        path = os.path.join(ctx.work, where + "-hall.sums")
+        result = run([snap, "--level", "hall", "--keys", "up*10 left*5", "--sums", path], cwd=folder, env=env,
+                     stdin=subprocess.DEVNULL)
+        check(result.returncode == 0, f"{where} pillars-snap --level hall: exit code {result.returncode}: "
+                                      f"{result.stderr}")
+        with open(path) as f:
+            sums[where] = f.read()
+    check(sums["installed"] == sums["build"], "the installed hall draws other frames than the build tree's")
 
 
 def missing_data_hint(ctx):
@@ -215,7 +242,8 @@ def man_pages(ctx):
     pages = [line.split()[-1].lstrip(".") for line in run(["dpkg-deb", "-c", ctx.deb]).stdout.splitlines()
              if "/usr/share/man/man6/" in line and line.endswith(".6.gz")]
     check(sorted(os.path.basename(p) for p in pages) ==
-          ["pillars-make-assets.6.gz", "pillars-snap.6.gz", "pillars-textures.6.gz", "pillars.6.gz"],
+          ["pillars-level.6.gz", "pillars-make-assets.6.gz", "pillars-snap.6.gz", "pillars-textures.6.gz",
+           "pillars.6.gz"],
           f"man pages: {pages}")
     extracted = None
     for page in pages:
@@ -353,6 +381,8 @@ def main():
                      lambda: missing_data_hint(ctx))
             ctx.case("installed pillars-snap in an empty folder runs in /usr/share/pillars; --data with no files: "
                      "the hint, and no folder left", lambda: snap_missing_data_hint(ctx))
+            ctx.case("pillars-level lists our levels from /usr/share/pillars/levels; pillars-snap walks one by its "
+                     "name", lambda: installed_levels(ctx))
             ctx.case("desktop-file-validate passes on the installed entry", lambda: desktop_entry(ctx))
             ctx.case("appstreamcli validate --no-net passes on the installed metainfo", lambda: metainfo(ctx))
             ctx.case("man --warnings -l renders each man page clean", lambda: man_pages(ctx))

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cmdline/options.h"
+#include "output/output.h"
 #include "output/signals.h"
 #include "pillars_version.h"
 #include "tools/textures/commands.h"
@@ -212,7 +213,7 @@ int main(int argc, char** argv) {
             }
         if (command == "unpack") return Unpack(rest);
         if (command == "pack") return Pack(rest);
-        throw UsageError{"unknown command \"" + command + "\""};
+        throw UsageError{"unknown command \"" + output::PrintableName(command) + "\""};
     } catch (const UsageError& e) {
         return RefuseCommandLine(e.message);
     } catch (const std::bad_alloc&) {

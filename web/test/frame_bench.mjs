@@ -16,84 +16,36 @@
 // count and what pillars-bench --walk-digest prints for them) it checks a
 // whole random walk's frames. A check that fails prints "MISMATCH ..." and
 // makes the exit code 1.
-import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { chromiumPath } from './browser.mjs';
-
-function parseArguments(argv) {
-  const options = { bench: null, chromium: process.env.PILLARS_CHROMIUM || null, 'min-time': 0.2,
-                    'frame-crcs': '', walk: '', timeout: 600 };
-  for (let i = 0; i < argv.length; ++i) {
-    const name = argv[i].replace(/^--/, '');
-    if (!(name in options) || i + 1 >= argv.length) {
-      console.error('usage: node frame_bench.mjs --bench DIR [--chromium PATH] [--min-time SECONDS] ' +
-                    '[--frame-crcs "NAME CRC ..."] [--walk "SEED KEYS DIGEST"] [--timeout SECONDS]');
-      process.exit(2);
-    }
-    options[name] = argv[++i];
-  }
-  if (!options.bench) {
-    console.error('frame_bench: --bench is needed');
-    process.exit(2);
-  }
-  return options;
-}
+import {
+  baseUrl, chromiumPath, launchChromium, loadChromium, parseOptions, serve, watchdog,
+} from './harness.mjs';
 
 const Page = '<!doctype html><meta charset="utf-8"><title>pillars frame benchmark</title>' +
              '<script src="pillars-bench.js"></script>';
 
-function serve(root) {
-  const types = { '.js': 'text/javascript; charset=utf-8', '.wasm': 'application/wasm' };
-  const server = http.createServer((request, response) => {
-    const name = new URL(request.url, 'http://127.0.0.1').pathname;
-    if (name === '/') {
-      response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(Page);
-      return;
-    }
-    if (!['/pillars-bench.js', '/pillars-bench.wasm'].includes(name)) {
-      response.writeHead(404).end();
-      return;
-    }
-    fs.readFile(path.join(root, name), (error, data) => {
-      if (error) response.writeHead(404).end();
-      else response.writeHead(200, { 'Content-Type': types[path.extname(name)] }).end(data);
-    });
-  });
-  return new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => resolve(server));
-  });
-}
-
 async function main() {
-  const options = parseArguments(process.argv.slice(2));
-  const watchdog = setTimeout(() => {
-    console.error(`frame_bench: not done within ${options.timeout} s`);
-    process.exit(1);
-  }, Number(options.timeout) * 1000);
-
-  const here = path.dirname(fileURLToPath(import.meta.url));
-  const { chromium } = await import(path.join(here, '..', 'node_modules', 'playwright-core', 'index.mjs'));
+  const options = parseOptions(process.argv.slice(2), {
+    program: 'frame_bench',
+    defaults: { bench: null, chromium: null, 'min-time': 0.2, 'frame-crcs': '', walk: '', timeout: 600 },
+    required: ['bench'],
+    usage: '--bench DIR [--chromium PATH] [--min-time SECONDS] [--frame-crcs "NAME CRC ..."] ' +
+           '[--walk "SEED KEYS DIGEST"] [--timeout SECONDS]',
+  });
+  const timer = watchdog(Number(options.timeout), () => console.error(`frame_bench: not done within ${options.timeout} s`));
+  const chromium = await loadChromium();
   const browserPath = chromiumPath(options.chromium);
 
-  const server = await serve(path.resolve(options.bench));
+  // The page below, beside pillars-bench.js and pillars-bench.wasm.
+  const server = await serve(path.resolve(options.bench), { pages: { '/': Page } });
   let browser = null;
   let mismatches = 0;
   try {
-    const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
-    browser = await chromium.launch({
-      executablePath: browserPath,
-      headless: true,
-      chromiumSandbox: !isRoot,
-      args: ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-             '--disable-sync', '--no-first-run'],
-    });
+    browser = await launchChromium(chromium, browserPath);
     const page = await browser.newPage();
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));
-    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await page.goto(`${baseUrl(server)}/`);
     await page.evaluate(async () => {
       window.bench = await createPillarsBench();
     });
@@ -163,7 +115,7 @@ async function main() {
   } finally {
     if (browser) await browser.close().catch(() => {});
     server.close();
-    clearTimeout(watchdog);
+    clearTimeout(timer);
   }
   return mismatches === 0 ? 0 : 1;
 }

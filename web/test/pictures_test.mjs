@@ -12,37 +12,16 @@
 // "N passed, N failed"; exits 1 on any failure.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { deflateSync } from 'node:zlib';
-import { fileURLToPath } from 'node:url';
-import { chromiumPath } from './browser.mjs';
+import {
+  AxeScript, Tally, baseUrl, chromiumPath, expect, launchChromium, loadChromium, parseOptions, serve, watchdog,
+} from './harness.mjs';
 import { decodePng } from './png.mjs';
 
 const WaitMs = 60000;
 const PackGoalMs = 3000;  // five 12-megapixel photos, one core
-
-function parseArguments(argv) {
-  const options = { page: null, textures: null, snap: null, chromium: process.env.PILLARS_CHROMIUM || null, shots: null,
-                    timeout: 300 };
-  for (let i = 0; i < argv.length; ++i) {
-    const name = argv[i].replace(/^--/, '');
-    if (!(name in options) || i + 1 >= argv.length) {
-      console.error('usage: node pictures_test.mjs --page DIR --textures PATH --snap PATH [--chromium PATH] ' +
-                    '[--shots DIR] ' +
-                    '[--timeout SECONDS]');
-      process.exit(2);
-    }
-    options[name] = argv[++i];
-  }
-  if (!options.page || !options.textures || !options.snap) {
-    console.error('pictures_test: --page, --textures and --snap are needed');
-    process.exit(2);
-  }
-  options.timeout = Number(options.timeout);
-  return options;
-}
 
 // ------------------------------------------------------------ pictures
 
@@ -144,40 +123,6 @@ function packNatively(textures, dir, pictures, options) {
 }
 
 // ---------------------------------------------------------------- page
-
-const ContentTypes = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
-                       '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm',
-                       '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
-
-function serve(root) {
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
-    let file = path.normalize(path.join(root, decodeURIComponent(url.pathname)));
-    if (!file.startsWith(root + path.sep) && file !== root) return response.writeHead(403).end();
-    if (url.pathname.endsWith('/')) file = path.join(file, 'index.html');
-    fs.readFile(file, (error, data) => {
-      if (error) return response.writeHead(404).end('not found');
-      response.writeHead(200, { 'Content-Type': ContentTypes[path.extname(file)] || 'application/octet-stream',
-                                'Content-Length': data.length }).end(data);
-    });
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-let passed = 0, failedChecks = 0;
-async function check(name, body) {
-  try {
-    await body();
-    ++passed;
-    console.log(`ok - ${name}`);
-  } catch (error) {
-    ++failedChecks;
-    console.log(`FAILED - ${name}\n    ${String(error && error.stack || error).split('\n').join('\n    ')}`);
-  }
-}
-function expect(condition, message) {
-  if (!condition) throw new Error(message);
-}
 
 async function openPage(context, url, errors) {
   const page = await context.newPage();
@@ -341,275 +286,292 @@ async function screenPixels(page) {
 
 // ----------------------------------------------------------------- run
 
+// The round-trip table: the page's files are pillars-textures pack's.
+async function roundTripChecks({ check, textures, work }, page) {
+  for (const [i, row] of RoundTrips.entries()) {
+    await check(`${row.what}: the page's texlib3.raw and 3.pal are pillars-textures pack's, byte for byte`,
+                async () => {
+      const native = packNatively(textures, path.join(work, `round-${i}`), row.pictures, row.options);
+      await setOptions(page, row.options);
+      const result = await givePictures(page, row.pictures);
+      expect(result.packed, `the page did not pack: "${result.line}"`);
+      const kept = await keptFiles(page);
+      for (const name of ['texlib3.raw', '3.pal']) {
+        expect(kept[name] && kept[name].from === 'your pictures', `${name} is not kept as made from pictures`);
+        const why = firstDifference(kept[name].bytes, native[name]);
+        expect(why === null, `${name} differs from pillars-textures': ${why}`);
+      }
+    });
+  }
+  await setOptions(page, {});
+}
+
+// JPEG and WebP photos on the walls: four clearly different hues, so that
+// the first frame shows whether each wall texture is on it.
+async function photoChecks({ check, textures, work, snap }, page) {
+  const hues = [0, 120, 220, 50];
+  for (const [type, quality] of [['image/jpeg', 0.9], ['image/webp', 0.9]]) {
+    await check(`${type} photos are packed, and the program's first frame, pillars-snap's on them, shows the room's and pillars' textures`,
+                async () => {
+      const photos = await browserPhotos(page, 4, 1200, 900, type, quality, hues);
+      const result = await givePictures(page, photos);
+      expect(result.packed, `the page did not pack: "${result.line}"`);
+      const kept = await keptFiles(page);
+      const native = packNatively(textures, path.join(work, type.replace('/', '-')), photos, {});
+      const near = closeness({ 'texlib3.raw': kept['texlib3.raw'].bytes, '3.pal': kept['3.pal'].bytes }, native);
+      console.log(`# ${type}: page against pillars-textures: mean colour distance ${near.mean.toFixed(2)} ` +
+                  `(of 441), ${(near.same * 100).toFixed(1)}% of texels the same colour`);
+      expect(near.mean < 12, `the page's texels are ${near.mean.toFixed(1)} from the tool's on average`);
+      // The program takes them: its first frame is pillars-snap's on the
+      // same files, and shows the room's and the first pillars' textures
+      // (the others come into view as one turns).
+      const dir = path.join(work, `snap-${type.replace('/', '-')}`);
+      fs.mkdirSync(dir, { recursive: true });
+      for (const name of ['texlib3.raw', '3.pal']) fs.writeFileSync(path.join(dir, name), kept[name].bytes);
+      const snapRun = spawnSync(snap, ['--keys', 'esc', '--png', path.join(dir, 'frames')], { cwd: dir, timeout: WaitMs });
+      expect(snapRun.status === 0, `pillars-snap: ${snapRun.stderr}`);
+      const expected = decodePng(fs.readFileSync(path.join(dir, 'frames', 'frame-0000.png'))).rgba;
+      const frame = await screenPixels(page);
+      expect(firstDifference(frame, expected) === null, 'the first frame is not pillars-snap\'s on the same files');
+      const pal = paletteOf(kept['3.pal'].bytes);
+      const lib = kept['texlib3.raw'].bytes;
+      const usedBy = Array.from({ length: 256 }, () => new Set());
+      for (let t = 0; t < 4; ++t) for (let k = 0; k < 16384; ++k) usedBy[lib[t * 16384 + k]].add(t);
+      const shown = new Set();
+      const key = (r, g, b) => `${r},${g},${b}`;
+      for (let k = 0; k < frame.length; k += 4) shown.add(key(frame[k], frame[k + 1], frame[k + 2]));
+      for (let t = 0; t < 2; ++t) {
+        const own = pal.filter((_, e) => e > 0 && usedBy[e].size === 1 && usedBy[e].has(t));
+        const seen = own.filter(([r, g, b]) => shown.has(key(r, g, b))).length;
+        expect(own.length >= 8 && seen >= 8, `texture ${t}: ${seen} of its ${own.length} own colours are on show`);
+      }
+    });
+  }
+}
+
+// Bad pictures; then the files kept across a reload, saved, made offline
+// and by the build without SIMD.
+async function keptFileChecks({ check, textures, work, errors, base, browser }, context, page) {
+  // Bad pictures: a line naming the file and what is wrong; the walls stay.
+  const good = RoundTrips[0].pictures.slice(0, 4);
+  const tooLarge = Buffer.from(encodePng(1, 1, 2, flat([1, 2, 3])));
+  tooLarge.writeUInt32BE(40000, 16);  // the header says 40000 wide: refused before decoding
+  const [[, smallJpeg]] = await browserPhotos(page, 1, 64, 48, 'image/jpeg', 0.9);
+  const hugeJpeg = jpegWithSizeFarIn(smallJpeg, 30000, 30000);
+  const bad = [
+    { what: 'a file no browser decodes', pictures: [good[0], good[1], ['notes.jpg', Buffer.from('not a picture'),
+                                                                          'image/jpeg'], good[3]],
+      line: /notes\.jpg: not a picture this browser can decode/ },
+    { what: 'a picture over the size limits', pictures: [good[0], ['huge.png', tooLarge], good[2], good[3]],
+      line: /huge\.png: too large: 40000x1 pixels \(at most 30000 pixels a side and 100 megapixels\)/ },
+    { what: 'a JPEG whose size comes after 320 KB of comments',
+      pictures: [good[0], good[1], good[2], ['far.jpg', hugeJpeg, 'image/jpeg']],
+      line: /far\.jpg: too large: 30000x30000 pixels \(at most 30000 pixels a side and 100 megapixels\)/ },
+    { what: 'a truncated PNG', pictures: [good[0], good[1], good[2], ['cut.png', good[3][1].subarray(0, 200)]],
+      line: /cut\.png: not a picture this browser can decode/ },
+    { what: 'three pictures', pictures: good.slice(0, 3), line: /3 pictures chosen: four or five are needed/ },
+    { what: 'six pictures', pictures: [...good, ...good.slice(0, 2)], line: /6 pictures chosen/ },
+  ];
+  for (const row of bad) {
+    await check(`bad pictures, ${row.what}: "${row.line.source}", nothing replaced`, async () => {
+      const before = await keptFiles(page);
+      const runs = await page.evaluate(() => window.pillars.runs);
+      const result = await givePictures(page, row.pictures);
+      expect(!result.packed, 'the page packed them');
+      expect(row.line.test(result.line), `the line says "${result.line}"`);
+      expect(result.runs === runs, 'the program was started again');
+      const after = await keptFiles(page);
+      for (const name of ['texlib3.raw', '3.pal'])
+        expect(firstDifference(after[name].bytes, before[name].bytes) === null, `${name} changed`);
+    });
+  }
+
+  await check('a reload keeps the packed files, and "Use the built-in files" drops them', async () => {
+    const before = await keptFiles(page);
+    await page.reload();
+    await waitForRun(page, 1);
+    const files = await page.evaluate(() => window.pillars.dataFiles());
+    expect(files.length === 2 && files.every((f) => f.from === 'your pictures'), `after reload: ${JSON.stringify(files)}`);
+    expect(await page.isVisible('#pictures'), 'the pictures section is not shown');
+    const after = await keptFiles(page);
+    expect(firstDifference(after['texlib3.raw'].bytes, before['texlib3.raw'].bytes) === null, 'texlib3.raw changed');
+    await page.click('#use-built-in');
+    await page.waitForFunction(() => window.pillars.dataFiles().length === 0);
+  });
+
+  await check('"Save data files" downloads texlib3.raw and 3.pal', async () => {
+    const downloads = [];
+    page.on('download', (d) => downloads.push(d.suggestedFilename()));
+    await page.click('#save-data');
+    await page.waitForFunction(() => true);
+    for (let k = 0; k < 50 && downloads.length < 2; ++k) await page.waitForTimeout(100);
+    expect(downloads.sort().join(' ') === '3.pal texlib3.raw', `downloads: ${downloads.join(', ')}`);
+  });
+
+  await check('offline: the page and its packing code come from the service worker\'s cache', async () => {
+    await page.waitForFunction(async () => Boolean(await navigator.serviceWorker.ready), null);
+    await page.reload();
+    await waitForRun(page, 1);
+    await context.setOffline(true);
+    await page.reload();
+    await waitForRun(page, 1);
+    const result = await givePictures(page, RoundTrips[1].pictures);
+    await context.setOffline(false);
+    expect(result.packed, `offline, the page did not pack: "${result.line}"`);
+    await page.click('#use-built-in');
+  });
+
+  await check('the build without SIMD (?build=plain) packs the same bytes', async () => {
+    const plain = await openPage(context, `${base}?build=plain`, errors);
+    const row = RoundTrips[0];
+    const native = packNatively(textures, path.join(work, 'plain'), row.pictures, row.options);
+    const result = await givePictures(plain, row.pictures);
+    expect(result.packed, `the page did not pack: "${result.line}"`);
+    const kept = await keptFiles(plain);
+    expect(firstDifference(kept['texlib3.raw'].bytes, native['texlib3.raw']) === null, 'texlib3.raw differs');
+    await plain.click('#use-built-in');
+    await plain.close();
+  });
+}
+
+// "Your pictures" on a phone.
+async function phoneChecks({ check, errors, base, axeScript, shots, browser }) {
+  const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true,
+                                           deviceScaleFactor: 2 });
+  const p = await openPage(phone, base, errors);
+  await check('on a phone (390x844) the five slots are readable and nothing overlaps', async () => {
+    const photos = await browserPhotos(p, 5, 1600, 1200, 'image/jpeg', 0.9);
+    const result = await givePictures(p, photos);
+    expect(result.packed, `the page did not pack: "${result.line}"`);
+    await p.locator('#pictures').scrollIntoViewIfNeeded();
+    const boxes = await p.evaluate(() => {
+      const rect = (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right,
+                                                                             bottom: r.bottom, width: r.width }; };
+      return {
+        slots: [...document.querySelectorAll('#picture-slots .slot')].map((s) => ({
+          box: rect(s), label: s.querySelector('.slot-label').textContent,
+          labelBox: rect(s.querySelector('.slot-label')),
+          font: parseFloat(getComputedStyle(s.querySelector('.slot-label')).fontSize),
+          moves: [...s.querySelectorAll('.slot-move')].map(rect) })),
+        controls: [...document.querySelectorAll('#picture-options label, #picture-actions button:not([hidden])')].map(rect),
+        width: document.documentElement.clientWidth,
+        scrollWidth: document.documentElement.scrollWidth,
+      };
+    });
+    expect(boxes.slots.length === 5, `${boxes.slots.length} slots`);
+    expect(boxes.scrollWidth <= boxes.width, `the page is ${boxes.scrollWidth} wide in ${boxes.width}`);
+    const over = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
+    const all = [...boxes.slots.map((s) => s.box), ...boxes.controls];
+    for (let a = 0; a < all.length; ++a)
+      for (let b = a + 1; b < all.length; ++b) expect(!over(all[a], all[b]), `boxes ${a} and ${b} overlap`);
+    for (const s of boxes.slots) {
+      expect(s.font >= 12, `"${s.label}" is ${s.font}px`);
+      expect(s.box.width >= 44 && s.box.right <= boxes.width, `slot "${s.label}" is ${JSON.stringify(s.box)}`);
+      expect(s.labelBox.right <= s.box.right + 0.5, `"${s.label}" runs out of its slot`);
+      for (const m of s.moves) expect(m.width >= 32 && m.right <= s.box.right + 0.5, `a move button of "${s.label}" is ${m.width}px wide`);
+    }
+    if (shots) await p.locator('#pictures').screenshot({ path: path.join(shots, 'phone-slots.png') });
+  });
+  await check('axe-core finds nothing serious with the pictures shown (phone)', async () => {
+    await p.addScriptTag({ path: axeScript });
+    const found = await p.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
+        .violations.filter((v) => ['serious', 'critical'].includes(v.impact))
+        .map((v) => `${v.id} at ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+    expect(found.length === 0, found.join('\n'));
+  });
+  await check('the walk-through on a phone with the photos on the walls', async () => {
+    await p.evaluate(() => document.getElementById('screen').focus({ preventScroll: true }));
+    for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowUp', 'ArrowUp'])
+      await p.keyboard.press(key);
+    await p.waitForFunction(() => window.pillars.keysTaken >= 6 && window.pillars.waiting);
+    if (shots) {
+      await p.evaluate(() => document.getElementById('display').scrollIntoView());
+      await p.screenshot({ path: path.join(shots, 'phone-walls.png') });
+    }
+    await p.evaluate(() => document.getElementById('use-built-in').click());
+  });
+  await phone.close();
+}
+
+// Packing five 12-megapixel photos, timed, in a browser held to one core.
+async function packTimeCheck({ check, work, errors, base, browser, browserPath, launch }) {
+  const pinned = path.join(work, 'chromium-one-core');
+  fs.writeFileSync(pinned, `#!/bin/sh\nexec taskset -c ${os.cpus().length - 1} "${browserPath}" "$@"\n`, { mode: 0o755 });
+  const oneCore = spawnSync('taskset', ['--version']).status === 0 ? await launch(pinned) : null;
+  if (!oneCore) console.log('# no taskset: timing on all cores');
+  try {
+    const timed = await (oneCore || browser).newContext({ viewport: { width: 1000, height: 800 } });
+    const t = await openPage(timed, base, errors);
+    await check(`five 12-megapixel JPEG photos pack within ${PackGoalMs / 1000} s on one core`, async () => {
+      const photos = await browserPhotos(t, 5, 4000, 3000, 'image/jpeg', 0.92);
+      const times = [];
+      for (let k = 0; k < 3; ++k) {
+        const result = await givePictures(t, photos);
+        expect(result.packed, `the page did not pack: "${result.line}"`);
+        times.push(result.ms);
+      }
+      times.sort((a, b) => a - b);
+      console.log(`# five 4000x3000 JPEGs packed in the page: ${(times[1] / 1000).toFixed(2)} s ` +
+                  `(median of 3, fastest ${(times[0] / 1000).toFixed(2)} s)${oneCore ? ', one core' : ''}`);
+      expect(times[1] <= PackGoalMs, `it took ${times[1].toFixed(0)} ms`);
+      // The page answers while it packs.
+      const chooser = t.waitForEvent('filechooser');
+      await t.click('#choose-pictures');
+      await (await chooser).setFiles(photos.map(([name, buffer, mimeType]) => ({ name, buffer, mimeType })));
+      const gaps = await t.evaluate(() => new Promise((resolve) => {
+        let last = performance.now(), worst = 0;
+        const tick = () => {
+          const now = performance.now();
+          worst = Math.max(worst, now - last);
+          last = now;
+          if (/Packed|as they were/.test(document.getElementById('pack-progress').textContent)) resolve(worst);
+          else requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);
+      }));
+      console.log(`# the longest the page did not draw while packing: ${gaps.toFixed(0)} ms`);
+      expect(gaps < 250, `the page stood still for ${gaps.toFixed(0)} ms`);
+    });
+    await timed.close();
+  } finally {
+    if (oneCore) await oneCore.close();
+  }
+}
+
 async function main() {
-  const options = parseArguments(process.argv.slice(2));
-  const watchdog = setTimeout(() => {
-    console.log(`FAILED - the test did not finish within ${options.timeout} s`);
-    process.exit(1);
-  }, options.timeout * 1000);
-  const here = path.dirname(fileURLToPath(import.meta.url));
-  const { chromium } = await import(path.join(here, '..', 'node_modules', 'playwright-core', 'index.mjs'));
-  const axeScript = path.join(here, '..', 'node_modules', 'axe-core', 'axe.min.js');
+  const options = parseOptions(process.argv.slice(2), {
+    program: 'pictures_test',
+    defaults: { page: null, textures: null, snap: null, chromium: null, shots: null, timeout: 300 },
+    required: ['page', 'textures', 'snap'],
+    usage: '--page DIR --textures PATH --snap PATH [--chromium PATH] [--shots DIR] [--timeout SECONDS]',
+  });
+  const timer = watchdog(Number(options.timeout),
+                        () => console.log(`FAILED - the test did not finish within ${options.timeout} s`));
+  const tally = new Tally();
+  const check = (name, body) => tally.check(name, body);
+  const chromium = await loadChromium();
   const textures = path.resolve(options.textures);
   const snap = path.resolve(options.snap);
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'pillars-pictures-test-'));
   const shots = options.shots ? path.resolve(options.shots) : null;
   if (shots) fs.mkdirSync(shots, { recursive: true });
   const server = await serve(path.resolve(options.page));
-  const base = `http://127.0.0.1:${server.address().port}/`;
-  const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+  const base = `${baseUrl(server)}/`;
   const browserPath = chromiumPath(options.chromium);
-  const launch = (executablePath) => chromium.launch({
-    executablePath, headless: true, chromiumSandbox: !isRoot, timeout: WaitMs,
-    args: ['--headless', '--disable-gpu', '--disable-quic', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync', '--no-first-run'],
-  });
+  const launch = (executablePath) => launchChromium(chromium, executablePath, { timeout: WaitMs });
   const browser = await launch(browserPath);
   const errors = [];
+  const env = { check, textures, work, snap, errors, base, axeScript: AxeScript, shots, browser, browserPath, launch };
   try {
     const context = await browser.newContext({ viewport: { width: 1000, height: 800 } });
     const page = await openPage(context, base, errors);
-
-    for (const [i, row] of RoundTrips.entries()) {
-      await check(`${row.what}: the page's texlib3.raw and 3.pal are pillars-textures pack's, byte for byte`,
-                  async () => {
-        const native = packNatively(textures, path.join(work, `round-${i}`), row.pictures, row.options);
-        await setOptions(page, row.options);
-        const result = await givePictures(page, row.pictures);
-        expect(result.packed, `the page did not pack: "${result.line}"`);
-        const kept = await keptFiles(page);
-        for (const name of ['texlib3.raw', '3.pal']) {
-          expect(kept[name] && kept[name].from === 'your pictures', `${name} is not kept as made from pictures`);
-          const why = firstDifference(kept[name].bytes, native[name]);
-          expect(why === null, `${name} differs from pillars-textures': ${why}`);
-        }
-      });
-    }
-    await setOptions(page, {});
-
-    // JPEG and WebP: four clearly different hues, so that the first frame
-    // shows whether each wall texture is on it.
-    const hues = [0, 120, 220, 50];
-    for (const [type, quality] of [['image/jpeg', 0.9], ['image/webp', 0.9]]) {
-      await check(`${type} photos are packed, and the program's first frame, pillars-snap's on them, shows the room's and pillars' textures`,
-                  async () => {
-        const photos = await browserPhotos(page, 4, 1200, 900, type, quality, hues);
-        const result = await givePictures(page, photos);
-        expect(result.packed, `the page did not pack: "${result.line}"`);
-        const kept = await keptFiles(page);
-        const native = packNatively(textures, path.join(work, type.replace('/', '-')), photos, {});
-        const near = closeness({ 'texlib3.raw': kept['texlib3.raw'].bytes, '3.pal': kept['3.pal'].bytes }, native);
-        console.log(`# ${type}: page against pillars-textures: mean colour distance ${near.mean.toFixed(2)} ` +
-                    `(of 441), ${(near.same * 100).toFixed(1)}% of texels the same colour`);
-        expect(near.mean < 12, `the page's texels are ${near.mean.toFixed(1)} from the tool's on average`);
-        // The program takes them: its first frame is pillars-snap's on the
-        // same files, and shows the room's and the first pillars' textures
-        // (the others come into view as one turns).
-        const dir = path.join(work, `snap-${type.replace('/', '-')}`);
-        fs.mkdirSync(dir, { recursive: true });
-        for (const name of ['texlib3.raw', '3.pal']) fs.writeFileSync(path.join(dir, name), kept[name].bytes);
-        const snapRun = spawnSync(snap, ['--keys', 'esc', '--png', path.join(dir, 'frames')], { cwd: dir, timeout: WaitMs });
-        expect(snapRun.status === 0, `pillars-snap: ${snapRun.stderr}`);
-        const expected = decodePng(fs.readFileSync(path.join(dir, 'frames', 'frame-0000.png'))).rgba;
-        const frame = await screenPixels(page);
-        expect(firstDifference(frame, expected) === null, 'the first frame is not pillars-snap\'s on the same files');
-        const pal = paletteOf(kept['3.pal'].bytes);
-        const lib = kept['texlib3.raw'].bytes;
-        const usedBy = Array.from({ length: 256 }, () => new Set());
-        for (let t = 0; t < 4; ++t) for (let k = 0; k < 16384; ++k) usedBy[lib[t * 16384 + k]].add(t);
-        const shown = new Set();
-        const key = (r, g, b) => `${r},${g},${b}`;
-        for (let k = 0; k < frame.length; k += 4) shown.add(key(frame[k], frame[k + 1], frame[k + 2]));
-        for (let t = 0; t < 2; ++t) {
-          const own = pal.filter((_, e) => e > 0 && usedBy[e].size === 1 && usedBy[e].has(t));
-          const seen = own.filter(([r, g, b]) => shown.has(key(r, g, b))).length;
-          expect(own.length >= 8 && seen >= 8, `texture ${t}: ${seen} of its ${own.length} own colours are on show`);
-        }
-      });
-    }
-
-    // Bad pictures: a line naming the file and what is wrong; the walls stay.
-    const good = RoundTrips[0].pictures.slice(0, 4);
-    const tooLarge = Buffer.from(encodePng(1, 1, 2, flat([1, 2, 3])));
-    tooLarge.writeUInt32BE(40000, 16);  // the header says 40000 wide: refused before decoding
-    const [[, smallJpeg]] = await browserPhotos(page, 1, 64, 48, 'image/jpeg', 0.9);
-    const hugeJpeg = jpegWithSizeFarIn(smallJpeg, 30000, 30000);
-    const bad = [
-      { what: 'a file no browser decodes', pictures: [good[0], good[1], ['notes.jpg', Buffer.from('not a picture'),
-                                                                            'image/jpeg'], good[3]],
-        line: /notes\.jpg: not a picture this browser can decode/ },
-      { what: 'a picture over the size limits', pictures: [good[0], ['huge.png', tooLarge], good[2], good[3]],
-        line: /huge\.png: too large: 40000x1 pixels \(at most 30000 pixels a side and 100 megapixels\)/ },
-      { what: 'a JPEG whose size comes after 320 KB of comments',
-        pictures: [good[0], good[1], good[2], ['far.jpg', hugeJpeg, 'image/jpeg']],
-        line: /far\.jpg: too large: 30000x30000 pixels \(at most 30000 pixels a side and 100 megapixels\)/ },
-      { what: 'a truncated PNG', pictures: [good[0], good[1], good[2], ['cut.png', good[3][1].subarray(0, 200)]],
-        line: /cut\.png: not a picture this browser can decode/ },
-      { what: 'three pictures', pictures: good.slice(0, 3), line: /3 pictures chosen: four or five are needed/ },
-      { what: 'six pictures', pictures: [...good, ...good.slice(0, 2)], line: /6 pictures chosen/ },
-    ];
-    for (const row of bad) {
-      await check(`bad pictures, ${row.what}: "${row.line.source}", nothing replaced`, async () => {
-        const before = await keptFiles(page);
-        const runs = await page.evaluate(() => window.pillars.runs);
-        const result = await givePictures(page, row.pictures);
-        expect(!result.packed, 'the page packed them');
-        expect(row.line.test(result.line), `the line says "${result.line}"`);
-        expect(result.runs === runs, 'the program was started again');
-        const after = await keptFiles(page);
-        for (const name of ['texlib3.raw', '3.pal'])
-          expect(firstDifference(after[name].bytes, before[name].bytes) === null, `${name} changed`);
-      });
-    }
-
-    await check('a reload keeps the packed files, and "Use the built-in files" drops them', async () => {
-      const before = await keptFiles(page);
-      await page.reload();
-      await waitForRun(page, 1);
-      const files = await page.evaluate(() => window.pillars.dataFiles());
-      expect(files.length === 2 && files.every((f) => f.from === 'your pictures'), `after reload: ${JSON.stringify(files)}`);
-      expect(await page.isVisible('#pictures'), 'the pictures section is not shown');
-      const after = await keptFiles(page);
-      expect(firstDifference(after['texlib3.raw'].bytes, before['texlib3.raw'].bytes) === null, 'texlib3.raw changed');
-      await page.click('#use-built-in');
-      await page.waitForFunction(() => window.pillars.dataFiles().length === 0);
-    });
-
-    await check('"Save data files" downloads texlib3.raw and 3.pal', async () => {
-      const downloads = [];
-      page.on('download', (d) => downloads.push(d.suggestedFilename()));
-      await page.click('#save-data');
-      await page.waitForFunction(() => true);
-      for (let k = 0; k < 50 && downloads.length < 2; ++k) await page.waitForTimeout(100);
-      expect(downloads.sort().join(' ') === '3.pal texlib3.raw', `downloads: ${downloads.join(', ')}`);
-    });
-
-    await check('offline: the page and its packing code come from the service worker\'s cache', async () => {
-      await page.waitForFunction(async () => Boolean(await navigator.serviceWorker.ready), null);
-      await page.reload();
-      await waitForRun(page, 1);
-      await context.setOffline(true);
-      await page.reload();
-      await waitForRun(page, 1);
-      const result = await givePictures(page, RoundTrips[1].pictures);
-      await context.setOffline(false);
-      expect(result.packed, `offline, the page did not pack: "${result.line}"`);
-      await page.click('#use-built-in');
-    });
-
-    await check('the build without SIMD (?build=plain) packs the same bytes', async () => {
-      const plain = await openPage(context, `${base}?build=plain`, errors);
-      const row = RoundTrips[0];
-      const native = packNatively(textures, path.join(work, 'plain'), row.pictures, row.options);
-      const result = await givePictures(plain, row.pictures);
-      expect(result.packed, `the page did not pack: "${result.line}"`);
-      const kept = await keptFiles(plain);
-      expect(firstDifference(kept['texlib3.raw'].bytes, native['texlib3.raw']) === null, 'texlib3.raw differs');
-      await plain.click('#use-built-in');
-      await plain.close();
-    });
+    await roundTripChecks(env, page);
+    await photoChecks(env, page);
+    await keptFileChecks(env, context, page);
     await page.close();
     await context.close();
-
-    // The phone.
-    const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true,
-                                             deviceScaleFactor: 2 });
-    const p = await openPage(phone, base, errors);
-    await check('on a phone (390x844) the five slots are readable and nothing overlaps', async () => {
-      const photos = await browserPhotos(p, 5, 1600, 1200, 'image/jpeg', 0.9);
-      const result = await givePictures(p, photos);
-      expect(result.packed, `the page did not pack: "${result.line}"`);
-      await p.locator('#pictures').scrollIntoViewIfNeeded();
-      const boxes = await p.evaluate(() => {
-        const rect = (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right,
-                                                                               bottom: r.bottom, width: r.width }; };
-        return {
-          slots: [...document.querySelectorAll('#picture-slots .slot')].map((s) => ({
-            box: rect(s), label: s.querySelector('.slot-label').textContent,
-            labelBox: rect(s.querySelector('.slot-label')),
-            font: parseFloat(getComputedStyle(s.querySelector('.slot-label')).fontSize),
-            moves: [...s.querySelectorAll('.slot-move')].map(rect) })),
-          controls: [...document.querySelectorAll('#picture-options label, #picture-actions button:not([hidden])')].map(rect),
-          width: document.documentElement.clientWidth,
-          scrollWidth: document.documentElement.scrollWidth,
-        };
-      });
-      expect(boxes.slots.length === 5, `${boxes.slots.length} slots`);
-      expect(boxes.scrollWidth <= boxes.width, `the page is ${boxes.scrollWidth} wide in ${boxes.width}`);
-      const over = (a, b) => a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5;
-      const all = [...boxes.slots.map((s) => s.box), ...boxes.controls];
-      for (let a = 0; a < all.length; ++a)
-        for (let b = a + 1; b < all.length; ++b) expect(!over(all[a], all[b]), `boxes ${a} and ${b} overlap`);
-      for (const s of boxes.slots) {
-        expect(s.font >= 12, `"${s.label}" is ${s.font}px`);
-        expect(s.box.width >= 44 && s.box.right <= boxes.width, `slot "${s.label}" is ${JSON.stringify(s.box)}`);
-        expect(s.labelBox.right <= s.box.right + 0.5, `"${s.label}" runs out of its slot`);
-        for (const m of s.moves) expect(m.width >= 32 && m.right <= s.box.right + 0.5, `a move button of "${s.label}" is ${m.width}px wide`);
-      }
-      if (shots) await p.locator('#pictures').screenshot({ path: path.join(shots, 'phone-slots.png') });
-    });
-    await check('axe-core finds nothing serious with the pictures shown (phone)', async () => {
-      await p.addScriptTag({ path: axeScript });
-      const found = await p.evaluate(async () => (await window.axe.run(document, { resultTypes: ['violations'] }))
-          .violations.filter((v) => ['serious', 'critical'].includes(v.impact))
-          .map((v) => `${v.id} at ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
-      expect(found.length === 0, found.join('\n'));
-    });
-    await check('the walk-through on a phone with the photos on the walls', async () => {
-      await p.evaluate(() => document.getElementById('screen').focus({ preventScroll: true }));
-      for (const key of ['ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowRight', 'ArrowUp', 'ArrowUp'])
-        await p.keyboard.press(key);
-      await p.waitForFunction(() => window.pillars.keysTaken >= 6 && window.pillars.waiting);
-      if (shots) {
-        await p.evaluate(() => document.getElementById('display').scrollIntoView());
-        await p.screenshot({ path: path.join(shots, 'phone-walls.png') });
-      }
-      await p.evaluate(() => document.getElementById('use-built-in').click());
-    });
-    await phone.close();
-
-    // Five 12-megapixel photos, in a browser held to one core.
-    const pinned = path.join(work, 'chromium-one-core');
-    fs.writeFileSync(pinned, `#!/bin/sh\nexec taskset -c ${os.cpus().length - 1} "${browserPath}" "$@"\n`, { mode: 0o755 });
-    const oneCore = spawnSync('taskset', ['--version']).status === 0 ? await launch(pinned) : null;
-    if (!oneCore) console.log('# no taskset: timing on all cores');
-    try {
-      const timed = await (oneCore || browser).newContext({ viewport: { width: 1000, height: 800 } });
-      const t = await openPage(timed, base, errors);
-      await check(`five 12-megapixel JPEG photos pack within ${PackGoalMs / 1000} s on one core`, async () => {
-        const photos = await browserPhotos(t, 5, 4000, 3000, 'image/jpeg', 0.92);
-        const times = [];
-        for (let k = 0; k < 3; ++k) {
-          const result = await givePictures(t, photos);
-          expect(result.packed, `the page did not pack: "${result.line}"`);
-          times.push(result.ms);
-        }
-        times.sort((a, b) => a - b);
-        console.log(`# five 4000x3000 JPEGs packed in the page: ${(times[1] / 1000).toFixed(2)} s ` +
-                    `(median of 3, fastest ${(times[0] / 1000).toFixed(2)} s)${oneCore ? ', one core' : ''}`);
-        expect(times[1] <= PackGoalMs, `it took ${times[1].toFixed(0)} ms`);
-        // The page answers while it packs.
-        const chooser = t.waitForEvent('filechooser');
-        await t.click('#choose-pictures');
-        await (await chooser).setFiles(photos.map(([name, buffer, mimeType]) => ({ name, buffer, mimeType })));
-        const gaps = await t.evaluate(() => new Promise((resolve) => {
-          let last = performance.now(), worst = 0;
-          const tick = () => {
-            const now = performance.now();
-            worst = Math.max(worst, now - last);
-            last = now;
-            if (/Packed|as they were/.test(document.getElementById('pack-progress').textContent)) resolve(worst);
-            else requestAnimationFrame(tick);
-          };
-          requestAnimationFrame(tick);
-        }));
-        console.log(`# the longest the page did not draw while packing: ${gaps.toFixed(0)} ms`);
-        expect(gaps < 250, `the page stood still for ${gaps.toFixed(0)} ms`);
-      });
-      await timed.close();
-    } finally {
-      if (oneCore) await oneCore.close();
-    }
+    await phoneChecks(env);
+    await packTimeCheck(env);
 
     await check('no script errors on the way', () => {
       expect(errors.length === 0, errors.join('\n'));
@@ -618,10 +580,9 @@ async function main() {
     await browser.close();
     server.close();
     fs.rmSync(work, { recursive: true, force: true });
-    clearTimeout(watchdog);
+    clearTimeout(timer);
   }
-  console.log(`${passed} passed, ${failedChecks} failed`);
-  process.exit(failedChecks === 0 ? 0 : 1);
+  process.exit(tally.finish());
 }
 
 main().catch((error) => {

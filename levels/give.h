@@ -1,0 +1,19 @@
+// Handing a level to the program: it replaces the built-in level's walls
+// and start when the program starts (PlaceGivenLevel, after BuildLevel).
+#pragma once
+
+#include <string>
+
+#include "levels/level.h"
+
+namespace levels {
+
+// The next run of the program walks level (1 to MaxWalls walls, as
+// ReadLevel gives them), which the map calls name.
+void GiveToProgram(const Level& level, std::string name = {});
+// The next run walks the built-in level.
+void GiveNoLevel();
+// The name of the level given, empty when none is (or it has none).
+const std::string& GivenLevelName();
+
+}  // namespace levels

@@ -12,7 +12,8 @@
 
 namespace drawing {
 
-// Whether this build paints pictures; false, with why, in one without cairo.
+// Whether pictures can be painted: false, with why, in a build without cairo
+// or where cairo cannot be loaded.
 bool CanPaint(std::string& why);
 
 // The picture as width x height 8-bit RGB pixels, row by row; empty, with

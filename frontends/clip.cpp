@@ -1,25 +1,54 @@
 #include "frontends/clip.h"
 
+#include <string_view>
+
 #include "frontends/screenshot.h"
+#include "output/output.h"
 
 namespace frontends {
 
-std::optional<std::string> SaveClip(const std::vector<std::uint8_t>& gif, const std::string& folder,
-                                    std::string& error) {
-    return SaveNumbered(gif, ".gif", folder, "clip", error);
+void ClipRecorder::Start(const pc::Screen& screen) {
+    recording_ = true;
+    error_.clear();
+    notes_.clear();
+    const std::string folder = PicturesFolder(&notes_);
+    folder_ = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    clip_.emplace(pictures::GifClipOptions{});
+    if (folder_.empty()) {
+        clip_.reset();
+        error_ = "no folder to save it in";
+    } else if (std::string error; !clip_->OpenIn(folder_, error)) {
+        clip_.reset();
+        error_ = error;
+    } else {
+        Presented(screen);
+    }
 }
 
-void ClipRecorder::Start(const pc::Screen& screen) {
-    clip_.emplace(pictures::GifClipOptions{});
-    clip_->Add(screen);
+void ClipRecorder::Presented(const pc::Screen& screen) {
+    if (std::string why; clip_ && !clip_->Add(screen, why)) Failed(why);
+}
+
+// A full disk, or a file past the limit on file sizes (EFBIG, as pillars
+// ignores SIGXFSZ): the hidden file goes with the clip.
+void ClipRecorder::Failed(const std::string& why) {
+    static constexpr std::string_view Said = "cannot write it: ";
+    const std::string reason = why.compare(0, Said.size(), Said) == 0 ? why.substr(Said.size()) : why;
+    error_ = output::PrintableName(folder_) + ": cannot write the clip: " + reason;
+    clip_.reset();
 }
 
 SaveResult ClipRecorder::Stop() {
-    if (!clip_) return {SaveResult::Clip, std::nullopt, "no clip is being recorded"};
-    std::vector<std::uint8_t> gif = clip_->Finish();
-    clip_.reset();
-    SaveResult result{SaveResult::Clip, std::nullopt, {}};
-    result.path = SaveClip(gif, PicturesFolder(&result.notes), result.reason);
+    if (!recording_) return {SaveResult::Clip, std::nullopt, "no clip is being recorded"};
+    recording_ = false;
+    std::string why;
+    if (clip_ && !clip_->Finish(why)) Failed(why);
+    SaveResult result{SaveResult::Clip, std::nullopt, error_, notes_};
+    if (clip_) {
+        result.path = clip_->CommitNew([](long long n) { return PictureName(n, ".gif"); },
+                                       NextPictureNumber(folder_, ".gif"), result.reason);
+        clip_.reset();
+    }
     return result;
 }
 

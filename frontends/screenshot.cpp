@@ -46,9 +46,9 @@ long long PictureNumber(const char* name, std::string_view suffix) {
     return n;
 }
 
-// One more than the highest number of a pillars-NNNN<suffix> in the folder,
-// from 1.
-long long NextNumber(const std::string& folder, std::string_view suffix) {
+}  // namespace
+
+long long NextPictureNumber(const std::string& folder, std::string_view suffix) {
     long long highest = 0;
     if (DIR* dir = opendir(folder.c_str())) {
         while (const dirent* entry = readdir(dir)) highest = std::max(highest, PictureNumber(entry->d_name, suffix));
@@ -62,8 +62,6 @@ std::string PictureName(long long number, std::string_view suffix) {
     std::snprintf(name, sizeof name, "pillars-%04lld", number);
     return name + std::string(suffix);
 }
-
-}  // namespace
 
 std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const std::string& home) {
     std::optional<std::string> found;
@@ -143,7 +141,8 @@ std::optional<std::string> SaveNumbered(const std::vector<std::uint8_t>& bytes, 
         return std::nullopt;
     }
     const std::string ending(suffix);
-    return temp.CommitNew([&ending](long long n) { return PictureName(n, ending); }, NextNumber(dir, ending), error);
+    return temp.CommitNew([&ending](long long n) { return PictureName(n, ending); }, NextPictureNumber(dir, ending),
+                          error);
 }
 
 std::optional<std::string> SaveScreenshot(const pc::Screen& screen, const std::string& folder, std::string& error) {

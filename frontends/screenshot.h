@@ -34,6 +34,12 @@ inline constexpr std::size_t MaxUserDirsSize = 64 << 10;
 std::string PicturesFolder(const EnvLookup& env, std::string* note = nullptr);
 std::string PicturesFolder(std::string* note = nullptr);
 
+// The names of screenshots and clips: pillars-NNNN<suffix> (".png",
+// ".gif"), NNNN the number in at least four digits; and the number of the
+// next one in folder, one more than the highest there (from 1).
+std::string PictureName(long long number, std::string_view suffix);
+long long NextPictureNumber(const std::string& folder, std::string_view suffix);
+
 // Saves bytes in folder as pillars-NNNN<suffix> (".png", ".gif"), NNNN one
 // more than the highest number of such a name already there (from 0001):
 // written aside and given the first free name, never over a file, never

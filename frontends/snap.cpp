@@ -24,7 +24,7 @@
 #include "output/output.h"
 #include "output/signals.h"
 #include "pictures/capture.h"
-#include "pictures/gif.h"
+#include "pictures/gif_file.h"
 #include "pillars_version.h"
 #include "platform/host.h"
 #include "walks/key_tokens.h"
@@ -133,10 +133,11 @@ struct OutputError {
 class SnapHost : public pc::Host {
 public:
     SnapHost(walks::KeyFeed keys, std::string pngDir, std::string mapDir, output::StreamFile* sums,
-             pictures::GifClip* clip)
+             pictures::GifFile* clip)
         : keys_(std::move(keys)), pngDir_(std::move(pngDir)), mapDir_(std::move(mapDir)), sums_(sums), clip_(clip) {}
 
     void SumsNamed(std::string name) { sumsName_ = std::move(name); }
+    void ClipNamed(std::string name) { clipName_ = std::move(name); }
 
     void FramePresented(const pc::Screen& screen) override { Capture(screen); }
     pc::KeyPress WaitKey(const pc::Screen&) override { return keys_.Next(); }
@@ -169,7 +170,7 @@ private:
             if (!pictures::WriteSumLine(sums_->file(), frame_, screen) || std::ferror(sums_->file()))
                 throw OutputError{sumsName_ + ": cannot write it: " + std::strerror(errno ? errno : EIO)};
         }
-        if (clip_) clip_->Add(screen);
+        if (std::string error; clip_ && !clip_->Add(screen, error)) throw OutputError{clipName_ + ": " + error};
         ++frame_;
     }
 
@@ -178,7 +179,8 @@ private:
     std::optional<map::MapStyle> mapStyle_;
     output::StreamFile* sums_;
     std::string sumsName_;
-    pictures::GifClip* clip_;
+    pictures::GifFile* clip_;
+    std::string clipName_;
     unsigned long long frame_ = 0;
     std::string output_;
 };
@@ -226,7 +228,7 @@ struct SnapJob {
 // The files the run writes as it goes, and the folders it writes pictures
 // into (those it made go again if it left them empty).
 struct SnapOutputs {
-    std::optional<pictures::GifClip> clip;
+    std::optional<pictures::GifFile> clip;
     std::optional<output::StreamFile> sums;
     output::NewFolders folders;
 };
@@ -316,9 +318,8 @@ bool ReadLevel(SnapJob& job) {
     return true;
 }
 
-// The clip, the picture folders and the sums file, ready for the first frame.
+// The picture folders, the sums file and the clip, ready for the first frame.
 bool OpenOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error) {
-    if (!job.gifPath.empty()) outputs.clip.emplace(job.clipOptions);
     if (!job.pngDir.empty() && !outputs.folders.Make(job.pngDir, error)) return false;
     if (!job.mapDir.empty() && !outputs.folders.Make(job.mapDir, error)) return false;
     // The sums are written aside and replace the old file only once every
@@ -326,6 +327,12 @@ bool OpenOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error) {
     if (!job.sumsPath.empty()) {
         outputs.sums.emplace();
         if (!outputs.sums->Open(job.sumsPath, error)) return false;
+    }
+    // The clip is written aside frame by frame and replaces the old file
+    // once the program has ended.
+    if (!job.gifPath.empty()) {
+        outputs.clip.emplace(job.clipOptions);
+        if (!outputs.clip->Open(job.gifPath, error)) return false;
     }
     return true;
 }
@@ -353,6 +360,7 @@ std::optional<int> RunAndRecord(SnapJob& job, SnapOutputs& outputs, std::string&
     SnapHost host(walks::KeyFeed(std::move(job.walk)), job.pngDir, job.mapDir,
                   outputs.sums ? &*outputs.sums : nullptr, outputs.clip ? &*outputs.clip : nullptr);
     host.SumsNamed(output::PrintableName(job.sumsPath));
+    host.ClipNamed(output::PrintableName(job.gifPath));
     try {
         const int code = pc::RunPc(host, job.adapter, &StartProgram);
         programOutput = host.ProgramOutput();
@@ -388,12 +396,18 @@ std::optional<int> RunInDataFolder(SnapJob& job, SnapOutputs& outputs) {
     return code;
 }
 
-// Puts the sums file in place and writes the clip.
+// Puts the sums file and the clip in place (a run that presented no frame
+// leaves the old clip).
 bool FinishOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error) {
     if (outputs.sums && !outputs.sums->Finish(error)) return false;
-    if (outputs.clip && outputs.clip->Frames() > 0 &&
-        !output::WriteRegularFile(job.gifPath, outputs.clip->Finish(), error))
-        return false;
+    if (outputs.clip && outputs.clip->Frames() > 0) {
+        std::string why;
+        if (!outputs.clip->Finish(why)) {
+            error = output::PrintableName(job.gifPath) + ": " + why;
+            return false;
+        }
+        if (!outputs.clip->Commit(error)) return false;
+    }
     return true;
 }
 

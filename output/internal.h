@@ -37,6 +37,10 @@ inline bool SameFile(const struct stat& a, const struct stat& b) {
 }
 bool LockOwn(int fd, const std::string& path);
 
+// destination.cpp: whether a stream to path is written directly rather
+// than aside.
+bool WrittenDirectly(const std::string& path);
+
 // fault.cpp: the test hook.
 void Step(const char* step);
 

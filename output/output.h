@@ -104,10 +104,48 @@ inline bool WriteFile(const std::string& path, std::string_view bytes, Existing 
     return WriteFile(path, bytes.data(), bytes.size(), existing, error);
 }
 
-// Writes a whole file as WriteFile does, replacing a regular file at path
-// and nothing else: a device, a FIFO or a symlink that a name such as
-// /dev/null stands for is refused ("not a regular file").
-bool WriteRegularFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error);
+// Whether a whole file can be put at path, as WriteFile and WholeFile put
+// one: false, with error naming it, when a folder is in the way ("is a
+// folder, in the way of the file") or the name is something a file put in
+// place would take the place of rather than replace: a FIFO, a device, a
+// socket, a symlink to one of those or to a folder, a name in /dev or
+// /proc ("not a regular file"). A regular file, a symlink to one (which is
+// replaced, never followed) and a new name pass.
+bool CheckWholeFileDestination(const std::string& path, std::string& error);
+
+// A whole file written piece by piece as it is made (a clip, frame by
+// frame), in memory only a piece at a time: written aside as WriteFile
+// writes one and put in place whole at the end, or, if anything fails or
+// it is destroyed first, removed with the old file untouched. Open checks
+// the destination and makes the temporary, so that one that cannot be
+// written is refused before any work.
+class WholeFile {
+public:
+    // The file to be put at path: CheckWholeFileDestination, then the
+    // temporary in its folder ("FOLDER: cannot write there: ...").
+    bool Open(const std::string& path, std::string& error);
+    // A file to be given a name in folder at the end (CommitNew).
+    bool OpenIn(const std::string& folder, std::string& error);
+
+    // Takes the next bytes; false once they could not be written, with the
+    // reason ("cannot write it: File too large"); nothing more is taken.
+    bool Write(const void* data, std::size_t size, std::string& error);
+    // Writes what is held; false as Write.
+    bool Flush(std::string& error);
+
+    // Writes what is held and puts the file in place at the name Open was
+    // given, replacing the file there.
+    bool Commit(std::string& error);
+    // Or, after OpenIn, under the first free name (TempFile::CommitNew).
+    std::optional<std::string> CommitNew(const std::function<std::string(long long)>& name, long long first,
+                                         std::string& error);
+
+private:
+    TempFile temp_;
+    std::string path_;
+    std::vector<std::uint8_t> held_;
+    std::string failure_;
+};
 
 // A file written as a stream (a recorded walk, a list of sums). A regular
 // file or a new name is written aside and put in place by PutInPlace or

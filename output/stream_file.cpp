@@ -16,26 +16,6 @@ using namespace internal;
 
 namespace {
 
-// Whether a stream to path is written directly rather than aside: anything
-// but a regular file, a new name or a symlink to one of those; and a name
-// in /dev or /proc (/dev/stdout redirected to a file), which is the
-// process's own and cannot be replaced.
-bool WrittenDirectly(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return errno != ENOENT;
-    if (S_ISREG(st.st_mode)) return false;
-    if (!S_ISLNK(st.st_mode)) return true;
-    if (stat(path.c_str(), &st) == 0 ? !S_ISREG(st.st_mode) : errno != ENOENT) return true;
-    char resolved[PATH_MAX];
-    if (!realpath(DirName(path).c_str(), resolved)) return true;
-    const std::string folder = resolved;
-    for (const char* system : {"/dev", "/proc"}) {
-        const std::size_t n = std::strlen(system);
-        if (folder.compare(0, n, system) == 0 && (folder.size() == n || folder[n] == '/')) return true;
-    }
-    return false;
-}
-
 // A message about the file at internal, naming it as shown.
 std::string NamedAs(const std::string& error, const std::string& internal, const std::string& shown) {
     const std::string prefix = PrintableName(internal) + ":";

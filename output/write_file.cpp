@@ -1,5 +1,4 @@
-// WriteFile: a whole file written aside and put in place; WriteRegularFile
-// for a name where only a regular file may be replaced.
+// WriteFile: a whole file written aside and put in place.
 #include <sys/stat.h>
 
 #include "output/output.h"
@@ -24,15 +23,6 @@ bool WriteFile(const std::string& path, const void* data, std::size_t size, Exis
         return false;
     }
     return temp.Commit(path, existing, error);
-}
-
-bool WriteRegularFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        error = PrintableName(path) + ": not a regular file";
-        return false;
-    }
-    return WriteFile(path, bytes, Existing::Replace, error);
 }
 
 }  // namespace output

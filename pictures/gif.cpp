@@ -3,37 +3,20 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
+#include <exception>
 #include <new>
+#include <utility>
+
+#include "pictures/gif_change.h"
+#include "pictures/lzw.h"
 
 namespace pictures {
 
 namespace {
 
-using Palette = std::array<std::uint32_t, 256>;  // 0xRRGGBB
-
-Palette PaletteOf(const std::uint8_t* dac) {
-    Palette palette;
-    for (int i = 0; i < 256; ++i)
-        palette[i] = std::uint32_t{pc::DacTo8Bit(dac[i * 3])} << 16 | std::uint32_t{pc::DacTo8Bit(dac[i * 3 + 1])} << 8 |
-                     pc::DacTo8Bit(dac[i * 3 + 2]);
-    return palette;
-}
-
 // A GIF delay is 16 bits of hundredths of a second.
 constexpr std::uint64_t MaxDelay = 65535;
-
-void Check(int result) {
-    if (result == GIF_ERROR) throw std::bad_alloc();  // the output never fails: only memory can
-}
-
-int Append(GifFileType* gif, const GifByteType* data, int size) {
-    auto* bytes = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
-    bytes->insert(bytes->end(), data, data + size);
-    return size;
-}
 
 // A colour table for giflib, which copies it.
 struct ColourMap {
@@ -45,222 +28,262 @@ struct ColourMap {
         map = GifMakeMapObject(256, colours);
         if (!map) throw std::bad_alloc();
     }
+    ColourMap(int count, const GifColorType* colours) : map(GifMakeMapObject(count, colours)) {
+        if (!map) throw std::bad_alloc();
+    }
     ~ColourMap() { GifFreeMapObject(map); }
     ColourMap(const ColourMap&) = delete;
     ColourMap& operator=(const ColourMap&) = delete;
     ColorMapObject* map;
 };
 
-struct Rect {
-    int left, top, width, height;
+// A frame of the clip: its indices and its colours.
+struct Frame {
+    std::vector<std::uint8_t> pixels;
+    Palette palette{};
+    bool distinct = false;  // no colour twice in the palette
 };
 
 }  // namespace
 
-struct GifClip::Encoder {
+// giflib writes the file's structure (the screen, the extensions, the
+// image descriptors) and LzwEncoder the images' data, passed to giflib as
+// raw sub-blocks.
+struct GifWriter::Encoder {
+    GifOptions options;
+    GifOutput output;
     GifFileType* gif = nullptr;
-    std::vector<std::uint8_t> bytes;
+    bool failed = false;
+    std::exception_ptr thrown;  // by the output, held while giflib unwinds
     Palette global{};
-    // The colours the clip shows after the frames written so far.
-    std::vector<std::uint32_t> canvas;
-    // The last frame added, written once its delay is known.
-    std::vector<std::uint8_t> pending;
-    Palette pendingPalette{};
+    Frame shown;  // what the clip shows after the frames written so far
+    bool anyShown = false;
+    Frame pending;  // the last frame added, written once its delay is known
     std::uint64_t pendingStart = 0;
     bool hasPending = false;
+    LzwEncoder lzw{[this](const std::uint8_t* block) { EGifPutCodeNext(gif, block); }};
+    std::vector<std::uint8_t> row;
 
+    Encoder(GifOptions o, GifOutput out) : options(o), output(std::move(out)) {}
     ~Encoder() {
+        failed = true;  // a clip left unfinished writes nothing more
         if (gif) EGifCloseFile(gif, nullptr);
     }
 
-    void Open(const GifClipOptions& options) {
-        int error = 0;
-        gif = EGifOpen(&bytes, &Append, &error);
-        if (!gif) throw std::bad_alloc();
-        EGifSetGifVersion(gif, true);
-        global = pendingPalette;
-        ColourMap map(global);
-        Check(EGifPutScreenDesc(gif, options.width * options.scale, options.height * options.scale, 8, 0, map.map));
-        if (options.loop) {
-            // The application extension that players take as "repeat forever".
-            static const GifByteType Netscape[] = "NETSCAPE2.0";
-            static const GifByteType Forever[] = {1, 0, 0};
-            Check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE));
-            Check(EGifPutExtensionBlock(gif, 11, Netscape));
-            Check(EGifPutExtensionBlock(gif, 3, Forever));
-            Check(EGifPutExtensionTrailer(gif));
+    // giflib's output: the clip's bytes go on to the writer's output.
+    static int FromGiflib(GifFileType* gif, const GifByteType* data, int size) {
+        auto* e = static_cast<Encoder*>(gif->UserData);
+        if (e->failed) return 0;
+        try {
+            if (e->output(data, static_cast<std::size_t>(size))) return size;
+        } catch (...) {
+            e->thrown = std::current_exception();
         }
+        e->failed = true;
+        return 0;
     }
 
-    void PutControl(std::uint64_t delay, int transparent) {
-        GraphicsControlBlock control{};
-        control.DisposalMode = DISPOSE_DO_NOT;
-        control.UserInputFlag = false;
-        control.DelayTime = static_cast<int>(delay);
-        control.TransparentColor = transparent;
-        GifByteType extension[4];
-        EGifGCBToExtension(&control, extension);
-        Check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension));
+    // False once the output has failed; what it threw is thrown on.
+    bool Ok() {
+        if (thrown) std::rethrow_exception(std::exchange(thrown, nullptr));
+        return !failed;
+    }
+    // After a giflib call: giflib fails otherwise only for want of memory.
+    bool Check(int result) {
+        if (!Ok()) return false;
+        if (result == GIF_ERROR) throw std::bad_alloc();
+        return true;
     }
 
-    // One image of the rectangle of pending, scaled, with the pixels whose
-    // colours the canvas shows already given as transparent (when it is
-    // not NO_TRANSPARENT_COLOR).
-    void PutImage(const GifClipOptions& options, Rect rect, std::uint64_t delay, int transparent,
-                  const ColourMap* local) {
-        PutControl(delay, transparent);
-        const int scale = options.scale;
-        // giflib drops the last image's own colour table without freeing it
-        // when the next has none: it is freed here.
-        if (!local && gif->Image.ColorMap) {
-            GifFreeMapObject(gif->Image.ColorMap);
-            gif->Image.ColorMap = nullptr;
-        }
-        Check(EGifPutImageDesc(gif, rect.left * scale, rect.top * scale, rect.width * scale, rect.height * scale, false,
-                               local ? local->map : nullptr));
-        std::vector<GifByteType> line(static_cast<std::size_t>(rect.width) * scale);
-        for (int y = rect.top; y < rect.top + rect.height; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * options.width;
-            for (int x = 0; x < rect.width; ++x) {
-                const std::size_t i = row + rect.left + x;
-                GifByteType index = pending[i];
-                if (transparent != NO_TRANSPARENT_COLOR && canvas[i] == pendingPalette[index])
-                    index = static_cast<GifByteType>(transparent);
-                std::fill_n(&line[static_cast<std::size_t>(x) * scale], scale, index);
-            }
-            for (int copy = 0; copy < scale; ++copy) Check(EGifPutLine(gif, line.data(), static_cast<int>(line.size())));
-        }
-    }
-
-    // Where the pending frame's colours differ from the canvas; the whole
-    // frame for the first.
-    Rect Changed(const GifClipOptions& options) const {
-        if (canvas.empty()) return {0, 0, options.width, options.height};
-        int left = options.width, right = -1, top = options.height, bottom = -1;
-        for (int y = 0; y < options.height; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * options.width;
-            for (int x = 0; x < options.width; ++x) {
-                if (canvas[row + x] == pendingPalette[pending[row + x]]) continue;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-        if (right < 0) return {0, 0, 1, 1};  // cannot happen: equal frames are merged
-        return {left, top, right - left + 1, bottom - top + 1};
-    }
-
-    // An index no changed pixel of the rectangle uses, or NO_TRANSPARENT_COLOR.
-    int FreeIndex(const GifClipOptions& options, Rect rect) const {
-        if (canvas.empty()) return NO_TRANSPARENT_COLOR;
-        std::array<bool, 256> used{};
-        for (int y = rect.top; y < rect.top + rect.height; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * options.width;
-            for (int x = rect.left; x < rect.left + rect.width; ++x)
-                if (canvas[row + x] != pendingPalette[pending[row + x]]) used[pending[row + x]] = true;
-        }
-        for (int i = 255; i >= 0; --i)
-            if (!used[i]) return i;
-        return NO_TRANSPARENT_COLOR;
-    }
-
-    // Lengthens the clip by delay without changing a pixel: an image of one
-    // transparent pixel.
-    void PutPause(std::uint64_t delay) {
-        PutControl(delay, 0);
-        GifColorType colours[2] = {};
-        ColorMapObject* local = GifMakeMapObject(2, colours);
-        if (!local) throw std::bad_alloc();
-        const int put = EGifPutImageDesc(gif, 0, 0, 1, 1, false, local);
-        GifFreeMapObject(local);
-        Check(put);
-        GifByteType pixel = 0;
-        Check(EGifPutLine(gif, &pixel, 1));
-    }
-
-    void Write(const GifClipOptions& options, std::uint64_t delay) {
-        if (!gif) Open(options);
-        const Rect rect = Changed(options);
-        std::unique_ptr<ColourMap> local;
-        if (pendingPalette != global) local = std::make_unique<ColourMap>(pendingPalette);
-        const std::uint64_t first = std::min(delay, MaxDelay);
-
-        // The image both ways, keeping the smaller: giflib has passed every
-        // byte of an image on by the time its last line is in, so a try is
-        // undone by cutting the bytes back.
-        const std::size_t start = bytes.size();
-        PutImage(options, rect, first, NO_TRANSPARENT_COLOR, local.get());
-        if (const int free = FreeIndex(options, rect); free != NO_TRANSPARENT_COLOR) {
-            const std::size_t opaque = bytes.size() - start;
-            bytes.resize(start);
-            PutImage(options, rect, first, free, local.get());
-            if (bytes.size() - start >= opaque) {
-                bytes.resize(start);
-                PutImage(options, rect, first, NO_TRANSPARENT_COLOR, local.get());
-            }
-        }
-        for (std::uint64_t left = delay - first; left > 0;) {
-            const std::uint64_t part = std::min(left, MaxDelay);
-            PutPause(part);
-            left -= part;
-        }
-
-        if (canvas.empty()) canvas.resize(pending.size());
-        for (int y = rect.top; y < rect.top + rect.height; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * options.width;
-            for (int x = rect.left; x < rect.left + rect.width; ++x)
-                canvas[row + x] = pendingPalette[pending[row + x]];
-        }
-    }
+    bool Open();
+    bool PutControl(std::uint64_t delay, int transparent);
+    bool PutImage(const FramePair& pair, Rect rect, std::uint64_t delay, int transparent, const ColourMap* local);
+    bool PutPause(std::uint64_t delay);
+    int Transparency(const FramePair& pair, Rect rect) const;
+    bool Write(std::uint64_t delay);
 };
+
+bool GifWriter::Encoder::Open() {
+    int error = 0;
+    gif = EGifOpen(this, &Encoder::FromGiflib, &error);
+    if (!gif) throw std::bad_alloc();
+    EGifSetGifVersion(gif, true);
+    global = pending.palette;
+    ColourMap map(global);
+    if (!Check(EGifPutScreenDesc(gif, options.width * options.scale, options.height * options.scale, 8, 0, map.map)))
+        return false;
+    if (!options.loop) return true;
+    // The application extension that players take as "repeat forever".
+    static const GifByteType Netscape[] = "NETSCAPE2.0";
+    static const GifByteType Forever[] = {1, 0, 0};
+    return Check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE)) &&
+           Check(EGifPutExtensionBlock(gif, 11, Netscape)) && Check(EGifPutExtensionBlock(gif, 3, Forever)) &&
+           Check(EGifPutExtensionTrailer(gif));
+}
+
+bool GifWriter::Encoder::PutControl(std::uint64_t delay, int transparent) {
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = static_cast<int>(delay);
+    control.TransparentColor = transparent;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    return Check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension));
+}
+
+// One image of the rectangle of the pending frame, scaled, with the pixels
+// whose colours are on show already given as transparent (unless it is
+// NO_TRANSPARENT_COLOR).
+bool GifWriter::Encoder::PutImage(const FramePair& pair, Rect rect, std::uint64_t delay, int transparent,
+                                  const ColourMap* local) {
+    if (!PutControl(delay, transparent)) return false;
+    const int scale = options.scale;
+    // giflib drops the last image's own colour table without freeing it
+    // when the next has none: it is freed here.
+    if (!local && gif->Image.ColorMap) {
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
+    }
+    if (!Check(EGifPutImageDesc(gif, rect.left * scale, rect.top * scale, rect.width * scale, rect.height * scale,
+                                false, local ? local->map : nullptr)))
+        return false;
+    const ColorMapObject* map = local ? local->map : gif->SColorMap;
+    lzw.Start(std::max(2, map->BitsPerPixel));
+    const std::size_t width = static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(scale);
+    row.resize(width);
+    for (int y = rect.top; y < rect.top + rect.height; ++y) {
+        const std::uint8_t* line = row.data();
+        if (scale == 1 && transparent == NO_TRANSPARENT_COLOR)
+            line = pair.frame + static_cast<std::size_t>(y) * static_cast<std::size_t>(options.width) +
+                   static_cast<std::size_t>(rect.left);
+        else
+            ImageRow(pair, rect, y, transparent == NO_TRANSPARENT_COLOR ? -1 : transparent, scale, row.data());
+        for (int copy = 0; copy < scale; ++copy) lzw.Put(line, width);
+        if (!Ok()) return false;
+    }
+    lzw.Finish();
+    return Check(EGifPutCodeNext(gif, nullptr));
+}
+
+// Lengthens the clip by delay without changing a pixel: an image of one
+// transparent pixel.
+bool GifWriter::Encoder::PutPause(std::uint64_t delay) {
+    if (!PutControl(delay, 0)) return false;
+    const GifColorType colours[2] = {};
+    const ColourMap local(2, colours);
+    if (!Check(EGifPutImageDesc(gif, 0, 0, 1, 1, false, local.map))) return false;
+    const GifByteType pixel = 0;
+    lzw.Start(2);
+    lzw.Put(&pixel, 1);
+    lzw.Finish();
+    return Check(EGifPutCodeNext(gif, nullptr));
+}
+
+// The transparent index for the rectangle, or NO_TRANSPARENT_COLOR: one is
+// taken when it leaves the image fewer runs of one index (an image's LZW
+// codes grow with them), and a free index is there.
+int GifWriter::Encoder::Transparency(const FramePair& pair, Rect rect) const {
+    if (!anyShown) return NO_TRANSPARENT_COLOR;
+    const RunCounts runs = CountRuns(pair, rect);
+    if (runs.transparent >= runs.opaque) return NO_TRANSPARENT_COLOR;
+    const int free = FreeIndex(pair, rect);
+    return free < 0 ? NO_TRANSPARENT_COLOR : free;
+}
+
+bool GifWriter::Encoder::Write(std::uint64_t delay) {
+    if (!gif && !Open()) return false;
+    const FramePair pair{pending.pixels.data(),  &pending.palette, shown.pixels.data(), &shown.palette,
+                         options.width,          options.height,
+                         anyShown && pending.distinct && pending.palette == shown.palette};
+    const std::optional<Rect> rect =
+        anyShown ? ChangedRect(pair) : std::optional<Rect>(Rect{0, 0, options.width, options.height});
+    std::uint64_t left = delay;
+    if (rect) {
+        std::unique_ptr<ColourMap> local;
+        if (pending.palette != global) local = std::make_unique<ColourMap>(pending.palette);
+        const std::uint64_t first = std::min(delay, MaxDelay);
+        if (!PutImage(pair, *rect, first, Transparency(pair, *rect), local.get())) return false;
+        left -= first;
+    }
+    // A frame that changes nothing (one on screen too briefly came between
+    // it and the one before) only lengthens what is shown.
+    while (left > 0) {
+        const std::uint64_t part = std::min(left, MaxDelay);
+        if (!PutPause(part)) return false;
+        left -= part;
+    }
+    std::swap(shown, pending);
+    anyShown = true;
+    return true;
+}
+
+GifWriter::GifWriter(GifOptions options, GifOutput output)
+    : encoder_(std::make_unique<Encoder>(options, std::move(output))) {}
+
+GifWriter::~GifWriter() = default;
+
+bool GifWriter::Add(const std::uint8_t* pixels, const std::uint8_t* dac, std::uint64_t shown) {
+    Encoder& e = *encoder_;
+    if (e.failed) return false;
+    const GifOptions& o = e.options;
+    const std::size_t size = static_cast<std::size_t>(o.width) * static_cast<std::size_t>(o.height);
+    const Palette palette = PaletteOf(dac);
+    const bool distinct = e.hasPending && palette == e.pending.palette ? e.pending.distinct : AllDistinct(palette);
+    std::uint64_t start = shown;
+    if (e.hasPending) {
+        const bool byIndex = distinct && palette == e.pending.palette;
+        if (SameColours({pixels, &palette, e.pending.pixels.data(), &e.pending.palette, o.width, o.height, byIndex})) {
+            ++frames_;
+            return true;
+        }
+        if (shown >= e.pendingStart + MinGifDelay) {
+            if (!WritePending(shown)) return false;
+        } else {
+            start = e.pendingStart;  // the pending frame is passed over
+        }
+    }
+    e.pending.pixels.assign(pixels, pixels + size);
+    e.pending.palette = palette;
+    e.pending.distinct = distinct;
+    e.pendingStart = start;
+    e.hasPending = true;
+    ++frames_;
+    return true;
+}
+
+bool GifWriter::WritePending(std::uint64_t end) {
+    Encoder& e = *encoder_;
+    e.hasPending = false;
+    return e.Write(std::max(end, e.pendingStart + MinGifDelay) - e.pendingStart);
+}
+
+bool GifWriter::Finish(std::uint64_t end) {
+    Encoder& e = *encoder_;
+    if (e.failed) return false;
+    if (e.hasPending && !WritePending(end)) return false;
+    if (!e.gif) return true;
+    EGifCloseFile(std::exchange(e.gif, nullptr), nullptr);  // the trailer
+    return e.Ok();
+}
 
 std::uint64_t GifFrameStart(std::uint64_t frame, double rate) {
     return static_cast<std::uint64_t>(std::llround(100.0 * static_cast<double>(frame) / rate));
 }
 
-GifClip::GifClip(GifClipOptions options) : options_(options), encoder_(std::make_unique<Encoder>()) {}
-
-GifClip::~GifClip() = default;
+GifClip::GifClip(GifClipOptions options)
+    : rate_(options.rate), writer_(options, [this](const std::uint8_t* data, std::size_t size) {
+          bytes_.insert(bytes_.end(), data, data + size);
+          return true;
+      }) {}
 
 void GifClip::Add(const std::uint8_t* pixels, const std::uint8_t* dac) {
-    Encoder& e = *encoder_;
-    const std::size_t size = static_cast<std::size_t>(options_.width) * options_.height;
-    const Palette palette = PaletteOf(dac);
-    if (e.hasPending) {
-        bool same = palette == e.pendingPalette && std::memcmp(pixels, e.pending.data(), size) == 0;
-        if (!same) {
-            same = true;
-            for (std::size_t i = 0; i < size && same; ++i) same = palette[pixels[i]] == e.pendingPalette[e.pending[i]];
-        }
-        if (same) {
-            ++frames_;
-            return;
-        }
-        WritePending(frames_);
-    }
-    e.pending.assign(pixels, pixels + size);
-    e.pendingPalette = palette;
-    e.pendingStart = frames_;
-    e.hasPending = true;
-    ++frames_;
-}
-
-void GifClip::WritePending(std::uint64_t endFrame) {
-    Encoder& e = *encoder_;
-    e.Write(options_, GifFrameStart(endFrame, options_.rate) - GifFrameStart(e.pendingStart, options_.rate));
-    e.hasPending = false;
+    writer_.Add(pixels, dac, GifFrameStart(writer_.Frames(), rate_));
 }
 
 std::vector<std::uint8_t> GifClip::Finish() {
-    Encoder& e = *encoder_;
-    if (e.hasPending) WritePending(frames_);
-    if (!e.gif) return {};
-    int error = 0;
-    GifFileType* gif = e.gif;
-    e.gif = nullptr;
-    if (EGifCloseFile(gif, &error) == GIF_ERROR) throw std::bad_alloc();
-    return std::move(e.bytes);
+    writer_.Finish(GifFrameStart(writer_.Frames(), rate_));
+    return std::move(bytes_);
 }
 
 }  // namespace pictures

@@ -85,10 +85,21 @@ TEST(GifClip, NoFramesNoFile) {
     EXPECT_TRUE(clip.Finish().empty());
 }
 
+// Entry i: a colour of its own (what the program's palettes are): a
+// pixel's colour changes exactly where its index does.
+Dac DistinctDac() {
+    Dac dac;
+    for (int i = 0; i < 256; ++i) {
+        dac[i * 3] = static_cast<std::uint8_t>(i % 64);
+        dac[i * 3 + 1] = static_cast<std::uint8_t>(i / 64 * 20);
+        dac[i * 3 + 2] = static_cast<std::uint8_t>(63 - i % 64);
+    }
+    return dac;
+}
+
 // Each case: frames, what the images must be (their count, and which carry
 // transparency or a colour table of their own).
-TEST(GifClip, FramesComeBackExactly) {
-    const Dac dac = TestDac();
+void ExpectFramesComeBack(const Dac& dac) {
     Dac other = dac;
     other[5 * 3] = 40;  // entry 5 changes colour
     Dac twin = dac;     // entry 200 shows the colour of entry 7
@@ -101,6 +112,14 @@ TEST(GifClip, FramesComeBackExactly) {
     corners[W * H - 1] = 121;
     Frame stripe = Filled(1);
     for (int y = 0; y < H; ++y) stripe[y * W + 4] = 9;
+    // Noise at both sides of one colour, the noise then changed: what is
+    // unchanged between is one run a row either way.
+    Frame sides = Filled(3), sidesChanged = Filled(3);
+    for (int y = 0; y < H; ++y)
+        for (int x : {0, 1, W - 2, W - 1}) {
+            sides[y * W + x] = static_cast<std::uint8_t>(10 + (x * 7 + y * 3) % 20);
+            sidesChanged[y * W + x] = static_cast<std::uint8_t>(40 + (x * 5 + y) % 20);
+        }
     Frame lowColours(W * H), highColours(W * H);
     std::iota(lowColours.begin(), lowColours.end(), 0);
     std::iota(highColours.begin(), highColours.end(), 148);
@@ -120,6 +139,8 @@ TEST(GifClip, FramesComeBackExactly) {
         {"a change far apart: the rectangle between, transparent inside",
          {{noisy, dac}, {corners, dac}}, 2, {false, true}, {false, false}},
         {"a change everywhere: no transparency", {{noisy, dac}, {Filled(2), dac}}, 2, {false, false}, {false, false}},
+        {"unchanged pixels of one colour between the changes: no transparency",
+         {{sides, dac}, {sidesChanged, dac}}, 2, {false, false}, {false, false}},
         {"a new palette: a colour table of the frame's own",
          {{fives, dac}, {fives, other}, {fives, dac}}, 3, {false, false, false}, {false, true, false}},
         {"other indices of the same colours are a repeat", {{sevens, dac}, {twins, twin}}, 1, {false}, {false}},
@@ -137,6 +158,15 @@ TEST(GifClip, FramesComeBackExactly) {
             for (std::size_t i = 0; i < c.transparent.size(); ++i) EXPECT_EQ(clip.images[i].transparent, c.transparent[i]) << i;
             for (std::size_t i = 0; i < c.local.size(); ++i) EXPECT_EQ(clip.images[i].localColours, c.local[i]) << i;
         }
+    }
+}
+
+// With a DAC that shows some colours twice and with one that shows each
+// once.
+TEST(GifClip, FramesComeBackExactly) {
+    for (const Dac& dac : {TestDac(), DistinctDac()}) {
+        SCOPED_TRACE(dac == TestDac() ? "colours twice" : "every colour once");
+        ExpectFramesComeBack(dac);
     }
 }
 
@@ -205,3 +235,113 @@ TEST(GifClip, LongRepeatsSplitAcrossDelays) {
 }
 
 }  // namespace
+
+// ---- frames given their times ------------------------------------------------
+
+namespace {
+
+struct Timed {
+    Frame pixels;
+    std::uint64_t shown;
+};
+
+// The clip of the frames at their times, ending at end, decoded.
+testing_gif::Clip EncodeTimed(const std::vector<Timed>& frames, std::uint64_t end) {
+    const Dac dac = DistinctDac();
+    std::vector<std::uint8_t> bytes;
+    pictures::GifOptions options;
+    options.width = W;
+    options.height = H;
+    pictures::GifWriter writer(options, [&bytes](const std::uint8_t* data, std::size_t size) {
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    });
+    for (const Timed& frame : frames) EXPECT_TRUE(writer.Add(frame.pixels.data(), dac.data(), frame.shown));
+    EXPECT_TRUE(writer.Finish(end));
+    std::string why;
+    auto clip = testing_gif::DecodeClip(bytes, &why);
+    EXPECT_TRUE(clip) << why;
+    return clip.value_or(testing_gif::Clip{});
+}
+
+}  // namespace
+
+// Each frame is on screen from its time to the next one's; one on screen
+// less than MinGifDelay gives its place to the next, which takes its time;
+// one that then changes nothing lengthens the frame before.
+TEST(GifWriter, EachFrameLastsUntilTheNext) {
+    const Dac dac = DistinctDac();
+    const Frame a = Filled(1), b = Filled(2), c = Filled(3), d = Filled(4);
+    struct Case {
+        const char* name;
+        std::vector<Timed> frames;
+        std::uint64_t end;
+        std::vector<Frame> shown;  // what each image shows, in turn
+        std::vector<int> delays;
+    };
+    const Case cases[] = {
+        {"times of their own", {{a, 0}, {b, 5}, {c, 12}, {d, 100}}, 130, {a, b, c, d}, {5, 7, 88, 30}},
+        {"a repeat lengthens the frame", {{a, 0}, {a, 5}, {b, 9}}, 20, {a, b}, {9, 11}},
+        {"two hundredths is long enough", {{a, 0}, {b, 2}, {c, 4}}, 6, {a, b, c}, {2, 2, 2}},
+        {"a frame of one hundredth gives way", {{a, 0}, {b, 10}, {c, 11}, {d, 30}}, 40, {a, c, d}, {10, 20, 10}},
+        {"so does a frame of none", {{a, 0}, {b, 3}, {c, 3}}, 9, {a, c}, {3, 6}},
+        {"several in a row", {{a, 0}, {b, 1}, {c, 2}, {d, 3}}, 10, {b, d}, {2, 8}},
+        {"the frame before again: a pause", {{a, 0}, {b, 10}, {a, 11}, {c, 20}}, 25, {a, a, c}, {10, 10, 5}},
+        {"the last frame lasts at least two hundredths", {{a, 0}, {b, 4}}, 4, {a, b}, {4, 2}},
+        {"a pause past the longest delay", {{a, 0}, {b, 70000}}, 70010, {a, a, b}, {65535, 4465, 10}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        const testing_gif::Clip clip = EncodeTimed(t.frames, t.end);
+        ASSERT_EQ(clip.frames.size(), t.shown.size());
+        for (std::size_t i = 0; i < t.shown.size(); ++i) {
+            EXPECT_EQ(clip.frames[i].rgb, Rgb(t.shown[i], dac)) << i;
+            EXPECT_EQ(clip.frames[i].delay, t.delays[i]) << i;
+        }
+    }
+}
+
+// An output that stops taking the clip ends it there: nothing more is
+// written, and the writer says so.
+TEST(GifWriter, AFailedOutputEndsTheClip) {
+    const Dac dac = DistinctDac();
+    Frame noisy(W * H);
+    for (int i = 0; i < W * H; ++i) noisy[i] = static_cast<std::uint8_t>(i * 37 % 101 + 1);
+    for (std::size_t room : {0u, 10u, 400u}) {
+        SCOPED_TRACE(room);
+        std::size_t taken = 0, calls = 0, callsAfter = 0;
+        bool failed = false;
+        pictures::GifOptions options;
+        options.width = W;
+        options.height = H;
+        pictures::GifWriter writer(options, [&](const std::uint8_t*, std::size_t size) {
+            ++calls;
+            if (failed) ++callsAfter;
+            if (taken + size > room) return !(failed = true);
+            taken += size;
+            return true;
+        });
+        bool ok = true;
+        for (int k = 0; k < 4 && ok; ++k) ok = writer.Add(k % 2 ? noisy.data() : Filled(9).data(), dac.data(), k * 10u);
+        ok = ok && writer.Finish(50);
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(callsAfter, 0u);
+        EXPECT_FALSE(writer.Add(noisy.data(), dac.data(), 60));
+        EXPECT_FALSE(writer.Finish(70));
+        EXPECT_GT(calls, 0u);
+    }
+}
+
+// What the output throws (no memory for the clip) comes out of the
+// writer's call, through giflib.
+TEST(GifWriter, WhatTheOutputThrowsComesThrough) {
+    const Dac dac = DistinctDac();
+    pictures::GifOptions options;
+    options.width = W;
+    options.height = H;
+    pictures::GifWriter writer(options, [](const std::uint8_t*, std::size_t) -> bool { throw std::bad_alloc(); });
+    const Frame a = Filled(1), b = Filled(2);
+    EXPECT_TRUE(writer.Add(a.data(), dac.data(), 0));  // written once its delay is known
+    EXPECT_THROW(writer.Add(b.data(), dac.data(), 5), std::bad_alloc);
+}

@@ -13,13 +13,16 @@
 #include <cstring>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 
 #include "pictures/capture.h"
+#include "frontends/clip.h"
 #include "frontends/screenshot.h"
+#include "pictures/gif.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"
 
@@ -286,6 +289,52 @@ TEST(SaveScreenshot, FailuresSayWhyAndLeaveNothing) {
     EXPECT_TRUE(Names(folder.path()).empty());
 }
 
+// What said() returns when run in a child (so that the limit on file sizes
+// and the ignored SIGXFSZ stay there), with the file size limit set to
+// limit bytes unless it is 0.
+std::string SaidInChild(const std::function<std::string()>& said, rlim_t limit) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (limit != 0) {
+            rlimit size{limit, limit};
+            setrlimit(RLIMIT_FSIZE, &size);
+        }
+        const std::string text = said();
+        ssize_t written = write(fds[1], text.data(), text.size());
+        _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[1024];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return text;
+}
+
+// A folder dir made a small full file system; false (and a line) where
+// mounting one is refused.
+bool FillUp(const fs::path& dir, const char* size) {
+    if (mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size) != 0) {
+        std::printf("(skipped: cannot mount a small tmpfs: %s)\n", std::strerror(errno));
+        return false;
+    }
+    int fd = open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    std::vector<char> block(4096, 'f');
+    while (fd >= 0 && write(fd, block.data(), block.size()) > 0) {
+    }
+    close(fd);
+    return true;
+}
+
 // Where the picture cannot be written whole: past the limit on file sizes
 // (pillars ignores SIGXFSZ, so the write fails with EFBIG), on a full disk.
 // The reason is said and the hidden temporary goes; no picture appears.
@@ -304,48 +353,89 @@ TEST(SaveScreenshot, APictureThatCannotBeWrittenWholeLeavesNothing) {
         WorkFolder folder;
         const fs::path dir = folder.path() / "pictures";
         fs::create_directory(dir);
-        if (c.fullDisk) {
-            if (mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
-                std::printf("(skipped: cannot mount a small tmpfs: %s)\n", std::strerror(errno));
-                continue;
-            }
-            int fd = open((dir / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ASSERT_GE(fd, 0);
-            std::vector<char> block(4096, 'f');
-            while (write(fd, block.data(), block.size()) > 0) {
-            }
-            close(fd);
-        }
-        // In a child, so that the limit and the ignored signal stay there.
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        pid_t child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            std::signal(SIGXFSZ, SIG_IGN);
-            if (!c.fullDisk) {
-                rlimit limit{512, 512};  // less than the picture
-                setrlimit(RLIMIT_FSIZE, &limit);
-            }
+        if (c.fullDisk && !FillUp(dir, "size=64k")) continue;
+        const std::string said = SaidInChild([&dir] {
             std::string error;
             auto path = frontends::SaveScreenshot(TestScreen().Screen(), dir.string(), error);
-            std::string said = path ? "saved " + *path : error;
-            ssize_t written = write(fds[1], said.data(), said.size());
-            _exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
-        }
-        close(fds[1]);
-        std::string said;
-        char buffer[1024];
-        ssize_t n;
-        while ((n = read(fds[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<std::size_t>(n));
-        close(fds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            return path ? "saved " + *path : error;
+        }, c.fullDisk ? 0 : 512);  // less than the picture
         EXPECT_EQ(said, dir.string() + ": " + c.reason);
         std::set<std::string> left = Names(dir);
         left.erase("filler");
         EXPECT_TRUE(left.empty()) << *left.begin();
+        if (c.fullDisk) umount2(dir.c_str(), MNT_DETACH);
+    }
+}
+
+// ---- clips (F11) -------------------------------------------------------------
+
+// A clip records every frame presented from the one on show, written into
+// a hidden file in the pictures folder as it goes, and is named when it
+// stops: the clip pillars-snap makes of those frames.
+TEST(ClipRecorder, SavesTheFramesAsPillarsSnapsClip) {
+    WorkFolder folder;
+    ScopedEnv pictures("XDG_PICTURES_DIR", folder.path().string());
+    const TestScreen first(0), second(1), third(2);
+    frontends::ClipRecorder recorder;
+    EXPECT_FALSE(recorder.Recording());
+    recorder.Start(first.Screen());
+    EXPECT_TRUE(recorder.Recording());
+    recorder.Presented(second.Screen());
+    recorder.Presented(third.Screen());
+    // Nothing under a clip's name before it stops.
+    for (const std::string& name : Names(folder.path())) EXPECT_EQ(name.rfind(".pillars-temp-", 0), 0u) << name;
+    const std::string dir = folder.path().string();
+    EXPECT_EQ(frontends::SavedMessage(recorder.Stop()), "pillars: clip saved as " + dir + "/pillars-0001.gif\n");
+    EXPECT_FALSE(recorder.Recording());
+    // Not recording: nothing is saved.
+    EXPECT_FALSE(recorder.Stop().path);
+
+    pictures::GifClip clip(pictures::GifClipOptions{});
+    for (const TestScreen* screen : {&first, &second, &third}) clip.Add(screen->Screen());
+    const std::vector<std::uint8_t> expected = clip.Finish();
+    EXPECT_EQ(ReadAll(dir + "/pillars-0001.gif"), std::string(expected.begin(), expected.end()));
+
+    recorder.Start(third.Screen());
+    EXPECT_EQ(frontends::SavedMessage(recorder.Stop()), "pillars: clip saved as " + dir + "/pillars-0002.gif\n");
+    EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"pillars-0001.gif", "pillars-0002.gif"}));
+}
+
+// A clip that cannot be written (no folder, a full disk, past ulimit -f)
+// records on and says why when it stops; nothing is left.
+TEST(ClipRecorder, AClipThatCannotBeWrittenSaysWhyAndLeavesNothing) {
+    struct Case {
+        const char* what;
+        const char* folder;  // under the work folder
+        bool fullDisk;
+        rlim_t limit;
+        const char* reason;  // after the folder's name
+    };
+    const Case cases[] = {
+        {"no folder", "missing", false, 0, ": cannot write there: No such file or directory"},
+        {"past ulimit -f", "pictures", false, 100000, ": cannot write the clip: File too large"},
+        {"a full disk", "pictures", true, 0, ": cannot write the clip: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        fs::create_directory(folder.path() / "pictures");
+        const fs::path dir = folder.path() / c.folder;
+        if (c.fullDisk && !FillUp(dir, "size=256k")) continue;
+        ScopedEnv pictures("XDG_PICTURES_DIR", dir.string());
+        ScopedEnv home("HOME", dir.string());
+        const std::string said = SaidInChild([] {
+            frontends::ClipRecorder recorder;
+            recorder.Start(TestScreen(0).Screen());
+            for (int seed = 1; seed < 12; ++seed) recorder.Presented(TestScreen(seed).Screen());
+            const bool recording = recorder.Recording();
+            return (recording ? "" : "(stopped) ") + frontends::SavedMessage(recorder.Stop());
+        }, c.limit);
+        EXPECT_EQ(said, "pillars: cannot save the clip: " + dir.string() + c.reason + "\n");
+        if (fs::exists(dir)) {
+            std::set<std::string> left = Names(dir);
+            left.erase("filler");
+            EXPECT_TRUE(left.empty()) << *left.begin();
+        }
         if (c.fullDisk) umount2(dir.c_str(), MNT_DETACH);
     }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <png.h>
 #include <sys/mount.h>
 #include <zlib.h>
 
@@ -54,20 +56,23 @@ bool IsPng(const std::string& bytes) { return bytes.compare(0, 8, "\x89PNG\r\n\x
 // A symlink at any of pillars-snap's output names is replaced by the new
 // file; what it points to is never written through it.
 TEST(SnapOutputs, ASymlinkAtAnOutputsNameIsReplacedNotFollowed) {
+    enum Kind { Picture, Sums, Clip };
     struct Case {
         const char* what;
         std::vector<std::string> args;
         const char* link;
         const char* target;  // from the link's folder
-        bool picture;
+        Kind kind;
     };
     const Case cases[] = {
-        {"--png, the first frame", {"--png", "shots"}, "shots/frame-0000.png", "../notes.txt", true},
-        {"--png, the last frame", {"--png", "shots"}, "shots/frame-0002.png", "../notes.txt", true},
-        {"--map", {"--map", "maps"}, "maps/map-0001.png", "../notes.txt", true},
-        {"--sums", {"--sums", "sums.txt"}, "sums.txt", "notes.txt", false},
-        {"--sums, a link to no file", {"--sums", "sums.txt"}, "sums.txt", "made.txt", false},
-        {"--png, a link to no file", {"--png", "shots"}, "shots/frame-0001.png", "../made.txt", true},
+        {"--png, the first frame", {"--png", "shots"}, "shots/frame-0000.png", "../notes.txt", Picture},
+        {"--png, the last frame", {"--png", "shots"}, "shots/frame-0002.png", "../notes.txt", Picture},
+        {"--map", {"--map", "maps"}, "maps/map-0001.png", "../notes.txt", Picture},
+        {"--sums", {"--sums", "sums.txt"}, "sums.txt", "notes.txt", Sums},
+        {"--sums, a link to no file", {"--sums", "sums.txt"}, "sums.txt", "made.txt", Sums},
+        {"--png, a link to no file", {"--png", "shots"}, "shots/frame-0001.png", "../made.txt", Picture},
+        {"--gif", {"--gif", "clip.gif"}, "clip.gif", "notes.txt", Clip},
+        {"--gif, a link to no file", {"--gif", "shots/clip.gif"}, "shots/clip.gif", "../made.txt", Clip},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -86,7 +91,8 @@ TEST(SnapOutputs, ASymlinkAtAnOutputsNameIsReplacedNotFollowed) {
         EXPECT_FALSE(fs::exists("made.txt"));
         EXPECT_FALSE(fs::is_symlink(fs::symlink_status(c.link)));
         const std::string written = ReadAll(c.link);
-        if (c.picture) EXPECT_TRUE(IsPng(written));
+        if (c.kind == Picture) EXPECT_TRUE(IsPng(written));
+        else if (c.kind == Clip) EXPECT_EQ(written.compare(0, 6, "GIF89a"), 0);
         else EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 3) << written;
         for (const char* dir : {".", "shots", "maps"}) EXPECT_TRUE(Leftovers(dir).empty()) << dir;
     }
@@ -132,6 +138,8 @@ TEST_F(SnapFullDisk, NoOutputIsLeftHalfWritten) {
          "pillars-snap: small/maps/map-0000.png: cannot write it: No space left on device\n"},
         {"--sums", {"--sums", "small/sums.txt"}, "small/sums.txt",
          "pillars-snap: small/sums.txt: cannot write it: No space left on device\n"},
+        {"--gif", {"--gif", "small/clip.gif"}, "small/clip.gif",
+         "pillars-snap: small/clip.gif: cannot write it: No space left on device\n"},
     };
     folder_.WriteDataFiles();
     for (const Case& c : cases) {
@@ -436,6 +444,8 @@ TEST(Snap, ClipToBadPlaces) {
     fs::create_directory("out");
     WriteFile("plain", "a file");
     WriteFile("out/old.gif", "the old clip");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    fs::create_symlink("/dev/null", "null.gif");
     struct Case {
         std::string path, message;
         void (*prepare)();
@@ -447,6 +457,8 @@ TEST(Snap, ClipToBadPlaces) {
         {"missing/clip.gif", "missing: cannot write there: No such file or directory", nullptr},
         {"plain/clip.gif", "plain: cannot write there: Not a directory", nullptr},
         {"/dev/null", "/dev/null: not a regular file", nullptr},
+        {"fifo", "fifo: not a regular file", nullptr},
+        {"null.gif", "null.gif: not a regular file", nullptr},  // a symlink to a device
         {"out/old.gif", "out/old.gif: cannot write it: File too large", &LimitFileSize},  // stands in for a full disk
     };
     for (const Case& c : cases) {
@@ -460,7 +472,8 @@ TEST(Snap, ClipToBadPlaces) {
     for (const auto& entry : fs::recursive_directory_iterator("."))
         left.push_back(entry.path().lexically_relative(".").string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"3.pal", "folder", "out", "out/old.gif", "plain", "texlib3.raw"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"3.pal", "fifo", "folder", "null.gif", "out", "out/old.gif", "plain",
+                                              "texlib3.raw"}));
     EXPECT_EQ(ReadAll("out/old.gif"), "the old clip");
 
     // The clip's settings need a clip, and take only what they say.
@@ -476,6 +489,80 @@ TEST(Snap, ClipToBadPlaces) {
         EXPECT_EQ(r.err.rfind("pillars-snap: ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(fs::exists("c.gif"));
+    }
+}
+
+// A clip that cannot be written where it is asked for is refused before
+// the walk runs, as the other outputs are: no frame is drawn for it.
+TEST(Snap, ABadClipDestinationIsRefusedBeforeTheWalk) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    fs::create_directory("folder");
+    ASSERT_EQ(mkfifo("fifo", 0600), 0);
+    fs::create_directory("locked");
+    fs::permissions("locked", fs::perms::owner_read | fs::perms::owner_exec);
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"missing/clip.gif", "missing: cannot write there: No such file or directory"},
+        {"fifo", "fifo: not a regular file"},
+        {"folder", "folder: is a folder, in the way of the file"},
+    };
+    // Root may write anywhere.
+    if (geteuid() != 0) cases.push_back({"locked/clip.gif", "locked: cannot write there: Permission denied"});
+    for (const auto& [path, message] : cases) {
+        SCOPED_TRACE(path);
+        Result r = Snap({"--keys", "left*3", "--png", "shots", "--gif", path});
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, "pillars-snap: " + message + "\n");
+        // No frame drawn: the picture folder it made for the run is gone again.
+        EXPECT_FALSE(fs::exists("shots"));
+        EXPECT_TRUE(Leftovers(".").empty());
+    }
+    fs::permissions("locked", fs::perms::owner_all);
+}
+
+// The clip goes into its file frame by frame: past the limit on file sizes
+// the run stops at the frame that took it there, not after the walk, and
+// leaves nothing of the clip.
+TEST(Snap, AClipIsWrittenAsItIsMade) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    Result r = testing_run::RunProgram(PILLARS_SNAP, {"--keys", "right*40", "--png", "shots", "--gif", "clip.gif"}, {},
+                                       [] {
+                                           rlimit limit{150000, 150000};  // more than a picture, a few clip frames
+                                           setrlimit(RLIMIT_FSIZE, &limit);
+                                           signal(SIGXFSZ, SIG_IGN);
+                                       });
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "pillars-snap: clip.gif: cannot write it: File too large\n");
+    const auto pictures = std::distance(fs::directory_iterator("shots"), fs::directory_iterator());
+    EXPECT_GT(pictures, 0);
+    EXPECT_LT(pictures, 10);  // of the walk's 41 frames
+    EXPECT_FALSE(fs::exists("clip.gif"));
+    EXPECT_TRUE(Leftovers(".").empty());
+}
+
+// cairo (and what it brings) is loaded for the map alone: every other
+// output, and a run with none, starts without it.
+TEST(Snap, OnlyTheMapLoadsCairo) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    struct Case {
+        std::vector<std::string> args;
+        bool cairo;
+    };
+    const Case cases[] = {
+        {{"--keys", "up"}, false},
+        {{"--keys", "up", "--png", "shots", "--sums", "sums.txt", "--gif", "clip.gif"}, false},
+        {{"--keys", "up", "--map", "maps"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        // The dynamic loader names every library it loads.
+        Result r = testing_run::RunProgram(PILLARS_SNAP, c.args, {}, [] { setenv("LD_DEBUG", "libs", 1); });
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.err.find("libc.so"), std::string::npos) << "the loader said nothing";
+        EXPECT_EQ(r.err.find("libcairo.so") != std::string::npos, c.cairo);
+        EXPECT_EQ(r.err.find("libX11.so") != std::string::npos, c.cairo);
     }
 }
 

@@ -478,8 +478,53 @@ TEST(TerminalHost, HoldsConsoleLinesUntilTheTerminalIsGivenBack) {
     EXPECT_LT(before, enter);
     EXPECT_GT(line, leave) << "the line was written onto the alternate screen, where it is lost";
     EXPECT_GT(after, line);
-    EXPECT_NE(out.find("\xe2\x96\x80", enter), std::string::npos) << "no picture";
+    // No frame was presented: the screen of the mode set is not painted.
+    EXPECT_EQ(out.find("\xe2\x96\x80", enter), std::string::npos) << "the mode set's screen was painted";
     EXPECT_EQ(child.Settings(), child.before_);
+}
+
+// The mode set's blank screen is not painted on its own: the first frame,
+// when the program waits for its first key, is the first picture, painted
+// whole once (a whole picture is followed by the status row, written
+// between saving and restoring the cursor).
+TEST(TerminalHost, TheFirstFrameIsPaintedOnce) {
+    // The mode set's screen in a colour of its own, which the frame never shows.
+    static const TestScreen blank = [] {
+        TestScreen screen([](int, int) { return std::uint8_t{0}; });
+        screen.dac[0] = 21;
+        screen.dac[1] = 42;
+        screen.dac[2] = 7;
+        return screen;
+    }();
+    PtyChild child([] {
+        static const TestScreen frame(BlockIndex);
+        frontends::terminal::TerminalHost host(HalfBlocks);
+        host.ScreenModeChanged(blank.Screen());
+        host.FramePresented(frame.Screen());
+        pc::KeyPress key = host.WaitKey(frame.Screen());
+        host.Finish();
+        return key.count == 1 && key.codes[0] == 'x' ? 0 : 1;
+    });
+    ASSERT_TRUE(child.ReadUntil(EnterAlternate));
+    ASSERT_TRUE(child.ReadUntil("\x1b" "8"));  // the first picture is complete
+    child.Type("x");
+    int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string painted = child.output.substr(child.output.find(EnterAlternate));
+    std::size_t pictures = 0;
+    for (std::size_t at = painted.find("\x1b" "7"); at != std::string::npos; at = painted.find("\x1b" "7", at + 1))
+        ++pictures;
+    EXPECT_EQ(pictures, 1u);
+    const TestScreen frame(BlockIndex);
+    const long colour = frame.Colour(BlockIndex(0, 0));
+    const std::string first = "38;2;" + std::to_string(colour >> 16) + ";" + std::to_string(colour >> 8 & 255) + ";" +
+                              std::to_string(colour & 255);
+    EXPECT_NE(painted.find(first), std::string::npos) << "the first frame is not what was painted";
+    const long background = blank.Colour(0);
+    const std::string blankColour = "2;" + std::to_string(background >> 16) + ";" +
+                                    std::to_string(background >> 8 & 255) + ";" + std::to_string(background & 255) + "m";
+    EXPECT_EQ(painted.find(blankColour), std::string::npos) << "the mode set's screen was painted";
 }
 
 TEST(TerminalHost, KeysCtrlCAndTheEndOfInput) {
@@ -1338,12 +1383,14 @@ TEST(TerminalHost, ASilentTerminalGetsSymbolsInTheColoursItsNameTells) {
             static const TestScreen screen(BlockIndex);
             frontends::terminal::TerminalHost host(frontends::terminal::TerminalOptions{std::nullopt, 300});
             host.ScreenModeChanged(screen.Screen());
+            host.WaitKey(screen.Screen());  // the frame is painted
             bool symbols = host.Mode() == frontends::terminal::TerminalMode::Symbols;
             host.Finish();
             return symbols ? 0 : 1;
         });
         ASSERT_TRUE(child.ReadUntil("\x1b[c"));
         if (answersColour) child.Type("\x1bP1$r0;48:2::1:2:3m\x1b\\");
+        child.Type("x");
         int status = child.Wait();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0) << "not drawn in symbols";

@@ -448,7 +448,7 @@ TEST(KeysFromText, OneKeyPerPrintableCharacter) {
 // ---- The window, on the dummy video driver ---------------------------------
 
 // What the window shows: width, height and RGB.
-std::vector<std::uint8_t> Shown(SDL_Renderer* renderer, int& w, int& h) {
+std::vector<std::uint8_t> PrintableName(SDL_Renderer* renderer, int& w, int& h) {
     SDL_GetRendererOutputSize(renderer, &w, &h);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
     EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3), 0) << SDL_GetError();
@@ -503,7 +503,7 @@ public:
         if (screen.graphics) {
             Show(screen);
             int w, h;
-            shown.push_back(Shown(Renderer(), w, h));
+            shown.push_back(PrintableName(Renderer(), w, h));
             sizes.emplace_back(w, h);
         }
         return WindowHost::WaitKey(screen);
@@ -609,7 +609,7 @@ TEST_F(DummyVideo, ResizedWindowShowsTheLastFrameLetterboxedWithoutANewOne) {
     EXPECT_EQ(key.codes[1], 72);
 
     int w, h;
-    std::vector<std::uint8_t> shown = Shown(host.Renderer(), w, h);
+    std::vector<std::uint8_t> shown = PrintableName(host.Renderer(), w, h);
     ASSERT_EQ(w, 1000);
     ASSERT_EQ(h, 800);
     std::vector<std::uint8_t> frame = pictures::ScreenToRgb(screen.Screen());
@@ -639,7 +639,7 @@ TEST_F(DummyVideo, SmoothTheFrameFillsAnySizeSharply) {
     host.WaitKey(screen.Screen(false));
     EXPECT_EQ(host.PicturePlace(), (Rect{0, 25, 1000, 750}));
     int w, h;
-    std::vector<std::uint8_t> shown = Shown(host.Renderer(), w, h);
+    std::vector<std::uint8_t> shown = PrintableName(host.Renderer(), w, h);
     ASSERT_EQ(w, 1000);
     std::vector<std::uint8_t> frame = pictures::ScreenToRgb(screen.Screen());
     const std::uint8_t border[3] = {pc::DacTo8Bit(screen.dac[0]), pc::DacTo8Bit(screen.dac[1]),
@@ -663,7 +663,7 @@ TEST_F(DummyVideo, SmoothTheFrameFillsAnySizeSharply) {
     SDL_SetWindowSize(window, 1280, 960);
     PushKey(SDL_SCANCODE_UP, SDLK_UP);
     host.WaitKey(screen.Screen(false));
-    shown = Shown(host.Renderer(), w, h);
+    shown = PrintableName(host.Renderer(), w, h);
     ASSERT_EQ(w, 1280);
     wrong = 0;
     for (int y = 0; y < 960; y += 3)
@@ -761,7 +761,7 @@ public:
     std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) override {
         Show(screen);
         int w, h;
-        shown.push_back(Shown(Renderer(), w, h));
+        shown.push_back(PrintableName(Renderer(), w, h));
         titles.emplace_back(SDL_GetWindowTitle(SDL_RenderGetWindow(Renderer())));
         notes.push_back(Notes());
         return WindowHost::WaitKeyOrWalk(screen, walk);
@@ -859,7 +859,7 @@ public:
         if (beforeWait) beforeWait(static_cast<int>(shown.size()));
         Show(screen);
         int w, h;
-        shown.push_back(Shown(Renderer(), w, h));
+        shown.push_back(PrintableName(Renderer(), w, h));
         sizes.emplace_back(w, h);
         mapShown.push_back(MapShown());
         frontends::window::WindowLayout layout = frontends::window::LayOutWindow(w, h, MapShown());

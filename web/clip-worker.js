@@ -2,15 +2,47 @@
 // { id, walk, files } (a walk file's text and the data files as [name,
 // bytes] pairs) runs the walk on a fresh instance of pillars-clip.wasm and
 // answers { id, code, gif } (the program's exit code and the clip's bytes,
-// as pillars-snap --keys-file --gif makes them) or { id, error }.
+// as pillars-snap --keys-file --gif makes them) or { id, error }. The
+// WebAssembly is compiled once, for the worker's first clip; every clip
+// gets an instance of its own.
 importScripts('pillars-clip.js');
+
+let compiled = null;
+
+function compiledClipMaker() {
+  if (!compiled) {
+    compiled = fetch('pillars-clip.wasm')
+      .then((response) => {
+        if (!response.ok) throw new Error(`pillars-clip.wasm: ${response.status} ${response.statusText}`);
+        return response.arrayBuffer();
+      })
+      .then((bytes) => WebAssembly.compile(bytes));
+    compiled.catch(() => { compiled = null; });  // tried again for the next clip
+  }
+  return compiled;
+}
+
+// A fresh instance of the clip maker.
+async function clipMaker() {
+  const wasm = await compiledClipMaker();
+  let failed;
+  const instantiateFailed = new Promise((resolve, reject) => { failed = reject; });
+  return Promise.race([
+    createPillarsClip({
+      print: () => {},
+      printErr: (line) => console.warn(line),
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(wasm, imports).then((instance) => receive(instance, wasm), failed);
+        return {};
+      },
+    }),
+    instantiateFailed,
+  ]);
+}
 
 onmessage = async ({ data: { id, walk, files } }) => {
   try {
-    const module = await createPillarsClip({
-      print: () => {},
-      printErr: (line) => console.warn(line),
-    });
+    const module = await clipMaker();
     for (const [name, bytes] of files) module.FS.writeFile(name, bytes);
     const code = module.ccall('pillars_clip', 'number', ['string'], [walk]);
     const size = module._pillars_clip_size();

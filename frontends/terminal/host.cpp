@@ -304,13 +304,12 @@ void TerminalHost::Output(std::string_view bytes) {
 
 void TerminalHost::FramePresented(const pc::Screen& screen) { clip_.Presented(screen); }
 
+// The graphics mode's screen is blank until the program's first frame,
+// which is painted whole when the program waits for its first key: the
+// blank screen is never painted on its own.
 void TerminalHost::ScreenModeChanged(const pc::Screen& screen) {
-    if (screen.graphics) {
-        Enter();
-        Draw(screen);
-    } else {
-        Leave();
-    }
+    if (screen.graphics) Enter();
+    else Leave();
 }
 
 // The terminal's size in cells, and of a cell in pixels where it tells.

@@ -1710,6 +1710,17 @@ def snap_sums(ctx, walk, name):
     return read_text(sums)
 
 
+def saved_pictures(folder):
+    """The pictures and clips saved in folder: not the hidden file a clip is
+    written into while it records."""
+    return sorted(n for n in os.listdir(folder) if not n.startswith(".pillars-temp-"))
+
+
+def recording_into(folder):
+    """Whether a clip is being written into a hidden file in folder."""
+    return any(n.startswith(".pillars-temp-") for n in os.listdir(folder))
+
+
 def snap_clip(ctx, walk, name):
     """pillars-snap --gif's clip of a walk file, as bytes."""
     clip = os.path.join(ctx.work, name + ".snap.gif")
@@ -1946,8 +1957,9 @@ def walk_window_cases(ctx):
             # F12 meanwhile saves the program's frame, without the note.
             win.keys("Left", "F12", "Up", "x")
             wait_for_sums(sums, 4, 10)
-            wait_for("the screenshot", lambda: (os.listdir(pictures) == ["pillars-0001.png"],
+            wait_for("the screenshot", lambda: (saved_pictures(pictures) == ["pillars-0001.png"],
                                                 str(os.listdir(pictures))), 5)
+            check(recording_into(pictures), f"the clip is not written as it records: {os.listdir(pictures)}")
             check(read_png(os.path.join(pictures, "pillars-0001.png")) == ctx.frames[1],
                   "the screenshot is not pillars-snap's frame")
             win.keys("F11")
@@ -2027,7 +2039,8 @@ def walk_terminal_cases(ctx):
             pane.wait_cells("a new view after Up", lambda rows: rows != turned)
             pane.keys("-l", "x")  # the same frame again
             wait_for_sums(sums, 4, 10)
-            check(os.listdir(pictures) == [], f"a clip before the second F11: {os.listdir(pictures)}")
+            check(saved_pictures(pictures) == [], f"a clip before the second F11: {os.listdir(pictures)}")
+            check(recording_into(pictures), f"the clip is not written as it records: {os.listdir(pictures)}")
             pane.keys("F11")  # as tmux sends the key
             wait_for("the clip", lambda: (os.listdir(pictures) == ["pillars-0001.gif"], str(os.listdir(pictures))), 10)
             pane.keys("Escape")

@@ -19,7 +19,12 @@ const Option* Find(std::span<const Option> options, std::string_view name) {
 }
 
 // Text from the command line as a message shows it: quoted, and printable.
-std::string Quoted(std::string_view text) { return "\"" + output::PrintableName(text) + "\""; }
+std::string Quoted(std::string_view text) {
+    std::string quoted = "\"";
+    quoted += output::PrintableName(text);
+    quoted += '"';
+    return quoted;
+}
 
 }  // namespace
 

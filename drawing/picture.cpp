@@ -83,8 +83,12 @@ struct JsonText {
         out += number;
     }
     void Rgba(const Colour& c) {
-        out += "[" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
-               std::to_string(c.a) + "]";
+        const int parts[] = {c.r, c.g, c.b, c.a};
+        for (int i = 0; i < 4; ++i) {
+            out += i == 0 ? '[' : ',';
+            out += std::to_string(parts[i]);
+        }
+        out += ']';
     }
     void String(const std::string& s) {
         out += '"';

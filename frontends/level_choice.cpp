@@ -30,7 +30,9 @@ std::optional<std::string> FindLevel(const std::string& given, const std::vector
                                      std::string& error) {
     if (given.find('/') != std::string::npos) return given;
     if (given.empty() || given == "." || given == "..") {
-        error = "\"" + output::PrintableName(given) + "\" names no level";
+        error = "\"";
+        error += output::PrintableName(given);
+        error += "\" names no level";
         return std::nullopt;
     }
     const bool ending = given.size() > 6 && given.compare(given.size() - 6, 6, ".level") == 0;

@@ -82,6 +82,8 @@ struct JsonText {
         std::snprintf(number, sizeof number, "%.2f", std::isfinite(v) ? v : 0.0);
         out += number;
     }
+    // Appended piece by piece: g++ 12 at -O3 warns (-Wrestrict, wrongly)
+    // about a sum of strings here.
     void Rgba(const Colour& c) {
         const int parts[] = {c.r, c.g, c.b, c.a};
         for (int i = 0; i < 4; ++i) {

@@ -10,6 +10,7 @@
 
 #include "datafiles/data_files.h"
 #include "diagnosis/data_files.h"
+#include "drawing/font_files.h"
 #include "output/output.h"
 
 // Where the install rules put the data files, and the same folder relative
@@ -131,6 +132,19 @@ std::vector<std::string> InstalledPlaces(const DataSearch& search) {
     }
     AddOnce(places, search.installedDataFolder);
     return places;
+}
+
+std::vector<std::string> FontPlaces(const DataSearch& search) {
+    std::vector<std::string> places;
+    if (!search.executable.empty()) places.push_back(ExecutableFolder(search.executable));
+    for (const std::string& place : InstalledPlaces(search)) AddOnce(places, place);
+    return places;
+}
+
+std::optional<std::string> FontFolder(const DataSearch& search) {
+    for (const std::string& place : FontPlaces(search))
+        if (Exists(place + "/" + drawing::RegularFontFile) && Exists(place + "/" + drawing::BoldFontFile)) return place;
+    return std::nullopt;
 }
 
 DataFolder ChooseDataFolder(const DataSearch& search, const std::optional<std::string>& data,

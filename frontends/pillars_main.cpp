@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     if (!frontends::SetUpWalk(*line, walk, frontends::WalkLevelOf(level ? &*level : nullptr))) return 2;
 
     frontends::RunResult run;
-    auto runOnScreen = [&] { run = frontends::RunOnScreen(walk, settings); };
+    auto runOnScreen = [&] { run = frontends::RunOnScreen(walk, settings, search); };
     if (!frontends::RunInDataFolder(search, folder, runOnScreen)) return 2;
 
     // The program's own report of the missing file is on standard output.

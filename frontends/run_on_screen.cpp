@@ -7,6 +7,7 @@
 
 #include "app/program.h"
 #include "frontends/keyboard_host.h"
+#include "frontends/map_font.h"
 #include "frontends/screen_choice.h"
 #include "frontends/terminal/host.h"
 #include "frontends/window/host.h"
@@ -56,7 +57,8 @@ RunResult RunWalk(KeyboardHost& host, walks::WalkSession& walk) {
     return RunCopyingOutput(walkHost, pc::AdapterConfig{});
 }
 
-RunResult RunInWindow(walks::WalkSession& walk, const Settings& settings) {
+RunResult RunInWindow(walks::WalkSession& walk, const Settings& settings, const DataSearch& search) {
+    std::fputs(LoadMapFont(search).c_str(), stderr);
     window::WindowHost host(settings);
     RunResult run = RunWalk(host, walk);
     host.CloseWindow();
@@ -84,12 +86,12 @@ RunResult RunWithoutScreen() {
 
 }  // namespace
 
-RunResult RunOnScreen(walks::WalkSession& walk, const Settings& settings) {
+RunResult RunOnScreen(walks::WalkSession& walk, const Settings& settings, const DataSearch& search) {
     const ScreenChoice screen = ChooseScreen();
     try {
         switch (screen) {
             case ScreenChoice::Window: {
-                RunResult run = RunInWindow(walk, settings);
+                RunResult run = RunInWindow(walk, settings, search);
                 SDL_Quit();
                 return run;
             }

@@ -17,6 +17,7 @@
 #include "drawing/cairo_painter.h"
 #include "frontends/adapter_settings.h"
 #include "frontends/data_folder.h"
+#include "frontends/map_font.h"
 #include "frontends/level_choice.h"
 #include "levels/give.h"
 #include "map/draw_map.h"
@@ -377,6 +378,7 @@ std::optional<int> RunAndRecord(SnapJob& job, SnapOutputs& outputs, std::string&
 std::optional<int> RunInDataFolder(SnapJob& job, SnapOutputs& outputs) {
     const frontends::DataSearch search = frontends::ThisProgramsDataSearch("pillars-snap");
     const frontends::DataFolder folder = frontends::ChooseDataFolder(search, job.data);
+    if (!job.mapDir.empty()) std::cerr << frontends::LoadMapFont(search);
     std::string error;
     if (folder.path && !FoldersFromHere(job, error)) {
         Fail(error);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "drawing/font_files.h"
 #include "levels/built_in_level.h"
 #include "levels/digest.h"
 #include "pc_test_support.h"
@@ -226,6 +227,14 @@ void ExpectHint(std::string err, const std::string& missing, const std::string& 
     EXPECT_TRUE(fs::equivalent(*exe, pillars)) << *exe;
 }
 
+// A copy of pillars in folder, with the font of its window's notes and
+// map beside it, as in the build folder.
+void CopyPillars(const fs::path& folder) {
+    const fs::path build = fs::path(PILLARS).parent_path();
+    fs::copy_file(PILLARS, folder / "pillars");
+    for (const char* font : {drawing::RegularFontFile, drawing::BoldFontFile}) fs::copy_file(build / font, folder / font);
+}
+
 const std::string ReportLine2 = "pillars: that was the program's report of a refused file operation (error 2: file not found)\n";
 
 // The report's line, then the hint line.
@@ -261,7 +270,7 @@ TEST(CommandLine, AMissingDataFileGivesTheReportAndWhatItWas) {
         WorkFolder folder;
         NoInstalledData none;
         fs::create_directories("lone/bin");
-        fs::copy_file(PILLARS, "lone/bin/pillars");
+        CopyPillars("lone/bin");
         fs::create_directory("here");
         fs::current_path("here");
         Result r = RunExecutable((folder.path() / "lone/bin/pillars").string(), {});
@@ -335,7 +344,7 @@ TEST(CommandLine, PillarsRunsInTheFolderThatHoldsTheData) {
         std::string program = PILLARS;
         if (c.copy) {
             fs::create_directories("prefix/bin");
-            fs::copy_file(PILLARS, "prefix/bin/pillars");
+            CopyPillars("prefix/bin");
             program = root + "/prefix/bin/pillars";
         }
         std::vector<std::string> args = {"--play", root + "/walk.txt", "--rate", "1000"};

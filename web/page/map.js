@@ -3,12 +3,33 @@
 // button (or F2, as in the desktop window). The program's front end lays
 // the map out (frontends/map_picture.h) and hands over its shapes as JSON;
 // they are drawn here with canvas 2D, as pillars-snap --map draws them with
-// cairo: a 640x480 picture, scaled to the panel.
+// cairo, in the same font: a 640x480 picture, scaled to the panel.
 
 export const MapWidth = 640;
 export const MapHeight = 480;
 
 const PreferenceKey = 'pillars-map';
+
+// The map's letters: DejaVu Sans from the page's own font files
+// (pillars.css's @font-face), as pillars-snap draws them, whatever fonts
+// the machine has. The map waits for them before it draws; should they not
+// load, its letters are the browser's sans-serif.
+const FontFamily = 'Pillars DejaVu Sans';
+const MapFont = `"${FontFamily}", sans-serif`;
+let fontLoad = null;
+
+// Resolves once both faces are loaded, or have failed to load; fetched only
+// when a map is first to be drawn.
+function fontLoaded() {
+  if (!fontLoad) {
+    fontLoad = Promise.all(['', 'bold '].map((weight) => document.fonts.load(`${weight}16px "${FontFamily}"`)))
+      .then((faces) => faces.every((found) => found.length > 0), () => false)
+      .then((loaded) => {
+        if (!loaded) console.warn(`pillars: the map's font did not load: its letters are the browser's sans-serif`);
+      });
+  }
+  return fontLoad;
+}
 
 const rgba = ([r, g, b, a]) => `rgba(${r}, ${g}, ${b}, ${a / 255})`;
 
@@ -20,7 +41,7 @@ function drawShape(context, shape) {
   const p = shape.points;
   if (shape.kind === 'text') {
     if (p.length < 2 || !shape.text) return;
-    context.font = `${shape.bold ? 'bold ' : ''}${shape.size}px sans-serif`;
+    context.font = `${shape.bold ? 'bold ' : ''}${shape.size}px ${MapFont}`;
     context.textAlign = shape.align === 'centre' ? 'center' : shape.align;
     context.textBaseline = 'alphabetic';
     if (shape.stroke[3] > 0 && shape.width > 0) {
@@ -132,6 +153,7 @@ export class MapPanel {
     this.wanted = false;   // the program is to send the map of the frame on show
     this.number = null;    // the frame the map is of
     this.listeners = [];
+    this.fontReady = false;  // the map's font is loaded (or failed to load)
 
     toggle.addEventListener('click', () => this.show(!this.shown, true));
     window.addEventListener('keydown', (event) => {
@@ -171,7 +193,7 @@ export class MapPanel {
     if (on) {
       this.wanted = true;
       this.fit();
-      this.paint();
+      this.whenFont(() => this.paint());
       this.request();
     } else {
       this.wanted = false;
@@ -186,9 +208,11 @@ export class MapPanel {
     this.picture = JSON.parse(json);
     this.number = number;
     this.canvas.setAttribute('aria-label', `Overhead map of the walk-through: ${where}`);
-    this.paint();
     this.fillLegend();
-    this.changed();
+    this.whenFont(() => {
+      this.paint();
+      this.changed();
+    });
   }
 
   // No frame on show (text mode, no program).
@@ -196,8 +220,23 @@ export class MapPanel {
     this.picture = null;
     this.number = null;
     this.canvas.setAttribute('aria-label', 'Overhead map of the walk-through: no frame on show');
-    this.paint();
-    this.changed();
+    this.whenFont(() => {
+      this.paint();
+      this.changed();
+    });
+  }
+
+  // Runs `then` once the map's font is in: at once, or when it comes. A
+  // hidden map paints nothing, and needs no font yet.
+  whenFont(then) {
+    if (this.fontReady || this.canvas.hidden) {
+      then();
+      return;
+    }
+    fontLoaded().then(() => {
+      this.fontReady = true;
+      then();
+    });
   }
 
   // The legend's entries, each its symbol and its words, as the map has them.
@@ -228,7 +267,7 @@ export class MapPanel {
   }
 
   paint() {
-    if (this.canvas.hidden) return;
+    if (this.canvas.hidden || !this.fontReady) return;
     const context = this.context;
     const scale = this.canvas.width / MapWidth;
     context.setTransform(scale, 0, 0, scale, 0, 0);
@@ -238,7 +277,7 @@ export class MapPanel {
     context.fillRect(0, 0, MapWidth, MapHeight);
     if (!picture) {
       context.fillStyle = '#969eae';
-      context.font = '16px sans-serif';
+      context.font = `16px ${MapFont}`;
       context.textAlign = 'center';
       context.fillText('No frame on show', MapWidth / 2, MapHeight / 2);
       return;

@@ -30,9 +30,9 @@ std::optional<std::string> FindLevel(const std::string& given, const std::vector
                                      std::string& error) {
     if (given.find('/') != std::string::npos) return given;
     if (given.empty() || given == "." || given == "..") {
-        error = "\"";
-        error += output::PrintableName(given);
-        error += "\" names no level";
+        std::string quoted(1, '"');
+        quoted += output::PrintableName(given);
+        error = quoted + "\" names no level";
         return std::nullopt;
     }
     const bool ending = given.size() > 6 && given.compare(given.size() - 6, 6, ".level") == 0;

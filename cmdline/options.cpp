@@ -19,11 +19,10 @@ const Option* Find(std::span<const Option> options, std::string_view name) {
 }
 
 // Text from the command line as a message shows it: quoted, and printable.
+// Built by appending: g++ 12 warns falsely (-Wrestrict) of "x" + a string
+// at -O3.
 std::string Quoted(std::string_view text) {
-    std::string quoted = "\"";
-    quoted += output::PrintableName(text);
-    quoted += '"';
-    return quoted;
+    return std::string("\"").append(output::PrintableName(text)).append("\"");
 }
 
 }  // namespace
@@ -85,8 +84,8 @@ std::string Synopsis(std::span<const Option> options) {
     std::string text;
     for (const Option& option : options) {
         if (option.unlisted) continue;
-        text += " [" + std::string(option.name);
-        if (!option.value.empty()) text += " " + std::string(option.value);
+        text.append(" [").append(option.name);
+        if (!option.value.empty()) text.append(" ").append(option.value);
         text += "]";
     }
     return text;
@@ -99,7 +98,7 @@ std::string Listing(std::span<const Option> options, std::size_t column) {
         if (option.unlisted) continue;
         std::string line = "  ";
         if (!option.listed.empty()) line += option.listed;
-        else line += std::string(option.name) + (option.value.empty() ? "" : " " + std::string(option.value));
+        else line.append(option.name).append(option.value.empty() ? "" : " ").append(option.value);
         if (option.help.empty()) {
             text += line + "\n";
             continue;

@@ -83,8 +83,8 @@ export function cases({ reference }) {
     { name: '"Map" shows the map of the frame on show beside the picture (1280x800), as pillars-snap draws it',
       page: { contextOptions: MapContext }, run: async (t, mp) => {
         await mp.click('#map-toggle');
-        const pressed = await mp.evaluate(() => document.getElementById('map-toggle').getAttribute('aria-pressed'));
-        expect(pressed === 'true', `the button says aria-pressed=${pressed}`);
+        const expanded = await mp.evaluate(() => document.getElementById('map-toggle').getAttribute('aria-expanded'));
+        expect(expanded === 'true', `the button says aria-expanded=${expanded}`);
         const distance = await mapFor(mp, reference, 0);
         expect(distance <= MapTolerance,
                `the map is ${distance.toFixed(1)} from pillars-snap's (tolerance ${MapTolerance})`);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datafiles/data_files.h"
+#include "platform/dos_names.h"
 #include "reading/regular_file.h"
 
 namespace diagnosis {
@@ -25,8 +26,10 @@ constexpr const char* TextureFile = datafiles::LibraryName;
 constexpr const char* PaletteFile = datafiles::PaletteName;
 constexpr std::size_t LineLimit = 255;  // what the program keeps of a line
 
+// Where the program finds the file: the names of its disk take no account
+// of case.
 std::string PathIn(const std::string& folder, const char* name) {
-    return folder.empty() || folder == "." ? std::string(name) : folder + "/" + name;
+    return pc::DosPath(folder.empty() || folder == "." ? std::string(name) : folder + "/" + name);
 }
 
 // The error numbers the runtime error report gives, by name.

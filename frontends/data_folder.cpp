@@ -12,6 +12,7 @@
 #include "diagnosis/data_files.h"
 #include "drawing/font_files.h"
 #include "output/output.h"
+#include "platform/dos_names.h"
 
 // Where the install rules put the data files, and the same folder relative
 // to the one that holds the executable.
@@ -33,15 +34,18 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+// The data files are found as the program finds them: in any case.
+bool HoldsDataFile(const std::string& folder, const char* name) { return Exists(pc::DosPath(folder + "/" + name)); }
+
 bool HoldsDataFiles(const std::string& folder) {
     for (const char* name : DataFiles)
-        if (!Exists(folder + "/" + name)) return false;
+        if (!HoldsDataFile(folder, name)) return false;
     return true;
 }
 
 bool HoldsEitherDataFile(const std::string& folder) {
     for (const char* name : DataFiles)
-        if (Exists(folder + "/" + name)) return true;
+        if (HoldsDataFile(folder, name)) return true;
     return false;
 }
 

@@ -69,6 +69,10 @@ public:
 
     // The program takes key: recorded, if a walk is recorded.
     void Taken(const pc::KeyPress& key);
+    // The walk starts again from the start, as a new run of the program
+    // (Home, or a walk's "restart"): the walk file gets "restart", the sums
+    // the line "restart" (their frames numbered on from where they were).
+    void Restarted();
     // The program presented a frame: its sum is written, if asked for.
     void Presented(const pc::Screen& screen);
 

@@ -84,8 +84,9 @@ WalkRecorder::WalkRecorder(std::string header) : text_(std::move(header)), lineS
 }
 
 void WalkRecorder::Press(const pc::KeyPress& key) {
-    if (key.count == 0) return;
-    if (key.count == 1) {
+    if (IsRestart(key)) {
+        PressOne(RestartPress);
+    } else if (key.count == 1) {
         PressOne(pc::KeyPress::Char(key.codes[0]));
     } else if (key.codes[0] == 0) {
         PressOne(pc::KeyPress::Extended(key.codes[1]));

@@ -350,8 +350,10 @@ def menu_start(ctx):
         found = run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(proc.pid)], env=env, timeout=30)
         check(found.returncode == 0 and found.stdout.split(), "no window appeared")
         wid = found.stdout.split()[0]
+        # The hint of the keys is over the first frame for its first
+        # seconds; then the window shows the frame alone.
         shown = b""
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             shot = subprocess.run(["xwd", "-id", wid, "-silent"], env=env, capture_output=True, timeout=20)
             if shot.returncode == 0 and shot.stdout:

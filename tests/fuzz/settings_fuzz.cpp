@@ -51,9 +51,12 @@ void CheckValues(const frontends::Settings& s) {
     CheckKeys(s.keys);
 }
 
+// The same settings; a level is made a path from the file's folder on
+// loading, so only whether there is one counts.
 bool Same(const frontends::Settings& a, const frontends::Settings& b) {
-    return a.scale == b.scale && a.fullScreen == b.fullScreen && a.mapShown == b.mapShown && a.window == b.window &&
-           a.mouseStep == b.mouseStep && a.deadZone == b.deadZone && a.keys.keys == b.keys.keys;
+    return a.scale == b.scale && a.fullScreen == b.fullScreen && a.mapShown == b.mapShown &&
+           a.terminal == b.terminal && a.keyHint == b.keyHint && a.window == b.window && a.mouseStep == b.mouseStep &&
+           a.deadZone == b.deadZone && a.keys.keys == b.keys.keys && a.level.has_value() == b.level.has_value();
 }
 
 void CheckErrors(std::string_view text, const std::vector<std::string>& errors) {

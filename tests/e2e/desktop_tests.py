@@ -1216,11 +1216,13 @@ def terminal_end_cases(ctx):
     def f12_with_odd_user_dirs():
         for what, make in (("a FIFO", lambda path: os.mkfifo(path)),
                            ("a link to /dev/zero", lambda path: os.symlink("/dev/zero", path))):
-            home = os.path.join(ctx.work, "home-" + what.split()[-1].replace("/", ""))
-            config = os.path.join(home, ".config")
-            os.makedirs(config)
+            name = what.split()[-1].replace("/", "")
+            home = os.path.join(ctx.work, "home-" + name)
+            os.makedirs(home)
+            # The cases' settings (no hint of the keys), and the odd file beside them.
+            config = settings_home(ctx.work, "config-" + name, "hint = no\n")
             make(os.path.join(config, "user-dirs.dirs"))
-            pane = TmuxRun(ctx, "term-user-dirs-" + what.split()[-1].replace("/", ""), HOME=home)
+            pane = TmuxRun(ctx, "term-user-dirs-" + name, HOME=home, XDG_CONFIG_HOME=config)
             try:
                 first = pane.wait_picture()
                 pane.bytes("1b", "5b", "32", "34", "7e")  # F12

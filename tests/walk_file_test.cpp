@@ -208,6 +208,31 @@ TEST(WalkRecorder, OneRunALineReadBackExactly) {
     EXPECT_EQ(Codes(Parsed(odd.Text())), (std::vector<int>{5, 7, 7, 7}));
 }
 
+TEST(WalkRecorder, ANewHeaderKeepsTheKeysAndTheRunThatGrows) {
+    walks::WalkRecorder recorder("# walked in one level");
+    recorder.Press(Up);
+    recorder.Press(Up);
+    recorder.Press(Right);
+    // Longer, shorter and empty headers, before and within a run.
+    recorder.SetHeader("# first line\n# level other sha256 00\n");
+    EXPECT_EQ(recorder.Text(), "# first line\n# level other sha256 00\nup*2\nright\n");
+    EXPECT_EQ(recorder.Text().substr(recorder.LastLineStart()), "right\n");
+    recorder.Press(Right);
+    EXPECT_EQ(recorder.Text(), "# first line\n# level other sha256 00\nup*2\nright*2\n");
+    recorder.SetHeader("# short");
+    recorder.Press(Right);
+    recorder.Press(Down);
+    EXPECT_EQ(recorder.Text(), "# short\nup*2\nright*3\ndown\n");
+    recorder.SetHeader("");
+    EXPECT_EQ(recorder.Text(), "up*2\nright*3\ndown\n");
+    EXPECT_EQ(recorder.Text().substr(recorder.LastLineStart()), "down\n");
+    // Before any key, the header is all there is.
+    walks::WalkRecorder fresh;
+    fresh.SetHeader("# level x sha256 11\n");
+    fresh.Press(Up);
+    EXPECT_EQ(fresh.Text(), "# level x sha256 11\nup\n");
+}
+
 TEST(WalkRecorder, TheFileKeepsEveryPressAsItComes) {
     WorkFolder folder;
     std::string error;

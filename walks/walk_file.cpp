@@ -76,11 +76,17 @@ std::vector<pc::KeyPress> ExpandKeys(const std::vector<ScriptedKey>& keys) {
     return presses;
 }
 
-WalkRecorder::WalkRecorder(std::string header) : text_(std::move(header)), lineStart_(text_.size()) {
-    if (!text_.empty() && text_.back() != '\n') {
-        text_ += '\n';
-        lineStart_ = text_.size();
-    }
+WalkRecorder::WalkRecorder(std::string header) : text_(std::move(header)) {
+    if (!text_.empty() && text_.back() != '\n') text_ += '\n';
+    headerSize_ = lineStart_ = text_.size();
+}
+
+void WalkRecorder::SetHeader(std::string header) {
+    if (!header.empty() && header.back() != '\n') header += '\n';
+    const std::size_t keys = lineStart_ - headerSize_;
+    text_.replace(0, headerSize_, header);
+    headerSize_ = header.size();
+    lineStart_ = headerSize_ + keys;
 }
 
 void WalkRecorder::Press(const pc::KeyPress& key) {
@@ -113,6 +119,16 @@ void WalkRecorder::PressOne(const pc::KeyPress& key) {
         text_ += std::to_string(run_);
     }
     text_ += '\n';
+}
+
+bool EndsTheWalk(const pc::KeyPress& key) {
+    if (key.count == 1) return key.codes[0] == 27;
+    return key.count == 2 && key.codes[0] == 0 && key.codes[1] == 27;
+}
+
+std::vector<ScriptedKey> WithoutFinalEnd(std::vector<ScriptedKey> keys) {
+    while (!keys.empty() && (keys.back().count == 0 || EndsTheWalk(keys.back().key))) keys.pop_back();
+    return keys;
 }
 
 WalkPlayer::WalkPlayer(std::vector<ScriptedKey> keys) : keys_(std::move(keys)) {

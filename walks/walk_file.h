@@ -83,11 +83,15 @@ public:
     const std::string& Text() const { return text_; }
     // Where the last line starts in Text(): the only part Press may change.
     std::size_t LastLineStart() const { return lineStart_; }
+    // The comment lines before the keys become header (a level changed
+    // while it was walked names itself); the keys stay as they are.
+    void SetHeader(std::string header);
 
 private:
     void PressOne(const pc::KeyPress& key);
 
     std::string text_;
+    std::size_t headerSize_;  // the bytes of text_ before the first key's line
     std::size_t lineStart_;
     pc::KeyPress last_{};
     std::uint64_t run_ = 0;
@@ -141,6 +145,15 @@ private:
     WalkRecorder recorder_;
     std::size_t written_ = 0;  // bytes of the text in the file, in append mode
 };
+
+// A key that ends the program's loop when it reads it: Escape, or an
+// extended key whose scan code is 27.
+bool EndsTheWalk(const pc::KeyPress& key);
+
+// The keys of a walk as --play plays them: without the keys that would end
+// the program at its very end (a recorded walk ends with the Escape that
+// ended it), so that the keyboard takes over where the walk stops.
+std::vector<ScriptedKey> WithoutFinalEnd(std::vector<ScriptedKey> keys);
 
 // Hands out the presses of a walk one by one, then says it is done.
 class WalkPlayer {

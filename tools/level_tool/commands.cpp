@@ -48,10 +48,17 @@ std::string Summary(const levels::Level& level) {
     }
     std::string text = std::to_string(level.walls.size()) + (level.walls.size() == 1 ? " wall, " : " walls, ");
     text += textures.size() == 1 ? "texture" : "textures";
-    for (int t : textures) text += " " + std::to_string(t);
-    text += ", x " + std::to_string(minX) + " to " + std::to_string(maxX) + ", y " + std::to_string(minY) + " to " +
-            std::to_string(maxY) + ", start (" + levels::Decimal(level.startX) + ", " + levels::Decimal(level.startY) +
-            ") heading " + std::to_string(level.startHeading);
+    for (int t : textures) {
+        text += ' ';
+        text += std::to_string(t);
+    }
+    // Piece by piece: g++ 12 at -O3 warns of a long sum of strings.
+    for (const std::string& piece :
+         {std::string(", x "), std::to_string(minX), std::string(" to "), std::to_string(maxX), std::string(", y "),
+          std::to_string(minY), std::string(" to "), std::to_string(maxY), std::string(", start ("),
+          levels::Decimal(level.startX), std::string(", "), levels::Decimal(level.startY), std::string(") heading "),
+          std::to_string(level.startHeading)})
+        text += piece;
     return text;
 }
 

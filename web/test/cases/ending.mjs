@@ -13,8 +13,9 @@ import { phoneContext } from './touch.mjs';
 
 export const title = 'ending the walk and starting again';
 
-const WalkHeader = '# A walk through pillars, one key per line (*N: N times).\n' +
-                   '# Replay it: pillars-snap --keys-file FILE\n';
+// The first lines of every walk the page records, naming the built-in
+// level as pillars --record does (set from the reference below).
+let WalkHeader = null;
 const Touch = { contextOptions: phoneContext({ width: 390, height: 844 }) };
 
 const button = (page, name) => page.getByRole('button', { name, exact: true });
@@ -154,5 +155,6 @@ function startAgainCases(reference) {
 }
 
 export function cases(world) {
+  WalkHeader = world.reference.walkHeader();
   return [...EscapeCases, endCase(world.reference), ...startAgainCases(world.reference)];
 }

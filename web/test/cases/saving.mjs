@@ -15,8 +15,6 @@ import { phoneContext } from './touch.mjs';
 
 export const title = 'saving pictures, walks and clips';
 
-const WalkHeader = '# A walk through pillars, one key per line (*N: N times).\n' +
-                   '# Replay it: pillars-snap --keys-file FILE\n';
 
 // pillars-snap --keys-file --gif on the page's walk so far: the GIF's bytes.
 function snapClip(reference, walkText) {
@@ -73,7 +71,7 @@ function walkCases(reference) {
       const [download] = await Promise.all([mp.waitForEvent('download'), mp.click('#save-walk')]);
       expect(download.suggestedFilename() === 'pillars-walk.txt', `the walk is called ${download.suggestedFilename()}`);
       const text = fs.readFileSync(await download.path(), 'latin1');
-      const expected = WalkHeader + 'up*2\nright*2\nup\nleft\ndown*2\nleft\nright\n';
+      const expected = reference.walkHeader() + 'up*2\nright*2\nup\nleft\ndown*2\nleft\nright\n';
       expect(text === expected, `the walk file holds ${JSON.stringify(text)}`);
       const dir = reference.scratch('replay');
       const saved = path.join(dir, 'saved-walk.txt');
@@ -116,7 +114,7 @@ function walkCases(reference) {
         await mp.click('#restart');
         await waitForFrameAfter(mp, 0);
         const now = await mp.evaluate(() => window.pillars.walkText());
-        expect(now === WalkHeader, `the new walk holds ${JSON.stringify(now)}`);
+        expect(now === reference.walkHeader(), `the new walk holds ${JSON.stringify(now)}`);
       } },
   ];
 }

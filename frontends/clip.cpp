@@ -10,7 +10,8 @@ namespace frontends {
 void ClipRecorder::Start(const pc::Screen& screen) {
     recording_ = true;
     error_.clear();
-    const std::string folder = PicturesFolder();
+    notes_.clear();
+    const std::string folder = PicturesFolder(&notes_);
     folder_ = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
     clip_.emplace(pictures::GifClipOptions{});
     if (folder_.empty()) {
@@ -42,7 +43,7 @@ SaveResult ClipRecorder::Stop() {
     recording_ = false;
     std::string why;
     if (clip_ && !clip_->Finish(why)) Failed(why);
-    SaveResult result{SaveResult::Clip, std::nullopt, error_};
+    SaveResult result{SaveResult::Clip, std::nullopt, error_, notes_};
     if (clip_) {
         result.path = clip_->CommitNew([](long long n) { return PictureName(n, ".gif"); },
                                        NextPictureNumber(folder_, ".gif"), result.reason);

@@ -13,6 +13,7 @@
 #include "native/files.h"
 #include "native/paths.h"
 #include "platform/dos_names.h"
+#include "reading/regular_file.h"
 
 namespace diagnosis {
 
@@ -132,12 +133,9 @@ std::string Quoted(std::string_view line) {
 // A plain file's text (never a pipe's, which would wait for a writer), up
 // to far more than the program reads of a palette.
 std::optional<std::string> ReadWhole(const std::string& path) {
-    const native::Look look = native::LookAt(path);
-    if (look.kind != native::Kind::File) return std::nullopt;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(native::OpenFile(path, "rb"), &std::fclose);
-    if (!in) return std::nullopt;
-    std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(look.size, 64 << 20)), '\0');
-    text.resize(std::fread(text.data(), 1, text.size(), in.get()));
+    std::string text;
+    reading::Refusal refusal;
+    if (!reading::ReadRegularFile(path, 64 << 20, text, refusal)) return std::nullopt;
     return text;
 }
 

@@ -11,7 +11,8 @@ namespace frontends {
 void ClipRecorder::Start(const pc::Screen& screen) {
     recording_ = true;
     error_.clear();
-    const std::string folder = PicturesFolder();
+    notes_.clear();
+    const std::string folder = PicturesFolder(&notes_);
     folder_ = native::WithoutEndSeparator(folder);
     clip_.emplace(pictures::GifClipOptions{});
     if (folder_.empty()) {
@@ -43,7 +44,7 @@ SaveResult ClipRecorder::Stop() {
     recording_ = false;
     std::string why;
     if (clip_ && !clip_->Finish(why)) Failed(why);
-    SaveResult result{SaveResult::Clip, std::nullopt, error_};
+    SaveResult result{SaveResult::Clip, std::nullopt, error_, notes_};
     if (clip_) {
         result.path = clip_->CommitNew([](long long n) { return PictureName(n, ".gif"); },
                                        NextPictureNumber(folder_, ".gif"), result.reason);

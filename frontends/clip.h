@@ -34,6 +34,7 @@ private:
 
     bool recording_ = false;
     std::string folder_, error_;
+    std::string notes_;  // said on the way to the pictures folder
     std::optional<pictures::GifFile> clip_;
 };
 

@@ -59,6 +59,9 @@ std::string RealPath(const std::string& path) {
     return ec ? std::string() : native::PathString(real);
 }
 
+// Text as a shell command takes it, for the line that says what to type.
+std::string ShellQuoted(const std::string& text) { return native::ShellQuoted(text, output::PrintableName(text)); }
+
 void AddOnce(std::vector<std::string>& places, const std::string& place) {
     if (!place.empty() && std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
 }
@@ -136,7 +139,7 @@ DataFolder ChooseDataFolder(const DataSearch& search, const std::optional<std::s
         if (HoldsDataFiles(place)) {
             folder.path = place;
             folder.line = search.program + ": " + datafiles::LibraryName + " and " + datafiles::PaletteName +
-                          " are not in this folder: running in " + place + "\n";
+                          " are not in this folder: running in " + output::PrintableName(place) + "\n";
             return folder;
         }
     return folder;
@@ -150,7 +153,7 @@ bool RunInDataFolder(const DataSearch& search, const DataFolder& folder, const s
     }
     if (int why = output::RunInFolder(*folder.path, work)) {
         std::fprintf(stderr, "%s: %s%s: %s\n", search.program.c_str(), folder.named ? "--data " : "",
-                     folder.path->c_str(), std::strerror(why));
+                     output::PrintableName(*folder.path).c_str(), std::strerror(why));
         return false;
     }
     return true;
@@ -165,9 +168,9 @@ std::string WhereThePairIs(const DataSearch& search, const std::string& ranIn) {
         if (!HoldsDataFiles(place)) continue;
         const std::string real = RealPath(place);
         if (!real.empty() && real == ran) continue;
-        return "the data files are in " + place + ": start it there with \"" +
-               native::ShellQuoted(search.executable.empty() ? search.program : search.executable) + " --data " +
-               native::ShellQuoted(place) + "\"";
+        return "the data files are in " + output::PrintableName(place) + ": start it there with \"" +
+               ShellQuoted(search.executable.empty() ? search.program : search.executable) + " --data " +
+               ShellQuoted(place) + "\"";
     }
     return "no folder " + search.program + " looks in holds them: start it with --data DIR for a folder that holds " +
            datafiles::LibraryName + " and " + datafiles::PaletteName + " (pillars-make-assets DIR makes a pair)";

@@ -43,6 +43,13 @@ int Run(int argc, char** argv) {
         return 0;
     }
 
+    // Past the limit on file sizes (ulimit -f) a write fails with EFBIG, and
+    // a FIFO's reader that stops gives EPIPE, instead of the signals that
+    // would end the program: each output then says so, and removes what it
+    // had written aside.
+    output::IgnoreFileSizeLimit();
+    output::IgnoreBrokenPipes();
+
     // The level, read before anything starts (a file's name is the current
     // folder's); one that cannot be read ends the run here.
     const frontends::Settings settings = frontends::WindowSettings(*line);
@@ -64,13 +71,6 @@ int Run(int argc, char** argv) {
     walks::WalkSession walk;
     if (const int refused = frontends::SetUpWalk(*line, walk, frontends::WalkLevelOf(level ? &*level : nullptr)))
         return refused;
-
-    // Past the limit on file sizes (ulimit -f) a write fails with EFBIG, and
-    // a FIFO's reader that stops gives EPIPE, instead of the signals that
-    // would end the program: each output then says so, and removes what it
-    // had written aside.
-    output::IgnoreFileSizeLimit();
-    output::IgnoreBrokenPipes();
 
     frontends::RunResult run;
     auto runOnScreen = [&] { run = frontends::RunOnScreen(walk, settings, search); };

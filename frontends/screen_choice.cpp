@@ -9,6 +9,7 @@
 
 #include "frontends/terminal_choice.h"
 #include "native/environment.h"
+#include "output/output.h"
 
 // The desktop entry's id: the window's class, which its StartupWMClass names.
 #ifndef PILLARS_APP_ID
@@ -88,7 +89,8 @@ ScreenChoice ChooseScreen(bool terminalAsked) {
         SDL_Quit();
     } else if (chosen) {
         aside.Restore(true);
-        std::fprintf(stderr, "pillars: cannot use the video driver \"%s\": %s\n", asked, SDL_GetError());
+        std::fprintf(stderr, "pillars: cannot use the video driver \"%s\": %s\n", output::PrintableName(asked).c_str(),
+                     SDL_GetError());
         return ScreenChoice::DriverFailed;
     }
     aside.Restore(false);

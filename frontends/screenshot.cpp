@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <sstream>
 
 #include "native/files.h"
@@ -12,6 +11,7 @@
 #include "native/user_folders.h"
 #include "output/output.h"
 #include "pictures/capture.h"
+#include "reading/regular_file.h"
 
 namespace frontends {
 
@@ -19,18 +19,6 @@ namespace {
 
 bool IsDirectory(const std::string& path) {
     return !path.empty() && native::LookAt(path).kind == native::Kind::Folder;
-}
-
-// The whole of a small text file; nothing when it cannot be read.
-std::optional<std::string> ReadText(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(native::OpenFile(path, "rb"), &std::fclose);
-    if (!file) return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0 && text.size() < (1 << 20))
-        text.append(buffer, n);
-    return text;
 }
 
 // The number NNNN of a name pillars-NNNN<suffix> (at least four digits),
@@ -109,28 +97,33 @@ std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const 
     return found;
 }
 
-std::string PicturesFolder(const EnvLookup& env) {
+std::string PicturesFolder(const EnvLookup& env, std::string* note) {
     const std::string home = HomeFolder(env);
     if (const char* dir = env("XDG_PICTURES_DIR"); dir && *dir == '/' && IsDirectory(dir)) return dir;
     std::string config;
     if (const char* xdgConfig = env("XDG_CONFIG_HOME"); xdgConfig && *xdgConfig == '/') config = xdgConfig;
     else if (!home.empty()) config = home + "/.config";
-    if (!config.empty()) {
-        if (auto text = ReadText(config + "/user-dirs.dirs")) {
-            if (auto dir = PicturesDirFromUserDirs(*text, home); dir && IsDirectory(*dir)) return *dir;
-        }
+    if (config.empty()) return home;
+    const std::string path = config + "/user-dirs.dirs";
+    std::string text;
+    reading::Refusal refusal;
+    if (reading::ReadRegularFile(path, MaxUserDirsSize, text, refusal)) {
+        if (auto dir = PicturesDirFromUserDirs(text, home); dir && IsDirectory(*dir)) return *dir;
+    } else if (refusal.kind != reading::Refusal::Missing && note) {
+        *note += "pillars: " + output::PrintableName(path) + ": " + refusal.Reason(MaxUserDirsSize) +
+                 "; its XDG_PICTURES_DIR is not used\n";
     }
     return home;
 }
 
-std::string PicturesFolder() {
+std::string PicturesFolder(std::string* note) {
     const EnvLookup env = [](const char* name) { return static_cast<const char*>(std::getenv(name)); };
     // XDG_PICTURES_DIR where it is set; else where the system keeps the
     // user's pictures itself (Windows' Pictures folder); elsewhere the XDG
     // rules.
     if (const char* dir = env("XDG_PICTURES_DIR"); dir && native::IsAbsolute(dir) && IsDirectory(dir)) return dir;
     if (auto known = native::SystemFolder(native::UserFolder::Pictures); known && IsDirectory(*known)) return *known;
-    return PicturesFolder(env);
+    return PicturesFolder(env, note);
 }
 
 std::optional<std::string> SaveNumbered(const std::vector<std::uint8_t>& bytes, std::string_view suffix,
@@ -170,7 +163,7 @@ std::optional<std::string> SaveScreenshot(const pc::Screen& screen, const std::s
 
 SaveResult TakeScreenshot(const pc::Screen& screen) {
     SaveResult result{SaveResult::Screenshot, std::nullopt, {}};
-    result.path = SaveScreenshot(screen, PicturesFolder(), result.reason);
+    result.path = SaveScreenshot(screen, PicturesFolder(&result.notes), result.reason);
     return result;
 }
 

@@ -5,12 +5,12 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "native/environment.h"
-#include "native/files.h"
 #include "native/paths.h"
 #include "native/user_folders.h"
+#include "output/output.h"
+#include "reading/regular_file.h"
 
 namespace frontends {
 
@@ -198,15 +198,25 @@ std::string SettingsLevelPath(const std::string& level, const std::string& setti
 
 Settings LoadSettings(const std::string& path) {
     if (path.empty()) return {};
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(native::OpenFile(path, "rb"), &std::fclose);
-    if (!file) return {};
+    const std::string shown = output::PrintableName(path);
     std::string text;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) text.append(buffer, n);
+    reading::Refusal refusal;
+    if (!reading::ReadRegularFile(path, MaxSettingsFileSize, text, refusal)) {
+        // No file is no settings; one that cannot be used is said to be.
+        if (refusal.kind != reading::Refusal::Missing) {
+            std::fprintf(stderr, "pillars: %s: %s; its settings are not used\n", shown.c_str(),
+                         refusal.Reason(MaxSettingsFileSize).c_str());
+            std::fflush(stderr);
+        }
+        return {};
+    }
     std::vector<std::string> errors;
     Settings settings = ParseSettings(text, errors);
-    for (const std::string& error : errors) std::fprintf(stderr, "pillars: %s:%s\n", path.c_str(), error.c_str());
+    for (std::size_t i = 0; i < errors.size() && i < MaxBadSettingsLinesTold; ++i)
+        std::fprintf(stderr, "pillars: %s:%s\n", shown.c_str(), output::PrintableName(errors[i]).c_str());
+    if (errors.size() > MaxBadSettingsLinesTold)
+        std::fprintf(stderr, "pillars: %s: %zu more bad lines passed over\n", shown.c_str(),
+                     errors.size() - MaxBadSettingsLinesTold);
     std::fflush(stderr);
     // The home folder: $HOME, else the system's own.
     const std::string home = native::Environment("HOME").value_or(

@@ -25,6 +25,7 @@
 #include "native/paths.h"
 #include "native/program.h"
 #include "output/output.h"
+#include "output/signals.h"
 #include "pictures/capture.h"
 #include "pictures/gif_file.h"
 #include "pillars_version.h"
@@ -432,6 +433,8 @@ bool FinishOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past the limit on file sizes a write fails, is said, and leaves nothing.
+    output::IgnoreFileSizeLimit();
     std::string error;
     const std::optional<cmdline::Arguments> line =
         cmdline::Parse({Options}, native::StartProgram(argc, argv), error);

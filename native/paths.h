@@ -38,7 +38,8 @@ char ListSeparator();
 
 // text as a command line shows it, for a message that tells the user what
 // to type: as it is when it needs no quotes, else quoted for the system's
-// shell (POSIX sh; Windows' cmd).
-std::string ShellQuoted(const std::string& text);
+// shell (POSIX sh; Windows' cmd). shown is text as the message may show it
+// (control characters escaped): where it differs, POSIX's $'...' takes it.
+std::string ShellQuoted(const std::string& text, const std::string& shown);
 
 }  // namespace native

@@ -107,16 +107,17 @@ std::string DestinationKey(const std::string& path);
 // fault.cpp: the test hook.
 void Step(const char* step);
 
-// signals.cpp: removing what is staged on SIGINT, SIGTERM and SIGHUP (on
+// staged.cpp: removing what is staged on SIGINT, SIGTERM and SIGHUP (on
 // Windows: Ctrl+C, Ctrl+Break and the console closing).
 // Register lists a file (or a folder, with the handle HoldNewFolder holds
-// it by) for the handler and returns its index, -1 if there is no room;
-// Unregister takes it off again.
+// it by) for the ending action and returns its index, -1 if there is no
+// room; Unregister takes it off again.
 int Register(const std::string& path, bool folder, std::intptr_t hold = -1);
 void Unregister(int& index);
 
-// Holds off the three signals (on Windows the console's handler) for its
-// lifetime; held again inside, they come back when the outermost ends.
+// signals.cpp: holds off every signal output/signals.h handles (on Windows
+// the console's handler), for its lifetime; held again inside, they come
+// back when the outermost ends.
 class SignalsHeld {
 public:
     SignalsHeld();

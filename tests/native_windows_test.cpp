@@ -1,7 +1,8 @@
 // What the program does differently on Windows (run under Wine by
 // scripts/windows-test): paths with drives, shares and either separator,
 // names in any script through UTF-16, files in binary and shared for
-// renaming, the environment, the known folders.
+// renaming, the environment, the known folders, the bounded read of a
+// regular file.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -18,6 +19,7 @@
 #include "native/user_folders.h"
 #include "native/windows/wide.h"
 #include "output/output.h"
+#include "reading/regular_file.h"
 
 namespace {
 
@@ -85,8 +87,9 @@ TEST(WindowsPaths, FoldersAndNamesWithDrivesSharesAndEitherSeparator) {
 TEST(WindowsPaths, NamesShowTheirBackslashesAndEscapeControls) {
     EXPECT_EQ(output::PrintableName("C:\\Users\\me\\Pictures"), "C:\\Users\\me\\Pictures");
     EXPECT_EQ(output::PrintableName("a\nb\tc"), "a\\nb\\tc");
-    EXPECT_EQ(native::ShellQuoted("C:\\Program Files\\Pillars"), "\"C:\\Program Files\\Pillars\"");
-    EXPECT_EQ(native::ShellQuoted("C:\\pillars"), "C:\\pillars");
+    const auto quoted = [](const std::string& text) { return native::ShellQuoted(text, output::PrintableName(text)); };
+    EXPECT_EQ(quoted("C:\\Program Files\\Pillars"), "\"C:\\Program Files\\Pillars\"");
+    EXPECT_EQ(quoted("C:\\pillars"), "C:\\pillars");
 }
 
 TEST(WindowsFiles, NamesInAnyScriptAreFoundWrittenAndListed) {
@@ -158,6 +161,70 @@ TEST(WindowsEnvironment, ValuesInAnyScriptAndTheKnownFolders) {
     EXPECT_TRUE(native::IsAbsolute(self)) << self;
     EXPECT_EQ(self.substr(self.size() - 4), ".exe");
     EXPECT_EQ(native::LookAt(native::FolderOf(self)).kind, native::Kind::Folder);
+}
+
+// The bounded read of a file someone else put in place: a file on a disk
+// read whole (in binary, by its UTF-16 name) within the bound; a folder, a
+// device, a named pipe nobody writes to and a file another program keeps
+// to itself refused at once, each with its reason.
+TEST(WindowsReading, ARegularFileWithinItsBoundAndNothingElse) {
+    Folder folder;
+    const std::string text = std::string("some\r\ntext\n") + '\x1a' + "!";
+    Write(folder.At("file"), text);
+    Write(folder.At("empty"), "");
+    ASSERT_TRUE(CreateDirectoryW(native::Wide(folder.At("folder")).c_str(), nullptr));
+    const std::string pipe = "\\\\.\\pipe\\pillars-reading-" + std::to_string(GetCurrentProcessId());
+    HANDLE server = CreateNamedPipeW(native::Wide(pipe).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0,
+                                     nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    HANDLE kept = CreateFileW(native::Wide(folder.At("kept")).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(kept, INVALID_HANDLE_VALUE);
+    struct Case {
+        const char* what;
+        std::string path;
+        std::size_t limit;
+        bool read;
+        reading::Refusal::Kind kind;
+        std::string reason;  // of a refusal; empty: the system's own words
+    };
+    using R = reading::Refusal;
+    const Case cases[] = {
+        {"a file", folder.At("file"), 100, true, R::CannotOpen, ""},
+        {"a file at its bound", folder.At("file"), text.size(), true, R::CannotOpen, ""},
+        {"a file past its bound", folder.At("file"), 9, false, R::TooLarge, "larger than 9 bytes"},
+        {"an empty file", folder.At("empty"), 0, true, R::CannotOpen, ""},
+        {"no file", folder.At("missing"), 100, false, R::Missing, "No such file or directory"},
+        {"no folder on the way", folder.At("missing\\file"), 100, false, R::Missing, ""},
+        {"a folder", folder.At("folder"), 100, false, R::Folder, "Is a directory"},
+        {"a device", "NUL", 100, false, R::NotRegular, "not a regular file"},
+        {"a named pipe nobody writes to", pipe, 100, false, R::NotRegular, "not a regular file"},
+        {"a file another program keeps to itself", folder.At("kept"), 100, false, R::CannotOpen, ""},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = "left over";
+        R refusal;
+        EXPECT_EQ(reading::ReadRegularFile(c.path, c.limit, bytes, refusal), c.read) << c.what;
+        if (c.read) {
+            EXPECT_EQ(bytes, c.path == folder.At("empty") ? "" : text) << c.what;
+            continue;
+        }
+        EXPECT_EQ(bytes, "") << c.what;
+        EXPECT_EQ(refusal.kind, c.kind) << c.what;
+        if (c.reason.empty()) EXPECT_FALSE(refusal.Reason(c.limit).empty()) << c.what;
+        else EXPECT_EQ(refusal.Reason(c.limit), c.reason) << c.what;
+    }
+    CloseHandle(kept);
+    CloseHandle(server);
+
+    // The start of a longer file, into a string; a whole file into bytes.
+    std::string start;
+    R refusal;
+    ASSERT_TRUE(reading::ReadRegularFileStart(folder.At("file"), 6, start, refusal));
+    EXPECT_EQ(start, "some\r\n");
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(reading::ReadRegularFile(folder.At("file"), 1 << 20, bytes, refusal));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), text);
 }
 
 }  // namespace

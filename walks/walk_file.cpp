@@ -1,18 +1,12 @@
 #include "walks/walk_file.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include "native/files.h"
+#include <algorithm>
 
 namespace walks {
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-// The longest walk file read: far beyond any walk a person records.
-constexpr std::size_t MaxWalkFileSize = 64 << 20;
 
 }  // namespace
 
@@ -67,34 +61,6 @@ std::optional<WalkLevel> FindWalkLevel(std::string_view text) {
         return WalkLevel{std::string(line.substr(start.size(), at - start.size())), std::string(hex)};
     }
     return std::nullopt;
-}
-
-std::optional<std::vector<ScriptedKey>> ReadWalkFile(const std::string& path, std::string& error,
-                                                     std::optional<WalkLevel>* level) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(native::OpenFile(path, "rb"), &std::fclose);
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-        text.append(buffer, n);
-        if (text.size() > MaxWalkFileSize) {
-            error = path + ": too large for a walk file (over 64 MiB)";
-            return std::nullopt;
-        }
-        if (n < sizeof buffer) break;
-    }
-    if (std::ferror(file.get())) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    auto keys = ParseWalk(text, error);
-    if (!keys) error = path + ": " + error;
-    if (keys && level) *level = FindWalkLevel(text);
-    return keys;
 }
 
 bool SameKey(const pc::KeyPress& a, const pc::KeyPress& b) {
@@ -182,29 +148,49 @@ std::optional<pc::KeyPress> WalkPlayer::Next() {
 
 bool WalkPlayer::Done() const { return played_ == total_; }
 
+namespace {
+
+// A decimal of digits with at most one point and at least one digit, as
+// its whole part and its fraction: no leading zeros in the one, no trailing
+// zeros in the other.
+bool SplitDecimal(std::string_view text, std::string_view& whole, std::string_view& fraction) {
+    const std::size_t point = text.find('.');
+    whole = text.substr(0, point);
+    fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if ((whole.empty() && fraction.empty()) || !digits(whole) || !digits(fraction)) return false;
+    while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+    return true;
+}
+
+}  // namespace
+
 std::optional<double> ParseRate(std::string_view text, std::string& error) {
-    // Digits with at most one decimal point, read by hand so that no locale
-    // changes what is accepted.
-    double whole = 0, divisor = 1;
-    bool point = false, digits = false, ok = !text.empty() && text.size() <= 16;
-    for (char c : text) {
-        if (!ok) break;
-        if (c == '.' && !point) {
-            point = true;
-        } else if (c >= '0' && c <= '9') {
-            digits = true;
-            if (point) divisor *= 10;
-            whole = whole * 10 + (c - '0');
-        } else {
-            ok = false;
-        }
-    }
-    double rate = whole / divisor;
-    if (!ok || !digits || rate < 0.1 || rate > 1000) {
+    // Read by hand so that no locale changes what is accepted, and compared
+    // with the bounds as written, however many digits it has.
+    std::string_view whole, fraction;
+    bool ok = SplitDecimal(text, whole, fraction);
+    // From 0.1 (no whole part, a first decimal that is not 0) to 1000 (four
+    // digits at most, and exactly 1000 with nothing after the point).
+    if (ok && whole.empty()) ok = !fraction.empty() && fraction.front() != '0';
+    if (ok) ok = whole.size() < 4 || (whole == "1000" && fraction.empty());
+    if (!ok) {
         error = "bad rate " + QuoteToken(text) + " (keys per second, 0.1 to 1000)";
         return std::nullopt;
     }
-    return rate;
+    // Its digits as a whole number over a power of ten, both exact in a
+    // double (fifteen digits at most: those past them change nothing a
+    // rate does), so that the quotient is the nearest double.
+    double digits = 0, divisor = 1;
+    for (char c : whole) digits = digits * 10 + (c - '0');
+    for (char c : fraction.substr(0, 15 - whole.size())) {
+        digits = digits * 10 + (c - '0');
+        divisor *= 10;
+    }
+    return digits / divisor;
 }
 
 }  // namespace walks

@@ -47,9 +47,14 @@ std::string WalkLevelLine(const WalkLevel& level);
 // The level the first such line of a walk file's text names, if any.
 std::optional<WalkLevel> FindWalkLevel(std::string_view text);
 
-// ParseWalk on a file's contents; the error starts with the file's name.
-// With level given, it is set to the level the file names (nothing when it
-// names none).
+// The longest walk file read: far beyond any walk a person records.
+inline constexpr std::size_t MaxWalkFileSize = 64 << 20;
+
+// ParseWalk on a file's contents; the error starts with the file's name (as
+// output::PrintableName shows it). Only a regular file of at most
+// MaxWalkFileSize bytes is read: a FIFO, a device or a folder is refused at
+// once, never waited for. With level given, it is set to the level the
+// file names (nothing when it names none). (Native builds.)
 std::optional<std::vector<ScriptedKey>> ReadWalkFile(const std::string& path, std::string& error,
                                                      std::optional<WalkLevel>* level = nullptr);
 
@@ -170,7 +175,8 @@ private:
 inline constexpr double DefaultPlayRate = 15;
 
 // A playback rate: keys per second, a decimal number from 0.1 to 1000
-// (2, 15, 0.5). On a bad value returns nothing and says why in error.
+// (2, 15, 0.5), with as many digits as it takes. On a bad value returns
+// nothing and says why in error.
 std::optional<double> ParseRate(std::string_view text, std::string& error);
 
 }  // namespace walks

@@ -25,10 +25,18 @@ bool IsAbsolute(const std::string& path) { return !path.empty() && path[0] == '/
 
 char ListSeparator() { return ':'; }
 
-std::string ShellQuoted(const std::string& text) {
+// In '...'; with control characters (or bytes that are no UTF-8) in
+// $'...', as shown escapes them, so that the command can be copied and the
+// line sends the terminal nothing it acts on.
+std::string ShellQuoted(const std::string& text, const std::string& shown) {
     if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+-") ==
                              std::string::npos)
         return text;
+    if (shown != text) {
+        std::string quoted = "$'";
+        for (char c : shown) quoted += c == '\'' ? std::string("\\'") : std::string(1, c);
+        return quoted + "'";
+    }
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";

@@ -32,11 +32,11 @@ bool IsAbsolute(const std::string& path) {
 
 char ListSeparator() { return ';'; }
 
-std::string ShellQuoted(const std::string& text) {
+std::string ShellQuoted(const std::string&, const std::string& shown) {
     // cmd takes a word in double quotes whole; a name on Windows holds no
-    // double quote.
-    if (!text.empty() && text.find_first_of(" \t&|<>^()%!,;=\"") == std::string::npos) return text;
-    return "\"" + text + "\"";
+    // double quote, nor a control character.
+    if (!shown.empty() && shown.find_first_of(" \t&|<>^()%!,;=\"") == std::string::npos) return shown;
+    return "\"" + shown + "\"";
 }
 
 }  // namespace native

@@ -1,33 +1,34 @@
-// Cleaning up when the console asks the program to end (Windows): Ctrl+C,
-// Ctrl+Break, the console window closed, the user logging off, the system
-// shutting down.
+// The one owner of what ends the process, on Windows: the console's
+// events (Ctrl+C, Ctrl+Break, the console window closed, the user logging
+// off, the system shutting down) through SetConsoleCtrlHandler, as the
+// signals that ask a program to end are on POSIX systems.
 //
-// What is staged is listed in a fixed table; the console's handler, which
-// Windows runs on a thread of its own, removes the files, then the folders,
-// and lets the system end the program as it would have (exit code
-// 0xC000013A). The table is changed, and the files it lists are put in
-// place, only with a lock held that the handler takes first: a Ctrl+C
-// during a commit takes effect once every file is in place, or every old
-// one back. The handler keeps the lock, so that the program changes
-// nothing more before it ends.
-#include <string>
+// Windows runs the console's handler on a thread of its own. It takes a
+// lock that SignalsHeld holds while the module changes its tables or puts
+// files in place, so a Ctrl+C during a commit takes effect once every file
+// is in place, or every old one back; then it runs every ending action,
+// the newest first, keeps the lock (the program changes nothing more) and
+// lets the system end the program as it would have (exit code
+// 0xC000013A). Windows' consoles stop no program, and it has no signals
+// for a file too large or a broken pipe (those writes fail as they are):
+// the rest of output/signals.h has nothing to do here.
+#include <csignal>
 
 #include "output/signals.h"
 #include "output/windows/handles.h"
 
-namespace output::internal {
+namespace output {
 
 namespace {
 
-constexpr int MaxEntries = 64;
+constexpr int MaxActions = 16;
 
-struct Entry {
-    bool used = false, folder = false;
-    std::wstring path;
-    HANDLE hold = INVALID_HANDLE_VALUE;  // the folder's, let go before it is removed
+struct Action {
+    EndingAction run = nullptr;  // null: a free slot
+    unsigned long order = 0;     // later registrations have larger ones
 };
-Entry g_entries[MaxEntries];
-int g_used = 0;
+Action g_actions[MaxActions];
+unsigned long g_registered = 0;
 bool g_installed = false;
 SRWLOCK g_lock = SRWLOCK_INIT;
 
@@ -36,32 +37,32 @@ SRWLOCK g_lock = SRWLOCK_INIT;
 thread_local int t_held = 0;
 thread_local bool t_pending = false;
 
-void RemoveStaged() {
-    for (int pass = 0; pass < 2; ++pass)
-        for (Entry& e : g_entries)
-            if (e.used && e.folder == (pass == 1)) {
-                if (e.folder) {
-                    if (e.hold != INVALID_HANDLE_VALUE) CloseHandle(e.hold);
-                    RemoveDirectoryW(e.path.c_str());
-                } else {
-                    DeleteFileW(e.path.c_str());
-                }
-            }
+// The actions, the newest first, given the POSIX signal the event stands
+// for.
+void RunActions(int signal) {
+    unsigned long below = ~0UL;
+    for (;;) {
+        const Action* next = nullptr;
+        for (const Action& action : g_actions)
+            if (action.run && action.order < below && (!next || action.order > next->order)) next = &action;
+        if (!next) return;
+        below = next->order;
+        next->run(signal);
+    }
 }
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
+    int signal = SIGTERM;
     switch (event) {
-        case CTRL_C_EVENT:
-        case CTRL_BREAK_EVENT:
+        case CTRL_C_EVENT: signal = SIGINT; break;
+        case CTRL_BREAK_EVENT: signal = SIGBREAK; break;
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
-        case CTRL_SHUTDOWN_EVENT:
-            break;
-        default:
-            return FALSE;
+        case CTRL_SHUTDOWN_EVENT: break;
+        default: return FALSE;
     }
     AcquireSRWLockExclusive(&g_lock);
-    RemoveStaged();
+    RunActions(signal);
     // Not handled: the next handler, in the end the system's, ends the
     // program.
     return FALSE;
@@ -73,7 +74,44 @@ void EndNow() {
     ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
+// The handler installed exactly while there is an action for it.
+void Update() {
+    bool wanted = false;
+    for (const Action& action : g_actions) wanted = wanted || action.run;
+    if (wanted && !g_installed) g_installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
+    if (!wanted && g_installed) g_installed = SetConsoleCtrlHandler(OnConsoleEvent, FALSE) == 0;
+}
+
 }  // namespace
+
+int AddEndingAction(EndingAction action, Endings) {
+    if (!action) return -1;
+    internal::SignalsHeld held;
+    for (int i = 0; i < MaxActions; ++i) {
+        if (g_actions[i].run) continue;
+        g_actions[i].order = ++g_registered;
+        g_actions[i].run = action;
+        Update();
+        return i;
+    }
+    return -1;
+}
+
+void RemoveEndingAction(int& handle) {
+    if (handle < 0 || handle >= MaxActions) return;
+    internal::SignalsHeld held;
+    g_actions[handle].run = nullptr;
+    handle = -1;
+    Update();
+}
+
+void SetStopActions(void (*)(), void (*)()) {}
+
+void IgnoreFileSizeLimit() {}
+
+void IgnoreBrokenPipes() {}
+
+namespace internal {
 
 SignalsHeld::SignalsHeld() {
     if (t_held++ == 0) AcquireSRWLockExclusive(&g_lock);
@@ -90,39 +128,6 @@ void RaiseEnding() {
     else EndNow();
 }
 
-int Register(const std::string& path, bool folder, std::intptr_t hold) {
-    const std::wstring wide = native::Wide(path);
-    SignalsHeld held;
-    for (int i = 0; i < MaxEntries; ++i) {
-        Entry& e = g_entries[i];
-        if (e.used) continue;
-        e.path = wide;
-        e.folder = folder;
-        e.hold = reinterpret_cast<HANDLE>(hold);
-        e.used = true;
-        if (g_used++ == 0) g_installed = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
-        return i;
-    }
-    return -1;
-}
-
-void Unregister(int& index) {
-    if (index < 0) return;
-    SignalsHeld held;
-    g_entries[index].used = false;
-    index = -1;
-    if (--g_used == 0 && g_installed) {
-        SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
-        g_installed = false;
-    }
-}
-
-}  // namespace output::internal
-
-namespace output {
-
-void IgnoreFileSizeLimit() {}
-
-void IgnoreBrokenPipes() {}
+}  // namespace internal
 
 }  // namespace output

@@ -65,7 +65,7 @@ std::string Summary(const levels::Level& level) {
 
 int Check(const std::string& file, std::ostream& out, std::ostream& err) {
     std::string error;
-    std::optional<levels::LevelFile> level = levels::LoadLevelFile(file, error);
+    std::optional<levels::LevelFile> level = levels::LoadLevelFile(file, error, output::PrintableName(file));
     if (!level) {
         err << error << "\n";
         return 1;
@@ -94,7 +94,7 @@ int Ring(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     std::optional<std::vector<Wall>> walls;
     if (ring) walls = levels::MakeRing(*ring, error);
     if (!walls) {
-        err << Program << error << "\n";
+        err << Program << output::PrintableName(error) << "\n";
         return 2;
     }
     out << "# ring";

@@ -12,20 +12,18 @@
 #include <stb_image_resize.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "native/files.h"
 #include "native/paths.h"
 #include "native/program.h"
 #include "output/output.h"
+#include "output/signals.h"
+#include "reading/regular_file.h"
 
 namespace {
 
@@ -37,26 +35,13 @@ struct Image {
 // The whole file; a FIFO or a device is refused before anything waits on
 // it.
 bool ReadWhole(const char* path, std::vector<unsigned char>& bytes) {
-    const std::string shown = output::PrintableName(path);
-    const native::Look look = native::LookAt(path);
-    if (look.kind != native::Kind::File) {
-        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", shown.c_str(),
-                     look.kind == native::Kind::Missing ? native::Reason(look.error).c_str() : "not a regular file");
-        return false;
-    }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(native::OpenFile(path, "rb"), &std::fclose);
-    if (!file) {
-        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", shown.c_str(), std::strerror(errno));
-        return false;
-    }
-    unsigned char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    if (std::ferror(file.get())) {
-        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", shown.c_str(), std::strerror(errno ? errno : EIO));
-        return false;
-    }
-    return true;
+    // Far more than any frame the icons are made from.
+    constexpr std::size_t MaxFrameFile = 64 << 20;
+    reading::Refusal refusal;
+    if (reading::ReadRegularFile(path, MaxFrameFile, bytes, refusal)) return true;
+    std::fprintf(stderr, "pillars-make-icons: %s: %s\n", output::PrintableName(path).c_str(),
+                 refusal.Reason(MaxFrameFile).c_str());
+    return false;
 }
 
 // The frame as 8-bit RGB.
@@ -157,6 +142,8 @@ bool ParseNumber(const char* text, int& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past the limit on file sizes a write fails, is said, and leaves nothing.
+    output::IgnoreFileSizeLimit();
     const std::vector<std::string> words = native::StartProgram(argc, argv);
     std::vector<const char*> args{"pillars-make-icons"};
     for (const std::string& word : words) args.push_back(word.c_str());

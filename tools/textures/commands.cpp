@@ -1,14 +1,11 @@
 #include "tools/textures/commands.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 
 #include "datafiles/data_files.h"
-#include "native/files.h"
 #include "native/paths.h"
 #include "output/output.h"
+#include "reading/regular_file.h"
 #include "tools/textures/program_io.h"
 #include "tools/textures/sheets.h"
 
@@ -19,36 +16,21 @@ namespace {
 std::string Join(const std::string& dir, const std::string& name) { return native::JoinPath(dir, name); }
 
 // Reads a picture whole. A FIFO or a device is refused before anything
-// waits on it: the check comes before the file is opened.
+// waits on it: the open does not block, and the check comes first.
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-    const native::Look look = native::LookAt(path);
-    if (look.kind == native::Kind::Missing) {
-        error = look.error == ENOENT ? "no such file" : native::Reason(look.error);
-        return false;
-    }
-    if (look.kind != native::Kind::File) {
-        error = look.kind == native::Kind::Folder ? "a folder, not a picture" : "not a regular file";
-        return false;
-    }
     // No picture within the size limits comes near this.
-    constexpr std::uint64_t MaxFile = std::uint64_t{1} << 30;
-    if (look.size > MaxFile) {
-        error = "too large a file for a picture (over 1 GiB)";
-        return false;
+    constexpr std::size_t MaxFile = std::size_t{1} << 30;
+    reading::Refusal refusal;
+    if (reading::ReadRegularFile(path, MaxFile, bytes, refusal)) return true;
+    switch (refusal.kind) {
+        case reading::Refusal::Missing:
+            error = refusal.error == ENOENT ? "no such file" : refusal.Reason(MaxFile);
+            break;
+        case reading::Refusal::Folder: error = "a folder, not a picture"; break;
+        case reading::Refusal::TooLarge: error = "too large a file for a picture (over 1 GiB)"; break;
+        default: error = refusal.Reason(MaxFile); break;
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(native::OpenFile(path, "rb"), &std::fclose);
-    if (!file) {
-        error = errno == ENOENT ? "no such file" : std::strerror(errno);
-        return false;
-    }
-    bytes.resize(static_cast<std::size_t>(look.size));
-    const std::size_t done = std::fread(bytes.data(), 1, bytes.size(), file.get());
-    if (std::ferror(file.get())) {
-        error = std::strerror(errno ? errno : EIO);
-        return false;
-    }
-    bytes.resize(done);
-    return true;
+    return false;
 }
 
 }  // namespace

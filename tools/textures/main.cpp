@@ -10,6 +10,8 @@
 
 #include "cmdline/options.h"
 #include "native/program.h"
+#include "output/output.h"
+#include "output/signals.h"
 #include "pillars_version.h"
 #include "tools/textures/commands.h"
 
@@ -189,6 +191,8 @@ int Pack(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past the limit on file sizes a write fails, is said, and leaves nothing.
+    output::IgnoreFileSizeLimit();
     std::vector<std::string> args = native::StartProgram(argc, argv);
     try {
         if (args.empty()) throw UsageError{"a command is needed: unpack or pack"};
@@ -210,7 +214,7 @@ int main(int argc, char** argv) {
             }
         if (command == "unpack") return Unpack(rest);
         if (command == "pack") return Pack(rest);
-        throw UsageError{"unknown command \"" + command + "\""};
+        throw UsageError{"unknown command \"" + output::PrintableName(command) + "\""};
     } catch (const UsageError& e) {
         return RefuseCommandLine(e.message);
     } catch (const std::bad_alloc&) {

@@ -8,7 +8,7 @@
 #   windows_add_licence DIR FILE "$(windows_package_licence PATH)"
 #                                         another bundled file's licence
 #   windows_zip DIR ZIP                   ZIP holds DIR's folder
-#   windows_installer DIR SETUP VERSION [NAME EXE ID]
+#   windows_installer DIR SETUP VERSION [ICON [NAME EXE ID]]
 #                                         dist/windows/installer.nsi
 
 # Where a DLL that is not part of Windows comes from: the library prefix,
@@ -188,8 +188,9 @@ windows_installer_lists() {
     done < <(cd "$dir" && find . -mindepth 1 -type d | sort -r)
 }
 
-# The installer of DIR's tree: SETUP, for VERSION; NAME, EXE and ID default
-# to the program's (Pillars, pillars.exe, pillars).
+# The installer of DIR's tree: SETUP, for VERSION, with ICON as the
+# installer's and the uninstaller's icon (NSIS's own when it is empty);
+# NAME, EXE and ID default to the program's (Pillars, pillars.exe, pillars).
 windows_installer() {
     local dir=$1 setup version=$3
     setup=$(realpath -m "$2")
@@ -200,9 +201,10 @@ windows_installer() {
     size=$(du -sk "$dir" | cut -f 1)
     local defines=(-DVERSION="$version" -DOUTFILE="$setup.part" -DFILES="$lists/files.nsh"
         -DUNFILES="$lists/unfiles.nsh" -DSIZE_KB="$size" -DLICENSE="$PWD/LICENSE")
-    [ $# -ge 4 ] && defines+=(-DAPP_NAME="$4")
-    [ $# -ge 5 ] && defines+=(-DAPP_EXE="$5")
-    [ $# -ge 6 ] && defines+=(-DAPP_ID="$6")
+    [ -n "${4:-}" ] && defines+=(-DICON="$(realpath "$4")")
+    [ $# -ge 5 ] && defines+=(-DAPP_NAME="$5")
+    [ $# -ge 6 ] && defines+=(-DAPP_EXE="$6")
+    [ $# -ge 7 ] && defines+=(-DAPP_ID="$7")
     rm -f "$setup.part"
     if ! makensis -V2 -WX -INPUTCHARSET UTF8 "${defines[@]}" dist/windows/installer.nsi; then
         rm -rf "$lists"

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "app/program.h"
 #include "pictures/gif.h"
@@ -21,7 +22,9 @@
 #include "frontends/window/map_pane.h"
 #include "frontends/window/notes.h"
 #include "walks/session.h"
+#include "gif_reader.h"
 #include "pc_test_support.h"
+#include "walk_support.h"
 #include "png_test_support.h"
 
 using frontends::window::KeyAction;
@@ -758,13 +761,20 @@ public:
         presented.push_back(std::move(frame));
         WindowHost::FramePresented(screen);
     }
+    // How long each wait takes before the window reads its events, and
+    // again before the key goes to the program.
+    std::chrono::milliseconds pause{0};
+
     std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) override {
         Show(screen);
         int w, h;
         shown.push_back(PrintableName(Renderer(), w, h));
         titles.emplace_back(SDL_GetWindowTitle(SDL_RenderGetWindow(Renderer())));
         notes.push_back(Notes());
-        return WindowHost::WaitKeyOrWalk(screen, walk);
+        std::this_thread::sleep_for(pause);
+        std::optional<pc::KeyPress> key = WindowHost::WaitKeyOrWalk(screen, walk);
+        std::this_thread::sleep_for(pause);
+        return key;
     }
 };
 
@@ -773,11 +783,23 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The clip pillars-snap --gif makes of these frames.
-std::vector<std::uint8_t> ClipOf(const std::vector<ClipWindow::Frame>& frames, std::size_t from, std::size_t to) {
-    pictures::GifClip clip(pictures::GifClipOptions{});
-    for (std::size_t i = from; i < to; ++i) clip.Add(frames[i].Screen());
-    return clip.Finish();
+// A saved clip holds these frames, each about as long as given (in
+// hundredths of a second: a frame's time on screen is read off the clock,
+// give or take the time the program takes to draw one).
+void ExpectClip(const std::string& path, const std::vector<ClipWindow::Frame>& frames, std::size_t from,
+                const std::vector<int>& delays) {
+    SCOPED_TRACE(path);
+    auto clip = testing_gif::DecodeClip(ReadBytes(path));
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(clip->frames.size(), delays.size());
+    int total = 0, expected = 0;
+    for (std::size_t i = 0; i < delays.size(); ++i) {
+        EXPECT_TRUE(clip->frames[i].rgb == pictures::ScreenToRgb(frames[from + i].Screen())) << "frame " << i;
+        EXPECT_NEAR(clip->frames[i].delay, delays[i], 4) << "frame " << i;
+        total += clip->frames[i].delay;
+        expected += delays[i];
+    }
+    EXPECT_NEAR(total, expected, 4) << "the clip keeps pace";
 }
 
 TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
@@ -798,6 +820,7 @@ TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
     PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN);
     PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);                // the end saves pillars-0002.gif
     ClipWindow window;
+    window.pause = std::chrono::milliseconds(100);
     testing::internal::CaptureStderr();
     EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -812,8 +835,10 @@ TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
         EXPECT_TRUE(pictures::ScreenToRgb(window.presented[i].Screen()) == scripted.frames[i]) << "frame " << i;
 
     const std::string dir = (folder.path() / "pictures").string();
-    EXPECT_TRUE(ReadBytes(dir + "/pillars-0001.gif") == ClipOf(window.presented, 1, 4));
-    EXPECT_TRUE(ReadBytes(dir + "/pillars-0002.gif") == ClipOf(window.presented, 4, 6));
+    // Each frame as long as it was on screen: a pause from its wait's start
+    // to F11, two to the next frame's.
+    ExpectClip(dir + "/pillars-0001.gif", window.presented, 1, {10, 20, 10});
+    ExpectClip(dir + "/pillars-0002.gif", window.presented, 4, {10, 20});
     EXPECT_FALSE(std::filesystem::exists(dir + "/pillars-0003.gif"));
     EXPECT_EQ(err, "pillars: clip saved as " + dir + "/pillars-0001.gif\n" + "pillars: clip saved as " + dir +
                        "/pillars-0002.gif\n");
@@ -945,7 +970,7 @@ TEST_F(DummyVideo, APlayedWalkThenTheKeyboardAndEveryKeyRecorded) {
     EXPECT_TRUE(window.mapShown.back());
     std::ifstream in("recorded.txt");
     std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(recorded, walks::WalkRecorder::DefaultHeader + std::string("left*2\nup\nright\nesc\n"));
+    EXPECT_TRUE(testing_walks::IsRecordingOf(recorded, walks::WalkRecorder::DefaultHeader + std::string("left*2\nup\nright\nesc\n")));
 }
 
 TEST_F(DummyVideo, AKeyTypedWhileAWalkPlaysTakesOver) {

@@ -1,6 +1,8 @@
 #include "walks/walk_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 namespace walks {
@@ -17,7 +19,7 @@ constexpr std::size_t MaxWalkFileSize = 64 << 20;
 std::optional<std::vector<ScriptedKey>> ParseWalk(std::string_view text, std::string& error) {
     // A byte-order mark, as some editors write one, is not a key.
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::vector<ScriptedKey> keys;
+    KeysBuilder keys;
     std::size_t lineNumber = 0;
     while (!text.empty()) {
         ++lineNumber;
@@ -38,11 +40,11 @@ std::optional<std::vector<ScriptedKey>> ParseWalk(std::string_view text, std::st
                 error = "line " + std::to_string(lineNumber) + ": " + error;
                 return std::nullopt;
             }
-            if (key->count > 0) keys.push_back(*key);
+            keys.Add(*key);
             i = tokenEnd;
         }
     }
-    return keys;
+    return keys.Take();
 }
 
 std::string WalkLevelLine(const WalkLevel& level) {
@@ -115,17 +117,27 @@ WalkRecorder::WalkRecorder(std::string header) : text_(std::move(header)), lineS
     }
 }
 
-void WalkRecorder::Press(const pc::KeyPress& key) {
+void WalkRecorder::Press(const pc::KeyPress& key, std::optional<Ticks> at) {
     if (key.count == 0) return;
+    if (at || timed_) {
+        // Times never go back; a press without one on a timed walk comes at
+        // once.
+        lastAt_ = std::max(lastAt_, std::min(at.value_or(lastAt_), MaxWalkTime));
+        timed_ = true;
+    }
+    auto one = [&](const pc::KeyPress& press) {
+        if (timed_) PressTimed(press, lastAt_);
+        else PressOne(press);
+    };
     if (key.count == 1) {
-        PressOne(pc::KeyPress::Char(key.codes[0]));
+        one(pc::KeyPress::Char(key.codes[0]));
     } else if (key.codes[0] == 0) {
-        PressOne(pc::KeyPress::Extended(key.codes[1]));
+        one(pc::KeyPress::Extended(key.codes[1]));
     } else {
         // Not an extended key: the program reads the same two codes from
         // two lone ones.
-        PressOne(pc::KeyPress::Char(key.codes[0]));
-        PressOne(pc::KeyPress::Char(key.codes[1]));
+        one(pc::KeyPress::Char(key.codes[0]));
+        one(pc::KeyPress::Char(key.codes[1]));
     }
 }
 
@@ -146,19 +158,155 @@ void WalkRecorder::PressOne(const pc::KeyPress& key) {
     text_ += '\n';
 }
 
+namespace {
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The pace in [low, high] (ten-thousandths) with the fewest decimals,
+// nearest to estimate among those.
+std::int64_t ChoosePace(std::int64_t low, std::int64_t high, double estimate) {
+    for (std::int64_t step : {100, 10, 1}) {
+        const std::int64_t first = -FloorDiv(-low, step) * step, last = FloorDiv(high, step) * step;
+        if (first > last) continue;
+        const auto nearest = static_cast<std::int64_t>(std::llround(estimate / static_cast<double>(step))) * step;
+        return std::clamp(nearest, first, last);
+    }
+    return low;
+}
+
+}  // namespace
+
+Ticks WalkRecorder::WrittenTime() const {
+    const TimedRun& r = timedRun_;
+    if (r.count == 0) return r.before;
+    return AddTicks(r.first, (r.count - 1) * r.pace);
+}
+
+void WalkRecorder::PressTimed(const pc::KeyPress& key, Ticks at) {
+    TimedRun& r = timedRun_;
+    const bool same = r.count > 0 && SameKey(key, r.key) && r.count < MaxRepeat;
+    if (same && (JoinRun(at) || JoinAsGroups(at))) {
+        WriteRun();
+        return;
+    }
+    if (same && r.count == 2) {
+        // The second press starts the run of repeats.
+        const Ticks second = r.last;
+        r.count = 1;
+        WriteRun();
+        EndLine();
+        StartRun(key, second);
+        if (JoinRun(at)) {
+            WriteRun();
+            return;
+        }
+    }
+    if (r.count > 0) EndLine();
+    StartRun(key, at);
+    WriteRun();
+}
+
+// The last line stays as it is; the next press starts a new one.
+void WalkRecorder::EndLine() {
+    lineStart_ = text_.size();
+    timedRun_.before = WrittenTime();
+    timedRun_.count = 0;
+}
+
+void WalkRecorder::StartRun(const pc::KeyPress& key, Ticks at) {
+    TimedRun& r = timedRun_;
+    r.key = key;
+    r.count = 1;
+    r.first = AddTicks(r.before, ToHundredths(at > r.before ? at - r.before : 0) * TicksPerHundredth);
+    r.pace = 0;
+    r.group = 1;
+    r.paceLow = 0;
+    r.paceHigh = static_cast<std::int64_t>(MaxPace / TicksPerPaceStep);
+    r.last = at;
+}
+
+// The press taken at at joins the run if a pace keeps every press within
+// a hundredth of the time it was taken: press j at first + j / group * pace.
+bool WalkRecorder::JoinRun(Ticks at) {
+    TimedRun& r = timedRun_;
+    constexpr auto Step = static_cast<std::int64_t>(TicksPerPaceStep);
+    constexpr auto Hundredth = static_cast<std::int64_t>(TicksPerHundredth);
+    const auto q = static_cast<std::int64_t>(r.count / r.group);
+    const std::int64_t since = static_cast<std::int64_t>(at) - static_cast<std::int64_t>(r.first);
+    if (q == 0) {
+        // In the first group: with the first press.
+        if (since >= Hundredth || since <= -Hundredth) return false;
+        r.last = at;
+        ++r.count;
+        return true;
+    }
+    // q * pace * Step strictly within a hundredth of since.
+    const std::int64_t low = std::max(r.paceLow, FloorDiv(since - Hundredth, q * Step) + 1);
+    const std::int64_t high = std::min(r.paceHigh, -FloorDiv(-(since + Hundredth), q * Step) - 1);
+    if (low > high || high < 0) return false;
+    const std::int64_t pace = ChoosePace(std::max<std::int64_t>(low, 0), high,
+                                         static_cast<double>(since) / static_cast<double>(q * Step));
+    r.paceLow = std::max<std::int64_t>(low, 0);
+    r.paceHigh = high;
+    r.pace = static_cast<Ticks>(pace) * TicksPerPaceStep;
+    r.last = at;
+    ++r.count;
+    return true;
+}
+
+// A run of presses that came at once, then this one after a pause: the
+// presses so far are a group, and the run goes on a group at a time.
+bool WalkRecorder::JoinAsGroups(Ticks at) {
+    TimedRun& r = timedRun_;
+    if (r.count < 2 || r.group != 1 || r.pace != 0) return false;
+    const TimedRun before = r;
+    r.group = r.count;
+    r.paceLow = 0;
+    r.paceHigh = static_cast<std::int64_t>(MaxPace / TicksPerPaceStep);
+    if (JoinRun(at)) return true;
+    r = before;
+    return false;
+}
+
+void WalkRecorder::WriteRun() {
+    const TimedRun& r = timedRun_;
+    text_.resize(lineStart_);
+    const Ticks wait = r.first - r.before;
+    if (r.count == 1 || wait != r.pace) text_ += WaitTokens(wait) + " ";
+    text_ += KeyToken(r.key);
+    if (r.count > 1) text_ += "*" + std::to_string(r.count) + "@" + SecondsText(r.pace, 4);
+    if (r.count > 1 && r.group > 1) text_ += "/" + std::to_string(r.group);
+    text_ += '\n';
+}
+
 WalkPlayer::WalkPlayer(std::vector<ScriptedKey> keys) : keys_(std::move(keys)) {
     for (const ScriptedKey& k : keys_) total_ += k.count;
 }
 
-std::optional<pc::KeyPress> WalkPlayer::Next() {
+void WalkPlayer::Skip() {
     while (index_ < keys_.size() && used_ == keys_[index_].count) {
         ++index_;
         used_ = 0;
     }
+}
+
+std::optional<pc::KeyPress> WalkPlayer::Next() {
+    Skip();
     if (index_ == keys_.size()) return std::nullopt;
     ++used_;
     ++played_;
     return keys_[index_].key;
+}
+
+std::optional<Ticks> WalkPlayer::NextDelay() const {
+    std::size_t index = index_;
+    std::uint64_t used = used_;
+    while (index < keys_.size() && used == keys_[index].count) {
+        ++index;
+        used = 0;
+    }
+    if (index == keys_.size()) return std::nullopt;
+    return PressDelay(keys_[index], used);
 }
 
 bool WalkPlayer::Done() const { return played_ == total_; }

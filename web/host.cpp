@@ -10,12 +10,14 @@
 // the console lines go to the page's console area. While the page shows its
 // map panel, the overhead map of every frame goes to the page too, as the
 // shapes to draw (JSON); and the keys the program takes are recorded as a
-// walk file, the same text pillars --record writes, that the page keeps up
-// to date for its "Save walk" button. After the run, what a data file did
+// walk file, with the time each was taken from the first frame, the same
+// text pillars --record writes, that the page keeps up to date for its
+// "Save walk" button. After the run, what a data file did
 // to it, in plain English, goes under the console lines (diagnosis/).
 #include <emscripten.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -65,9 +67,13 @@ EM_JS(void, PageMap, (const char* json, int jsonSize, const char* where, int whe
 EM_JS(void, PageExplained, (const char* bytes, int size), {
     Module.pillarsPage.explained(new TextDecoder().decode(HEAPU8.subarray(bytes, bytes + size)));
 });
-// The walk so far changed from byte `from` on: its text from there.
-EM_JS(void, PageWalk, (int from, const char* bytes, int size), {
-    Module.pillarsPage.walk(from, new TextDecoder().decode(HEAPU8.subarray(bytes, bytes + size)));
+// The walk so far changed from byte `from` on: its text from there; when
+// its last key comes in the walk as written, in 1/30000 s from the first
+// frame, and when that frame came, in the page's performance.now()
+// milliseconds (-1 before it).
+EM_JS(void, PageWalk, (int from, const char* bytes, int size, double written, double origin), {
+    Module.pillarsPage.walk(from, new TextDecoder().decode(HEAPU8.subarray(bytes, bytes + size)), written,
+                            origin);
 });
 
 constexpr int FrameBytes = pc::ScreenWidth * pc::ScreenHeight * 4;
@@ -80,6 +86,8 @@ public:
     // keyboard answers itself, so the page's frame numbers are pillars-snap's.
     // The program's tables hold the frame: its map is found now, if shown.
     void FramePresented(const pc::Screen& screen) override {
+        // The walk's times count from the first frame.
+        if (frames_ == 0) origin_ = emscripten_get_now();
         Present(screen);
         if (PageMapShown()) SendMap();
     }
@@ -123,15 +131,19 @@ private:
         PageMap(json.data(), static_cast<int>(json.size()), where.data(), static_cast<int>(where.size()));
     }
 
+    // The press, taken now: when, in the walk's ticks (1/30000 s) from the
+    // first frame.
     void Record(const pc::KeyPress& press) {
         std::size_t from = walk_.LastLineStart();
-        walk_.Press(press);
+        const double since = origin_ < 0 ? 0 : (emscripten_get_now() - origin_) * 30;
+        walk_.Press(press, since <= 0 ? 0 : static_cast<walks::Ticks>(std::llround(since)));
         SendWalk(from);
     }
 
     void SendWalk(std::size_t from) {
         const std::string& text = walk_.Text();
-        PageWalk(static_cast<int>(from), text.data() + from, static_cast<int>(text.size() - from));
+        PageWalk(static_cast<int>(from), text.data() + from, static_cast<int>(text.size() - from),
+                 static_cast<double>(walk_.WrittenTime()), origin_);
     }
 
     // The screen as the page shows it: every index through the DAC, each
@@ -155,6 +167,7 @@ private:
     }
 
     std::uint64_t frames_ = 0;
+    double origin_ = -1;  // when the first frame came, in the page's milliseconds
     std::optional<map::MapStyle> mapStyle_;
     walks::WalkRecorder walk_;
     std::string written_;

@@ -18,6 +18,7 @@ import { listenToGamepads } from './page/gamepad.js';
 import { setUpMouseTurn } from './page/mouse-turn.js';
 import { setUpClip } from './page/clip.js';
 import { setUpPictures } from './page/pictures-ui.js';
+import { walkEndLine } from './page/walk-time.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -40,6 +41,8 @@ const screen = new Screen(canvas, $('view'));
 let run = null;      // the current run of the program
 let chosen = [];     // a person's own data files: [{ name, from, bytes }]
 let walkText = '';   // the walk of the current run so far, as pillars --record writes it
+let walkTime = null; // { written, origin }: when its last key comes, and when its first frame came (PageWalk's)
+let walkEnd = null;  // { keys, text }: the walk `keys` with its end, as saved since its last key
 
 // What the page is doing, for a person (the status line) and for scripts.
 const page = {
@@ -57,7 +60,7 @@ const page = {
   mapShown: false,   // the map panel is shown
   mapFrame: null,    // the number of the frame the map panel shows
   mapsDrawn: 0,      // maps the program has sent (only while the panel is shown)
-  walkText: () => walkText,
+  walkText: () => walkToSave(),  // as "Save walk" saves it now (which fixes its end, as a save does)
   picture: () => screen.shown,  // where the picture is shown, in CSS pixels, and at what scale
   mouseTurn: 'off',  // turning with the mouse: off, locked, or unlocked (the browser refused the lock)
 };
@@ -114,9 +117,24 @@ new ResizeObserver(() => {
   document.body.classList.toggle('map-stacked', under >= beside * (padOn ? 2 / 3 : 1));
 }).observe(display);
 
-function setWalk(text) {
+function setWalk(text, time = null) {
   walkText = text;
+  walkTime = time;
   walkButton.disabled = walkText === '';
+}
+
+// The walk as "Save walk" and "Save clip" save it. While the program runs
+// it ends with a wait for as long as the frame on show has been on screen,
+// taken at the first save after the last key and kept until the next key,
+// so that a walk and a clip saved meanwhile end alike: the clip is
+// pillars-snap --keys-file --gif's of the walk, byte for byte. A walk that
+// ended with Escape ends there.
+function walkToSave() {
+  if (page.state !== 'running' || !walkTime || walkTime.origin < 0) return walkText;
+  if (!walkEnd || walkEnd.keys !== walkText) {
+    walkEnd = { keys: walkText, text: walkText + walkEndLine(walkTime.written, walkTime.origin, performance.now()) };
+  }
+  return walkEnd.text;
 }
 
 // --------------------------------------------------------------- the run
@@ -170,7 +188,7 @@ async function start() {
       page.mapsDrawn++;
       mapPanel.draw(json, where, screen.number);
     },
-    walk: (from, text) => setWalk(walkText.slice(0, from) + text),
+    walk: (from, text, written, origin) => setWalk(walkText.slice(0, from) + text, { written, origin }),
     explained: (text) => {
       explainedText.textContent = text.trimEnd();
       explainedText.hidden = false;
@@ -185,6 +203,7 @@ async function start() {
   screen.blank();
   mapPanel.clear();
   setWalk('');
+  walkEnd = null;
   page.frames = 0;
   page.keysTaken = 0;
   page.waiting = false;
@@ -325,13 +344,14 @@ pictureButton.addEventListener('click', async () => {
   }
 });
 
-// The walk as pillars --record writes it: pillars-snap --keys-file replays
-// it frame for frame, and pillars --play plays it.
+// The walk as pillars --record writes it, with its times: pillars-snap
+// --keys-file replays it frame for frame, and pillars --play plays it at
+// its pace.
 walkButton.addEventListener('click', () => {
-  saveFile('pillars-walk.txt', new Blob([walkText], { type: 'text/plain' }));
+  saveFile('pillars-walk.txt', new Blob([walkToSave()], { type: 'text/plain' }));
 });
 
-setUpClip({ saveButton: $('save-clip'), shareButton: $('share-clip'), screen, walk: () => walkText, files: dataFiles,
+setUpClip({ saveButton: $('save-clip'), shareButton: $('share-clip'), screen, walk: walkToSave, files: dataFiles,
             savedText, notice, changed: (state) => { page.clip = state; } });
 
 keepOffline((text) => notice([text]));

@@ -56,8 +56,10 @@ export class ProgramRun {
   // frame(pixels, number, border), output(text), keyTaken(), waiting(),
   // failed(message); mapShown() and mapWanted() (the map panel is shown,
   // and waits for the map of the frame on show), map(json, where) (the map
-  // of the frame just shown), walk(from, text) (the walk so far changed
-  // from character `from` on), explained(text) (after the run, what a data
+  // of the frame just shown), walk(from, text, written, origin) (the walk so
+  // far changed from character `from` on; its last key comes `written`
+  // ticks of 1/30000 s after the first frame, which came at `origin`, in
+  // performance.now() milliseconds), explained(text) (after the run, what a data
   // file did to it, in plain English).
   constructor(on) {
     this.on = on;
@@ -87,7 +89,7 @@ export class ProgramRun {
       mapShown: () => run.live() && run.on.mapShown(),
       mapWanted: () => run.live() && run.on.mapWanted(),
       map: (json, where) => run.live() && run.on.map(json, where),
-      walk: (from, text) => run.live() && run.on.walk(from, text),
+      walk: (from, text, written, origin) => run.live() && run.on.walk(from, text, written, origin),
       explained: (text) => run.live() && run.on.explained(text),
     };
     this.module = await createPillars({

@@ -179,7 +179,7 @@ std::int64_t ChoosePace(std::int64_t low, std::int64_t high, double estimate) {
 Ticks WalkRecorder::WrittenTime() const {
     const TimedRun& r = timedRun_;
     if (r.count == 0) return r.before;
-    return AddTicks(r.first, (r.count - 1) * r.pace);
+    return AddTicks(r.first, (r.count - 1) / r.group * r.pace);
 }
 
 void WalkRecorder::PressTimed(const pc::KeyPress& key, Ticks at) {

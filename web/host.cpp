@@ -87,8 +87,10 @@ public:
     // The program's tables hold the frame: its map is found now, if shown.
     void FramePresented(const pc::Screen& screen) override {
         // The walk's times count from the first frame.
-        if (frames_ == 0) origin_ = emscripten_get_now();
+        const bool first = frames_ == 0;
+        if (first) origin_ = emscripten_get_now();
         Present(screen);
+        if (first) SendWalk(walk_.LastLineStart());
         if (PageMapShown()) SendMap();
     }
 

@@ -7,6 +7,7 @@ import {
   SnapKeyToBrowser, WaitMs, burst, difference, pressKeys, readCanvas, waitForEnd, waitForFrameAfter, waitForRun,
 } from '../page_driver.mjs';
 import { StepKeys } from '../reference.mjs';
+import { everyLineTimed, walkPresses } from '../walks.mjs';
 
 export const title = 'the keys, the keypad, a gamepad and the mouse';
 
@@ -181,16 +182,6 @@ const WaysToWalk = [
     step: (w, k) => w.move(k === 'right' ? 12 : -12) },
 ];
 
-// The walk's lines for `keys`: a key repeated is one line, "key*N".
-function walkLines(keys) {
-  const expected = [];
-  for (const k of keys) {
-    const last = expected[expected.length - 1];
-    if (last && last.key === k) ++last.n;
-    else expected.push({ key: k, n: 1 });
-  }
-  return expected.map(({ key, n }) => (n > 1 ? `${key}*${n}` : key));
-}
 
 function wayCases(reference) {
   return WaysToWalk.map(({ way, keys, step, before, counted }) => ({
@@ -208,9 +199,9 @@ function wayCases(reference) {
       }
       expect(await w.keysTaken() === keys.length, `the program took ${await w.keysTaken()} keys for ${keys.length}`);
       const walk = await w.page.evaluate(() => window.pillars.walkText());
-      const lines = walk.split('\n').filter((line) => line && !line.startsWith('#'));
-      const want = walkLines(keys);
-      expect(lines.join() === want.join(), `the walk says ${lines.join(' ')}, not ${want.join(' ')}`);
+      const said = walkPresses(walk).presses.map(({ key }) => key);
+      expect(said.join() === keys.join(), `the walk says ${said.join(' ')}, not ${keys.join(' ')}`);
+      expect(everyLineTimed(walk), `a line of the walk without its time: ${JSON.stringify(walk)}`);
     },
   }));
 }

@@ -216,8 +216,10 @@ TEST(WalkTimes, WrittenAsTheKeysWereTaken) {
     };
     std::vector<Taken> repeats = every(Up, 500, 100.0 / 3, 40);
     for (std::size_t i = 0; i < repeats.size(); ++i) repeats[i].ms += i % 2 ? 0.5 : -0.5;  // the clock's jitter
-    std::vector<Taken> bursts;
+    std::vector<Taken> bursts, drawn;
     for (int i = 0; i < 15; ++i) bursts.push_back({Up, 1500 + (i / 3) * 40.0 + (i % 3) * 2.5});
+    // The same, each of the three taken once the frame before is drawn.
+    for (int i = 0; i < 15; ++i) drawn.push_back({Up, 1503 + (i / 3) * 40.0 + (i % 3) * 6});
     struct Case {
         const char* what;
         std::vector<Taken> presses;
@@ -225,7 +227,8 @@ TEST(WalkTimes, WrittenAsTheKeysWereTaken) {
     };
     const Case cases[] = {
         {"single keys", {{Up, 500}, {Left, 1250}, {Esc, 2000}}, "wait:0.5 up\nwait:0.75 left\nwait:0.75 esc\n"},
-        {"to the nearest hundredth, a half up, from the written time", {{Up, 5}, {Left, 14.9}},
+        {"to the nearest hundredth, a half up, from the written time",
+         {{Up, 5}, {Left, 14.9}},
          "wait:0.01 up\nwait:0 left\n"},
         {"a held key: its first repeat later than the rest", join({{{Up, 1000}}, every(Up, 1250, 60, 6)}),
          "wait:1 up\nwait:0.25 up*6@0.06\n"},
@@ -233,16 +236,21 @@ TEST(WalkTimes, WrittenAsTheKeysWereTaken) {
         {"a press off the run's pace starts one of its own", join({every(Up, 100, 100, 5), {{Up, 800}}}),
          "up*5@0.1\nwait:0.3 up\n"},
         {"two presses make a run of any pace; a third off it starts one with the second",
-         {{Up, 850}, {Up, 1160}, {Up, 1860}, {Up, 2160}}, "wait:0.85 up\nwait:0.31 up\nwait:0.7 up*2@0.3\n"},
-        {"a run's first press a pace after the key before needs no wait",
-         join({{{Left, 100}}, every(Up, 200, 100, 3)}), "wait:0.1 left\nup*3@0.1\n"},
+         {{Up, 850}, {Up, 1160}, {Up, 1860}, {Up, 2160}},
+         "wait:0.85 up\nwait:0.31 up\nwait:0.7 up*2@0.3\n"},
+        {"a run's first press a pace after the key before needs no wait", join({{{Left, 100}}, every(Up, 200, 100, 3)}),
+         "wait:0.1 left\nup*3@0.1\n"},
         {"at once", join({every(Up, 300, 0, 3), {{Left, 600}}}), "wait:0.3 up*3@0\nwait:0.3 left\n"},
         {"held with Shift: three at once a repeat; the next key from the last group",
          join({{{Up, 1000}}, bursts, {{Left, 1700}}}), "wait:1 up\nwait:0.5 up*15@0.04/3\nwait:0.04 left\n"},
-        {"a pause past the longest wait", {{Up, 0}, {Left, 100000.5 * 1000}},
+        {"three a repeat a frame apart: the group's time within a hundredth of each", join({{{Up, 1000}}, drawn}),
+         "wait:1 up\nwait:0.51 up*15@0.04/3\n"},
+        {"a pause past the longest wait",
+         {{Up, 0}, {Left, 100000.5 * 1000}},
          "wait:0 up\nwait:99999.99 wait:0.51 left\n"},
         {"a time before the last is the last", {{Up, 500}, {Left, 400}}, "wait:0.5 up\nwait:0 left\n"},
-        {"two codes that are not an extended key: both at its time", {{pc::KeyPress{2, {5, 7}}, 200}, {Esc, 300}},
+        {"two codes that are not an extended key: both at its time",
+         {{pc::KeyPress{2, {5, 7}}, 200}, {Esc, 300}},
          "wait:0.2 code:5\nwait:0 code:7\nwait:0.1 esc\n"},
     };
     for (const Case& c : cases) {

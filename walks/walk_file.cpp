@@ -185,7 +185,7 @@ Ticks WalkRecorder::WrittenTime() const {
 void WalkRecorder::PressTimed(const pc::KeyPress& key, Ticks at) {
     TimedRun& r = timedRun_;
     const bool same = r.count > 0 && SameKey(key, r.key) && r.count < MaxRepeat;
-    if (same && (JoinRun(at) || JoinAsGroups(at))) {
+    if (same && (JoinAsGroups(at) || JoinRun(at))) {
         WriteRun();
         return;
     }
@@ -222,7 +222,7 @@ void WalkRecorder::StartRun(const pc::KeyPress& key, Ticks at) {
     r.group = 1;
     r.paceLow = 0;
     r.paceHigh = static_cast<std::int64_t>(MaxPace / TicksPerPaceStep);
-    r.last = at;
+    r.firstTaken = r.last = at;
 }
 
 // The press taken at at joins the run if a pace keeps every press within
@@ -254,17 +254,32 @@ bool WalkRecorder::JoinRun(Ticks at) {
     return true;
 }
 
-// A run of presses that came at once, then this one after a pause: the
-// presses so far are a group, and the run goes on a group at a time.
+// A run of presses that came within two hundredths, then this one a
+// hundredth or more after the last: the presses so far are a group, at a
+// written time on the hundredths from the press before the run that is
+// within a hundredth of each (the nearest such to the run's first), and
+// the run goes on a group at a time.
 bool WalkRecorder::JoinAsGroups(Ticks at) {
     TimedRun& r = timedRun_;
-    if (r.count < 2 || r.group != 1 || r.pace != 0) return false;
-    const TimedRun before = r;
+    constexpr auto Hundredth = static_cast<std::int64_t>(TicksPerHundredth);
+    const auto before = static_cast<std::int64_t>(r.before), first = static_cast<std::int64_t>(r.firstTaken),
+               last = static_cast<std::int64_t>(r.last);
+    if (r.count < 2 || r.group != 1 || last - first >= 2 * Hundredth ||
+        static_cast<std::int64_t>(at) < last + Hundredth)
+        return false;
+    // Strictly within a hundredth of the first and the last press.
+    const std::int64_t low = last - Hundredth, high = first + Hundredth;
+    auto anchor = static_cast<std::int64_t>(r.first);
+    if (anchor <= low || anchor >= high)
+        anchor = std::max(before, before + (FloorDiv(low - before, Hundredth) + 1) * Hundredth);
+    if (anchor <= low || anchor >= high) return false;
+    const TimedRun was = r;
+    r.first = static_cast<Ticks>(anchor);
     r.group = r.count;
     r.paceLow = 0;
     r.paceHigh = static_cast<std::int64_t>(MaxPace / TicksPerPaceStep);
     if (JoinRun(at)) return true;
-    r = before;
+    r = was;
     return false;
 }
 

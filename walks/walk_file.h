@@ -83,9 +83,11 @@ public:
     // its wait rounded to the hundredth from the written time of the press
     // before, so that a run's rounding never adds up. A held key's first
     // repeat comes later than the rest: a third press that a run of two
-    // cannot take starts a run with the second. Presses that came at once
-    // and then a pause are a group (Shift's three steps a repeat): the run
-    // goes on a group at a time, "up*60@0.04/3".
+    // cannot take starts a run with the second. Presses that came within
+    // two hundredths and then a pause are a group (Shift's three steps a
+    // repeat, a frame drawn between each): the group's time moves to a
+    // hundredth within a hundredth of each, and the run goes on a group at
+    // a time, "up*60@0.04/3".
     void Press(const pc::KeyPress& key, std::optional<Ticks> at = std::nullopt);
 
     // The walk so far, a walk file that ParseWalk reads back as the presses.
@@ -106,7 +108,7 @@ private:
         Ticks pace = 0;                           // from group to group (count > 1)
         std::uint64_t group = 1;                  // presses at a time
         std::int64_t paceLow = 0, paceHigh = 0;   // the paces in ten-thousandths that keep it true
-        Ticks last = 0;                           // when its last press was taken
+        Ticks firstTaken = 0, last = 0;           // when its first and last presses were taken
     };
 
     void PressOne(const pc::KeyPress& key);

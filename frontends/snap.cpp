@@ -427,8 +427,7 @@ bool FinishOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error)
     if (outputs.sums && !outputs.sums->Finish(error)) return false;
     if (outputs.clip && outputs.clip->Frames() > 0) {
         std::string why;
-        const bool finished =
-            outputs.clipEnd ? outputs.clip->Finish(*outputs.clipEnd, why) : outputs.clip->Finish(why);
+        const bool finished = outputs.clipEnd ? outputs.clip->Finish(*outputs.clipEnd, why) : outputs.clip->Finish(why);
         if (!finished) {
             error = output::PrintableName(job.gifPath) + ": " + why;
             return false;

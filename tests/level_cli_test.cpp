@@ -225,7 +225,8 @@ TEST(LevelRuns, AWalkNamesItsLevelAndPlaysOnInAnother) {
     EXPECT_TRUE(testing_walks::IsRecordingOf(ReadAll("rec.txt"),
                                              "# A walk through pillars, one key per line (*N: N times).\n"
                                              "# Replay it: pillars-snap --keys-file FILE\n"
-                                             "# level square sha256 " + levels::Sha256Hex(Square) +
+                                             "# level square sha256 " +
+                                                 levels::Sha256Hex(Square) +
                                                  "\n"
                                                  "up*2\nright\nesc\n"));
     // In its own level it plays without a word; in another it is said, and

@@ -20,12 +20,12 @@
 #include <set>
 #include <sstream>
 
-#include "pictures/capture.h"
 #include "frontends/clip.h"
 #include "frontends/screenshot.h"
-#include "pictures/gif.h"
 #include "gif_reader.h"
 #include "pc_test_support.h"
+#include "pictures/capture.h"
+#include "pictures/gif.h"
 #include "png_test_support.h"
 
 using namespace testing_pc;
@@ -333,7 +333,8 @@ TEST(ClipRecorder, SavesTheFramesAsPillarsSnapsClipEachAsLongAsItWasShown) {
     // Nothing under a clip's name before it stops.
     for (const std::string& name : Names(folder.path())) EXPECT_EQ(name.rfind(".pillars-temp-", 0), 0u) << name;
     const std::string dir = folder.path().string();
-    EXPECT_EQ(frontends::SavedMessage(recorder.Stop(t0 + 2s + 4ms)), "pillars: clip saved as " + dir + "/pillars-0001.gif\n");
+    EXPECT_EQ(frontends::SavedMessage(recorder.Stop(t0 + 2s + 4ms)),
+              "pillars: clip saved as " + dir + "/pillars-0001.gif\n");
     EXPECT_FALSE(recorder.Recording());
     // Not recording: nothing is saved.
     EXPECT_FALSE(recorder.Stop().path);
@@ -387,16 +388,18 @@ TEST(ClipRecorder, AClipThatCannotBeWrittenSaysWhyAndLeavesNothing) {
         if (c.fullDisk && !FillUp(dir, "size=256k")) continue;
         ScopedEnv pictures("XDG_PICTURES_DIR", dir.string());
         ScopedEnv home("HOME", dir.string());
-        const std::string said = SaidInChild([] {
-            // A tenth of a second a frame: each is written.
-            const auto t0 = frontends::ClipRecorder::Clock::now();
-            const auto at = [t0](int n) { return t0 + n * std::chrono::milliseconds(100); };
-            frontends::ClipRecorder recorder;
-            recorder.Start(TestScreen(0).Screen(), at(0));
-            for (int seed = 1; seed < 12; ++seed) recorder.Presented(TestScreen(seed).Screen(), at(seed));
-            const bool recording = recorder.Recording();
-            return (recording ? "" : "(stopped) ") + frontends::SavedMessage(recorder.Stop(at(12)));
-        }, c.limit);
+        const std::string said = SaidInChild(
+            [] {
+                // A tenth of a second a frame: each is written.
+                const auto t0 = frontends::ClipRecorder::Clock::now();
+                const auto at = [t0](int n) { return t0 + n * std::chrono::milliseconds(100); };
+                frontends::ClipRecorder recorder;
+                recorder.Start(TestScreen(0).Screen(), at(0));
+                for (int seed = 1; seed < 12; ++seed) recorder.Presented(TestScreen(seed).Screen(), at(seed));
+                const bool recording = recorder.Recording();
+                return (recording ? "" : "(stopped) ") + frontends::SavedMessage(recorder.Stop(at(12)));
+            },
+            c.limit);
         EXPECT_EQ(said, "pillars: cannot save the clip: " + dir.string() + c.reason + "\n");
         if (fs::exists(dir)) {
             std::set<std::string> left = Names(dir);

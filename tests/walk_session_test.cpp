@@ -8,11 +8,11 @@
 #include <sstream>
 #include <thread>
 
-#include "pictures/capture.h"
 #include "frontends/keyboard_host.h"
-#include "walks/session.h"
 #include "pc_test_support.h"
+#include "pictures/capture.h"
 #include "walk_support.h"
+#include "walks/session.h"
 
 using frontends::KeyboardHost;
 using walks::ScriptedKey;
@@ -327,7 +327,8 @@ TEST(WalkHost, RecordsAndSumsAndHandsItsNotesToTheFrontEnd) {
     host.WaitKey(screen);
     host.FramePresented(screen);
     host.WaitKey(screen);
-    EXPECT_TRUE(testing_walks::IsRecordingOf(ReadAll("walk.txt"), walks::WalkRecorder::DefaultHeader + std::string("up\nleft\n")));
+    EXPECT_TRUE(testing_walks::IsRecordingOf(ReadAll("walk.txt"),
+                                             walks::WalkRecorder::DefaultHeader + std::string("up\nleft\n")));
     EXPECT_FALSE(session.Finish());
     EXPECT_EQ(session.TakeNotes(), "") << "the notes were the front end's already";
 }

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "walks/key_tokens.h"
-#include "walks/walk_file.h"
 #include "gif_reader.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"
 #include "run_program.h"
+#include "walks/key_tokens.h"
+#include "walks/walk_file.h"
 
 using namespace testing_pc;
 namespace fs = std::filesystem;
@@ -79,7 +79,10 @@ TEST(WalkTimes, ReadAsTheTokensSay) {
         {"x@99999.9999", true, {"x", "end"}, {walks::MaxPace, DefaultPace}},
         // Groups at a time: the first after the wait, the rest of its
         // group with it, each next group a pace on.
-        {"wait:0.5 up*5@0.04/2", true, {"up", "up", "up", "up", "up", "end"}, {Ms(500), 0, Ms(40), 0, Ms(40), DefaultPace}},
+        {"wait:0.5 up*5@0.04/2",
+         true,
+         {"up", "up", "up", "up", "up", "end"},
+         {Ms(500), 0, Ms(40), 0, Ms(40), DefaultPace}},
         {"up*3@0.1/3", true, {"up", "up", "up", "end"}, {Ms(100), 0, 0, DefaultPace}},
         // Comments and CR LF as anywhere in a walk file.
         {"wait:0.1 up # wait:5\r\nwait:0.2 left\r\n", true, {"up", "left", "end"}, {Ms(100), Ms(200), DefaultPace}},
@@ -147,16 +150,30 @@ TEST(WalkTimes, BadTimesAreNamed) {
 
 TEST(WalkTimes, SecondsAsWalkFilesWriteThem) {
     const std::pair<Ticks, const char*> waits[] = {
-        {0, "wait:0"},          {149, "wait:0"},          {150, "wait:0.01"},          {300, "wait:0.01"},
-        {Ms(500), "wait:0.5"},  {Ms(1200), "wait:1.2"},   {Ms(1250), "wait:1.25"},     {Ms(60000), "wait:60"},
-        {Ms(1005), "wait:1.01"}, {walks::MaxWait, "wait:99999.99"},
+        {0, "wait:0"},
+        {149, "wait:0"},
+        {150, "wait:0.01"},
+        {300, "wait:0.01"},
+        {Ms(500), "wait:0.5"},
+        {Ms(1200), "wait:1.2"},
+        {Ms(1250), "wait:1.25"},
+        {Ms(60000), "wait:60"},
+        {Ms(1005), "wait:1.01"},
+        {walks::MaxWait, "wait:99999.99"},
         {walks::MaxWait + 300, "wait:99999.99 wait:0.01"},
         {2 * walks::MaxWait + Ms(3000), "wait:99999.99 wait:99999.99 wait:3"},
     };
     for (const auto& [ticks, text] : waits) EXPECT_EQ(walks::WaitTokens(ticks), text) << ticks;
     const std::pair<Ticks, const char*> paces[] = {
-        {0, "0"}, {999, "0.0333"}, {Ms(50), "0.05"}, {Ms(60), "0.06"}, {Ms(33), "0.033"}, {Ms(2000), "2"},
-        {walks::MaxPace, "99999.9999"}, {1, "0"}, {2, "0.0001"},
+        {0, "0"},
+        {999, "0.0333"},
+        {Ms(50), "0.05"},
+        {Ms(60), "0.06"},
+        {Ms(33), "0.033"},
+        {Ms(2000), "2"},
+        {walks::MaxPace, "99999.9999"},
+        {1, "0"},
+        {2, "0.0001"},
     };
     for (const auto& [ticks, text] : paces) EXPECT_EQ(walks::SecondsText(ticks, 4), text) << ticks;
     // Each reads back as itself.
@@ -314,11 +331,17 @@ TEST(WalkTimes, ClipsAtTheWalksTimes) {
         {"the end's wait is the last frame's", "wait:0.2 up wait:1.5", {}, {0, 1}, {20, 150}},
         {"without one it lasts a fifteenth", "wait:0.2 up", {}, {0, 1}, {20, 7}},
         {"a frame under 2/100 s is passed over: the next comes on at its time",
-         "wait:0.5 up wait:0.01 left wait:0.3 right", {}, {0, 2, 3}, {50, 31, 7}},
+         "wait:0.5 up wait:0.01 left wait:0.3 right",
+         {},
+         {0, 2, 3},
+         {50, 31, 7}},
         {"frames at once: the last of them shows", "wait:0.3 up*3@0 wait:0.3 left", {}, {0, 3, 4}, {30, 30, 7}},
         {"the first frame too", "up@0 wait:0.5 left", {}, {1, 2}, {50, 7}},
-        {"rounded to the hundredth from the start: the clip keeps pace", "up*10@0.0333", {},
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {3, 4, 3, 3, 4, 3, 3, 4, 3, 3, 7}},
+        {"rounded to the hundredth from the start: the clip keeps pace",
+         "up*10@0.0333",
+         {},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         {3, 4, 3, 3, 4, 3, 3, 4, 3, 3, 7}},
         {"groups at once: the last of each shows", "wait:0.3 up*6@0.1/3", {}, {0, 3, 6}, {30, 10, 7}},
         {"a frame like the one before lengthens it", "wait:0.5 x wait:0.5 up", {}, {0, 2}, {100, 7}},
         {"keys without times among them, a fifteenth each", "wait:0.5 up left", {}, {0, 1, 2}, {50, 7, 6}},

@@ -12,20 +12,20 @@
 #include <thread>
 
 #include "app/program.h"
-#include "pictures/gif.h"
-#include "pictures/capture.h"
-#include "pictures/colours.h"
 #include "drawing/cairo_painter.h"
 #include "frontends/window/host.h"
 #include "frontends/window/keys.h"
 #include "frontends/window/layout.h"
 #include "frontends/window/map_pane.h"
 #include "frontends/window/notes.h"
-#include "walks/session.h"
 #include "gif_reader.h"
 #include "pc_test_support.h"
-#include "walk_support.h"
+#include "pictures/capture.h"
+#include "pictures/colours.h"
+#include "pictures/gif.h"
 #include "png_test_support.h"
+#include "walk_support.h"
+#include "walks/session.h"
 
 using frontends::window::KeyAction;
 using frontends::window::Rect;
@@ -970,7 +970,8 @@ TEST_F(DummyVideo, APlayedWalkThenTheKeyboardAndEveryKeyRecorded) {
     EXPECT_TRUE(window.mapShown.back());
     std::ifstream in("recorded.txt");
     std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_TRUE(testing_walks::IsRecordingOf(recorded, walks::WalkRecorder::DefaultHeader + std::string("left*2\nup\nright\nesc\n")));
+    EXPECT_TRUE(testing_walks::IsRecordingOf(
+        recorded, walks::WalkRecorder::DefaultHeader + std::string("left*2\nup\nright\nesc\n")));
 }
 
 TEST_F(DummyVideo, AKeyTypedWhileAWalkPlaysTakesOver) {

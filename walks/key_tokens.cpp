@@ -120,8 +120,8 @@ std::optional<ScriptedKey> ParseKeyToken(std::string_view token, std::string& er
         const std::string_view text = name.substr(at + 1), seconds = text.substr(0, text.find('/'));
         Ticks every = 0;
         if (!ParseSeconds(seconds, 4, MaxPace, every) ||
-            (seconds.size() < text.size() && (!ParseNumber(text.substr(seconds.size() + 1), MaxRepeat, group) ||
-                                              group == 0))) {
+            (seconds.size() < text.size() &&
+             (!ParseNumber(text.substr(seconds.size() + 1), MaxRepeat, group) || group == 0))) {
             error = "bad pace in key token " + QuoteToken(token) +
                     " (S or S/N: every S seconds, to the ten-thousandth up to 99999.9999, N at a time)";
             return std::nullopt;

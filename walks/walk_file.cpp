@@ -244,8 +244,8 @@ bool WalkRecorder::JoinRun(Ticks at) {
     const std::int64_t low = std::max(r.paceLow, FloorDiv(since - Hundredth, q * Step) + 1);
     const std::int64_t high = std::min(r.paceHigh, -FloorDiv(-(since + Hundredth), q * Step) - 1);
     if (low > high || high < 0) return false;
-    const std::int64_t pace = ChoosePace(std::max<std::int64_t>(low, 0), high,
-                                         static_cast<double>(since) / static_cast<double>(q * Step));
+    const std::int64_t pace =
+        ChoosePace(std::max<std::int64_t>(low, 0), high, static_cast<double>(since) / static_cast<double>(q * Step));
     r.paceLow = std::max<std::int64_t>(low, 0);
     r.paceHigh = high;
     r.pace = static_cast<Ticks>(pace) * TicksPerPaceStep;

@@ -103,12 +103,12 @@ private:
     struct TimedRun {
         pc::KeyPress key{};
         std::uint64_t count = 0;
-        Ticks before = 0;                         // the written time of the press before the run
-        Ticks first = 0;                          // the written time of its first press
-        Ticks pace = 0;                           // from group to group (count > 1)
-        std::uint64_t group = 1;                  // presses at a time
-        std::int64_t paceLow = 0, paceHigh = 0;   // the paces in ten-thousandths that keep it true
-        Ticks firstTaken = 0, last = 0;           // when its first and last presses were taken
+        Ticks before = 0;                        // the written time of the press before the run
+        Ticks first = 0;                         // the written time of its first press
+        Ticks pace = 0;                          // from group to group (count > 1)
+        std::uint64_t group = 1;                 // presses at a time
+        std::int64_t paceLow = 0, paceHigh = 0;  // the paces in ten-thousandths that keep it true
+        Ticks firstTaken = 0, last = 0;          // when its first and last presses were taken
     };
 
     void PressOne(const pc::KeyPress& key);

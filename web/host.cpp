@@ -72,8 +72,7 @@ EM_JS(void, PageExplained, (const char* bytes, int size), {
 // frame, and when that frame came, in the page's performance.now()
 // milliseconds (-1 before it).
 EM_JS(void, PageWalk, (int from, const char* bytes, int size, double written, double origin), {
-    Module.pillarsPage.walk(from, new TextDecoder().decode(HEAPU8.subarray(bytes, bytes + size)), written,
-                            origin);
+    Module.pillarsPage.walk(from, new TextDecoder().decode(HEAPU8.subarray(bytes, bytes + size)), written, origin);
 });
 
 constexpr int FrameBytes = pc::ScreenWidth * pc::ScreenHeight * 4;

@@ -8,8 +8,10 @@
 #                     its map pane with cairo, so it is off without
 #                     PILLARS_MAP
 #   PILLARS_TERMINAL  the terminal view of pillars (libchafa)
-#   PILLARS_MAP       pictures of the overhead map (cairo, fontconfig); off,
-#                     pillars-snap --map says that it cannot draw one
+#   PILLARS_MAP       pictures of the overhead map (cairo, FreeType, which
+#                     reads the font files of fonts-dejavu-core: see
+#                     drawing/CMakeLists.txt); off, pillars-snap --map says
+#                     that it cannot draw one
 #   PILLARS_TEXTURES  pillars-textures (libjpeg, libwebp, libimagequant,
 #                     libexif)
 #
@@ -17,7 +19,7 @@
 # when it starts: it is built when both PILLARS_WINDOW and PILLARS_TERMINAL
 # are on. libpng, zlib, giflib and stb are always needed.
 include(CMakeDependentOption)
-option(PILLARS_MAP "Draw pictures of the overhead map with cairo (libcairo2-dev)" ON)
+option(PILLARS_MAP "Draw pictures of the overhead map with cairo (libcairo2-dev, libfreetype-dev, fonts-dejavu-core)" ON)
 cmake_dependent_option(PILLARS_WINDOW "Build the window of pillars (SDL2: libsdl2-dev); needs PILLARS_MAP" ON
                        PILLARS_MAP OFF)
 option(PILLARS_TERMINAL "Build the terminal view of pillars (libchafa-dev)" ON)
@@ -64,11 +66,7 @@ if(PILLARS_TERMINAL)
 endif()
 if(PILLARS_MAP)
   pillars_find(PILLARS_CAIRO cairo libcairo2-dev PILLARS_MAP)
-  # The Windows build's cairo draws text through FreeType alone: it has no
-  # fontconfig.
-  if(NOT WIN32)
-    pillars_find(PILLARS_FONTCONFIG fontconfig libfontconfig-dev PILLARS_MAP)
-  endif()
+  pillars_find(PILLARS_FREETYPE freetype2 libfreetype-dev PILLARS_MAP)
 endif()
 if(PILLARS_TEXTURES)
   pillars_find(PILLARS_JPEG libjpeg libjpeg62-turbo-dev PILLARS_TEXTURES)

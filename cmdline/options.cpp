@@ -16,7 +16,9 @@ const Option* Find(std::span<const Option> options, std::string_view name) {
     return nullptr;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+// Built by appending: g++ 12 warns falsely (-Wrestrict) of "x" + a string
+// at -O3.
+std::string Quoted(std::string_view text) { return std::string("\"").append(text).append("\""); }
 
 }  // namespace
 
@@ -77,8 +79,8 @@ std::string Synopsis(std::span<const Option> options) {
     std::string text;
     for (const Option& option : options) {
         if (option.unlisted) continue;
-        text += " [" + std::string(option.name);
-        if (!option.value.empty()) text += " " + std::string(option.value);
+        text.append(" [").append(option.name);
+        if (!option.value.empty()) text.append(" ").append(option.value);
         text += "]";
     }
     return text;
@@ -91,7 +93,7 @@ std::string Listing(std::span<const Option> options, std::size_t column) {
         if (option.unlisted) continue;
         std::string line = "  ";
         if (!option.listed.empty()) line += option.listed;
-        else line += std::string(option.name) + (option.value.empty() ? "" : " " + std::string(option.value));
+        else line.append(option.name).append(option.value.empty() ? "" : " ").append(option.value);
         if (option.help.empty()) {
             text += line + "\n";
             continue;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "datafiles/data_files.h"
+#include "platform/dos_names.h"
 
 namespace diagnosis {
 
@@ -26,8 +27,10 @@ constexpr const char* TextureFile = datafiles::LibraryName;
 constexpr const char* PaletteFile = datafiles::PaletteName;
 constexpr std::size_t LineLimit = 255;  // what the program keeps of a line
 
+// Where the program finds the file: the names of its disk take no account
+// of case.
 std::string PathIn(const std::string& folder, const char* name) {
-    return folder.empty() || folder == "." ? std::string(name) : folder + "/" + name;
+    return pc::DosPath(folder.empty() || folder == "." ? std::string(name) : folder + "/" + name);
 }
 
 // The error numbers the runtime error report gives, by name.

@@ -1,7 +1,7 @@
-# What `cmake --install` puts where: the executables, our data files, the
-# desktop entry with its icons, the AppStream metainfo, the man pages and
-# the documentation. docs/install.md lists the files; tests/install_files.py
-# holds the two to each other.
+# What `cmake --install` puts where: the executables, our data files and
+# the map's font, the desktop entry with its icons, the AppStream metainfo,
+# the man pages and the documentation. docs/install.md lists the files;
+# tests/install_files.py holds the two to each other.
 include(GNUInstallDirs)
 
 # The desktop entry, the icons and the metainfo are named by this id.
@@ -31,6 +31,11 @@ endif()
 install(TARGETS ${pillars_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 list(TRANSFORM PILLARS_DATA_FILES PREPEND ${CMAKE_BINARY_DIR}/ OUTPUT_VARIABLE pillars_data_files)
 install(FILES ${pillars_data_files} DESTINATION ${CMAKE_INSTALL_DATADIR}/pillars)
+# The font of the map and the window's notes beside them, with its licence
+# (drawing/CMakeLists.txt copies them into the build folder).
+if(PILLARS_FONT_COPIES)
+  install(FILES ${PILLARS_FONT_COPIES} DESTINATION ${CMAKE_INSTALL_DATADIR}/pillars)
+endif()
 
 # Our own levels, beside the data files, where --level NAME finds them;
 # copied into the build folder too, which a run there looks in first.

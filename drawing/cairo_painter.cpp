@@ -1,75 +1,16 @@
 #include "drawing/cairo_painter.h"
 
-#include <cairo.h>
-#include <dlfcn.h>
-#include <fontconfig/fontconfig.h>
-
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <mutex>
 
+#include "drawing/cairo_library.h"
+#include "drawing/font_faces.h"
 #include "pictures/capture.h"
 #include "platform/arith.h"
 
 namespace drawing {
 
 namespace {
-
-// cairo and fontconfig are loaded when the first picture is drawn: a run
-// that draws none (pillars-snap without --map, the terminal view) does not
-// load them, nor the fifteen more they bring (X11's among them), which
-// would take a third of pillars-snap's start.
-#define PILLARS_CAIRO_FUNCTIONS(F)                                                                                   \
-    F(cairo_arc) F(cairo_close_path) F(cairo_create) F(cairo_debug_reset_static_data) F(cairo_destroy)              \
-    F(cairo_fill_preserve) F(cairo_image_surface_create) F(cairo_image_surface_get_data)                           \
-    F(cairo_image_surface_get_stride) F(cairo_line_to) F(cairo_move_to) F(cairo_new_path) F(cairo_new_sub_path)    \
-    F(cairo_paint) F(cairo_select_font_face) F(cairo_set_dash) F(cairo_set_font_size) F(cairo_set_line_cap)        \
-    F(cairo_set_line_join) F(cairo_set_line_width) F(cairo_set_source_rgba) F(cairo_show_text) F(cairo_status)     \
-    F(cairo_status_to_string) F(cairo_stroke) F(cairo_stroke_preserve) F(cairo_surface_destroy)                    \
-    F(cairo_surface_flush) F(cairo_text_extents) F(cairo_text_path)
-
-struct Cairo {
-#define PILLARS_DECLARE(name) decltype(&::name) name = nullptr;
-    PILLARS_CAIRO_FUNCTIONS(PILLARS_DECLARE)
-#undef PILLARS_DECLARE
-    decltype(&::FcFini) FcFini = nullptr;
-};
-
-// The libraries' functions, loaded once; null, with the reason in error,
-// when they cannot be.
-const Cairo* LoadCairo(std::string& error) {
-    static Cairo cairo;
-    static std::string failure;
-    static std::once_flag loaded;
-    std::call_once(loaded, [] {
-        void* library = dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
-        void* fonts = library ? dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL) : nullptr;
-        if (!fonts) {
-            failure = dlerror();
-            return;
-        }
-        Cairo found;
-        bool complete = true;
-#define PILLARS_LOAD(name)                                                        \
-    found.name = reinterpret_cast<decltype(found.name)>(dlsym(library, #name));  \
-    complete = complete && found.name;
-        PILLARS_CAIRO_FUNCTIONS(PILLARS_LOAD)
-#undef PILLARS_LOAD
-        found.FcFini = reinterpret_cast<decltype(found.FcFini)>(dlsym(fonts, "FcFini"));
-        if (!complete || !found.FcFini) {
-            failure = "libcairo.so.2 or libfontconfig.so.1 lacks a function";
-            return;
-        }
-        cairo = found;
-    });
-    if (!failure.empty()) {
-        error = "cannot draw the map: " + failure;
-        return nullptr;
-    }
-    return &cairo;
-}
-#undef PILLARS_CAIRO_FUNCTIONS
 
 void SetColour(const Cairo& c, cairo_t* cr, const Colour& colour) {
     c.cairo_set_source_rgba(cr, colour.r / 255.0, colour.g / 255.0, colour.b / 255.0, colour.a / 255.0);
@@ -97,10 +38,28 @@ void Paint(const Cairo& c, cairo_t* cr, const Shape& s) {
     c.cairo_new_path(cr);
 }
 
-void DrawText(const Cairo& c, cairo_t* cr, const Shape& s) {
+// The letters as every machine draws them: grey anti-aliasing, outlines
+// slightly hinted (vertically only), advances rounded to whole pixels.
+void SetFontOptions(const Cairo& c, cairo_t* cr) {
+    std::unique_ptr<cairo_font_options_t, void (*)(cairo_font_options_t*)> options(c.cairo_font_options_create(),
+                                                                                   c.cairo_font_options_destroy);
+    c.cairo_font_options_set_antialias(options.get(), CAIRO_ANTIALIAS_GRAY);
+    c.cairo_font_options_set_subpixel_order(options.get(), CAIRO_SUBPIXEL_ORDER_DEFAULT);
+    c.cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_SLIGHT);
+    c.cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_ON);
+    c.cairo_set_font_options(cr, options.get());
+}
+
+void DrawText(const Cairo& c, cairo_t* cr, const FontFaces& faces, const Shape& s) {
     if (s.points.empty() || s.text.empty()) return;
-    c.cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
-                             s.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    if (faces.regular) {
+        c.cairo_set_font_face(cr, s.bold ? faces.bold : faces.regular);
+    } else {
+        // cairo's own font (the "@cairo:" family), drawn without asking
+        // the system for one.
+        c.cairo_select_font_face(cr, "@cairo:sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                                 s.bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    }
     c.cairo_set_font_size(cr, s.size);
     cairo_text_extents_t extents;
     c.cairo_text_extents(cr, s.text.c_str(), &extents);
@@ -123,6 +82,9 @@ void DrawText(const Cairo& c, cairo_t* cr, const Shape& s) {
 
 // The background, then every shape in order.
 void DrawShapes(const Cairo& c, cairo_t* cr, const Picture& picture) {
+    FontFaces faces;
+    TakeFontFaces(faces);
+    SetFontOptions(c, cr);
     SetColour(c, cr, picture.background);
     c.cairo_paint(cr);
     c.cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -141,7 +103,7 @@ void DrawShapes(const Cairo& c, cairo_t* cr, const Picture& picture) {
                 c.cairo_arc(cr, s.points[0].x, s.points[0].y, s.radius, 0, 2 * PiDouble);
                 Paint(c, cr, s);
                 break;
-            case Shape::Text: DrawText(c, cr, s); break;
+            case Shape::Text: DrawText(c, cr, faces, s); break;
         }
     }
 }
@@ -164,16 +126,6 @@ std::vector<std::uint8_t> SurfaceRgb(const Cairo& c, cairo_surface_t* surface, i
     return rgb;
 }
 
-// Cairo's font caches and fontconfig's state, given back when the process
-// ends, so that leak checkers see every allocation freed.
-void ReleaseFonts() {
-    std::string error;
-    if (const Cairo* c = LoadCairo(error)) {
-        c->cairo_debug_reset_static_data();
-        c->FcFini();
-    }
-}
-
 }  // namespace
 
 bool CanPaint(std::string& why) { return LoadCairo(why) != nullptr; }
@@ -187,8 +139,7 @@ std::vector<std::uint8_t> RenderRgb(const Picture& picture, std::string& error) 
     const Cairo* loaded = LoadCairo(error);
     if (!loaded) return {};
     const Cairo& c = *loaded;
-    static std::once_flag atExit;
-    std::call_once(atExit, [] { std::atexit(&ReleaseFonts); });
+    ReleaseFontsAtExit();
     std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
         c.cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h), c.cairo_surface_destroy);
     std::unique_ptr<cairo_t, void (*)(cairo_t*)> context(c.cairo_create(surface.get()), c.cairo_destroy);

@@ -9,6 +9,8 @@ bool CanPaint(std::string& why) {
     return false;
 }
 
+bool UseFontFolder(const std::string&, std::string& why) { return CanPaint(why); }
+
 std::vector<std::uint8_t> RenderRgb(const Picture&, std::string& error) {
     CanPaint(error);
     return {};

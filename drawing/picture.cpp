@@ -82,9 +82,15 @@ struct JsonText {
         std::snprintf(number, sizeof number, "%.2f", std::isfinite(v) ? v : 0.0);
         out += number;
     }
+    // Appended piece by piece: g++ 12 at -O3 warns (-Wrestrict, wrongly)
+    // about a sum of strings here.
     void Rgba(const Colour& c) {
-        out += "[" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
-               std::to_string(c.a) + "]";
+        const int parts[] = {c.r, c.g, c.b, c.a};
+        for (int i = 0; i < 4; ++i) {
+            out += i == 0 ? '[' : ',';
+            out += std::to_string(parts[i]);
+        }
+        out += ']';
     }
     void String(const std::string& s) {
         out += '"';

@@ -10,7 +10,9 @@
 
 #include "datafiles/data_files.h"
 #include "diagnosis/data_files.h"
+#include "drawing/font_files.h"
 #include "output/output.h"
+#include "platform/dos_names.h"
 
 // Where the install rules put the data files, and the same folder relative
 // to the one that holds the executable.
@@ -32,15 +34,18 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
+// The data files are found as the program finds them: in any case.
+bool HoldsDataFile(const std::string& folder, const char* name) { return Exists(pc::DosPath(folder + "/" + name)); }
+
 bool HoldsDataFiles(const std::string& folder) {
     for (const char* name : DataFiles)
-        if (!Exists(folder + "/" + name)) return false;
+        if (!HoldsDataFile(folder, name)) return false;
     return true;
 }
 
 bool HoldsEitherDataFile(const std::string& folder) {
     for (const char* name : DataFiles)
-        if (Exists(folder + "/" + name)) return true;
+        if (HoldsDataFile(folder, name)) return true;
     return false;
 }
 
@@ -121,6 +126,19 @@ std::vector<std::string> InstalledPlaces(const DataSearch& search) {
     }
     AddOnce(places, search.installedDataFolder);
     return places;
+}
+
+std::vector<std::string> FontPlaces(const DataSearch& search) {
+    std::vector<std::string> places;
+    if (!search.executable.empty()) places.push_back(ExecutableFolder(search.executable));
+    for (const std::string& place : InstalledPlaces(search)) AddOnce(places, place);
+    return places;
+}
+
+std::optional<std::string> FontFolder(const DataSearch& search) {
+    for (const std::string& place : FontPlaces(search))
+        if (Exists(place + "/" + drawing::RegularFontFile) && Exists(place + "/" + drawing::BoldFontFile)) return place;
+    return std::nullopt;
 }
 
 DataFolder ChooseDataFolder(const DataSearch& search, const std::optional<std::string>& data,

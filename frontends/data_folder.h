@@ -6,7 +6,8 @@
 // installs to); else the current one, where the program finds no data file
 // and says so. After a run that a data file ended, the line in plain English
 // that follows the program's own says what was wrong and where a good pair
-// is.
+// is. The map's font files are looked for beside the executable and in the
+// same installed places (FontFolder).
 //
 // What the search goes by (the environment, the executable's path, the
 // install folders) is passed in as a DataSearch, so that a test sets it as
@@ -46,6 +47,15 @@ std::string InstalledDataFolder();
 // XDG_DATA_HOME as if it were not set), as the base directory rules ask;
 // each folder comes once.
 std::vector<std::string> InstalledPlaces(const DataSearch& search);
+
+// Where the map's font files (drawing/font_files.h) are looked for, in this
+// order: the executable's own folder (a build folder, or an unpacked
+// Windows zip), then InstalledPlaces.
+std::vector<std::string> FontPlaces(const DataSearch& search);
+
+// The first of FontPlaces that holds both font files; nothing when none
+// does.
+std::optional<std::string> FontFolder(const DataSearch& search);
 
 // The folder a run goes to.
 struct DataFolder {

@@ -29,6 +29,7 @@ pc::KeyPress KeyboardHost::WaitKey(const pc::Screen& screen) {
     NoWalk none;
     std::optional<pc::KeyPress> key;
     while (!key) key = WaitKeyOrWalk(screen, none);
+    if (walks::IsRestart(*key)) throw pc::ResetPressed{};
     return *key;
 }
 
@@ -55,6 +56,12 @@ pc::KeyPress WalkHost::WaitKey(const pc::Screen& screen) {
         } else if ((key = session_.TakeDue(KeyboardHost::Clock::now())) && !session_.Playing()) {
             screen_.WalkStopped();
         }
+    }
+    if (walks::IsRestart(*key)) {
+        // The walk's file and sums say so, and the PC is reset.
+        session_.Restarted();
+        PassMessages();
+        throw pc::ResetPressed{};
     }
     session_.Taken(*key);
     PassMessages();

@@ -40,10 +40,11 @@ public:
     };
 
     // The program waits for a key, as in WaitKey: the screen is shown, then
-    // a key from the keyboard is returned; or nothing, once the walk's next
-    // key is due before the keyboard has one.
+    // a key from the keyboard is returned (walks::RestartPress for Home,
+    // which starts the walk again); or nothing, once the walk's next key is
+    // due before the keyboard has one.
     virtual std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) = 0;
-    // Waits for the keyboard alone.
+    // Waits for the keyboard alone; Home resets the PC (pc::ResetPressed).
     pc::KeyPress WaitKey(const pc::Screen& screen) override;
     // The walk is no longer played: its last key was taken, or the keyboard
     // took over.
@@ -59,7 +60,9 @@ public:
 // through that host's waits for the keyboard (a key typed meanwhile takes
 // over at once, and is the keyboard's first), and it gets every key the
 // program takes and every frame presented. Its messages (a file it could
-// not write) go to the front end.
+// not write) go to the front end. Home on the keyboard, or a "restart" in
+// the walk, starts the walk again: the session writes it down, and the PC
+// is reset (pc::ResetPressed), the program starting afresh.
 class WalkHost : public pc::Host, private KeyboardHost::PlayingWalk {
 public:
     WalkHost(KeyboardHost& screen, walks::WalkSession& session) : screen_(screen), session_(session) {}
@@ -68,6 +71,7 @@ public:
     void FramePresented(const pc::Screen& screen) override;
     pc::KeyPress WaitKey(const pc::Screen& screen) override;
     void Output(std::string_view bytes) override { screen_.Output(bytes); }
+    void PcReset() override { screen_.PcReset(); }
 
 private:
     std::optional<KeyboardHost::Clock::time_point> Due() override;

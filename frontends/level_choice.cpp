@@ -30,18 +30,20 @@ std::optional<std::string> FindLevel(const std::string& given, const std::vector
                                      std::string& error) {
     if (given.find('/') != std::string::npos) return given;
     if (given.empty() || given == "." || given == "..") {
-        error = "\"" + output::PrintableName(given) + "\" names no level";
+        error = std::string("\"").append(output::PrintableName(given)).append("\" names no level");
         return std::nullopt;
     }
     const bool ending = given.size() > 6 && given.compare(given.size() - 6, 6, ".level") == 0;
-    const std::string file = ending ? given : given + ".level";
+    const std::string file = ending ? given : std::string(given).append(".level");
     for (const std::string& folder : folders) {
-        std::string path = folder + "/levels/" + file;
+        const std::string path = std::string(folder).append("/levels/").append(file);
         if (IsFile(path)) return path;
     }
     if (IsFile(given)) return given;
-    error = "no level \"" + output::PrintableName(given) + "\": none of that name is installed (pillars-level list "
-            "names those that are), and no file here has that name";
+    error = std::string("no level \"")
+                .append(output::PrintableName(given))
+                .append("\": none of that name is installed (pillars-level list names those that are), and no file "
+                        "here has that name");
     return std::nullopt;
 }
 

@@ -6,8 +6,8 @@
 // code, after a line in plain English on any data file that ended it. The
 // program itself reads no arguments; the front end takes --help and
 // --version, plays and records walks (--play FILE [--rate N], --record
-// FILE), takes --data DIR and gives the program the level of --level
-// FILE|NAME (or of the settings file).
+// FILE [--force]), takes --data DIR and gives the program the level of
+// --level FILE|NAME (or of the settings file).
 #include <csignal>
 #include <cstdio>
 #include <optional>
@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
     // the outputs replace the files at their names only once the program
     // runs.
     walks::WalkSession walk;
-    if (!frontends::SetUpWalk(*line, walk, frontends::WalkLevelOf(level ? &*level : nullptr))) return 2;
+    if (const int refused = frontends::SetUpWalk(*line, walk, frontends::WalkLevelOf(level ? &*level : nullptr)))
+        return refused;
 
     // Past the limit on file sizes (ulimit -f) a write fails with EFBIG, and
     // a FIFO's reader that stops gives EPIPE, instead of the signals that
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     frontends::RunResult run;
-    auto runOnScreen = [&] { run = frontends::RunOnScreen(walk, settings); };
+    auto runOnScreen = [&] { run = frontends::RunOnScreen(walk, settings, search); };
     if (!frontends::RunInDataFolder(search, folder, runOnScreen)) return 2;
 
     // The program's own report of the missing file is on standard output.

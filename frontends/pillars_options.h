@@ -15,11 +15,13 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::optional<std::string> play, record, rate;
+    bool force = false;  // --record replaces a file that is there
     std::optional<std::string> data;
     std::optional<std::string> level;  // --level FILE|NAME
     std::optional<window::PictureScale> scale;
     std::optional<window::Size> window;
     bool fullScreen = false;
+    bool terminal = false;  // the terminal view, also on a desktop
 };
 
 // "Usage: pillars [--help] ...", a line.

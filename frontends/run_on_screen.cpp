@@ -7,6 +7,7 @@
 
 #include "app/program.h"
 #include "frontends/keyboard_host.h"
+#include "frontends/map_font.h"
 #include "frontends/screen_choice.h"
 #include "frontends/terminal/host.h"
 #include "frontends/window/host.h"
@@ -24,7 +25,7 @@ public:
 };
 
 // The host the program runs on, with a copy of what it writes on the
-// console.
+// console since it last started.
 class OutputCopy : public pc::Host {
 public:
     explicit OutputCopy(pc::Host& host) : host_(host) {}
@@ -34,6 +35,11 @@ public:
     void Output(std::string_view bytes) override {
         copy_.append(bytes);
         host_.Output(bytes);
+    }
+    // The lines that follow the run are about its last start only.
+    void PcReset() override {
+        copy_.clear();
+        host_.PcReset();
     }
     std::string Take() { return std::move(copy_); }
 
@@ -56,8 +62,10 @@ RunResult RunWalk(KeyboardHost& host, walks::WalkSession& walk) {
     return RunCopyingOutput(walkHost, pc::AdapterConfig{});
 }
 
-RunResult RunInWindow(walks::WalkSession& walk, const Settings& settings) {
+RunResult RunInWindow(walks::WalkSession& walk, const Settings& settings, const DataSearch& search) {
+    std::fputs(LoadMapFont(search).c_str(), stderr);
     window::WindowHost host(settings);
+    if (settings.keyHint) host.ShowKeyHintAtStart();
     RunResult run = RunWalk(host, walk);
     host.CloseWindow();
     return run;
@@ -66,6 +74,7 @@ RunResult RunInWindow(walks::WalkSession& walk, const Settings& settings) {
 RunResult RunInTerminal(walks::WalkSession& walk, const Settings& settings) {
     terminal::TerminalHost host(terminal::TerminalOptionsFromEnvironment());
     host.SetKeys(settings.keys);
+    if (settings.keyHint) host.ShowKeyHintAtStart();
     RunResult run = RunWalk(host, walk);
     host.Finish();
     return run;
@@ -84,12 +93,12 @@ RunResult RunWithoutScreen() {
 
 }  // namespace
 
-RunResult RunOnScreen(walks::WalkSession& walk, const Settings& settings) {
-    const ScreenChoice screen = ChooseScreen();
+RunResult RunOnScreen(walks::WalkSession& walk, const Settings& settings, const DataSearch& search) {
+    const ScreenChoice screen = ChooseScreen(settings.terminal);
     try {
         switch (screen) {
             case ScreenChoice::Window: {
-                RunResult run = RunInWindow(walk, settings);
+                RunResult run = RunInWindow(walk, settings, search);
                 SDL_Quit();
                 return run;
             }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "frontends/data_folder.h"
 #include "frontends/settings.h"
 #include "walks/session.h"
 
@@ -19,7 +20,8 @@ struct RunResult {
 // walk. Without a screen the program runs as on a PC without a VESA BIOS
 // (it finds no graphics mode and ends with exit code 1), after a line that
 // says so; a window or terminal that fails is said on standard error and
-// gives exit code 1.
-RunResult RunOnScreen(walks::WalkSession& walk, const Settings& settings);
+// gives exit code 1. The window finds the font of its notes and map pane
+// where search looks (the terminal view draws no text of its own).
+RunResult RunOnScreen(walks::WalkSession& walk, const Settings& settings, const DataSearch& search);
 
 }  // namespace frontends

@@ -4,6 +4,7 @@
 // with these.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -16,13 +17,24 @@ struct SaveResult {
     std::string reason;               // why it was not
 };
 
-// "pillars: screenshot saved as PATH" (the path as output::PrintableName shows
-// names), or "pillars: cannot save the screenshot: REASON"; "clip" for a
-// clip. Ends in a line feed.
+// "pillars: screenshot saved as PATH" (the path as output::PrintableName
+// shows names), or "pillars: cannot save the screenshot: REASON"; "clip"
+// for a clip. Ends in a line feed.
 std::string SavedMessage(const SaveResult& result);
 
-// "Saved NAME" (the file's name without its folder), or "Screenshot not
-// saved" ("Clip not saved").
-std::string SavedNote(const SaveResult& result);
+// "Saved NAME in FOLDER" (the file's name, then its folder with the home
+// folder shown as ~: "Saved pillars-0003.png in ~/Pictures"; without a
+// folder, "Saved NAME"), or "Screenshot not saved: REASON" ("Clip not
+// saved: ..."), a reason that starts with the home folder showing it as ~
+// too. One line.
+std::string SavedNote(const SaveResult& result, const std::string& home);
+
+// How long the note stays: two seconds for a file saved, longer for the
+// reason it was not.
+std::chrono::milliseconds SavedNoteTime(const SaveResult& result);
+
+// The user's home folder as notes show it: "~" for home itself, "~/x" for
+// a path under it, else the path as it is (printable).
+std::string ShownUnderHome(const std::string& path, const std::string& home);
 
 }  // namespace frontends

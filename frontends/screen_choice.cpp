@@ -57,7 +57,13 @@ private:
 
 }  // namespace
 
-ScreenChoice ChooseScreen() {
+ScreenChoice ChooseScreen(bool terminalAsked) {
+    const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    if (terminalAsked) {
+        if (terminal) return ScreenChoice::Terminal;
+        std::fputs("pillars: the terminal view is asked for, and standard input and output are not a terminal\n",
+                   stderr);
+    }
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     bool chosen = asked && *asked;
     StderrAside aside;
@@ -81,7 +87,7 @@ ScreenChoice ChooseScreen() {
         return ScreenChoice::DriverFailed;
     }
     aside.Restore(false);
-    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return ScreenChoice::Terminal;
+    if (terminal) return ScreenChoice::Terminal;
     return ScreenChoice::None;
 }
 

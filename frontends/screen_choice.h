@@ -12,11 +12,15 @@ enum class ScreenChoice {
     DriverFailed,  // the video driver named in SDL_VIDEODRIVER cannot be used, as said
 };
 
-// SDL falls back to drivers that show nothing when no display is reachable;
-// a driver the user asked for by name is taken as it is. What SDL's video
-// drivers say on standard error while they look for a display (libwayland
-// complains when it finds none) is held aside, and passed on only if a
-// display is found or the driver asked for fails.
-ScreenChoice ChooseScreen();
+// The terminal where the terminal view is asked for (--terminal,
+// "terminal = yes") and standard input and output are one; otherwise a
+// window where SDL finds a display: SDL falls back to drivers that show
+// nothing when no display is reachable, and a driver the user asked for by
+// name is taken as it is. What SDL's video drivers say on standard error
+// while they look for a display (libwayland complains when it finds none)
+// is held aside, and passed on only if a display is found or the driver
+// asked for fails. The terminal view asked for where there is no terminal
+// is said on standard error.
+ScreenChoice ChooseScreen(bool terminalAsked = false);
 
 }  // namespace frontends

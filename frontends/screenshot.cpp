@@ -23,13 +23,6 @@ bool IsDirectory(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string HomeFolder(const EnvLookup& env) {
-    const char* home = env("HOME");
-    if (home && *home == '/') return home;
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir == '/') return user->pw_dir;
-    return {};
-}
-
 // The number NNNN of a name pillars-NNNN<suffix> (at least four digits),
 // or -1.
 long long PictureNumber(const char* name, std::string_view suffix) {
@@ -61,6 +54,17 @@ std::string PictureName(long long number, std::string_view suffix) {
     char name[32];
     std::snprintf(name, sizeof name, "pillars-%04lld", number);
     return name + std::string(suffix);
+}
+
+std::string HomeFolder(const EnvLookup& env) {
+    const char* home = env("HOME");
+    if (home && *home == '/') return home;
+    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir == '/') return user->pw_dir;
+    return {};
+}
+
+std::string HomeFolder() {
+    return HomeFolder([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
 }
 
 std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const std::string& home) {

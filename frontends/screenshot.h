@@ -22,6 +22,11 @@ using EnvLookup = std::function<const char*(const char*)>;
 // sets it to something that is neither absolute nor under $HOME.
 std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const std::string& home);
 
+// The user's home folder: $HOME when it is absolute, else the user's entry
+// in the password database; empty when neither is known.
+std::string HomeFolder(const EnvLookup& env);
+std::string HomeFolder();
+
 // Where screenshots go: XDG_PICTURES_DIR from the environment, else from
 // $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/user-dirs.dirs), as long as
 // that folder exists; else the home folder. Empty when there is no home.

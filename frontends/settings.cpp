@@ -78,10 +78,11 @@ std::optional<std::string> ApplyLine(std::string_view name, std::string_view val
         std::optional<frontends::window::PictureScale> scale = ParseScale(value);
         if (!scale) return bad("\"" + std::string(value) + "\" is not smooth, whole or a number from 1 to 16");
         settings.scale = *scale;
-    } else if (name == "fullscreen" || name == "map") {
+    } else if (name == "fullscreen" || name == "map" || name == "terminal" || name == "hint") {
         std::optional<bool> on = YesNo(value);
         if (!on) return bad("\"" + std::string(value) + "\" is not yes or no");
-        (name == "map" ? settings.mapShown : settings.fullScreen) = *on;
+        (name == "map" ? settings.mapShown : name == "terminal" ? settings.terminal
+                         : name == "hint" ? settings.keyHint : settings.fullScreen) = *on;
     } else if (name == "window") {
         std::optional<frontends::window::Size> size = frontends::window::ParseWindowSize(std::string(value));
         if (!size) return bad("\"" + std::string(value) + "\" is not WIDTHxHEIGHT (from 160x120)");

@@ -35,6 +35,8 @@ struct Settings {
     frontends::window::PictureScale scale = frontends::window::SmoothScale;  // scale = smooth | whole | N
     bool fullScreen = false;           // fullscreen = yes | no
     bool mapShown = false;             // map = yes | no
+    bool terminal = false;             // terminal = yes | no: the terminal view also on a desktop
+    bool keyHint = true;               // hint = yes | no: the keys' hint at start
     std::optional<frontends::window::Size> window;        // window = WIDTHxHEIGHT
     int mouseStep = 8;                 // mouse-step = pixels of motion a turn
     int deadZone = 25;                 // gamepad-dead-zone = percent of the stick's travel

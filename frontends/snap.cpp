@@ -17,6 +17,7 @@
 #include "drawing/cairo_painter.h"
 #include "frontends/adapter_settings.h"
 #include "frontends/data_folder.h"
+#include "frontends/map_font.h"
 #include "frontends/level_choice.h"
 #include "levels/give.h"
 #include "map/draw_map.h"
@@ -41,6 +42,7 @@ constexpr cmdline::Option Options[] = {
              "  code:N               the single code N (0-255)\n"
              "  ext:N                an extended key: 0, then N\n"
              "  C                    a printable character, its code\n"
+             "  restart              the program starts again (not a key)\n"
              "any token may end in *N to repeat it N times (up*30),\n"
              "then in @S: each press S seconds after the one before\n"
              "(up*30@0.05; to the ten-thousandth).\n"
@@ -126,7 +128,9 @@ std::string HelpText() {
            "not end the loop, an extended key (0, then its scan code) counting as one.\n"
            "A lone code:0 makes the program take the next key's 0 as its scan code, so\n"
            "that key's own scan code then counts as a key of its own: \"code:0 up\" gives\n"
-           "three frames.\n"
+           "three frames. The token restart starts the program again from the start (as\n"
+           "Home in pillars); the frames are numbered on, and --sums has a line \"restart\"\n"
+           "between the runs.\n"
            "Exit code: the program's own; 1 for a level that cannot be read (said as\n"
            "FILE:LINE: what is wrong; nothing is run or written); 2 for a bad command\n"
            "line, an unwritable output or a --data folder it cannot enter.\n";
@@ -152,7 +156,19 @@ public:
     void ClipNamed(std::string name) { clipName_ = std::move(name); }
 
     void FramePresented(const pc::Screen& screen) override { Capture(screen); }
-    pc::KeyPress WaitKey(const pc::Screen&) override { return keys_.Next(); }
+    // A "restart" in the walk resets the PC; the sums say so.
+    pc::KeyPress WaitKey(const pc::Screen&) override {
+        const pc::KeyPress key = keys_.Next();
+        if (!walks::IsRestart(key)) return key;
+        if (sums_) {
+            errno = 0;
+            if (!pictures::WriteRestartLine(sums_->file()) || std::ferror(sums_->file()))
+                throw OutputError{sumsName_ + ": cannot write it: " + std::strerror(errno ? errno : EIO)};
+        }
+        throw pc::ResetPressed{};
+    }
+    // The new run reads its palette again: the map's colours are taken anew.
+    void PcReset() override { mapStyle_.reset(); }
     // On standard output, and kept for the lines that follow the run.
     void Output(std::string_view bytes) override {
         output_.append(bytes);
@@ -402,6 +418,7 @@ std::optional<int> RunAndRecord(SnapJob& job, SnapOutputs& outputs, std::string&
 std::optional<int> RunInDataFolder(SnapJob& job, SnapOutputs& outputs) {
     const frontends::DataSearch search = frontends::ThisProgramsDataSearch("pillars-snap");
     const frontends::DataFolder folder = frontends::ChooseDataFolder(search, job.data);
+    if (!job.mapDir.empty()) std::cerr << frontends::LoadMapFont(search);
     std::string error;
     if (folder.path && !FoldersFromHere(job, error)) {
         Fail(error);

@@ -54,24 +54,37 @@ bool OpenSums(walks::WalkSession& walk) {
     return true;
 }
 
-// --record FILE: false when the file cannot be made, as said.
-bool OpenRecording(const CommandLine& line, walks::WalkSession& walk, const walks::WalkLevel& here) {
-    if (!line.record) return true;
+// The exit code when the file of --record is there and --force was not
+// given: the file stays as it was.
+constexpr int RecordingRefused = 1;
+
+// --record FILE [--force]: 0, or the exit code when the file cannot be
+// made or is there already, as said.
+int OpenRecording(const CommandLine& line, walks::WalkSession& walk, const walks::WalkLevel& here) {
+    if (!line.record) return 0;
     std::string error;
+    // A file at the name is replaced only with --force, and never one
+    // that appears there while the walk is recorded without it.
+    if (!line.force && output::StreamReplaces(*line.record)) {
+        std::fprintf(stderr, "pillars: %s is there already: --force replaces it, or record under another name\n",
+                     output::PrintableName(*line.record).c_str());
+        return RecordingRefused;
+    }
     auto file = walks::WalkFile::Create(*line.record, error,
-                                        walks::WalkRecorder::DefaultHeader + walks::WalkLevelLine(here));
+                                        walks::WalkRecorder::DefaultHeader + walks::WalkLevelLine(here), line.force);
     if (!file) {
         std::fprintf(stderr, "pillars: %s\n", error.c_str());
-        return false;
+        return 2;
     }
     walk.Record(std::move(file));
-    return true;
+    return 0;
 }
 
 }  // namespace
 
-bool SetUpWalk(const CommandLine& line, walks::WalkSession& walk, const walks::WalkLevel& here) {
-    return ReadPlayedWalk(line, walk, here) && OpenSums(walk) && OpenRecording(line, walk, here);
+int SetUpWalk(const CommandLine& line, walks::WalkSession& walk, const walks::WalkLevel& here) {
+    if (!ReadPlayedWalk(line, walk, here) || !OpenSums(walk)) return 2;
+    return OpenRecording(line, walk, here);
 }
 
 }  // namespace frontends

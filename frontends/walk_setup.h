@@ -11,8 +11,9 @@
 namespace frontends {
 
 // Sets walk up as the command line and the environment ask, in the level
-// here. False when a walk cannot be read or a file cannot be made, as said
-// on standard error.
-bool SetUpWalk(const CommandLine& line, walks::WalkSession& walk, const walks::WalkLevel& here);
+// here: 0, or the exit code when it cannot be, as said on standard error (1
+// for a walk file of --record that is there already without --force, 2 when
+// a walk cannot be read or a file cannot be made).
+int SetUpWalk(const CommandLine& line, walks::WalkSession& walk, const walks::WalkLevel& here);
 
 }  // namespace frontends

@@ -150,7 +150,9 @@ private:
 // Anything else (a FIFO, a terminal, /dev/stdout, a pipe from process
 // substitution, a symlink to one of those) is opened and written directly,
 // as a shell redirection would. A relative name is the one in the folder
-// that was current at Open.
+// that was current at Open. With Existing::Keep a file (or a symlink) at
+// the name is refused at Open ("exists already"), and one that appears
+// there meanwhile is never replaced.
 class StreamFile {
 public:
     StreamFile() = default;
@@ -158,7 +160,8 @@ public:
     StreamFile(const StreamFile&) = delete;
     StreamFile& operator=(const StreamFile&) = delete;
 
-    bool Open(const std::string& path, std::string& error);
+    bool Open(const std::string& path, std::string& error) { return Open(path, Existing::Replace, error); }
+    bool Open(const std::string& path, Existing existing, std::string& error);
     // Null before Open succeeds or after Finish.
     std::FILE* file() const { return file_; }
     bool direct() const { return direct_; }
@@ -177,8 +180,14 @@ private:
     std::string path_, shown_;
     std::FILE* file_ = nullptr;
     bool direct_ = false, placed_ = false;
+    Existing existing_ = Existing::Replace;
     TempFile temp_;
 };
+
+// A StreamFile opened at path would replace a file there: a regular file,
+// or a symlink at the name (not a FIFO, a terminal or a device, which are
+// written directly).
+bool StreamReplaces(const std::string& path);
 
 struct OutputFile {
     std::string path;

@@ -38,12 +38,24 @@ bool FromHere(const std::string& path, const std::string& shown, std::string& ab
 
 }  // namespace
 
-bool StreamFile::Open(const std::string& path, std::string& error) {
+bool StreamReplaces(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && !WrittenDirectly(path);
+}
+
+bool StreamFile::Open(const std::string& path, Existing existing, std::string& error) {
     shown_ = PrintableName(path);
     path_ = path;
+    existing_ = existing;
     if (!FromHere(path, shown_, path_, error)) return false;
     direct_ = WrittenDirectly(path_);
-    return direct_ ? OpenDirect(error) : OpenAside(error);
+    if (direct_) return OpenDirect(error);
+    struct stat st;
+    if (existing == Existing::Keep && lstat(path_.c_str(), &st) == 0) {
+        error = shown_ + ": exists already";
+        return false;
+    }
+    return OpenAside(error);
 }
 
 bool StreamFile::OpenDirect(std::string& error) {
@@ -89,7 +101,7 @@ bool StreamFile::PutInPlace(std::string& error) {
     if (!Flush(error)) return false;
     if (direct_ || placed_) return true;
     // The stream's own descriptor stays open on the file once it is in place.
-    if (!temp_.Commit(path_, Existing::Replace, error)) {
+    if (!temp_.Commit(path_, existing_, error)) {
         error = NamedAs(error, path_, shown_);
         return false;
     }
@@ -119,7 +131,7 @@ bool StreamFile::Finish(std::string& error) {
         return false;
     }
     if (direct_ || placed_) return true;
-    if (temp_.Commit(path_, Existing::Replace, error)) return true;
+    if (temp_.Commit(path_, existing_, error)) return true;
     error = NamedAs(error, path_, shown_);
     return false;
 }

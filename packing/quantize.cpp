@@ -127,6 +127,9 @@ DacPalette PaletteBuilder::Choose(Rgb background) {
     liq_result* raw = nullptr;
     Check(liq_histogram_quantize(histogram_, attr_, &raw), "palette");
     std::unique_ptr<liq_result, ResultDeleter> result(raw);
+    // Most popular first; equally popular colours in the order the
+    // quantizer's qsort leaves them: glibc's, or packing/merge_qsort.c's
+    // (the same) where the quantizer is compiled from its source.
     const liq_palette* chosen = Made(liq_get_palette(result.get()));
     DacPalette palette{};
     palette[0] = background;

@@ -29,6 +29,8 @@ bool WriteSumLine(std::FILE* file, std::uint64_t frame, const pc::Screen& screen
     return std::fprintf(file, "%llu %08x\n", static_cast<unsigned long long>(frame), ScreenCrc(screen)) >= 0;
 }
 
+bool WriteRestartLine(std::FILE* file) { return std::fputs("restart\n", file) >= 0; }
+
 namespace {
 
 // libpng reports through these instead of its own printing to standard

@@ -22,6 +22,11 @@ std::uint32_t ScreenCrc(const pc::Screen& screen);
 // when it could not be written.
 bool WriteSumLine(std::FILE* file, std::uint64_t frame, const pc::Screen& screen);
 
+// Writes the line "restart" that stands between the sums of two runs when
+// the walk started again (a walk's "restart"); the frames go on being
+// numbered from where they were. False when it could not be written.
+bool WriteRestartLine(std::FILE* file);
+
 // The screen as a 640x480 RGB PNG file's bytes; nothing, with the reason
 // in error, when it cannot be made.
 std::optional<std::vector<std::uint8_t>> EncodeScreenPng(const pc::Screen& screen, std::string& error);

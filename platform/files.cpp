@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos_names.h"
 #include "platform/machine.h"
 #include "platform/runtime_error.h"
 
@@ -91,8 +92,10 @@ int DosErrorCode(int osError, const char* name) {
     file = DosFile{};
     // Non-blocking, so that opening a pipe nobody writes to cannot hang.
     int flags = (access == FileAccess::ReadOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC;
-    int fd = open(name, flags);
-    if (fd < 0) RunErrorAt(DosErrorCode(errno, name), caller);
+    // DOS finds a name in any case.
+    const std::string path = DosPath(name);
+    int fd = open(path.c_str(), flags);
+    if (fd < 0) RunErrorAt(DosErrorCode(errno, path.c_str()), caller);
     // A data file is a file or a pipe. DOS cannot open a directory as a
     // file, and a device such as /dev/zero could feed a line that never ends.
     struct stat st;

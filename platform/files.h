@@ -1,6 +1,7 @@
 // DOS file services: open an existing file, read bytes, read text lines,
 // close. A refusal by the operating system ends the program with the runtime
 // error report (see runtime_error.h); these calls return only on success.
+// Names are found without regard to case, as DOS finds them (dos_names.h).
 #pragma once
 
 #include <cstdint>

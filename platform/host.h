@@ -52,7 +52,18 @@ public:
     virtual KeyPress WaitKey(const Screen& screen) = 0;
     // Bytes the program writes to standard output (console lines end in CR LF).
     virtual void Output(std::string_view bytes);
+    // The PC was reset (WaitKey threw ResetPressed): the program starts
+    // again from the start on a fresh machine, as it does when RunPc starts
+    // it. The screen the host shows is the last run's until the new run
+    // sets its mode.
+    virtual void PcReset() {}
 };
+
+// Thrown by a host's WaitKey to press the PC's reset button: the program's
+// run ends where it stands (nothing more of it runs, and the files it holds
+// are closed), then RunPc tells the host (PcReset) and runs it again from
+// the start on a fresh machine. The program itself never sees it.
+struct ResetPressed {};
 
 struct AdapterConfig {
     std::uint16_t vbeVersion = 0x0300;  // BCD; 0 means no VBE BIOS
@@ -63,7 +74,8 @@ struct AdapterConfig {
     bool refuseDosMemory = false;       // the host refuses conventional memory
 };
 
-// Runs program() on a freshly started PC and returns its exit code.
+// Runs program() on a freshly started PC and returns its exit code; after
+// a reset (ResetPressed) the exit code of the run that ended it all.
 int RunPc(Host& host, const AdapterConfig& config, void (*program)());
 
 }  // namespace pc

@@ -128,7 +128,11 @@ bool Machine::LinearToPhysical(std::uint32_t linear, std::uint32_t& physical, st
     return false;
 }
 
-int RunPc(Host& host, const AdapterConfig& config, void (*program)()) {
+namespace {
+
+// One run of the program on a fresh machine, to its end or until the host
+// gives up (a reset among the ways).
+int RunOnce(Host& host, const AdapterConfig& config, void (*program)()) {
     // A fresh machine, whose memories take over the last one's allocations:
     // cleared, they cost no new pages when a process runs many programs.
     Memory conventional = std::move(g_machine.conventional);
@@ -158,6 +162,18 @@ int RunPc(Host& host, const AdapterConfig& config, void (*program)()) {
     }
     closeFiles();
     return code;
+}
+
+}  // namespace
+
+int RunPc(Host& host, const AdapterConfig& config, void (*program)()) {
+    for (;;) {
+        try {
+            return RunOnce(host, config, program);
+        } catch (const ResetPressed&) {
+            host.PcReset();
+        }
+    }
 }
 
 }  // namespace pc

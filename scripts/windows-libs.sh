@@ -8,8 +8,9 @@
 # prefix; of a finished build only its log, build.log, is kept there. The
 # prefix's .stamps/NAME, written last, holds the key of what was built: the
 # source package's version, the recipe (the shell functions that build it),
-# the toolchain's packages, the toolchain file and the keys of the
-# libraries it is built on. A library whose stamp holds its key is not built
+# the toolchain's packages, the toolchain file, the project's files it
+# compiles in (windows_project_files) and the keys of the libraries it is
+# built on. A library whose stamp holds its key is not built
 # again; one whose build stopped half-way has no stamp and is built again
 # from scratch.
 # The prefix's licences/ keeps each library's debian/copyright and the DLLs
@@ -18,6 +19,7 @@
 windows_triplet=x86_64-w64-mingw32
 windows_cc=$windows_triplet-gcc-posix
 windows_cxx=$windows_triplet-g++-posix
+windows_project=$PWD
 windows_root=$PWD/build-windows
 windows_prefix=$windows_root/prefix
 windows_sources=$windows_root/sources
@@ -64,13 +66,23 @@ build_windows_libraries() {
     done
 }
 
+# The project's own files that a library's recipe compiles into it.
+windows_project_files() {
+    case $1 in
+        imagequant) echo packing/merge_qsort.h packing/merge_qsort.c ;;
+    esac
+}
+
 # The key of library NAME (from SOURCE, on the libraries DEPS...).
 windows_library_key() {
-    local name=$1 source=$2 dep
+    local name=$1 source=$2 dep file
     shift 2
     {
         cat "$windows_sources/$source/.debian-version"
         declare -f "windows_build_$name" windows_cmake windows_configure windows_dll windows_meson_cross
+        for file in $(windows_project_files "$name"); do
+            cat "$windows_project/$file"
+        done
         dpkg-query -W "${windows_toolchain_packages[@]}"
         cat "$windows_toolchain"
         echo "$windows_prefix"
@@ -243,14 +255,17 @@ windows_build_giflib() {
 
 # libimagequant's configure and makefile make a Unix shared library: its
 # files compiled directly, with the flags its configure gives an x86-64
-# build (SSE), without OpenMP.
+# build (SSE), without OpenMP; and with the project's sort for its qsort
+# (packing/merge_qsort.h), whose order of equally popular colours is
+# glibc's, where msvcrt's would be another: the same palettes as on Debian.
 windows_build_imagequant() {
     local src=$1 dest=$2
     local version
     version=$(cat "$src/version.txt")
     windows_dll "$dest" libimagequant.dll libimagequant \
-        "-O3 -DNDEBUG -fno-math-errno -funroll-loops -fomit-frame-pointer -std=c99 -msse -mfpmath=sse -DIMAGEQUANT_EXPORTS" \
-        "$src"/{blur,kmeans,libimagequant,mediancut,mempool,nearest,pam}.c
+        "-O3 -DNDEBUG -fno-math-errno -funroll-loops -fomit-frame-pointer -std=c99 -msse -mfpmath=sse -DIMAGEQUANT_EXPORTS \
+         -I$windows_project -DPILLARS_MERGE_QSORT_FOR_QSORT -include $windows_project/packing/merge_qsort.h" \
+        "$src"/{blur,kmeans,libimagequant,mediancut,mempool,nearest,pam}.c "$windows_project/packing/merge_qsort.c"
     install -m 644 "$src/libimagequant.h" "$dest$windows_prefix/include/"
     sed "s|@PREFIX@|$windows_prefix|; s|@VERSION@|$version|" "$src/imagequant.pc.in" \
         >"$dest$windows_prefix/lib/pkgconfig/imagequant.pc"

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "drawing/font_files.h"
 #include "levels/built_in_level.h"
 #include "levels/digest.h"
 #include "pc_test_support.h"
@@ -54,7 +55,9 @@ TEST(CommandLine, VersionIsTheProjectsEverywhere) {
     }
 }
 
-const std::string Usage = "\nUsage: pillars [--help] [--version] [--record FILE] [--play FILE] [--rate N] [--data DIR] [--level FILE|NAME] [--fullscreen] [--window WxH] [--scale N]\n";
+const std::string Usage =
+    "\nUsage: pillars [--help] [--version] [--record FILE] [--force] [--play FILE] [--rate N] [--data DIR] "
+    "[--level FILE|NAME] [--terminal] [--fullscreen] [--window WxH] [--scale N]\n";
 
 TEST(CommandLine, HelpGoesToStandardOutput) {
     for (const char* path : {PILLARS, PILLARS_SNAP, PILLARS_MAKE_ASSETS, PILLARS_TEXTURES}) {
@@ -83,7 +86,8 @@ TEST(CommandLine, PillarsRefusesAnyOtherArgumentWithAUsageLine) {
         {"--window", "10x10"}, {"--window", "big"}, {"--version=2"}, {"walk"}, {""}, {"--help", "walk"}, {"-"}, {"--"},
         {"--play"}, {"--record"}, {"--rate", "5"}, {"--rate=5", "--record", "walk.txt"},
         {"--play", "walk.txt", "--rate"}, {"--play", "walk.txt", "--rate", "fast"}, {"--play", "walk.txt", "--rate=0"},
-        {"--play", "walk.txt", "--rate", "5000"}, {"--data"}, {"-h=yes"},
+        {"--play", "walk.txt", "--rate", "5000"}, {"--data"}, {"-h=yes"}, {"--force"}, {"--force", "--play", "walk.txt"},
+        {"--terminal=yes"},
     };
     for (const auto& args : lines) {
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
@@ -227,6 +231,14 @@ void ExpectHint(std::string err, const std::string& missing, const std::string& 
     EXPECT_TRUE(fs::equivalent(*exe, pillars)) << *exe;
 }
 
+// A copy of pillars in folder, with the font of its window's notes and
+// map beside it, as in the build folder.
+void CopyPillars(const fs::path& folder) {
+    const fs::path build = fs::path(PILLARS).parent_path();
+    fs::copy_file(PILLARS, folder / "pillars");
+    for (const char* font : {drawing::RegularFontFile, drawing::BoldFontFile}) fs::copy_file(build / font, folder / font);
+}
+
 const std::string ReportLine2 = "pillars: that was the program's report of a refused file operation (error 2: file not found)\n";
 
 // The report's line, then the hint line.
@@ -262,7 +274,7 @@ TEST(CommandLine, AMissingDataFileGivesTheReportAndWhatItWas) {
         WorkFolder folder;
         NoInstalledData none;
         fs::create_directories("lone/bin");
-        fs::copy_file(PILLARS, "lone/bin/pillars");
+        CopyPillars("lone/bin");
         fs::create_directory("here");
         fs::current_path("here");
         Result r = RunExecutable((folder.path() / "lone/bin/pillars").string(), {});
@@ -336,7 +348,7 @@ TEST(CommandLine, PillarsRunsInTheFolderThatHoldsTheData) {
         std::string program = PILLARS;
         if (c.copy) {
             fs::create_directories("prefix/bin");
-            fs::copy_file(PILLARS, "prefix/bin/pillars");
+            CopyPillars("prefix/bin");
             program = root + "/prefix/bin/pillars";
         }
         std::vector<std::string> args = {"--play", root + "/walk.txt", "--rate", "1000"};
@@ -481,6 +493,36 @@ TEST(CommandLine, AWalkOrSumsFileThatCannotBeMadeStartsNothing) {
     }
 }
 
+// The terminal view asked for (--terminal, "terminal = yes") where standard
+// input and output are no terminal: said in a line, and the walk goes on
+// in the window as it would have.
+TEST(CommandLine, TheTerminalViewAskedForWithoutATerminalIsSaid) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string settings;  // the settings file's text
+    };
+    const Case cases[] = {
+        {"--terminal", {"--terminal"}, ""},
+        {"terminal = yes", {}, "terminal = yes\n"},
+        {"--terminal with the settings' no", {"--terminal"}, "terminal = no\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        folder.WriteDataFiles();
+        WriteFile(folder.path() / "walk.txt", "up esc up\n");  // an Escape before the end ends it there
+        fs::create_directories(folder.path() / "config/pillars");
+        WriteFile(folder.path() / "config/pillars/pillars.conf", c.settings);
+        ScopedEnv config("XDG_CONFIG_HOME", (folder.path() / "config").string());
+        std::vector<std::string> args = c.args;
+        for (const char* arg : {"--play", "walk.txt", "--rate", "1000"}) args.push_back(arg);
+        Result r = RunExecutable(PILLARS, args);
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.err, "pillars: the terminal view is asked for, and standard input and output are not a terminal\n");
+    }
+}
+
 // ---- What pillars does to the files it writes --------------------------------
 
 std::vector<std::string> Leftovers(const fs::path& dir) {
@@ -509,11 +551,18 @@ TEST(PillarsOutputs, ARunThatDoesNotStartLeavesTheFilesAsTheyWere) {
     const Case cases[] = {
         {"a walk file in a folder that does not exist", true, {"--record", "/no/such/dir/w.txt"}, 2,
          "pillars: /no/such/dir/w.txt: No such file or directory\n"},
-        {"no data files", false, {"--record", "walk.txt"}, 2, ""},
-        {"a walk to play that is not there", true, {"--play", "missing.txt", "--record", "walk.txt"}, 2,
+        {"no data files", false, {"--record", "walk.txt", "--force"}, 2, ""},
+        {"a walk to play that is not there", true, {"--play", "missing.txt", "--record", "walk.txt", "--force"}, 2,
          "pillars: missing.txt: No such file or directory\n"},
-        {"a bad rate", true, {"--play", "walk.txt", "--rate", "0", "--record", "walk.txt"}, 2, ""},
-        {"a --data folder that does not exist", true, {"--data", "nowhere", "--record", "walk.txt"}, 2, ""},
+        {"a bad rate", true, {"--play", "walk.txt", "--rate", "0", "--record", "walk.txt", "--force"}, 2, ""},
+        {"a --data folder that does not exist", true, {"--data", "nowhere", "--record", "walk.txt", "--force"}, 2,
+         ""},
+        // Without --force the walk file there is kept.
+        {"a walk file that is there, without --force", true, {"--record", "walk.txt"}, 1,
+         "pillars: walk.txt is there already: --force replaces it, or record under another name\n"},
+        {"a walk file that is there, with data and a walk to play", true,
+         {"--play", "walk.txt", "--rate", "1000", "--record", "walk.txt"}, 1,
+         "pillars: walk.txt is there already: --force replaces it, or record under another name\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -554,8 +603,9 @@ TEST(PillarsOutputs, RelativeNamesAreTheStartingFolders) {
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 2) << shown;
 }
 
-// Symlinks at --record's and PILLARS_SUMS's names are replaced; the files
-// they point to stay as they were, and a link to no file makes none.
+// Symlinks at --record's (with --force) and PILLARS_SUMS's names are
+// replaced; the files they point to stay as they were, and a link to no
+// file makes none.
 TEST(PillarsOutputs, ASymlinkAtTheWalksOrTheSumsNameIsReplacedNotFollowed) {
     for (const char* target : {"notes.txt", "made.txt", "../outside.txt"}) {
         SCOPED_TRACE(target);
@@ -566,7 +616,7 @@ TEST(PillarsOutputs, ASymlinkAtTheWalksOrTheSumsNameIsReplacedNotFollowed) {
         fs::create_symlink(target, "walk.txt");
         fs::create_symlink(target, "sums.txt");
         ScopedEnv sums("PILLARS_SUMS", "sums.txt");
-        Result r = RunExecutable(PILLARS, {"--play", "play.txt", "--rate", "1000", "--record", "walk.txt"});
+        Result r = RunExecutable(PILLARS, {"--play", "play.txt", "--rate", "1000", "--record", "walk.txt", "--force"});
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(ReadAll("notes.txt"), "my notes\n");
@@ -688,7 +738,7 @@ TEST(PillarsOutputs, AFullDiskLeavesTheOldWalkAndSums) {
     }
     {
         ScopedEnv sums("PILLARS_SUMS", "small/sums.txt");
-        Result r = RunExecutable(PILLARS, {"--record", "small/walk.txt"});
+        Result r = RunExecutable(PILLARS, {"--record", "small/walk.txt", "--force"});
         EXPECT_EQ(r.code, 2);
         EXPECT_EQ(r.err, "pillars: small/walk.txt: No space left on device\n");
     }

@@ -32,11 +32,18 @@ public:
         return paths;
     }
 
-    enum Holds { Nothing, Textures, Palette, Both };
+    // In capitals: named as on DOS media, TEXLIB3.RAW and 3.PAL, which the
+    // program finds as it finds the names in small letters; mixed: the
+    // library in small letters, the palette in capitals.
+    enum Holds { Nothing, Textures, Palette, Both, TexturesInCapitals, PaletteInCapitals, BothInCapitals, Mixed };
     void Put(const std::string& place, Holds holds) const {
         fs::create_directories(At(place));
-        if (holds == Textures || holds == Both) WriteFile(At(place) + "/texlib3.raw", PatternTextures());
+        if (holds == Textures || holds == Both || holds == Mixed) WriteFile(At(place) + "/texlib3.raw", PatternTextures());
         if (holds == Palette || holds == Both) WriteFile(At(place) + "/3.pal", PatternPalette());
+        if (holds == TexturesInCapitals || holds == BothInCapitals)
+            WriteFile(At(place) + "/TEXLIB3.RAW", PatternTextures());
+        if (holds == PaletteInCapitals || holds == BothInCapitals || holds == Mixed)
+            WriteFile(At(place) + "/3.PAL", PatternPalette());
     }
 
     // A search that finds nothing outside the test's folder unless a case
@@ -139,6 +146,13 @@ TEST(DataFolder, TheRunGoesWhereThePairIs) {
         {"--data before a pair here", {{"@/here", Both}, {"@/mine", Both}}, "@/mine", "pillars", "", "@/mine"},
         {"--data as given, relative, even with nothing there", {{"@/a/pillars", Both}}, "nowhere", "pillars-snap",
          "", "nowhere"},
+        // Names in any case.
+        {"the pair in capitals here", {{"@/here", BothInCapitals}, {"@/a/pillars", Both}}, {}, "pillars", "", {}},
+        {"the palette alone here, in capitals: it runs here", {{"@/here", PaletteInCapitals}, {"@/a/pillars", Both}},
+         {}, "pillars", "", {}},
+        {"neither here: a pair in capitals, past half of one", {{"@/a/pillars", TexturesInCapitals},
+         {"@/b/pillars", BothInCapitals}}, {}, "pillars-snap", "", "@/b/pillars"},
+        {"neither here: a pair named in both ways", {{"@/a/pillars", Mixed}}, {}, "pillars", "", "@/a/pillars"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,13 +200,18 @@ TEST(DataFolder, TheAdviceNamesAPairAndTheCommandThatUsesIt) {
          "'@/it'\\''s mine/pillars'\""},
         {"no pair anywhere", {}, "pillars-snap", "@/bin/pillars-snap", "@/here", none},
         {"only the folder it ran in", {"@/a/pillars"}, "pillars-snap", "@/bin/pillars-snap", "@/a/pillars", none},
+        {"a pair in capitals", {"@/caps/b/pillars"}, "pillars", "@/bin/pillars", "@/here",
+         "the data files are in @/b/pillars: start it there with \"@/bin/pillars --data @/b/pillars\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Places places;
         fs::create_directories(places.At("@/here"));
         fs::create_directories(places.At("@/bin"));
-        for (const std::string& pair : c.pairs) places.Put(pair, Places::Both);
+        for (const std::string& pair : c.pairs) {
+            const bool capitals = pair.starts_with("@/caps/");
+            places.Put(capitals ? "@/" + pair.substr(7) : pair, capitals ? Places::BothInCapitals : Places::Both);
+        }
         frontends::DataSearch search = places.Search(c.program);
         search.dataHome = places.At("@/it's mine");
         search.dataDirs = places.At("@/a:@/b:@/c");
@@ -212,6 +231,7 @@ TEST(DataFolder, TheLinesAfterARunSayWhatADataFileDid) {
         int code;
         std::string output;
         std::string lines;
+        bool capitals = false;   // named TEXLIB3.RAW and 3.PAL
     };
     const std::string report = "Runtime error 2 at 0x0003B91C\r\n  0x0003B91C\r\n\r\n";
     const Case cases[] = {
@@ -228,6 +248,18 @@ TEST(DataFolder, TheLinesAfterARunSayWhatADataFileDid) {
          "pillars-snap: texlib3.raw ended before the program had read its 81920 bytes; \"pillars-textures unpack\" "
          "shows what the files hold, and --data DIR starts pillars-snap on another pair\n"},
         {"a good run", "pillars-snap", true, true, 0, "", ""},
+        // The files are looked at as the program found them, in any case.
+        {"the palette missing, the library in capitals", "pillars", true, false, 2, report,
+         "pillars: that was the program's report of a refused file operation (error 2: file not found)\n"
+         "pillars: 3.pal is missing; the data files are in @/b/pillars: start it there with "
+         "\"@/bin/pillars --data @/b/pillars\"\n",
+         true},
+        {"a texture library in capitals the program refused", "pillars-snap", true, true, 1,
+         "Hiba a texturabeolvasas kozben!!!\r\ntexlib3.raw hibas, vagy nem talalhato\r\n",
+         "pillars-snap: texlib3.raw is too short: 100 bytes, where the program reads 81920 (five textures of 128 by "
+         "128 palette indices); \"pillars-textures unpack\" shows what the files hold, and --data DIR starts "
+         "pillars-snap on another pair\n",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,8 +267,9 @@ TEST(DataFolder, TheLinesAfterARunSayWhatADataFileDid) {
         fs::create_directories(places.At("@/ran"));
         fs::create_directories(places.At("@/bin"));
         places.Put("@/b/pillars", Places::Both);
-        if (c.textures) WriteFile(places.At("@/ran/texlib3.raw"), PatternTextures());
-        if (c.palette) WriteFile(places.At("@/ran/3.pal"), PatternPalette());
+        const std::string library = c.capitals ? "@/ran/TEXLIB3.RAW" : "@/ran/texlib3.raw";
+        if (c.textures) WriteFile(places.At(library), PatternTextures(c.capitals && c.code == 1 ? 100 : 81920));
+        if (c.palette) WriteFile(places.At(c.capitals ? "@/ran/3.PAL" : "@/ran/3.pal"), PatternPalette());
         frontends::DataSearch search = places.Search(c.program);
         search.dataDirs = places.At("@/a:@/b");
         search.executable = places.At("@/bin/" + c.program);

@@ -450,12 +450,13 @@ TEST(MapPicture, SaysWhereTheEyeIsAndWhatIsInView) {
 }
 
 // The picture as cairo draws it: the markers where the layout puts them,
-// and the words drawn (a font is there).
+// and the words drawn in the map's font (the build's copy).
 TEST(MapPicture, DrawnWhereTheLayoutSays) {
     map::MapStyle style = TestStyle();
     MapGeometry map = MapAfter({{Right, 30}, {Up, 10}});
     map::MapPicture pic = map::DrawMap(map, style);
     std::string error;
+    ASSERT_TRUE(drawing::UseFontFolder(PILLARS_FONT_FOLDER, error)) << error;
     std::vector<std::uint8_t> rgb = drawing::RenderRgb(pic, error);
     ASSERT_EQ(rgb.size(), 640u * 480 * 3) << error;
     auto pixel = [&](MapPoint p) {

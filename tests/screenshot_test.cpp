@@ -431,7 +431,8 @@ TEST(TakeScreenshot, SavesInThePicturesFolderAndSaysWhere) {
 }
 
 // What the front ends say of a screenshot or a clip: the line for standard
-// error and the note on the picture or the status row.
+// error and the note on the picture or the status row, which names the
+// folder with the home folder (here /home/u) shown as ~.
 TEST(SavedMessage, SaysWhereTheFileWentOrWhyItDidNot) {
     using frontends::SaveResult;
     struct Case {
@@ -441,26 +442,46 @@ TEST(SavedMessage, SaysWhereTheFileWentOrWhyItDidNot) {
     };
     const Case cases[] = {
         {"a screenshot saved", {SaveResult::Screenshot, "/home/u/Pictures/pillars-0001.png", ""},
-         "pillars: screenshot saved as /home/u/Pictures/pillars-0001.png\n", "Saved pillars-0001.png"},
+         "pillars: screenshot saved as /home/u/Pictures/pillars-0001.png\n", "Saved pillars-0001.png in ~/Pictures"},
         {"a clip saved", {SaveResult::Clip, "/home/u/Pictures/pillars-0012.gif", ""},
-         "pillars: clip saved as /home/u/Pictures/pillars-0012.gif\n", "Saved pillars-0012.gif"},
+         "pillars: clip saved as /home/u/Pictures/pillars-0012.gif\n", "Saved pillars-0012.gif in ~/Pictures"},
+        {"in the home folder itself", {SaveResult::Screenshot, "/home/u/pillars-0004.png", ""},
+         "pillars: screenshot saved as /home/u/pillars-0004.png\n", "Saved pillars-0004.png in ~"},
+        {"in a folder whose name only starts as home's", {SaveResult::Screenshot, "/home/user/pillars-0005.png", ""},
+         "pillars: screenshot saved as /home/user/pillars-0005.png\n", "Saved pillars-0005.png in /home/user"},
+        {"outside the home folder", {SaveResult::Clip, "/srv/shots/pillars-0006.gif", ""},
+         "pillars: clip saved as /srv/shots/pillars-0006.gif\n", "Saved pillars-0006.gif in /srv/shots"},
+        {"in the top folder", {SaveResult::Clip, "/pillars-0007.gif", ""}, "pillars: clip saved as /pillars-0007.gif\n",
+         "Saved pillars-0007.gif in /"},
         {"in the current folder", {SaveResult::Screenshot, "pillars-0003.png", ""},
          "pillars: screenshot saved as pillars-0003.png\n", "Saved pillars-0003.png"},
         {"a folder with a line feed, shown escaped", {SaveResult::Clip, "/tmp/a\nb/pillars-0002.gif", ""},
-         "pillars: clip saved as /tmp/a\\nb/pillars-0002.gif\n", "Saved pillars-0002.gif"},
+         "pillars: clip saved as /tmp/a\\nb/pillars-0002.gif\n", "Saved pillars-0002.gif in /tmp/a\\nb"},
         {"a screenshot not saved", {SaveResult::Screenshot, std::nullopt, "no folder to save it in"},
-         "pillars: cannot save the screenshot: no folder to save it in\n", "Screenshot not saved"},
+         "pillars: cannot save the screenshot: no folder to save it in\n",
+         "Screenshot not saved: no folder to save it in"},
+        {"not saved in the home folder: the reason names it as ~",
+         {SaveResult::Screenshot, std::nullopt, "/home/u/Pictures: Permission denied"},
+         "pillars: cannot save the screenshot: /home/u/Pictures: Permission denied\n",
+         "Screenshot not saved: ~/Pictures: Permission denied"},
         // The folder's name in the reason never reads as a file saved.
         {"a clip not saved, in a folder named like a saved one",
          {SaveResult::Clip, std::nullopt, "/home/u/saved as x: cannot write the clip: No space left on device"},
          "pillars: cannot save the clip: /home/u/saved as x: cannot write the clip: No space left on device\n",
-         "Clip not saved"},
+         "Clip not saved: ~/saved as x: cannot write the clip: No space left on device"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(frontends::SavedMessage(c.result), c.message);
-        EXPECT_EQ(frontends::SavedNote(c.result), c.note);
+        EXPECT_EQ(frontends::SavedNote(c.result, "/home/u"), c.note);
+        // Without a home folder the folder is as it is.
+        if (c.result.path && c.result.path->rfind("/home/u/", 0) == 0) {
+            EXPECT_EQ(frontends::SavedNote(c.result, ""), c.note.substr(0, c.note.find(" in ")) + " in " +
+                                                            c.result.path->substr(0, c.result.path->rfind('/')));
+        }
     }
+    // Saved notes go sooner than the reasons why one was not saved.
+    EXPECT_LT(frontends::SavedNoteTime(cases[0].result), frontends::SavedNoteTime(cases[8].result));
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ TEST(ParseSettings, GoodLines) {
         {"  scale = smooth  # the default", [](const Settings& s) { return s.scale == frontends::window::SmoothScale; }},
         {"fullscreen = yes", [](const Settings& s) { return s.fullScreen; }},
         {"map = on", [](const Settings& s) { return s.mapShown; }},
+        {"terminal = yes", [](const Settings& s) { return s.terminal && !s.mapShown; }},
+        {"hint = no", [](const Settings& s) { return !s.keyHint && !s.terminal; }},
         {"window = 1280x960", [](const Settings& s) { return s.window == frontends::window::Size{1280, 960}; }},
         {"mouse-step = 3", [](const Settings& s) { return s.mouseStep == 3; }},
         {"gamepad-dead-zone = 0", [](const Settings& s) { return s.deadZone == 0; }},
@@ -51,6 +53,8 @@ TEST(ParseSettings, TheDefaults) {
     EXPECT_EQ(s.scale, frontends::window::SmoothScale);
     EXPECT_FALSE(s.fullScreen);
     EXPECT_FALSE(s.mapShown);
+    EXPECT_FALSE(s.terminal);
+    EXPECT_TRUE(s.keyHint);
     EXPECT_FALSE(s.window);
     EXPECT_EQ(s.mouseStep, 8);
     EXPECT_EQ(s.deadZone, 25);
@@ -78,6 +82,8 @@ TEST(ParseSettings, BadLinesAreNamedAndPassedOver) {
         {"scale = 0", "scale: \"0\" is not smooth, whole or a number from 1 to 16"},
         {"scale = 17", "scale: \"17\" is not smooth, whole or a number from 1 to 16"},
         {"fullscreen = maybe", "fullscreen: \"maybe\" is not yes or no"},
+        {"terminal = sixel", "terminal: \"sixel\" is not yes or no"},
+        {"hint = later", "hint: \"later\" is not yes or no"},
         {"window = 100x100", "window: \"100x100\" is not WIDTHxHEIGHT (from 160x120)"},
         {"mouse-step = 0", "mouse-step: \"0\" is not a number of pixels from 1 to 1000"},
         {"mouse-step = 3px", "mouse-step: \"3px\" is not a number of pixels from 1 to 1000"},

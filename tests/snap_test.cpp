@@ -312,6 +312,57 @@ TEST(Snap, EveryPresentedFrameIsRecorded) {
     EXPECT_FALSE(fs::exists("lone/frame-0003.png"));
 }
 
+// The lines of a sums file: "N CRC", or "restart" between two runs.
+std::vector<std::string> SumLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadAll(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// A walk's "restart" starts the program again from the start, as Home does
+// in pillars: the new run's frames are those of a run of its own, numbered
+// on from the last run's, with the line "restart" between them in the sums.
+TEST(Snap, ARestartStartsTheProgramAgainItsFramesNumberedOn) {
+    WorkFolder folder;
+    folder.WriteDataFiles();
+    struct Case {
+        std::string keys;
+        std::vector<std::string> runs;  // the keys of each run, as runs of their own
+    };
+    const Case cases[] = {
+        {"up restart left", {"up", "left"}},
+        {"restart", {"", ""}},
+        {"restart*2 up", {"", "", "up"}},
+        {"left*2 restart", {"left*2", ""}},
+        // The program waits for a scan code when the restart comes.
+        {"code:0 restart up", {"code:0", "up"}},
+        {"up restart esc right", {"up", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        std::vector<std::string> expected;
+        std::size_t frame = 0;
+        for (std::size_t run = 0; run < c.runs.size(); ++run) {
+            if (run > 0) expected.push_back("restart");
+            for (const std::string& crc : SumsOf(c.runs[run])) expected.push_back(std::to_string(frame++) + " " + crc);
+        }
+        fs::remove_all("shots");
+        Result r = Snap({"--keys", c.keys, "--sums", "sums.txt", "--png", "shots"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(SumLines("sums.txt"), expected);
+        // One picture a frame, none overwritten.
+        EXPECT_EQ(std::distance(fs::directory_iterator("shots"), fs::directory_iterator()),
+                  static_cast<std::ptrdiff_t>(frame));
+    }
+    // As a walk file has it: a line of its own, as pillars --record writes it.
+    WriteText("walk.txt", "up\nrestart\nleft\n");
+    ASSERT_EQ(Snap({"--keys-file", "walk.txt", "--sums", "file.txt"}).code, 0);
+    ASSERT_EQ(Snap({"--keys", "up restart left", "--sums", "keys.txt"}).code, 0);
+    EXPECT_EQ(ReadAll("file.txt"), ReadAll("keys.txt"));
+}
+
 TEST(Snap, AdaptersGiveTheSameFramesOrTheirFailure) {
     WorkFolder folder;
     folder.WriteDataFiles();
@@ -587,7 +638,8 @@ TEST(Snap, ProgramFailuresPassThrough) {
 // plain English on a data file that ended the run; a folder made for the
 // pictures of a run that drew none is taken away again.
 TEST(Snap, RunsWhereItsDataIsAndSaysWhatADataFileDid) {
-    enum Holds { Nothing, Half, Short, Good };
+    // Capitals: the pair named as on DOS media, TEXLIB3.RAW and 3.PAL.
+    enum Holds { Nothing, Half, Short, Good, Capitals, ShortInCapitals };
     struct Case {
         const char* what;
         Holds here, installed;  // the current folder; share/pillars, in XDG_DATA_DIRS
@@ -607,6 +659,15 @@ TEST(Snap, RunsWhereItsDataIsAndSaysWhatADataFileDid) {
         {"a folder --data names that cannot be entered", Good, Nothing, {"--data", "nowhere"}, 2,
          "pillars-snap: --data nowhere: No such file or directory\n", false},
         {"nothing anywhere", Nothing, Nothing, {}, 2, "hint: texlib3.raw and 3.pal are missing", false},
+        // Names in any case, as the program finds them.
+        {"the pair in capitals here", Capitals, Short, {}, 0, "", true},
+        {"neither here: the installed pair in capitals", Nothing, Capitals, {}, 0, running, true},
+        {"--data DIR with the pair in capitals", Nothing, Nothing, {"--data", "../caps"}, 0, "", true},
+        {"a short library in capitals here", ShortInCapitals, Good, {}, 1,
+         "pillars-snap: texlib3.raw is too short: 100 bytes, where the program reads 81920 (five textures of 128 by "
+         "128 palette indices); \"pillars-textures unpack\" shows what the files hold, and --data DIR starts "
+         "pillars-snap on another pair\n",
+         false},
         {"a bad installed pair", Nothing, Short, {}, 1,
          running + "pillars-snap: texlib3.raw is too short: 100 bytes, where the program reads 81920 (five "
                    "textures of 128 by 128 palette indices); \"pillars-textures unpack\" shows what the files "
@@ -630,12 +691,16 @@ TEST(Snap, RunsWhereItsDataIsAndSaysWhatADataFileDid) {
         auto put = [](const fs::path& place, Holds holds) {
             fs::create_directories(place);
             if (holds == Nothing) return;
-            if (holds != Half) WriteFile(place / "texlib3.raw", PatternTextures(holds == Short ? 100 : 81920));
-            WriteFile(place / "3.pal", PatternPalette());
+            const bool capitals = holds == Capitals || holds == ShortInCapitals;
+            const bool cut = holds == Short || holds == ShortInCapitals;
+            if (holds != Half)
+                WriteFile(place / (capitals ? "TEXLIB3.RAW" : "texlib3.raw"), PatternTextures(cut ? 100 : 81920));
+            WriteFile(place / (capitals ? "3.PAL" : "3.pal"), PatternPalette());
         };
         put("here", c.here);
         put("share/pillars", c.installed);
         put("mine", Good);
+        put("caps", Capitals);
         fs::create_directory("here/shots");  // there before the run: it stays
         std::vector<std::string> args = {"--keys", keys, "--sums", "sums.txt", "--png", "shots/deep", "--map", "maps"};
         for (const std::string& arg : c.args) args.push_back(at(arg));
@@ -661,7 +726,7 @@ TEST(Snap, RunsWhereItsDataIsAndSaysWhatADataFileDid) {
             for (const char* folder : {"here/shots/deep", "here/maps"}) EXPECT_FALSE(fs::exists(folder)) << folder;
         }
         EXPECT_TRUE(fs::is_directory("here/shots"));
-        for (const char* place : {"share/pillars", "mine"})
+        for (const char* place : {"share/pillars", "mine", "caps"})
             for (const char* output : {"sums.txt", "shots", "maps"})
                 EXPECT_FALSE(fs::exists(fs::path(place) / output)) << place << "/" << output;
     }

@@ -11,18 +11,24 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "app/program.h"
 #include "frontends/terminal/capabilities.h"
 #include "frontends/terminal/half_blocks.h"
 #include "frontends/terminal/painter.h"
 #include "frontends/terminal/placement.h"
 #include "frontends/terminal/sixel.h"
+#include "pc_test_support.h"
+#include "platform/machine.h"
+#include "tools/make_assets/asset_generator.h"
 
 using namespace frontends::terminal;
 
@@ -840,6 +846,75 @@ TEST_F(SymbolPainterTest, ATerminalColourStaysThatColourInEveryCell) {
             }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// The first frame of our own data files: the walls in front, the night-blue
+// background above and below them.
+TestScreen FirstFrameOfOurData() {
+    testing_pc::WorkFolder folder;
+    std::string error;
+    EXPECT_TRUE(assetgen::WriteAssets(folder.path().string(), error)) << error;
+    testing_pc::RecordingHost host;
+    EXPECT_EQ(pc::RunPc(host, pc::AdapterConfig{}, &StartProgram), 0);
+    TestScreen screen([](int, int) { return 0; });
+    if (host.frames.empty()) return screen;
+    screen.pixels = host.frames[0];
+    std::memcpy(screen.dac, pc::CurrentMachine().dac, sizeof screen.dac);
+    return screen;
+}
+
+// A flat area is drawn in one colour pair in fewer colours: every cell
+// whose pixels are all the background is the same cell, with no dither
+// carried into it (a navy and black checker, as a colour no terminal
+// colour matches once gave), and the parts of the picture keep their
+// colours as closely as before. The letterbox is drawn as the same cell.
+TEST_F(SymbolPainterTest, AFlatAreaIsOneColourPair) {
+    const TestScreen frame = FirstFrameOfOurData();
+    const std::uint32_t night = frame.Colour(0);
+    ASSERT_EQ(night, 0x101424u) << "our data's background is not the night blue it was";
+    struct Case {
+        ColourDepth colours;
+        double within;  // the closeness of the picture's parts (EachDepthKeepsTheFramesColoursOverRegions)
+    };
+    for (const Case& c : {Case{ColourDepth::Direct, 2}, Case{ColourDepth::Indexed256, 7},
+                          Case{ColourDepth::Indexed16, 14}})
+        for (TerminalGeometry g : {TerminalGeometry{160, 50, 0, 0}, TerminalGeometry{200, 61, 0, 0},
+                                   TerminalGeometry{81, 40, 0, 0}}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(c.colours) << " " << g.cols << "x" << g.rows);
+            auto painter = MakeTerminalPainter(TerminalMode::Symbols, c.colours, TerminalReplies{});
+            CellTerminal t(g.cols, g.rows);
+            t.Run(painter->Paint(frame.Screen(), g, true));
+            ASSERT_TRUE(t.errors.empty()) << t.errors.front();
+            const CellBox box = FitCells(PictureArea(g));
+            // The cells whose pixels are all background, and those of the
+            // letterbox.
+            std::set<std::tuple<char32_t, long, long>> flat;
+            int flatCells = 0;
+            for (int y = 0; y < g.rows - 1; ++y)
+                for (int x = 0; x < g.cols; ++x) {
+                    const bool inside = x >= box.left && x < box.left + box.cols && y >= box.top && y < box.top + box.rows;
+                    bool background = true;
+                    if (inside) {
+                        const int x0 = (x - box.left) * W / box.cols, x1 = (x - box.left + 1) * W / box.cols + 1;
+                        const int y0 = (y - box.top) * H / box.rows, y1 = (y - box.top + 1) * H / box.rows + 1;
+                        for (int py = y0; py < std::min(y1, H) && background; ++py)
+                            for (int px = x0; px < std::min(x1, W) && background; ++px)
+                                background = frame.pixels[py * W + px] == 0;
+                    }
+                    if (!background) continue;
+                    const CellTerminal::Cell& cell = t.At(x, y);
+                    // A blank shows its background alone.
+                    flat.insert({cell.ch, cell.ch == ' ' ? -1 : cell.fg, cell.bg});
+                    ++flatCells;
+                }
+            EXPECT_GT(flatCells, box.cols * 2) << "no background to speak of";
+            EXPECT_EQ(flat.size(), 1u) << "the background is drawn in " << flat.size() << " ways";
+            EXPECT_LE(RegionDeviation(t, box, frame), c.within);
+            if (c.colours == ColourDepth::Direct && !flat.empty()) {
+                EXPECT_EQ(std::get<0>(*flat.begin()), U' ');
+                EXPECT_EQ(std::get<2>(*flat.begin()), static_cast<long>(night));
+            }
+        }
 }
 
 // Of the rows above the status row; in a terminal too small for one, of all.

@@ -15,13 +15,16 @@ namespace {
 
 // A key as a list of its BIOS codes; the front end's keys, which have no
 // BIOS code, as one negative number.
-const std::vector<int> ScreenshotKey{-1}, MapKey{-2}, ClipKey{-3};
+const std::vector<int> ScreenshotKey{-1}, MapKey{-2}, ClipKey{-3}, HelpKey{-4}, RestartKey{-5};
 
 std::vector<int> Codes(const frontends::terminal::Keystroke& stroke) {
-    if (auto* front = std::get_if<frontends::terminal::FrontEndKey>(&stroke))
-        return *front == frontends::terminal::FrontEndKey::Screenshot ? ScreenshotKey
-               : *front == frontends::terminal::FrontEndKey::Map     ? MapKey
-                                                           : ClipKey;
+    using frontends::terminal::FrontEndKey;
+    if (auto* front = std::get_if<FrontEndKey>(&stroke))
+        return *front == FrontEndKey::Screenshot ? ScreenshotKey
+               : *front == FrontEndKey::Map      ? MapKey
+               : *front == FrontEndKey::Help     ? HelpKey
+               : *front == FrontEndKey::Restart  ? RestartKey
+                                                 : ClipKey;
     const auto& key = std::get<pc::KeyPress>(stroke);
     return std::vector<int>(key.codes, key.codes + key.count);
 }
@@ -52,21 +55,25 @@ TEST(KeyDecoder, TurnsTerminalBytesIntoBiosKeysAndTheFrontEndsOwn) {
         {"right, application mode", "\x1bOC", {{0, 77}}},
         {"left, application mode", "\x1bOD", {{0, 75}}},
         {"ctrl+up", "\x1b[1;5A", {{0, 72}}},
-        {"home", "\x1b[H", {{0, 71}}},
+        {"home", "\x1b[H", {RestartKey}},
+        {"home, application mode", "\x1bOH", {RestartKey}},
+        {"ctrl+home", "\x1b[1;5H", {RestartKey}},
         {"end", "\x1b[F", {{0, 79}}},
-        {"home, vt", "\x1b[1~", {{0, 71}}},
+        {"home, vt", "\x1b[1~", {RestartKey}},
+        {"home, rxvt", "\x1b[7~", {RestartKey}},
         {"insert", "\x1b[2~", {{0, 82}}},
         {"delete", "\x1b[3~", {{0, 83}}},
         {"end, vt", "\x1b[4~", {{0, 79}}},
         {"page up", "\x1b[5~", {{0, 73}}},
         {"page down", "\x1b[6~", {{0, 81}}},
-        {"F1", "\x1bOP", {{0, 59}}},
+        {"F1", "\x1bOP", {HelpKey}},
+        {"F1, vt", "\x1b[11~", {HelpKey}},
         {"F2", "\x1bOQ", {MapKey}},
         {"F2, vt", "\x1b[12~", {MapKey}},
         {"F2, linux console", "\x1b[[B", {MapKey}},
         {"F3", "\x1bOR", {{0, 61}}},
         {"F4", "\x1bOS", {{0, 62}}},
-        {"F1, linux console", "\x1b[[A", {{0, 59}}},
+        {"F1, linux console", "\x1b[[A", {HelpKey}},
         {"F5", "\x1b[15~", {{0, 63}}},
         {"F6", "\x1b[17~", {{0, 64}}},
         {"F10", "\x1b[21~", {{0, 68}}},
@@ -197,8 +204,9 @@ TEST(KeyDecoder, ALoneEscapeWaitsUntilNothingFollows) {
 }
 
 // The program can never receive the front end's keys: no sequence a
-// terminal sends for a key decodes to the BIOS codes of F2, F11 or F12.
-TEST(KeyDecoder, NoSequenceGivesTheProgramF2F11OrF12) {
+// terminal sends for a key decodes to the BIOS codes of F1, F2, F11, F12 or
+// Home.
+TEST(KeyDecoder, NoSequenceGivesTheProgramTheFrontEndsKeys) {
     std::vector<std::string> sequences;
     for (int n = 0; n <= 40; ++n)
         for (const char* modifier : {"", ";2", ";5"})
@@ -212,15 +220,16 @@ TEST(KeyDecoder, NoSequenceGivesTheProgramF2F11OrF12) {
     for (const std::string& sequence : sequences) {
         SCOPED_TRACE(testing::PrintToString(sequence));
         for (const std::vector<int>& key : DecodeAll(sequence)) {
-            EXPECT_NE(key, (std::vector<int>{0, 60}));
-            EXPECT_NE(key, (std::vector<int>{0, 133}));
-            EXPECT_NE(key, (std::vector<int>{0, 134}));
-            if (key == ScreenshotKey || key == MapKey || key == ClipKey) ++frontEndKeys;
+            for (int scan : {59, 60, 71, 133, 134}) EXPECT_NE(key, (std::vector<int>{0, scan}));
+            if (key == ScreenshotKey || key == MapKey || key == ClipKey || key == HelpKey || key == RestartKey)
+                ++frontEndKeys;
         }
     }
-    // ESC [ 12 ~ (F2), ESC [ 23 ~ (F11) and ESC [ 24 ~ (F12), each with and
-    // without modifiers; ESC O Q and ESC [ [ B (F2).
-    EXPECT_EQ(frontEndKeys, 3 + 3 + 3 + 1 + 1);
+    // ESC [ 11 ~ (F1), ESC [ 12 ~ (F2), ESC [ 23 ~ (F11), ESC [ 24 ~ (F12),
+    // ESC [ 1 ~ and ESC [ 7 ~ (Home), each with and without modifiers;
+    // ESC O P and ESC [ [ A (F1), ESC O Q and ESC [ [ B (F2), ESC O H and
+    // ESC [ H (Home).
+    EXPECT_EQ(frontEndKeys, 6 * 3 + 6);
 }
 
 // The inputs with long ones shortened to their start and size, to be read

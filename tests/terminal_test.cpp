@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "pictures/capture.h"
+#include "frontends/guidance.h"
 #include "frontends/terminal/half_blocks.h"
 #include "frontends/terminal/host.h"
 #include "frontends/terminal/painter.h"
@@ -792,6 +793,7 @@ TEST(TerminalHost, F12AndF11TellWhatTheyDidOnTheStatusRowForAWhile) {
         const bool status = rows >= 10;
         testing_pc::WorkFolder folder;
         testing_pc::ScopedEnv pictures("XDG_PICTURES_DIR", folder.path().string());
+        testing_pc::ScopedEnv home("HOME", folder.path().string());
         static const TestScreen screen(BlockIndex);
         PtyChild child(
             [&] {
@@ -807,7 +809,7 @@ TEST(TerminalHost, F12AndF11TellWhatTheyDidOnTheStatusRowForAWhile) {
         child.Pause(100);
         const std::size_t first = child.output.size();
         const std::string blank = StatusNote(rows, "");
-        const std::string saved = StatusNote(rows, "Saved pillars-0001.png");
+        const std::string saved = StatusNote(rows, "Saved pillars-0001.png in ~");
         child.Type("\x1b[24~");  // F12
         auto pressed = std::chrono::steady_clock::now();
         if (status) {
@@ -826,7 +828,7 @@ TEST(TerminalHost, F12AndF11TellWhatTheyDidOnTheStatusRowForAWhile) {
         child.Type("\x1b[23~");
         child.Pause(200);
         child.Type("\x1b[23~");
-        const std::string clipSaved = StatusNote(rows, "Saved pillars-0001.gif");
+        const std::string clipSaved = StatusNote(rows, "Saved pillars-0001.gif in ~");
         if (status) {
             ASSERT_TRUE(child.ReadUntil(clipSaved, 2000));
             EXPECT_NE(child.output.find(StatusNote(rows, "Recording clip") + clipSaved, second), std::string::npos);
@@ -926,6 +928,194 @@ TEST(TerminalHost, AWalkPlaysThenTheKeyboardTakesOverOrAKeyTakesOverAtOnce) {
         EXPECT_EQ(read(results[0], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
         close(results[0]);
         EXPECT_EQ(keys, c.expected);
+    }
+}
+
+// The front end's keys beside F12 and F11: F1 shows the keys over the
+// picture and the next key only hides them (the frame then drawn whole
+// again); Home starts the walk again (the PC is reset: WaitKey throws); F2
+// says on the status row where the map is. None is a key for the program.
+TEST(TerminalHost, F1HomeAndF2AreTheFrontEndsKeys) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> typed;  // each after the output so far settles
+        std::string shown;               // what the terminal is sent meanwhile ("" for nothing checked)
+        std::string result;              // the program's key, or "reset"
+    };
+    const std::string keys = "Keys", again = "start again from the start";
+    const Case cases[] = {
+        {"F1 shows the keys; the next key only hides them", {"\x1bOP", "x", "y"}, again, "y"},
+        {"F1 (vt) shows them, F1 again hides them", {"\x1b[11~", "\x1bOP", "y"}, again, "y"},
+        {"F1 and then Escape: Escape only hides them", {"\x1b[[A", "\x1b", "y"}, again, "y"},
+        {"Home starts the walk again", {"\x1b[H"}, "", "reset"},
+        {"Home (vt) starts the walk again", {"\x1b[1~"}, "", "reset"},
+        {"F1 then Home: hidden, and the walk starts again", {"\x1bOP", "\x1bOH"}, again, "reset"},
+        {"F2 says where the map is", {"\x1bOQ", "y"}, StatusNote(24, "The map is in the window and the page"), "y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int results[2];
+        ASSERT_EQ(pipe(results), 0);
+        PtyChild child([&] {
+            static const TestScreen screen(BlockIndex);
+            frontends::terminal::TerminalHost host(HalfBlocks);
+            host.ScreenModeChanged(screen.Screen());
+            std::string result;
+            try {
+                pc::KeyPress key = host.WaitKey(screen.Screen());
+                result = std::string(1, static_cast<char>(key.codes[0]));
+            } catch (const pc::ResetPressed&) {
+                result = "reset";
+            }
+            host.Finish();
+            return write(results[1], result.data(), result.size()) == static_cast<ssize_t>(result.size()) ? 0 : 1;
+        });
+        close(results[1]);
+        ASSERT_TRUE(child.ReadUntil("\x1b[0m"));
+        child.Pause(100);
+        std::size_t help = std::string::npos, hidden = std::string::npos;
+        for (const std::string& bytes : c.typed) {
+            const std::size_t before = child.output.size();
+            child.Type(bytes);
+            child.Pause(bytes == "\x1b" ? 300 : 150);
+            if (help == std::string::npos && child.output.find(again, before) != std::string::npos) {
+                help = before;
+            } else if (help != std::string::npos && hidden == std::string::npos) {
+                hidden = before;
+            }
+        }
+        int status = child.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        char result[8] = {};
+        EXPECT_EQ(read(results[0], result, sizeof result), static_cast<ssize_t>(c.result.size()));
+        close(results[0]);
+        EXPECT_EQ(std::string(result), c.result);
+        if (!c.shown.empty()) {
+            EXPECT_NE(child.output.find(c.shown), std::string::npos);
+        }
+        if (c.shown == again) {
+            // The keys in a box of their own, every one of them; then the
+            // frame drawn whole in their place.
+            ASSERT_NE(help, std::string::npos);
+            for (const frontends::KeyHelp& key : frontends::KeyList(frontends::FrontEnd::Terminal)) {
+                EXPECT_NE(child.output.find(key.keys, help), std::string::npos) << key.keys;
+                EXPECT_NE(child.output.find(key.what, help), std::string::npos) << key.what;
+            }
+            EXPECT_NE(child.output.find(keys, help), std::string::npos);
+            ASSERT_NE(hidden, std::string::npos);
+            if (c.result != "reset") {
+                const TestScreen screen(BlockIndex);
+                EXPECT_NE(child.output.find(frontends::terminal::DrawTerminalFrame(screen.Screen(), 80, 23), hidden),
+                          std::string::npos)
+                    << "the frame was not drawn again";
+            }
+        }
+        EXPECT_EQ(child.Settings(), child.before_);
+    }
+}
+
+// The hint of the keys, asked for, goes on the status row with the first
+// frame, and goes after a while; a terminal without a status row shows none.
+TEST(TerminalHost, TheKeyHintIsOnTheStatusRowAtStart) {
+    for (unsigned short rows : {24, 9}) {
+        SCOPED_TRACE(rows);
+        PtyChild child(
+            [] {
+                static const TestScreen screen(BlockIndex);
+                frontends::terminal::TerminalHost host(HalfBlocks);
+                host.ShowKeyHintAtStart();
+                host.ScreenModeChanged(screen.Screen());
+                host.WaitKey(screen.Screen());
+                host.Finish();
+                return 0;
+            },
+            winsize{rows, 80, 0, 0});
+        ASSERT_TRUE(child.ReadUntil("\x1b[0m"));
+        child.Pause(200);
+        const std::string hint = StatusNote(rows, frontends::KeyHint());
+        EXPECT_EQ(child.output.find(hint) != std::string::npos, rows >= 10);
+        EXPECT_NE(frontends::KeyHint().find("F1 help"), std::string::npos);
+        if (rows >= 10) {
+            // Gone, with no key meanwhile, once its time is up.
+            const std::size_t shown = child.output.find(hint);
+            const auto end = std::chrono::steady_clock::now() + frontends::KeyHintTime + std::chrono::seconds(1);
+            while (child.output.find(StatusNote(rows, ""), shown) == std::string::npos &&
+                   std::chrono::steady_clock::now() < end)
+                child.Pause(50);
+            EXPECT_NE(child.output.find(StatusNote(rows, ""), shown), std::string::npos) << "the hint stays";
+        }
+        child.Type("x");
+        int status = child.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+    }
+}
+
+// A mode in pixels asked for inside tmux: the symbols instead, said on the
+// status row and, once the terminal is given back, in a line; a tmux that
+// lists sixels of its own gets them.
+TEST(TerminalHost, APixelModeAskedForInsideTmuxGivesSymbolsAndSaysWhy) {
+    using frontends::terminal::TerminalMode;
+    struct Case {
+        TerminalMode asked;
+        std::string answer;  // to the queries
+        TerminalMode shown;
+        std::string line;    // on standard error; "" for none
+    };
+    const std::string sixelLine =
+        "pillars: PILLARS_TERMINAL=sixel: tmux passes no sixel pictures to the terminal it runs in; drawing in "
+        "symbols instead\n";
+    const Case cases[] = {
+        {TerminalMode::Sixel, "\x1b[?62;22c", TerminalMode::Symbols, sixelLine},
+        {TerminalMode::Kitty, "\x1b[?62;22c", TerminalMode::Symbols,
+         "pillars: PILLARS_TERMINAL=kitty: tmux passes no kitty pictures to the terminal it runs in; drawing in "
+         "symbols instead\n"},
+        {TerminalMode::Sixel, "\x1b[?62;4;22c", TerminalMode::Sixel, ""},
+        {TerminalMode::HalfBlocks, "", TerminalMode::HalfBlocks, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(frontends::terminal::TerminalModeName(c.asked)) + " " +
+                     testing::PrintToString(c.answer));
+        int results[2];
+        ASSERT_EQ(pipe(results), 0);
+        PtyChild child(
+            [&] {
+                dup2(STDOUT_FILENO, STDERR_FILENO);
+                setenv("TERM", "tmux-256color", 1);
+                setenv("TMUX", "/tmp/tmux-0/default,1,0", 1);
+                static const TestScreen screen(BlockIndex);
+                frontends::terminal::TerminalHost host(frontends::terminal::TerminalOptions{c.asked, 500});
+                host.ScreenModeChanged(screen.Screen());
+                const char mode = static_cast<char>(host.Mode().value_or(TerminalMode::HalfBlocks));
+                host.WaitKey(screen.Screen());
+                host.Finish();
+                return write(results[1], &mode, 1) == 1 ? 0 : 1;
+            },
+            winsize{24, 80, 800, 384});
+        close(results[1]);
+        if (!c.answer.empty()) {
+            ASSERT_TRUE(child.ReadUntil("\x1b[c"));
+            child.Type(c.answer);
+        }
+        child.Pause(700);
+        child.Type("x");
+        int status = child.Wait();
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        char mode = 0;
+        EXPECT_EQ(read(results[0], &mode, 1), 1);
+        close(results[0]);
+        EXPECT_EQ(mode, static_cast<char>(c.shown));
+        const std::size_t leave = child.output.find(LeaveAlternate);
+        ASSERT_NE(leave, std::string::npos);
+        if (c.line.empty()) {
+            EXPECT_EQ(child.output.find("pillars: PILLARS_TERMINAL"), std::string::npos);
+        } else {
+            const std::size_t line = child.output.find(std::string(c.line.begin(), c.line.end() - 1));
+            EXPECT_NE(line, std::string::npos) << child.output.substr(leave);
+            EXPECT_GT(line, leave) << "the line went onto the picture";
+            EXPECT_NE(child.output.find("; symbols instead"), std::string::npos) << "not on the status row";
+        }
     }
 }
 

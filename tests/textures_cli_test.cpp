@@ -113,9 +113,8 @@ TEST(TexturesRoundTrip, OurGeneratorsFiles) {
     EXPECT_EQ(ReadBytes(dir.path() / "packed/texlib3.raw"), ReadBytes(dir.path() / "made/texlib3.raw"));
     EXPECT_EQ(MustRead(dir.path() / "packed").palette, made.palette);
 
-    // A pair that pack wrote comes back byte for byte.
-    fs::create_directories(dir.path() / "pictures2");
-    fs::create_directories(dir.path() / "packed2");
+    // A pair that pack wrote comes back byte for byte, through folders
+    // that were not there: each command makes its own.
     ASSERT_EQ(Tool({"unpack", "packed", "-o", "pictures2"}, dir.path()).code, 0);
     ASSERT_EQ(Tool(Concat({"pack", "-o", "packed2"}, TextureNames("pictures2")), dir.path()).code, 0);
     EXPECT_EQ(ReadBytes(dir.path() / "packed2/texlib3.raw"), ReadBytes(dir.path() / "packed/texlib3.raw"));
@@ -428,7 +427,12 @@ TEST(TexturesBadInput, IsRefusedAndChangesNothing) {
         {Concat({"pack", "-o", "out", "--background", "#12345", "d.png"}, three), 2, "--background"},
         {Concat({"pack", "-o", "out", "--fit", "square", "d.png"}, three), 2, "--fit"},
         {Concat({"pack", "-o", "out", "--preview"}, {}), 2, "--preview needs a value"},
-        {Concat({"pack", "-o", "nowhere", "d.png"}, three), 1, "nowhere: no such folder"},
+        // A folder that is not there is made, and goes again when nothing
+        // could be put in it; one under a file cannot be made.
+        {Concat({"pack", "-o", "new/deeper", "notes.txt"}, three), 1, "notes.txt: not a PNG"},
+        {Concat({"pack", "-o", "notes.txt/out", "d.png"}, three), 1,
+         "cannot make the folder notes.txt/out: notes.txt: Not a directory"},
+        {{"unpack", "short", "-o", "new/deeper"}, 1, "short/texlib3.raw: too short"},
         {Concat({"pack", "-o", "full", "d.png"}, three), 1, "full/texlib3.raw: exists already"},
         {Concat({"pack", "-o", "out", "--preview", "existing.png", "d.png"}, three), 1, "existing.png: exists already"},
         {Concat({"pack", "-o", "out", "--preview", "out/3.pal", "d.png"}, three), 1, "named twice"},

@@ -153,6 +153,17 @@ TEST(KeyToken, EveryPressReadsBack) {
     EXPECT_EQ(walks::KeyToken(pc::KeyPress::Char('#')), "code:35");
     EXPECT_EQ(walks::KeyToken(pc::KeyPress::Char(0)), "code:0");
     EXPECT_EQ(walks::KeyToken(pc::KeyPress::Extended(59)), "ext:59");
+    // The walk starting again is no key, and a token of its own.
+    EXPECT_EQ(walks::KeyToken(walks::RestartPress), "restart");
+    std::string error;
+    auto restart = walks::ParseKeyToken("restart*2", error);
+    ASSERT_TRUE(restart) << error;
+    EXPECT_TRUE(walks::IsRestart(restart->key));
+    EXPECT_EQ(restart->count, 2u);
+    for (int code = 0; code < 256; ++code)
+        EXPECT_FALSE(walks::IsRestart(pc::KeyPress::Char(static_cast<std::uint8_t>(code))) ||
+                     walks::IsRestart(pc::KeyPress::Extended(static_cast<std::uint8_t>(code))));
+    EXPECT_FALSE(walks::ParseKeyToken("Restart", error));
 }
 
 TEST(WalkRecorder, OneRunALineReadBackExactly) {
@@ -170,6 +181,7 @@ TEST(WalkRecorder, OneRunALineReadBackExactly) {
     add(pc::KeyPress::Char(255), 2);
     add(pc::KeyPress::Extended(27), 1);
     add(pc::KeyPress::Char('a'), 1);
+    add(walks::RestartPress, 2);
     add(Down, 1);
     add(pc::KeyPress::Char(27), 1);
 
@@ -186,7 +198,7 @@ TEST(WalkRecorder, OneRunALineReadBackExactly) {
     for (std::size_t i = 0; i < presses.size(); ++i) EXPECT_TRUE(walks::SameKey(back[i], presses[i])) << i;
     EXPECT_EQ(recorder.Text(), std::string(walks::WalkRecorder::DefaultHeader) +
                                    "up*12\nright*3\nup\ncode:0\next:59*2\ncode:35\n**3\nspace\nenter\n"
-                                   "code:255*2\next:27\na\ndown\nesc\n");
+                                   "code:255*2\next:27\na\nrestart*2\ndown\nesc\n");
 
     // Two codes that are not an extended key: the same codes, as two.
     walks::WalkRecorder odd("");

@@ -13,12 +13,14 @@
 
 #include "app/program.h"
 #include "drawing/cairo_painter.h"
+#include "frontends/guidance.h"
 #include "frontends/window/host.h"
 #include "frontends/window/keys.h"
 #include "frontends/window/layout.h"
 #include "frontends/window/map_pane.h"
 #include "frontends/window/notes.h"
 #include "gif_reader.h"
+#include "output/output.h"
 #include "pc_test_support.h"
 #include "pictures/capture.h"
 #include "pictures/colours.h"
@@ -371,11 +373,12 @@ TEST(KeyFromKeyDown, GivesTheBiosCodes) {
         {"backspace", Key(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE), Press, {8}, true},
         {"tab", Key(SDL_SCANCODE_TAB, SDLK_TAB), Press, {9}, true},
         {"shift+tab", Key(SDL_SCANCODE_TAB, SDLK_TAB, KMOD_RSHIFT), Press, {0, 15}, true},
-        {"F1", Key(SDL_SCANCODE_F1, SDLK_F1), Press, {0, 59}, true},
+        {"F1: the window's keys", Key(SDL_SCANCODE_F1, SDLK_F1), Help, {}, true},
         {"F3", Key(SDL_SCANCODE_F3, SDLK_F3), Press, {0, 61}, true},
         {"F5", Key(SDL_SCANCODE_F5, SDLK_F5), Press, {0, 63}, true},
         {"F10", Key(SDL_SCANCODE_F10, SDLK_F10), Press, {0, 68}, true},
-        {"home", Key(SDL_SCANCODE_HOME, SDLK_HOME), Press, {0, 71}, true},
+        {"home: start again", Key(SDL_SCANCODE_HOME, SDLK_HOME), Restart, {}, true},
+        {"shift+home", Key(SDL_SCANCODE_HOME, SDLK_HOME, KMOD_LSHIFT), Restart, {}, true},
         {"page up", Key(SDL_SCANCODE_PAGEUP, SDLK_PAGEUP), Press, {0, 73}, true},
         {"end", Key(SDL_SCANCODE_END, SDLK_END), Press, {0, 79}, true},
         {"page down", Key(SDL_SCANCODE_PAGEDOWN, SDLK_PAGEDOWN), Press, {0, 81}, true},
@@ -451,7 +454,7 @@ TEST(KeysFromText, OneKeyPerPrintableCharacter) {
 // ---- The window, on the dummy video driver ---------------------------------
 
 // What the window shows: width, height and RGB.
-std::vector<std::uint8_t> PrintableName(SDL_Renderer* renderer, int& w, int& h) {
+std::vector<std::uint8_t> Shown(SDL_Renderer* renderer, int& w, int& h) {
     SDL_GetRendererOutputSize(renderer, &w, &h);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
     EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), w * 3), 0) << SDL_GetError();
@@ -506,7 +509,7 @@ public:
         if (screen.graphics) {
             Show(screen);
             int w, h;
-            shown.push_back(PrintableName(Renderer(), w, h));
+            shown.push_back(Shown(Renderer(), w, h));
             sizes.emplace_back(w, h);
         }
         return WindowHost::WaitKey(screen);
@@ -612,7 +615,7 @@ TEST_F(DummyVideo, ResizedWindowShowsTheLastFrameLetterboxedWithoutANewOne) {
     EXPECT_EQ(key.codes[1], 72);
 
     int w, h;
-    std::vector<std::uint8_t> shown = PrintableName(host.Renderer(), w, h);
+    std::vector<std::uint8_t> shown = Shown(host.Renderer(), w, h);
     ASSERT_EQ(w, 1000);
     ASSERT_EQ(h, 800);
     std::vector<std::uint8_t> frame = pictures::ScreenToRgb(screen.Screen());
@@ -642,7 +645,7 @@ TEST_F(DummyVideo, SmoothTheFrameFillsAnySizeSharply) {
     host.WaitKey(screen.Screen(false));
     EXPECT_EQ(host.PicturePlace(), (Rect{0, 25, 1000, 750}));
     int w, h;
-    std::vector<std::uint8_t> shown = PrintableName(host.Renderer(), w, h);
+    std::vector<std::uint8_t> shown = Shown(host.Renderer(), w, h);
     ASSERT_EQ(w, 1000);
     std::vector<std::uint8_t> frame = pictures::ScreenToRgb(screen.Screen());
     const std::uint8_t border[3] = {pc::DacTo8Bit(screen.dac[0]), pc::DacTo8Bit(screen.dac[1]),
@@ -666,7 +669,7 @@ TEST_F(DummyVideo, SmoothTheFrameFillsAnySizeSharply) {
     SDL_SetWindowSize(window, 1280, 960);
     PushKey(SDL_SCANCODE_UP, SDLK_UP);
     host.WaitKey(screen.Screen(false));
-    shown = PrintableName(host.Renderer(), w, h);
+    shown = Shown(host.Renderer(), w, h);
     ASSERT_EQ(w, 1280);
     wrong = 0;
     for (int y = 0; y < 960; y += 3)
@@ -768,7 +771,7 @@ public:
     std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) override {
         Show(screen);
         int w, h;
-        shown.push_back(PrintableName(Renderer(), w, h));
+        shown.push_back(Shown(Renderer(), w, h));
         titles.emplace_back(SDL_GetWindowTitle(SDL_RenderGetWindow(Renderer())));
         notes.push_back(Notes());
         std::this_thread::sleep_for(pause);
@@ -807,6 +810,7 @@ TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
     folder.WriteDataFiles();
     std::filesystem::create_directory(folder.path() / "pictures");
     testing_pc::ScopedEnv pictures("XDG_PICTURES_DIR", (folder.path() / "pictures").string());
+    testing_pc::ScopedEnv home("HOME", folder.path().string());
 
     PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);
     PushKey(SDL_SCANCODE_F11, SDLK_F11);                      // from the frame after Left
@@ -848,8 +852,8 @@ TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
     const std::vector<std::string> titles{"pillars", "pillars", recording, recording, "pillars", recording};
     EXPECT_EQ(window.titles, titles);
     using Notes = std::vector<std::string>;
-    const std::vector<Notes> notes{{}, {}, {"Recording clip"}, {"Recording clip"}, {"Saved pillars-0001.gif"},
-                                   {"Recording clip"}};
+    const std::vector<Notes> notes{{}, {}, {"Recording clip"}, {"Recording clip"},
+                                   {"Saved pillars-0001.gif in ~/pictures"}, {"Recording clip"}};
     EXPECT_EQ(window.notes, notes);
     // The note is over the shown copy alone, at the picture's bottom left,
     // the recording's with a red dot; the frame is the program's.
@@ -859,15 +863,15 @@ TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
         const std::vector<std::uint8_t>& frame = scripted.frames[i];
         const std::vector<std::uint8_t>& shown = window.shown[i];
         EXPECT_TRUE(Crop(shown, 640, 0, 0, 640, 400) == Crop(frame, 640, 0, 0, 640, 400));
-        EXPECT_TRUE(Crop(shown, 640, 320, 400, 320, 80) == Crop(frame, 640, 320, 400, 320, 80));
+        EXPECT_TRUE(Crop(shown, 640, 440, 400, 200, 80) == Crop(frame, 640, 440, 400, 200, 80));
         bool red = false;
         for (int y = 400; y < 480; ++y)
-            for (int x = 0; x < 320; ++x) {
+            for (int x = 0; x < 440; ++x) {
                 const std::uint8_t* p = &shown[(y * 640 + x) * 3];
                 red = red || (p[0] > 200 && p[1] < 60 && p[2] < 60);
             }
         EXPECT_EQ(red, window.notes[i] == Notes{"Recording clip"});
-        EXPECT_EQ(Crop(shown, 640, 0, 400, 320, 80) == Crop(frame, 640, 0, 400, 320, 80), window.notes[i].empty());
+        EXPECT_EQ(Crop(shown, 640, 0, 400, 440, 80) == Crop(frame, 640, 0, 400, 440, 80), window.notes[i].empty());
     }
 }
 
@@ -875,6 +879,7 @@ TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
 // does, and the map the pane should show then.
 class MapWindow : public frontends::window::WindowHost {
 public:
+    explicit MapWindow(frontends::Settings settings = {}) : WindowHost(std::move(settings)) {}
     std::vector<std::vector<std::uint8_t>> shown, maps;
     std::vector<std::pair<int, int>> sizes;
     std::vector<bool> mapShown;
@@ -884,7 +889,7 @@ public:
         if (beforeWait) beforeWait(static_cast<int>(shown.size()));
         Show(screen);
         int w, h;
-        shown.push_back(PrintableName(Renderer(), w, h));
+        shown.push_back(Shown(Renderer(), w, h));
         sizes.emplace_back(w, h);
         mapShown.push_back(MapShown());
         frontends::window::WindowLayout layout = frontends::window::LayOutWindow(w, h, MapShown());
@@ -1174,6 +1179,292 @@ TEST(KeyRepeater, HeldRepeatsAfterADelayRunningThreeTimesAsFast) {
     EXPECT_EQ(full.direction, 1);
     EXPECT_LT(half.speed, full.speed);
     EXPECT_EQ(frontends::window::ReadStick(8000, 25).direction, 0);
+}
+
+// The size asked for (--window, window =) is the picture's part: a map pane
+// shown at start goes beside it as F2 puts it there, and F2 gives the part
+// back, whichever way the window starts.
+TEST_F(DummyVideo, TheSizeAskedForIsThePicturesPartThePaneBesideIt) {
+    using frontends::window::Size;
+    const Size desktop{1024, 768};  // the dummy driver's
+    struct Case {
+        Size asked;
+        bool map;
+    };
+    for (const Case& c : {Case{{800, 600}, true}, Case{{800, 600}, false}, Case{{640, 480}, true},
+                          Case{{500, 400}, true}}) {
+        SCOPED_TRACE(testing::Message() << c.asked.w << "x" << c.asked.h << (c.map ? " with the map" : ""));
+        TestScreen screen;
+        frontends::Settings settings;
+        settings.window = c.asked;
+        settings.mapShown = c.map;
+        frontends::window::WindowHost host(settings);
+        host.ScreenModeChanged(screen.Screen());
+        SDL_Window* window = SDL_RenderGetWindow(host.Renderer());
+        auto size = [&] {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window, &w, &h);
+            return Size{w, h};
+        };
+        const Size withPane = frontends::window::WindowedSize(c.asked, true, desktop);
+        const Size without = frontends::window::WindowedSize(c.asked, false, desktop);
+        EXPECT_EQ(without, c.asked) << "the desktop is large enough for the part alone";
+        EXPECT_EQ(size(), c.map ? withPane : without);
+        for (bool pane : {!c.map, c.map, !c.map}) {
+            PushKey(SDL_SCANCODE_F2, SDLK_F2);
+            PushKey(SDL_SCANCODE_UP, SDLK_UP);
+            host.WaitKey(screen.Screen(false));
+            EXPECT_EQ(host.MapShown(), pane);
+            EXPECT_EQ(size(), pane ? withPane : without);
+        }
+    }
+}
+
+// The map shown from the start is drawn in the textures' colours, taken
+// once the program has read its palette, for every frame as F2 shows it.
+TEST_F(DummyVideo, AMapShownFromTheStartHasTheTexturesColours) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+    frontends::Settings settings;
+    settings.mapShown = true;
+    MapWindow window(settings);
+    window.beforeWait = [&](int wait) {
+        if (wait == 0) PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);
+        if (wait == 1) PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    };
+    EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+    ASSERT_EQ(window.shown.size(), 2u);
+    const map::MapStyle style = map::DefaultMapStyle();  // the palette the run read
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(window.mapShown[i]);
+        auto [w, h] = window.sizes[i];
+        const frontends::window::WindowLayout layout = frontends::window::LayOutWindow(w, h, true);
+        ASSERT_FALSE(window.maps[i].empty());
+        EXPECT_TRUE(Crop(window.shown[i], w, layout.map.x, 0, layout.map.w, h) == window.maps[i]);
+    }
+    // The walls' colours are not the grey of a palette not yet read.
+    for (const drawing::Colour& c : style.texture) EXPECT_FALSE(c.r == c.g && c.g == c.b) << int(c.r);
+}
+
+// What a window shows at every wait for a key: its notes, the keys shown,
+// the picture, and whether it stayed the same window.
+class GuidedWindow : public frontends::window::WindowHost {
+public:
+    std::vector<std::vector<std::string>> notes;
+    std::vector<bool> help;
+    std::vector<std::vector<std::uint8_t>> shown;
+    std::vector<Uint32> windows;
+    std::function<void(int)> beforeWait;  // called with the number of the wait
+
+    std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) override {
+        if (beforeWait) beforeWait(static_cast<int>(shown.size()));
+        Show(screen);
+        int w, h;
+        shown.push_back(Shown(Renderer(), w, h));
+        notes.push_back(Notes());
+        help.push_back(HelpShown());
+        windows.push_back(SDL_GetWindowID(SDL_RenderGetWindow(Renderer())));
+        return WindowHost::WaitKeyOrWalk(screen, walk);
+    }
+};
+
+// Home starts the walk again from the start: the program's run ends where
+// it is and it starts afresh on the stand-in PC, its first frame again, in
+// the same window, which says so; the walk file gets "restart", the sums
+// the line "restart", and pillars-snap plays the walk back frame for frame.
+TEST_F(DummyVideo, HomeStartsTheWalkAgainAsANewRunAndTheWalkAndTheSumsSaySo) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+    std::string error;
+    walks::WalkSession session;
+    auto file = walks::WalkFile::Create("walk.txt", error);
+    ASSERT_TRUE(file) << error;
+    session.Record(std::move(file));
+    auto sums = std::make_unique<output::StreamFile>();
+    ASSERT_TRUE(sums->Open("sums.txt", error)) << error;
+    session.WriteSums(std::move(sums), "sums.txt");
+    GuidedWindow window;
+    window.beforeWait = [&](int wait) {
+        const SDL_Scancode keys[] = {SDL_SCANCODE_LEFT, SDL_SCANCODE_UP, SDL_SCANCODE_HOME, SDL_SCANCODE_RIGHT,
+                                     SDL_SCANCODE_ESCAPE};
+        const SDL_Keycode syms[] = {SDLK_LEFT, SDLK_UP, SDLK_HOME, SDLK_RIGHT, SDLK_ESCAPE};
+        if (wait == 2) {
+            PushKey(keys[2], syms[2]);
+            PushKey(keys[3], syms[3]);  // the new run's first key: Home was none
+        } else if (wait < 5) {
+            PushKey(keys[wait < 2 ? wait : 4], syms[wait < 2 ? wait : 4]);
+        }
+    };
+    frontends::WalkHost walkHost(window, session);
+    EXPECT_EQ(pc::RunPc(walkHost, pc::AdapterConfig{}, &StartProgram), 0);
+    EXPECT_TRUE(session.Finish());
+
+    // Two runs: Left and Up, then Right after the start again.
+    ScriptedHost first({pc::KeyPress::Extended(75), pc::KeyPress::Extended(72)});
+    EXPECT_EQ(pc::RunPc(first, pc::AdapterConfig{}, &StartProgram), 0);
+    ScriptedHost second({pc::KeyPress::Extended(77)});
+    EXPECT_EQ(pc::RunPc(second, pc::AdapterConfig{}, &StartProgram), 0);
+    std::vector<std::vector<std::uint8_t>> frames = first.frames;
+    frames.insert(frames.end(), second.frames.begin(), second.frames.end());
+    ASSERT_EQ(window.shown.size(), frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        // The new run's first frame carries the note; the picture above
+        // it is the program's.
+        EXPECT_TRUE(Crop(window.shown[i], 640, 0, 0, 640, 400) == Crop(frames[i], 640, 0, 0, 640, 400));
+        EXPECT_EQ(window.notes[i], (i >= 3 ? std::vector<std::string>{frontends::StartedAgain()}
+                                           : std::vector<std::string>{}));
+        EXPECT_EQ(window.windows[i], window.windows[0]) << "the window was closed and opened again";
+    }
+    std::ifstream walkIn("walk.txt");
+    const std::string walk((std::istreambuf_iterator<char>(walkIn)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(testing_walks::IsRecordingOf(
+        walk, walks::WalkRecorder::DefaultHeader + std::string("left\nup\nrestart\nright\nesc\n")));
+    std::ifstream sumsIn("sums.txt");
+    const std::string sumsText((std::istreambuf_iterator<char>(sumsIn)), std::istreambuf_iterator<char>());
+    // The sums' lines: numbered on across the runs, "restart" between them.
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < sumsText.size();) {
+        const std::size_t end = sumsText.find('\n', at);
+        lines.push_back(sumsText.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), frames.size() + 1);
+    EXPECT_EQ(lines[3], "restart");
+    for (std::size_t i = 0, frame = 0; i < lines.size(); ++i) {
+        if (i == 3) continue;
+        EXPECT_EQ(lines[i].substr(0, lines[i].find(' ')), std::to_string(frame++));
+    }
+    EXPECT_EQ(lines[4].substr(lines[4].find(' ')), lines[0].substr(lines[0].find(' '))) << "not the first frame again";
+}
+
+// F1 shows every key over the picture, the frame's edges untouched, until a
+// key: that key only hides them (here while a walk plays, which goes on:
+// the keys hide nothing of the walk).
+TEST_F(DummyVideo, F1ShowsTheKeysOverThePictureUntilAKeyWhichOnlyHidesThem) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+    std::string error;
+    auto walk = walks::ParseWalk("up*2", error);
+    ASSERT_TRUE(walk) << error;
+    walks::WalkSession session;
+    session.Play(*walk, 10, "walk.txt");
+    auto file = walks::WalkFile::Create("walk.txt", error);
+    ASSERT_TRUE(file) << error;
+    session.Record(std::move(file));
+    GuidedWindow window;
+    window.beforeWait = [&](int wait) {
+        if (wait == 0) PushKey(SDL_SCANCODE_F1, SDLK_F1);
+        if (wait == 1) PushKey(SDL_SCANCODE_LEFT, SDLK_LEFT);  // hides them, and is no key
+        if (wait == 2) {
+            PushKey(SDL_SCANCODE_F1, SDLK_F1);
+            PushKey(SDL_SCANCODE_F1, SDLK_F1);  // F1 again hides them
+            PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+        }
+    };
+    frontends::WalkHost walkHost(window, session);
+    EXPECT_EQ(pc::RunPc(walkHost, pc::AdapterConfig{}, &StartProgram), 0);
+    EXPECT_TRUE(session.Finish());
+
+    ScriptedHost scripted({pc::KeyPress::Extended(72), pc::KeyPress::Extended(72)});
+    EXPECT_EQ(pc::RunPc(scripted, pc::AdapterConfig{}, &StartProgram), 0);
+    ASSERT_EQ(window.shown.size(), 3u);
+    EXPECT_EQ(window.help, (std::vector<bool>{false, true, false}));
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const bool over = window.help[i];
+        EXPECT_EQ(window.shown[i] == scripted.frames[i], !over);
+        // Over the middle of the picture only.
+        EXPECT_TRUE(Crop(window.shown[i], 640, 0, 0, 640, 20) == Crop(scripted.frames[i], 640, 0, 0, 640, 20));
+        EXPECT_TRUE(Crop(window.shown[i], 640, 0, 0, 20, 480) == Crop(scripted.frames[i], 640, 0, 0, 20, 480));
+    }
+    std::ifstream in("walk.txt");
+    const std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(testing_walks::IsRecordingOf(recorded, walks::WalkRecorder::DefaultHeader + std::string("up*2\nesc\n")));
+}
+
+// The hint of the keys, asked for, is over the picture with the first frame;
+// a save's note names its folder, or why the picture was not saved.
+TEST_F(DummyVideo, TheHintAtStartAndTheNotesOfASave) {
+    testing_pc::WorkFolder folder;
+    folder.WriteDataFiles();
+    std::filesystem::create_directory(folder.path() / "shots");
+    testing_pc::ScopedEnv home("HOME", folder.path().string());
+    testing_pc::ScopedEnv pictures("XDG_PICTURES_DIR", (folder.path() / "shots").string());
+    GuidedWindow window;
+    window.ShowKeyHintAtStart();
+    window.beforeWait = [&](int wait) {
+        if (wait == 0) {
+            PushKey(SDL_SCANCODE_F12, SDLK_F12);
+            PushKey(SDL_SCANCODE_UP, SDLK_UP);
+        }
+        if (wait == 1) {
+            // No pictures folder, and no home folder to fall back on.
+            setenv("XDG_PICTURES_DIR", (folder.path() / "gone").c_str(), 1);
+            setenv("HOME", (folder.path() / "gone").c_str(), 1);
+            PushKey(SDL_SCANCODE_F12, SDLK_F12);
+            PushKey(SDL_SCANCODE_UP, SDLK_UP);
+        }
+        if (wait == 2) PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(window.notes.size(), 3u);
+    EXPECT_EQ(window.notes[0], std::vector<std::string>{frontends::KeyHint()});
+    EXPECT_NE(frontends::KeyHint().find("F1 help"), std::string::npos);
+    ASSERT_EQ(window.notes[1].size(), 2u);
+    EXPECT_EQ(window.notes[1][1], "Saved pillars-0001.png in ~/shots");
+    ASSERT_EQ(window.notes[2].size(), 2u);
+    // The reason, as standard error has it, the home folder (then gone)
+    // shown as ~.
+    const std::string said = "pillars: cannot save the screenshot: ";
+    ASSERT_NE(err.find(said), std::string::npos) << err;
+    std::string reason = err.substr(err.find(said) + said.size());
+    reason.pop_back();
+    EXPECT_EQ(window.notes[2][1], "Screenshot not saved: " + reason.replace(0, (folder.path() / "gone").string().size(), "~"));
+    EXPECT_TRUE(reason.starts_with("~: ")) << reason;
+}
+
+// A note longer than the picture is wide goes on over more lines, inside
+// the picture; a short one takes one.
+TEST_F(DummyVideo, ALongNoteGoesOnOverMoreLinesInsideThePicture) {
+    TestScreen screen;
+    std::fill(screen.pixels.begin(), screen.pixels.end(), 1);
+    screen.dac[3] = 63;  // colour 1 light, unlike the notes' box
+    screen.dac[4] = 63;
+    screen.dac[5] = 63;
+    frontends::window::WindowHost host;
+    host.ScreenModeChanged(screen.Screen());
+    // The box's rows and its rightmost column, as the window shows them.
+    auto box = [&](const std::string& text) {
+        host.ShowNote("screenshot", text);
+        int w, h;
+        const std::vector<std::uint8_t> shown = Shown(host.Renderer(), w, h);
+        int top = h, right = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (shown[(static_cast<std::size_t>(y) * w + x) * 3] == 16) {
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                }
+        return std::make_pair(h - top, right);
+    };
+    const auto [shortHeight, shortRight] = box("Saved pillars-0001.png in ~/Pictures");
+    // Smaller letters first: this one fits a line of them.
+    const auto [longerHeight, longerRight] =
+        box("Saved pillars-0001.png in /tmp/a-folder-with-a-long-name/and-another-one-below-it/and-a-third/shots");
+    // This one does not.
+    const auto [longestHeight, longestRight] =
+        box("Screenshot not saved: /tmp/a-folder-with-a-long-name/and-another-one-below-it/and-a-third/and-a-fourth-"
+            "one/shots: cannot write the picture: No space left on device");
+    EXPECT_GT(shortHeight, 0);
+    EXPECT_LT(shortRight, 500);
+    EXPECT_LT(longerHeight, shortHeight) << "not in smaller letters";
+    EXPECT_LT(longerRight, 640 - 5) << "the note's box reaches the picture's edge";
+    EXPECT_GE(longestHeight, 2 * longerHeight - 8) << "the longest note took one line";
+    EXPECT_LT(longestRight, 640 - 5) << "the longest note's box reaches the picture's edge";
 }
 
 TEST_F(DummyVideo, ClosingTheWindowIsEscapeForEver) {

@@ -66,9 +66,12 @@ constexpr Named NamedKeys[] = {
     {"space", pc::KeyPress::Char(32)},
 };
 
+constexpr std::string_view RestartToken = "restart";
+
 std::optional<pc::KeyPress> ParseKey(std::string_view t) {
     for (const Named& n : NamedKeys)
         if (t == n.name) return n.key;
+    if (t == RestartToken) return RestartPress;
     std::uint64_t n;
     if (t.substr(0, 5) == "code:" && ParseNumber(t.substr(5), 255, n))
         return pc::KeyPress{1, {static_cast<std::uint8_t>(n), 0}};
@@ -181,7 +184,10 @@ std::vector<ScriptedKey> KeysBuilder::Take() {
     return std::move(keys_);
 }
 
+bool IsRestart(const pc::KeyPress& key) { return key.count == 0; }
+
 std::string KeyToken(const pc::KeyPress& key) {
+    if (IsRestart(key)) return std::string(RestartToken);
     if (key.count >= 2 && key.codes[0] == 0) {
         for (const Named& n : NamedKeys)
             if (n.key.count == 2 && n.key.codes[1] == key.codes[1]) return std::string(n.name);

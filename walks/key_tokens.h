@@ -12,6 +12,12 @@
 
 namespace walks {
 
+// Not a key: the walk starts again from the start here, as a new run of the
+// program (the token "restart"). The program never reads it: a front end
+// that meets it resets the PC (pc::ResetPressed).
+inline constexpr pc::KeyPress RestartPress{0, {0, 0}};
+bool IsRestart(const pc::KeyPress& key);
+
 // Times in a walk, in ticks of 1/30000 s: a hundredth (a wait's step), a
 // ten-thousandth (a pace's) and a fifteenth of a second (the pace of a key
 // with no time of its own) are each a whole number of them.
@@ -64,11 +70,11 @@ bool ParseNumber(std::string_view text, std::uint64_t max, std::uint64_t& value)
 inline constexpr std::uint64_t MaxRepeat = 1'000'000'000;
 
 // Parses one key token: up, down, left, right, esc, enter, space, code:N,
-// ext:N or one printable character, optionally followed by *N and by @S (a
-// pace of S seconds, to the ten-thousandth) or @S/G (G presses at a time,
-// every S seconds); or wait:S, a wait of S seconds (to the hundredth),
-// given as an entry with no press (count 0). On a bad token returns
-// nothing and says why in error, naming the token.
+// ext:N, one printable character or restart (RestartPress), optionally
+// followed by *N and by @S (a pace of S seconds, to the ten-thousandth) or
+// @S/G (G presses at a time, every S seconds); or wait:S, a wait of S
+// seconds (to the hundredth), given as an entry with no press (count 0). On
+// a bad token returns nothing and says why in error, naming the token.
 std::optional<ScriptedKey> ParseKeyToken(std::string_view token, std::string& error);
 
 // Seconds as walk files write them: the fewest decimals that say t exactly,
@@ -91,9 +97,10 @@ private:
     std::optional<Ticks> wait_;
 };
 
-// The token that ParseKeyToken reads back as this one key press. A press of
-// two codes that is not an extended key (first code not 0) has no token of
-// its own; its first code is given, as code:N.
+// The token that ParseKeyToken reads back as this one key press ("restart"
+// for RestartPress). A press of two codes that is not an extended key
+// (first code not 0) has no token of its own; its first code is given, as
+// code:N.
 std::string KeyToken(const pc::KeyPress& key);
 
 // A token as error messages show it: in quotes, odd bytes as \xNN, cut

@@ -98,6 +98,17 @@ void WalkSession::Taken(const pc::KeyPress& key, Clock::time_point at) {
     }
 }
 
+void WalkSession::Restarted(Clock::time_point at) {
+    Taken(RestartPress, at);
+    if (!sums_ || sumsFailed_) return;
+    errno = 0;
+    if (!pictures::WriteRestartLine(sums_->file()) || std::fflush(sums_->file()) != 0) {
+        sumsFailed_ = true;
+        Note("pillars: " + sumsName_ + ": " + std::strerror(errno ? errno : EIO) +
+             ": the frames' sums are not all written");
+    }
+}
+
 void WalkSession::PutInPlace() {
     started_ = true;
     std::string error;

@@ -77,6 +77,11 @@ public:
 
     // The program takes key at at: recorded, if a walk is recorded.
     void Taken(const pc::KeyPress& key, Clock::time_point at = Clock::now());
+    // The walk starts again from the start, as a new run of the program
+    // (Home, or a walk's "restart"), at at: the walk file gets "restart"
+    // with its time (the walk's times go on counting), the sums the line
+    // "restart" (their frames numbered on from where they were).
+    void Restarted(Clock::time_point at = Clock::now());
     // The program presented a frame: its sum is written, if asked for.
     void Presented(const pc::Screen& screen);
 

@@ -118,7 +118,6 @@ WalkRecorder::WalkRecorder(std::string header) : text_(std::move(header)), lineS
 }
 
 void WalkRecorder::Press(const pc::KeyPress& key, std::optional<Ticks> at) {
-    if (key.count == 0) return;
     if (at || timed_) {
         // Times never go back; a press without one on a timed walk comes at
         // once.
@@ -129,7 +128,9 @@ void WalkRecorder::Press(const pc::KeyPress& key, std::optional<Ticks> at) {
         if (timed_) PressTimed(press, lastAt_);
         else PressOne(press);
     };
-    if (key.count == 1) {
+    if (IsRestart(key)) {
+        one(RestartPress);
+    } else if (key.count == 1) {
         one(pc::KeyPress::Char(key.codes[0]));
     } else if (key.codes[0] == 0) {
         one(pc::KeyPress::Extended(key.codes[1]));

@@ -141,9 +141,11 @@ private:
 class WalkFile {
 public:
     // Opens the file aside (a pipe directly) with the header in it;
-    // nothing on failure, error says why.
+    // nothing on failure, error says why. Unless replace is true, a file
+    // or a symlink at the name is refused ("exists already"), and one that
+    // appears there meanwhile is kept.
     static std::unique_ptr<WalkFile> Create(const std::string& path, std::string& error,
-                                            std::string header = WalkRecorder::DefaultHeader);
+                                            std::string header = WalkRecorder::DefaultHeader, bool replace = true);
     ~WalkFile();  // as Close
     WalkFile(const WalkFile&) = delete;
     WalkFile& operator=(const WalkFile&) = delete;

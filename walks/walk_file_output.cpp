@@ -11,9 +11,10 @@
 
 namespace walks {
 
-std::unique_ptr<WalkFile> WalkFile::Create(const std::string& path, std::string& error, std::string header) {
+std::unique_ptr<WalkFile> WalkFile::Create(const std::string& path, std::string& error, std::string header,
+                                           bool replace) {
     auto file = std::make_unique<output::StreamFile>();
-    if (!file->Open(path, error)) return nullptr;
+    if (!file->Open(path, replace ? output::Existing::Replace : output::Existing::Keep, error)) return nullptr;
     bool seekable = std::fseek(file->file(), 0, SEEK_SET) == 0;
     std::unique_ptr<WalkFile> walk(
         new WalkFile(std::move(file), output::PrintableName(path), seekable, std::move(header)));

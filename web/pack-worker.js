@@ -2,12 +2,18 @@
 // off the page's main thread. The browser decodes each picture (turned as
 // its Exif orientation says); pillars-pack.js, pillars-textures' own
 // packing core built to WebAssembly, scales it to a texture, then chooses
-// the one palette for all of them and maps each texture onto it.
+// the one palette for all of them and maps each texture onto it. It takes
+// the pictures pillars-textures pack takes, PNG, JPEG and WebP, told by
+// their first bytes as the tool tells them, and refuses the others (a GIF,
+// say, that the browser would decode) in the tool's words.
 //
 //   postMessage({ files: [File, ...], options: { fit, background, dither } })
 //   -> { kind: 'progress', text }  while it works
 //   -> { kind: 'done', library, palette, ms }  (Uint8Arrays)
 //   -> { kind: 'refused', text }  (a picture that cannot be used; nothing made)
+//
+// The packing code holds one pack's state: the packs asked for are done one
+// after the other, each to its end, in the order asked.
 'use strict';
 
 importScripts('pillars-pack.js');
@@ -32,13 +38,22 @@ function sizeRefused(width, height) {
 const allowed = (width, height) =>
   width > 0 && height > 0 && width <= MaxSide && height <= MaxSide && width * height <= MaxPixels;
 
-// The size a PNG, JPEG, WebP or GIF header gives, or null.
+// The picture formats pillars-textures pack reads, as it tells them: by
+// their first bytes, whatever the file's name or type.
+function formatOf(b) {
+  const at = (i, text) => [...text].every((c, k) => b[i + k] === c.charCodeAt(0));
+  if (b.length >= 8 && b[0] === 0x89 && at(1, 'PNG\r\n\x1a\n')) return 'PNG';
+  if (b.length >= 3 && b[0] === 0xFF && b[1] === 0xD8 && b[2] === 0xFF) return 'JPEG';
+  if (b.length >= 12 && at(0, 'RIFF') && at(8, 'WEBP')) return 'WebP';
+  return null;
+}
+
+// The size a PNG, JPEG or WebP header gives, or null.
 function headerSize(b) {
   const at = (i, text) => [...text].every((c, k) => b[i + k] === c.charCodeAt(0));
   const be32 = (i) => ((b[i] << 24) | (b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3]) >>> 0;
   const le16 = (i) => b[i] | (b[i + 1] << 8);
   if (b.length >= 24 && b[0] === 0x89 && at(1, 'PNG') && at(12, 'IHDR')) return [be32(16), be32(20)];
-  if (b.length >= 10 && at(0, 'GIF8')) return [le16(6), le16(8)];
   if (b.length >= 30 && at(0, 'RIFF') && at(8, 'WEBP')) {
     if (at(12, 'VP8X')) return [1 + (b[24] | b[25] << 8 | b[26] << 16), 1 + (b[27] | b[28] << 8 | b[29] << 16)];
     if (at(12, 'VP8L')) {
@@ -103,15 +118,17 @@ async function straightRgba(file, width, height) {
 
 // A picture's pixels: { width, height, rgba } as the browser shows it.
 async function decode(file) {
-  const size = headerSize(new Uint8Array(await file.slice(0, HeaderBytes).arrayBuffer()));
+  const head = new Uint8Array(await file.slice(0, HeaderBytes).arrayBuffer());
+  const format = formatOf(head);
+  if (!format) throw new Refused(file.size === 0 ? 'an empty file, not a picture' : 'not a PNG, JPEG or WebP picture');
+  const size = headerSize(head);
   if (size && !allowed(size[0], size[1])) throw new Refused(sizeRefused(size[0], size[1]));
   let bitmap;
   try {
     bitmap = await createImageBitmap(file, { imageOrientation: 'from-image', premultiplyAlpha: 'none',
                                              colorSpaceConversion: 'none' });
   } catch (error) {
-    throw new Refused(file.size === 0 ? 'an empty file, not a picture'
-                                      : 'not a picture this browser can decode (or a damaged one)');
+    throw new Refused(`damaged or truncated ${format}: the browser cannot decode it`);
   }
   const { width, height } = bitmap;
   if (!allowed(width, height)) {
@@ -169,11 +186,18 @@ async function pack({ files, options }) {
   return { kind: 'done', library, palette, ms: performance.now() - started };
 }
 
-onmessage = async (event) => {
+async function answer(request) {
   try {
-    const result = await pack(event.data);
+    const result = await pack(request);
     postMessage(result, result.kind === 'done' ? [result.library.buffer, result.palette.buffer] : []);
   } catch (error) {
     postMessage({ kind: 'refused', text: `The pictures could not be packed: ${error.message || error}` });
   }
+}
+
+// Each pack waits for the one before it to end: two never share the
+// packing code's state.
+let queue = Promise.resolve();
+onmessage = (event) => {
+  queue = queue.then(() => answer(event.data));
 };

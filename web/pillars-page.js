@@ -1,12 +1,12 @@
 // The page around the walk-through: runs the program (pillars.js and
 // pillars.wasm) in a fresh instance, shows its screen in the canvas and its
 // console lines below it, feeds it the keyboard, the touch pad, gamepads
-// and the mouse, lets a
-// person give it their own data files, saves pictures of its frames, shows
-// the overhead map of the frame on show, saves the walk so far as a walk
-// file, and offers to start again when it ends. Each concern has its module
-// in page/.
-import { listenToKeyboard } from './page/keys.js';
+// and the mouse, lets a person give it their own data files, saves
+// pictures of its frames, shows the overhead map of the frame on show,
+// saves the walk so far as a walk file, and starts it again from the start
+// ("Start again", or Home) as a new run; a run that has ended keeps its
+// last frame on show, to save. Each concern has its module in page/.
+import { listenToKeyboard, PadKeys } from './page/keys.js';
 import { Screen, saveFile } from './page/screen.js';
 import { ProgramRun } from './page/program.js';
 import { DataFileNames, fetchBuiltInFiles, keptFiles } from './page/datafiles.js';
@@ -18,6 +18,11 @@ import { listenToGamepads } from './page/gamepad.js';
 import { setUpMouseTurn } from './page/mouse-turn.js';
 import { setUpClip } from './page/clip.js';
 import { setUpPictures } from './page/pictures-ui.js';
+import { setUpInputWords } from './page/words.js';
+import { Help } from './page/help.js';
+import { LeaveQuestion } from './page/leave.js';
+import { setUpFullscreen } from './page/fullscreen.js';
+import { SavedLine, FailedMs } from './page/saved.js';
 import { walkEndLine } from './page/walk-time.js';
 
 const $ = (id) => document.getElementById(id);
@@ -33,9 +38,9 @@ const consoleArea = $('console');
 const savedText = $('saved');
 const wholeButton = $('whole-toggle');
 const explainedText = $('explained');
+const savedLine = new SavedLine(savedText);
 
-// How long "Saved pillars-NNNN.png" stays beside the picture.
-const SavedNoticeMs = 2000;
+setUpInputWords();
 
 const screen = new Screen(canvas, $('view'));
 let run = null;      // the current run of the program
@@ -93,6 +98,7 @@ screen.onChange(() => {
 const mapPanel = new MapPanel({
   box: $('map-box'),
   canvas: $('map'),
+  header: $('map-header'),
   toggle: $('map-toggle'),
   legend: $('map-legend'),
   legendItems: $('map-legend-items'),
@@ -104,10 +110,11 @@ mapPanel.onChange(() => {
   page.mapFrame = mapPanel.shown ? mapPanel.number : null;
 });
 
-// The picture and the map side by side or one over the other, whichever
-// makes them larger; with the pad shown, one over the other unless that
-// makes them a third smaller, the map on top in a wide window: the
-// buttons at the window's sides then flank the picture, not the map.
+// In a wide window, the picture and the map side by side or one over the
+// other, whichever makes them larger; with the pad shown, one over the
+// other unless that makes them a third smaller, the map on top: the
+// buttons at the window's sides then flank the picture, not the map. (In
+// a tall one the map is always under the picture: the style sheet.)
 const display = $('display');
 new ResizeObserver(() => {
   const { width, height } = display.getBoundingClientRect();
@@ -142,16 +149,25 @@ function walkToSave() {
 function ended(code) {
   page.waiting = false;
   page.exitCode = code;
-  if (code < 0) setState('ended', 'The program stopped on an error.');
-  else setState('ended', `The program ended with exit code ${code}.`);
-  restartButton.hidden = false;
+  const again = '“Start again” (or Home) begins a new walk.';
+  if (code < 0) setState('ended', `The program stopped on an error. ${again}`);
+  else setState('ended', `The program ended with exit code ${code}. ${again}`);
+  help.hideHint();
   restartButton.focus();
+  showLast();
 }
 
 function failed(text) {
   page.waiting = false;
   setState('failed', text);
-  restartButton.hidden = false;
+  help.hideHint();
+  showLast();
+}
+
+// What the program said last, in sight in the panel.
+function showLast() {
+  const last = !explainedText.hidden ? explainedText : consoleArea.textContent !== '' ? consoleArea : null;
+  if (last) last.scrollIntoView({ block: 'nearest' });
 }
 
 // The page's own data files, with the chosen ones in place of theirs.
@@ -164,8 +180,12 @@ async function dataFiles() {
 async function start() {
   if (run) run.abandon();
   const thisRun = new ProgramRun({
+    // Back in text mode at the end: the last frame (and its map) stay.
     screenMode: (graphics) => {
-      if (!graphics) {
+      if (graphics) return;
+      if (screen.hasFrame) {
+        screen.keep();
+      } else {
         screen.blank();
         mapPanel.clear();
       }
@@ -196,7 +216,7 @@ async function start() {
     failed,
   });
   run = thisRun;
-  restartButton.hidden = true;
+  leaveQuestion.close();
   consoleArea.textContent = '';
   explainedText.textContent = '';
   explainedText.hidden = true;
@@ -220,6 +240,7 @@ async function start() {
   if (run !== thisRun) return;
   page.runs++;
   setState('running', 'Running.');
+  help.startHint();
   if (document.activeElement === document.body || document.activeElement === restartButton) {
     canvas.focus({ preventScroll: true });
   }
@@ -231,12 +252,29 @@ async function start() {
   }
 }
 
-// A key for the program, from the keyboard or the pad: true when a running
-// program takes it (a key beyond the 15 the buffer holds is lost, as on the PC).
+// A key for the program, from the keyboard, the pad, a gamepad or the
+// mouse: true when a running program takes it (a key beyond the 15 the
+// buffer holds is lost, as on the PC). While the question "Leave the walk?"
+// is open no key is the program's; while the help is shown, the first key
+// only closes it.
 function deliver(key) {
-  if (!run || page.state !== 'running') return false;
+  if (!run || page.state !== 'running' || leaveQuestion.open) return false;
+  if (help.takeKey()) return true;
   run.keys.push(key);
   return true;
+}
+
+// Home starts the walk again from the start, as "Start again" does: a new
+// run of the program (the program never sees the key). In a field that
+// takes Home itself (a list, a text box) it stays the field's.
+function listenToHome() {
+  window.addEventListener('keydown', (event) => {
+    if (event.key !== 'Home' || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
+    if (event.target instanceof Element && event.target.closest('input, select, textarea')) return;
+    if (leaveQuestion.open || help.shown) return;
+    event.preventDefault();
+    start();
+  });
 }
 
 // ------------------------------------------------------------ data files
@@ -283,7 +321,11 @@ async function useBuiltIn() {
 
 // ---------------------------------------------------------------- set-up
 
+const help = new Help({ overlay: $('help'), button: $('help-toggle'), hint: $('hint') });
+const leaveQuestion = new LeaveQuestion({ dialog: $('leave'), yes: $('leave-yes'), no: $('leave-no'),
+                                          leave: () => deliver(PadKeys.escape) });
 listenToKeyboard(deliver);
+listenToHome();
 listenToGamepads(deliver);
 setUpMouseTurn({ canvas, send: deliver, changed: (state) => { page.mouseTurn = state; } });
 
@@ -294,7 +336,8 @@ wholeButton.addEventListener('click', () => {
 });
 showWhole();
 
-setUpTouchPad({ pad: $('pad'), toggle: $('pad-toggle'), send: deliver });
+setUpTouchPad({ pad: $('pad'), toggle: $('pad-toggle'), send: deliver, askToLeave: () => leaveQuestion.ask() });
+setUpFullscreen({ button: $('fullscreen-toggle'), failed: (text) => notice([text]) });
 
 setUpFileChoice({
   input: $('file-input'),
@@ -311,6 +354,7 @@ const pictures = setUpPictures({
   openButton: $('choose-pictures'),
   section: $('pictures'),
   input: $('picture-input'),
+  pickButton: $('pick-pictures'),
   slotInput: $('slot-input'),
   slotList: $('picture-slots'),
   fit: $('picture-fit'),
@@ -329,18 +373,15 @@ page.pictures = pictures.state;
 
 restartButton.addEventListener('click', () => start());
 
-let savedTimer = 0;
 pictureButton.addEventListener('click', async () => {
   try {
     const picture = await screen.picture();
     if (picture) {
       saveFile(picture.name, picture.blob);
-      savedText.textContent = `Saved ${picture.name}`;
-      clearTimeout(savedTimer);
-      savedTimer = setTimeout(() => { savedText.textContent = ''; }, SavedNoticeMs);
+      savedLine.saved(picture.name);
     }
   } catch (error) {
-    notice([`The picture could not be saved: ${error.message || error}`]);
+    savedLine.failed('The picture', error);
   }
 });
 
@@ -348,11 +389,17 @@ pictureButton.addEventListener('click', async () => {
 // --keys-file replays it frame for frame, and pillars --play plays it at
 // its pace.
 walkButton.addEventListener('click', () => {
-  saveFile('pillars-walk.txt', new Blob([walkToSave()], { type: 'text/plain' }));
+  try {
+    saveFile('pillars-walk.txt', new Blob([walkToSave()], { type: 'text/plain' }));
+  } catch (error) {
+    savedLine.failed('The walk', error);
+  }
 });
 
+// The clip's own lines: why it was not made or shared, beside the picture.
 setUpClip({ saveButton: $('save-clip'), shareButton: $('share-clip'), screen, walk: walkToSave, files: dataFiles,
-            savedText, notice, changed: (state) => { page.clip = state; } });
+            savedText, notice: (lines) => savedLine.show(lines.join(' '), true, FailedMs),
+            changed: (state) => { page.clip = state; } });
 
 keepOffline((text) => notice([text]));
 

@@ -117,6 +117,7 @@ TerminalTraits TraitsFromEnvironment(const char* const* envp) {
     if (multiplexer) {
         traits.pixels.reset();
         traits.maybeKitty = false;
+        traits.multiplexer = value("TMUX") || term.starts_with("tmux") ? "tmux" : "screen";
     }
     return traits;
 }
@@ -202,9 +203,28 @@ std::string TerminalQueries(bool askPixelSize, bool askSixel, bool askKitty, boo
     return out;
 }
 
+namespace {
+
+// A mode in pixels asked for that the multiplexer in between does not pass.
+bool BlockedByMultiplexer(TerminalMode asked, const TerminalTraits& traits, const TerminalReplies& replies) {
+    if (!IsPixelMode(asked) || traits.multiplexer.empty()) return false;
+    return !(asked == TerminalMode::Sixel && replies.sixel);
+}
+
+}  // namespace
+
+std::string AskedModeRefused(std::optional<TerminalMode> asked, const TerminalTraits& traits,
+                             const TerminalReplies& replies) {
+    if (!asked || !BlockedByMultiplexer(*asked, traits, replies)) return {};
+    const char* what = *asked == TerminalMode::Sixel   ? "sixel"
+                       : *asked == TerminalMode::Kitty ? "kitty"
+                                                       : "iTerm2";
+    return traits.multiplexer + " passes no " + what + " pictures to the terminal it runs in";
+}
+
 TerminalMode ChooseTerminalMode(std::optional<TerminalMode> asked, const TerminalTraits& traits,
                                 const TerminalReplies& replies) {
-    if (asked) return *asked;
+    if (asked) return BlockedByMultiplexer(*asked, traits, replies) ? TerminalMode::Symbols : *asked;
     if (replies.implausible) return TerminalMode::Symbols;
     // Without answers the environment's word is all there is.
     if (replies.kitty || (traits.pixels == TerminalMode::Kitty && !replies.attributes)) return TerminalMode::Kitty;

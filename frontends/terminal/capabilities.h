@@ -45,6 +45,9 @@ struct TerminalTraits {
     std::optional<TerminalMode> pixels;  // the pixel protocol the terminal is known for
     bool maybeKitty = false;             // worth asking whether it speaks the kitty protocol
     ColourDepth colours = ColourDepth::Direct;
+    // Inside a multiplexer ("tmux", "screen"), which passes no pictures from
+    // outside; empty elsewhere.
+    std::string multiplexer;
 };
 
 // envp: NAME=value strings, ending with a null pointer.
@@ -85,9 +88,16 @@ std::string TerminalQueries(bool askPixelSize, bool askSixel, bool askKitty, boo
 // The mode to draw in: the one asked for, else the best the terminal
 // confirms (kitty, then iTerm2, then sixel), else the symbols. A terminal
 // that answered nothing is taken at the environment's word; one whose sizes
-// are past belief gets symbols.
+// are past belief gets symbols. A mode in pixels asked for inside a
+// multiplexer gives the symbols too, unless it is sixel and the multiplexer
+// lists sixels of its own (AskedModeRefused says why).
 TerminalMode ChooseTerminalMode(std::optional<TerminalMode> asked, const TerminalTraits& traits,
                                 const TerminalReplies& replies);
+
+// Why the mode asked for is not the one ChooseTerminalMode chose: "tmux
+// passes no sixel pictures to the terminal it runs in"; empty when it is.
+std::string AskedModeRefused(std::optional<TerminalMode> asked, const TerminalTraits& traits,
+                             const TerminalReplies& replies);
 
 // The terminal's size in cells (80x24 where the kernel knows none; at most
 // MaxTerminalCells each way), and of a cell in pixels: as the kernel has

@@ -12,19 +12,23 @@
 #include <cstring>
 
 #include "frontends/clip.h"
+#include "frontends/guidance.h"
 #include "frontends/save_result.h"
 #include "frontends/screenshot.h"
 #include "frontends/terminal/paint_support.h"
 #include "frontends/terminal/tty.h"
+#include "walks/key_tokens.h"
 
 namespace frontends::terminal {
 
 namespace {
 
-// How long the status row tells of a screenshot or a clip saved.
-constexpr std::chrono::milliseconds StatusNoteTime{2000};
-
 constexpr std::string_view RecordingNote = "Recording clip";
+
+// The colours of F1's keys over the picture, in the 16 colours every
+// terminal has: light grey on black, the keys in bold yellow.
+constexpr std::string_view HelpWords = "\x1b[0;37;40m";
+constexpr std::string_view HelpKeys = "\x1b[0;1;33;40m";
 
 }  // namespace
 
@@ -150,6 +154,12 @@ void TerminalHost::Enter() {
     OpenFrameOutput();
     Write(EnterSequence);
     if (!painter_) ChoosePainter();
+    if (hintAsked_) {
+        // It goes up with the first frame, its status row written whole.
+        hintAsked_ = false;
+        status_ = KeyHint();
+        statusUntil_ = std::chrono::steady_clock::now() + KeyHintTime;
+    }
 }
 
 // Asks the terminal what it can show (unless the mode asked for needs no
@@ -178,9 +188,24 @@ void TerminalHost::ChoosePainter() {
                : replies.directColour ? ColourDepth::Direct
                                       : traits.colours;
     TerminalMode mode = ChooseTerminalMode(asked, traits, replies);
+    NoteRefusedMode(AskedModeRefused(asked, traits, replies));
     painter_ = MakeTerminalPainter(mode, colours_, replies);
     if (!painter_) painter_ = MakeTerminalPainter(TerminalMode::Symbols, colours_, replies);
     if (!painter_) painter_ = MakeTerminalPainter(TerminalMode::HalfBlocks, colours_, replies);
+}
+
+// The mode asked for cannot be had (a mode in pixels inside tmux): a line
+// for when the terminal is given back, and the status row says it at once.
+void TerminalHost::NoteRefusedMode(const std::string& refused) {
+    if (refused.empty() || !options_.mode) return;
+    const std::string mode = TerminalModeName(*options_.mode);
+    heldMessages_ += "pillars: PILLARS_TERMINAL=" + mode + ": " + refused + "; drawing in symbols instead\n";
+    std::string note = refused + "; symbols instead";
+    note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
+    if (hintAsked_) note += ". F1 help";
+    hintAsked_ = false;
+    status_ = note;
+    statusUntil_ = std::chrono::steady_clock::now() + KeyHintTime;
 }
 
 // The terminal's size changed. A mode in pixels asks a terminal that
@@ -214,6 +239,7 @@ void TerminalHost::Resized(const pc::Screen& screen) {
             }
         }
     }
+    if (helpShown_) ShowHelp();
     Draw(screen);
 }
 
@@ -314,7 +340,8 @@ TerminalGeometry TerminalHost::Measure() const {
 // was sent, and a terminal that takes the frames as they come gets each.
 void TerminalHost::Draw(const pc::Screen& screen) {
     std::memcpy(dac_, screen.dac, sizeof dac_);
-    if (!painter_) return;
+    // Under F1's keys the frames wait: the newest is drawn whole once they go.
+    if (!painter_ || helpShown_) return;
     if (Sending()) {
         keptPixels_.assign(screen.pixels, screen.pixels + pc::ScreenWidth * pc::ScreenHeight);
         std::memcpy(keptDac_, screen.dac, sizeof keptDac_);
@@ -405,29 +432,120 @@ std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, Playing
     }
 }
 
-// F2, F11 and F12 are the front end's keys, F12 saving the frame on screen
-// and F11 starting and stopping a clip: the status row tells what they did,
-// and the line that says where the picture went is told once the terminal
-// is given back. F2 shows the window's map, and there is none here: it
-// does nothing.
+// F12, F11, F2 and F1 are the front end's keys: F12 saves the frame on
+// screen and F11 starts and stops a clip (the status row tells what they
+// did, and the line that says where the picture went is told once the
+// terminal is given back); F2 shows the window's map, and there is none
+// here: the status row says where it is; F1 shows the keys.
 void TerminalHost::FrontEndCommand(FrontEndKey key, const pc::Screen& screen) {
-    auto later = std::chrono::steady_clock::now() + StatusNoteTime;
-    if (key == FrontEndKey::Screenshot) {
-        const SaveResult saved = TakeScreenshot(screen);
-        heldMessages_ += SavedMessage(saved);
-        ShowStatus(SavedNote(saved), later);
-    } else if (key == FrontEndKey::Clip) {
-        if (clip_.Recording()) {
-            const SaveResult saved = clip_.Stop();
-            heldMessages_ += SavedMessage(saved);
-            ShowStatus(SavedNote(saved), later);
-        } else if (screen.graphics) {
-            clip_.Start(screen);
-            ShowStatus(std::string(RecordingNote), std::nullopt);
-        }
+    switch (key) {
+        case FrontEndKey::Screenshot:
+            SaveScreenshot(screen);
+            break;
+        case FrontEndKey::Clip:
+            ToggleClip(screen);
+            break;
+        case FrontEndKey::Map:
+            ShowStatus(NoMapHere(), std::chrono::steady_clock::now() + NoteTime);
+            break;
+        case FrontEndKey::Help:
+            if (screen.graphics) ShowHelp();
+            break;
+        case FrontEndKey::Restart:
+            break;  // the host's caller starts the walk again
     }
     // In text mode there is no picture to wait for: the line goes out now.
     WriteHeldMessages();
+}
+
+void TerminalHost::SaveScreenshot(const pc::Screen& screen) {
+    const SaveResult saved = TakeScreenshot(screen);
+    heldMessages_ += SavedMessage(saved);
+    ShowStatus(SavedNote(saved, HomeFolder()), std::chrono::steady_clock::now() + SavedNoteTime(saved));
+}
+
+void TerminalHost::ToggleClip(const pc::Screen& screen) {
+    if (clip_.Recording()) {
+        const SaveResult saved = clip_.Stop();
+        heldMessages_ += SavedMessage(saved);
+        ShowStatus(SavedNote(saved, HomeFolder()), std::chrono::steady_clock::now() + SavedNoteTime(saved));
+    } else if (screen.graphics) {
+        clip_.Start(screen);
+        ShowStatus(std::string(RecordingNote), std::nullopt);
+    }
+}
+
+// F1's keys over the picture: in the middle of the picture's rows, in plain
+// colours after the frame being sent (sixel and iTerm2 pictures give way
+// to the words where they are written). Kitty, which keeps its images over
+// the text, has its picture taken away first. The frame is drawn whole
+// again once they go.
+void TerminalHost::ShowHelp() {
+    helpShown_ = true;
+    if (!showing_ || ending_) return;
+    kept_ = false;
+    std::string bytes;
+    const std::optional<TerminalMode> mode = Mode();
+    if (mode && *mode == TerminalMode::Kitty) bytes += "\x1b_Ga=d,d=A,q=2\x1b\\\x1b[0;40m\x1b[2J";
+    const TerminalGeometry geometry = Measure();
+    bytes += HelpBytes(geometry);
+    bytes += StatusBytes(geometry);
+    statusGeometry_ = geometry;
+    drawn_ = false;
+    pending_ += bytes;
+    Send();
+}
+
+void TerminalHost::HideHelp(const pc::Screen& screen) {
+    helpShown_ = false;
+    drawn_ = false;
+    if (screen.graphics && showing_) Draw(screen);
+}
+
+// The keys as lines in a box in the middle of the picture's rows, cut to
+// the terminal's size.
+std::string TerminalHost::HelpBytes(const TerminalGeometry& geometry) const {
+    const TerminalGeometry area = PictureArea(geometry);
+    const std::vector<KeyHelp> keys = KeyList(FrontEnd::Terminal);
+    std::size_t keysWidth = 0, whatWidth = 4;
+    for (const KeyHelp& key : keys) {
+        keysWidth = std::max(keysWidth, key.keys.size());
+        whatWidth = std::max(whatWidth, key.what.size());
+    }
+    const int width = std::min<int>(static_cast<int>(keysWidth + whatWidth + 6), area.cols);
+    // A blank line, the title, the keys and a blank line.
+    const int lines = std::min<int>(static_cast<int>(keys.size()) + 3, area.rows);
+    if (width <= 0 || lines <= 0) return {};
+    const int left = (area.cols - width) / 2, top = (area.rows - lines) / 2;
+    // Two blanks, the keys in a column of their own, then what they do.
+    auto row = [&](int line, std::string_view keysText, std::string_view whatText) {
+        std::string first = "  " + std::string(keysText), second(whatText);
+        first.resize(keysWidth + 4, ' ');
+        second.resize(whatWidth + 2, ' ');
+        const std::size_t cut = static_cast<std::size_t>(width);
+        std::string out;
+        MoveTo(out, top + line, left);
+        out += HelpKeys;
+        out.append(first, 0, std::min(first.size(), cut));
+        if (first.size() < cut) {
+            out += HelpWords;
+            out.append(second, 0, cut - first.size());
+        }
+        return out;
+    };
+    std::string out = "\x1b" "7";
+    out += row(0, "", "");
+    out += row(1, "Keys", "");
+    for (int i = 0; i + 3 < lines && i < static_cast<int>(keys.size()); ++i)
+        out += row(i + 2, keys[i].keys, keys[i].what);
+    if (lines > 2) out += row(lines - 1, "", "");
+    out += "\x1b[0m\x1b" "8";
+    return out;
+}
+
+void TerminalHost::PcReset() {
+    helpShown_ = false;
+    ShowStatus(StartedAgain(), std::chrono::steady_clock::now() + NoteTime);
 }
 
 // The bytes that write the status row anew for a terminal of geometry:
@@ -471,16 +589,26 @@ std::optional<int> TerminalHost::StatusWaitMs() {
 }
 
 // A key for the program: the front end's own keys are handled on the way.
+// While F1's keys are shown the next key only hides them (the front end's
+// own do their work too; Ctrl-C still ends the program).
 std::optional<pc::KeyPress> TerminalHost::ReadKeyboardOrWalk(const pc::Screen& screen, PlayingWalk& walk,
                                                              bool& due) {
     std::optional<pc::KeyPress> key;
     while (auto stroke = ReadKey(screen.graphics ? &screen : nullptr, walk, due)) {
-        if (auto* command = std::get_if<FrontEndKey>(&*stroke)) {
+        auto* command = std::get_if<FrontEndKey>(&*stroke);
+        auto* press = std::get_if<pc::KeyPress>(&*stroke);
+        const bool interrupt = press && press->count == 1 && press->codes[0] == 3;
+        if (helpShown_) {
+            HideHelp(screen);
+            if (!interrupt && (press || *command == FrontEndKey::Help)) continue;
+        }
+        if (command && *command == FrontEndKey::Restart) return walks::RestartPress;
+        if (command) {
             FrontEndCommand(*command, screen);
             continue;
         }
         // W A S D (or the settings' letters) are the arrows.
-        key = keys_.Mapped(std::get<pc::KeyPress>(*stroke));
+        key = keys_.Mapped(*press);
         break;
     }
     return key;

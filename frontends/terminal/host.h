@@ -51,12 +51,18 @@ TerminalOptions TerminalOptionsFromEnvironment();
 // unless the options name a mode that needs no answers.
 //
 // A walk played through it (WalkHost) waits as the keyboard does, and its
-// notes are held back like the program's lines. F12 and F2 are the front
-// end's keys, never the program's; F2 shows the window's map, and there is
-// none in the terminal. F11 starts and stops a clip of the frames shown.
-// What they did shows for a while on the status row (the terminal's last,
+// notes are held back like the program's lines. F12, F11, F2, F1 and Home
+// are the front end's keys, never the program's. F11 starts and stops a
+// clip of the frames shown; F2 shows the window's map, and there is none in
+// the terminal: the status row says where it is. What they did shows for a
+// while on the status row (the terminal's last,
 // frontends/terminal/placement.h), besides the lines told once the
-// terminal is given back.
+// terminal is given back. F1 shows the keys over the picture until the next
+// key, which only hides them; Home starts the walk again
+// (walks::RestartPress).
+//
+// A mode in pixels asked for inside tmux or screen, which pass none, gives
+// the symbols, and a line and the status row say why.
 class TerminalHost : public KeyboardHost {
 public:
     explicit TerminalHost(TerminalOptions options = {});
@@ -79,6 +85,12 @@ public:
 
     // The letters that stand for the arrows (W A S D unless set).
     void SetKeys(KeyBindings keys) { keys_ = std::move(keys); }
+    // The hint of the keys goes on the status row for a while once the
+    // picture is up.
+    void ShowKeyHintAtStart() { hintAsked_ = true; }
+    // The program starts again (Home): the status row says so.
+    void PcReset() override;
+    bool HelpShown() const { return helpShown_; }
 
     // The mode the frames are drawn in, once the first has been.
     std::optional<TerminalMode> Mode() const;
@@ -103,6 +115,12 @@ private:
     bool Write(std::string_view bytes);
     void WriteHeldMessages();
     void FrontEndCommand(FrontEndKey key, const pc::Screen& screen);
+    void SaveScreenshot(const pc::Screen& screen);
+    void ToggleClip(const pc::Screen& screen);
+    void ShowHelp();
+    void HideHelp(const pc::Screen& screen);
+    std::string HelpBytes(const TerminalGeometry& geometry) const;
+    void NoteRefusedMode(const std::string& refused);
     void ShowStatus(std::string text, std::optional<std::chrono::steady_clock::time_point> until);
     std::string StatusBytes(const TerminalGeometry& geometry) const;
     std::optional<int> StatusWaitMs();
@@ -139,6 +157,8 @@ private:
     std::string status_;
     std::optional<std::chrono::steady_clock::time_point> statusUntil_;
     std::optional<TerminalGeometry> statusGeometry_;
+    bool hintAsked_ = false;        // the key hint goes on the status row with the picture
+    bool helpShown_ = false;        // F1's keys cover the picture; frames wait until they go
     KeyDecoder decoder_;
     std::chrono::steady_clock::time_point lastInput_{};  // when the terminal last sent a byte
     ClipRecorder clip_;

@@ -10,8 +10,9 @@ constexpr unsigned char Esc = 27;
 
 pc::KeyPress Extended(std::uint8_t scan) { return pc::KeyPress::Extended(scan); }
 
-// Function key n (1-12). F2, F11 and F12 are the front end's.
+// Function key n (1-12). F1, F2, F11 and F12 are the front end's.
 Keystroke FunctionKey(int n) {
+    if (n == 1) return FrontEndKey::Help;
     if (n == 2) return FrontEndKey::Map;
     if (n == 11) return FrontEndKey::Clip;
     if (n == 12) return FrontEndKey::Screenshot;
@@ -19,14 +20,14 @@ Keystroke FunctionKey(int n) {
 }
 
 // The cursor keys, Home, End and keypad 5 end both ESC [ and ESC O
-// sequences with the same letter.
+// sequences with the same letter. Home is the front end's.
 std::optional<Keystroke> CursorKey(char final) {
     switch (final) {
         case 'A': return Extended(72);
         case 'B': return Extended(80);
         case 'C': return Extended(77);
         case 'D': return Extended(75);
-        case 'H': return Extended(71);
+        case 'H': return FrontEndKey::Restart;
         case 'F': return Extended(79);
         case 'E': return Extended(76);  // keypad 5
         default: return std::nullopt;
@@ -45,7 +46,7 @@ std::optional<int> LeadingNumber(std::string_view params) {
 // The key of ESC [ n ~.
 std::optional<Keystroke> VtKey(int n) {
     switch (n) {
-        case 1: case 7: return Extended(71);  // Home
+        case 1: case 7: return FrontEndKey::Restart;  // Home
         case 2: return Extended(82);          // Insert
         case 3: return Extended(83);          // Delete
         case 4: case 8: return Extended(79);  // End

@@ -21,8 +21,8 @@ inline constexpr int EscapeWaitMs = 50;
 
 // The front end's own keys: F12 saves the frame on screen; F11 starts and
 // stops a clip of the frames shown; F2 shows the window's map, and there is
-// none in the terminal.
-enum class FrontEndKey { Screenshot, Map, Clip };
+// none in the terminal; F1 shows the keys; Home starts the walk again.
+enum class FrontEndKey { Screenshot, Map, Clip, Help, Restart };
 
 // A key typed on the terminal: one for the program, or one for the front end.
 using Keystroke = std::variant<pc::KeyPress, FrontEndKey>;

@@ -4,13 +4,20 @@
 // to the frame's pixels under the cell, in 24-bit, 256 or 16 colours as the
 // terminal has them. With fewer colours the two colours are the terminal's
 // nearest, the difference carried on to the cells to the right and below,
-// so that the picture's colours stay right on average.
+// so that the picture's colours stay right on average; but a cell of one
+// flat colour (the background, the letterbox) is drawn alike wherever that
+// colour is, with nothing carried in or out: in the terminal's nearest
+// colour where that is close enough, else as the pair of colours and the
+// share of the cell whose mix comes closest with the least contrast, so
+// that a flat area shows one even texture instead of a dither.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "frontends/terminal/paint_support.h"
@@ -163,6 +170,11 @@ struct Nearest256 {
     }
 };
 
+// The largest difference of a channel.
+double MaxDifference(const double* a, const Rgb& b) {
+    return std::max({std::abs(a[0] - b.r), std::abs(a[1] - b.g), std::abs(a[2] - b.b)});
+}
+
 int Nearest16(const Rgb& c) {
     int best = 0, bestDistance = Distance(c, XtermColour(0));
     for (int n = 1; n < 16; ++n) {
@@ -251,6 +263,31 @@ struct Cell {
     int shape;  // -1: a blank in the background colour
     int fg, bg;
 };
+
+// How far from its colour a flat area may be drawn in one colour, in 8-bit
+// units a channel: the closeness the painter keeps over parts of the
+// picture (256 colours; the 16 are far apart).
+constexpr double FlatTolerance256 = 5, FlatTolerance16 = 10;
+
+// The shape that inks the lower eighths of a cell (1 to 7).
+int LowerEighths(int eighths) {
+    const ShapeTable& table = Shapes();
+    for (std::size_t i = 0; i < table.shapes.size(); ++i) {
+        const ShapeSum& sum = table.sums[i];
+        if (sum.lowerRows == eighths || (eighths == SampleRows / 2 && sum.quadrants == 12)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// All samples of a cell (s its upper left one, across the samples in a row)
+// are one colour.
+bool FlatSamples(const Rgb* s, std::size_t across) {
+    const Rgb first = *s;
+    for (int y = 0; y < SampleRows; ++y, s += across)
+        for (int x = 0; x < SampleCols; ++x)
+            if (!(s[x] == first)) return false;
+    return true;
+}
 
 class SymbolPainter : public TerminalPainter {
 public:
@@ -399,6 +436,12 @@ private:
             for (int c = 0; c < box_.cols; ++c) {
                 const std::size_t first = static_cast<std::size_t>(r) * SampleRows * across +
                                           static_cast<std::size_t>(c) * SampleCols;
+                // A flat cell takes no difference from its neighbours and
+                // gives none.
+                if (!errorRows.empty() && FlatSamples(&samples_[first], across)) {
+                    cells_[static_cast<std::size_t>(r) * box_.cols + c] = FlatCell(samples_[first]);
+                    continue;
+                }
                 CellSums sums;
                 SumCell(&samples_[first], across, sums);
                 SetCell(cells_[static_cast<std::size_t>(r) * box_.cols + c], table, BestShape(table, sums), sums.total,
@@ -463,6 +506,55 @@ private:
     int Nearest(const Rgb& c) const {
         static const Nearest256 nearest256;
         return colours_ == ColourDepth::Indexed256 ? nearest256(c) : Nearest16(c);
+    }
+
+    // How a flat colour is drawn in the terminal's colours, the same every
+    // time.
+    Cell FlatCell(const Rgb& c) {
+        const std::uint32_t key = static_cast<std::uint32_t>(c.r << 16 | c.g << 8 | c.b);
+        if (auto known = flatCells_.find(key); known != flatCells_.end()) return known->second;
+        Cell cell = ChooseFlatCell(c);
+        flatCells_.emplace(key, cell);
+        return cell;
+    }
+
+    // The terminal's nearest colour where it is within the tolerance; else
+    // of the mixes of two of the colours nearest to it, the lower eighths of
+    // the cell in one and the rest in the other, the one with the least
+    // contrast among those within it (or the closest, where none is).
+    Cell ChooseFlatCell(const Rgb& c) const {
+        const int solid = Nearest(c);
+        const double want[3] = {double(c.r), double(c.g), double(c.b)};
+        const double tolerance = colours_ == ColourDepth::Indexed256 ? FlatTolerance256 : FlatTolerance16;
+        if (MaxDifference(want, XtermColour(solid)) <= tolerance) return Cell{-1, 0, solid};
+        std::vector<std::pair<int, int>> near;  // distance, colour
+        for (int n = colours_ == ColourDepth::Indexed256 ? 16 : 0; n < (colours_ == ColourDepth::Indexed256 ? 256 : 16);
+             ++n)
+            near.emplace_back(Distance(c, XtermColour(n)), n);
+        std::sort(near.begin(), near.end());
+        near.resize(std::min<std::size_t>(near.size(), 32));
+        Cell best{-1, 0, solid};
+        double bestError = MaxDifference(want, XtermColour(solid)), bestContrast = 0;
+        for (const auto& [da, a] : near)
+            for (const auto& [db, b] : near) {
+                if (a == b) continue;
+                const Rgb ca = XtermColour(a), cb = XtermColour(b);
+                for (int k = 1; k < SampleRows; ++k) {
+                    const double s = k / double(SampleRows);
+                    const double mix[3] = {s * ca.r + (1 - s) * cb.r, s * ca.g + (1 - s) * cb.g, s * ca.b + (1 - s) * cb.b};
+                    const double error = MaxDifference(mix, c);
+                    const double contrast = std::sqrt(s * (1 - s) * Distance(ca, cb));
+                    const bool within = error <= tolerance, bestWithin = bestError <= tolerance;
+                    const bool better = within ? (!bestWithin || contrast < bestContrast ||
+                                                  (contrast == bestContrast && error < bestError))
+                                               : (!bestWithin && error < bestError);
+                    if (!better) continue;
+                    best = Cell{LowerEighths(k), a, b};
+                    bestError = error;
+                    bestContrast = contrast;
+                }
+            }
+        return best;
     }
 
     // The SGR parameters that set a colour: 38 or 48 (foreground or
@@ -553,19 +645,26 @@ private:
         }
     }
 
-    // The letterbox is colour 0 in the terminal's nearest: blanks in it.
+    // The letterbox is colour 0, drawn as the picture draws a flat area
+    // of it: blanks in 24-bit colour, the flat colour's cell in fewer.
     void MakeLetterbox() {
         Rgb border{static_cast<int>(border_ >> 16), static_cast<int>((border_ >> 8) & 0xFF),
                    static_cast<int>(border_ & 0xFF)};
+        const Cell cell = colours_ == ColourDepth::Direct ? Cell{-1, 0, static_cast<int>(border_)} : FlatCell(border);
         letterboxAttributes_ = "\x1b[";
-        AppendColour(letterboxAttributes_, 48, colours_ == ColourDepth::Direct ? static_cast<int>(border_) : Nearest(border));
+        if (cell.shape >= 0) {
+            AppendColour(letterboxAttributes_, 38, cell.fg);
+            letterboxAttributes_ += ';';
+        }
+        AppendColour(letterboxAttributes_, 48, cell.bg);
         letterboxAttributes_ += 'm';
+        letterboxGlyph_ = cell.shape < 0 ? " " : Shapes().shapes[static_cast<std::size_t>(cell.shape)].glyph;
     }
 
     void Letterbox(std::string& out, int cells) {
         out += PlainAttributes;
         out += letterboxAttributes_;
-        out.append(static_cast<std::size_t>(cells), ' ');
+        for (int i = 0; i < cells; ++i) out += letterboxGlyph_;
         out += PlainAttributes;
     }
 
@@ -576,7 +675,8 @@ private:
     std::uint32_t border_ = 0;
     std::vector<std::string> rows_;
     std::string row_;
-    std::string letterboxAttributes_;
+    std::string letterboxAttributes_, letterboxGlyph_;
+    std::unordered_map<std::uint32_t, Cell> flatCells_;  // how each flat colour is drawn
     Spans xs_, ys_;               // the pixels under each column and row of samples
     std::vector<Rgb> samples_;    // row by row
     std::vector<int> line_, sums_;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "frontends/guidance.h"
 #include "frontends/save_result.h"
 #include "frontends/screenshot.h"
+#include "walks/key_tokens.h"
 
 namespace frontends::window {
 
@@ -33,6 +35,9 @@ void WindowHost::OpenWindow() {
     window_.Open(settings_, map_.Shown());
     if (settings_.fullScreen) SetFullScreen(true);
     input_.Start();
+    // The hint goes up with the window, the first frame a moment later.
+    if (hintAsked_) notes_.Show("hint", KeyHint(), Clock::now() + KeyHintTime);
+    hintAsked_ = false;
 }
 
 void WindowHost::CloseWindow() {
@@ -42,6 +47,7 @@ void WindowHost::CloseWindow() {
     // The textures go before the renderer that made them.
     map_.SetShown(false);
     notes_.DropTexture();
+    help_.DropTexture();
     window_.Close();
 }
 
@@ -70,6 +76,17 @@ void WindowHost::SetMapShown(bool shown) {
     Present();
 }
 
+void WindowHost::PcReset() {
+    map_.NewRun();
+    ShowNote("restart", StartedAgain(), NoteTime);
+}
+
+void WindowHost::SetHelpShown(bool shown) {
+    if (shown == help_.Shown()) return;
+    help_.SetShown(shown);
+    if (window_.IsOpen()) Present();
+}
+
 void WindowHost::SetFullScreen(bool on) {
     if (!window_.IsOpen()) return;
     window_.SetFullScreen(on, map_.Shown());
@@ -89,6 +106,7 @@ void WindowHost::Present() {
     const WindowLayout layout = window_.Layout(map_.Shown());
     window_.DrawPicture(layout.picture);
     if (map_.Shown()) map_.Draw(renderer, layout.map);
+    help_.Draw(renderer, layout.picture);
     notes_.Draw(renderer, layout.picture);
     window_.Present();
 }
@@ -183,10 +201,29 @@ std::optional<pc::KeyPress> WindowHost::Handle(const SDL_Event& event, const pc:
             break;
     }
     const bool pane = map_.Shown();
-    const WindowInput::Result result =
-        input_.Handle(event, settings_, [this, pane](int x, int y) { return window_.OnPicture(x, y, pane); });
-    Command(result.command, screen);
-    return result.key;
+    return Take(input_.Handle(event, settings_, [this, pane](int x, int y) { return window_.OnPicture(x, y, pane); }),
+                screen);
+}
+
+// What the input gave: a key for the program, Home's restart, or one of the
+// window's commands. While the keys are shown (F1) the next key only hides
+// them; a command of the window's own does its work too.
+std::optional<pc::KeyPress> WindowHost::Take(const WindowInput::Result& result, const pc::Screen& screen) {
+    if (help_.Shown() && (result.key || result.command != KeyAction::Nothing)) {
+        SetHelpShown(false);
+        input_.DropPending();
+        if (result.key || result.command == KeyAction::Help) return std::nullopt;
+    }
+    switch (result.command) {
+        case KeyAction::Help:
+            SetHelpShown(true);
+            return std::nullopt;
+        case KeyAction::Restart:
+            return walks::RestartPress;
+        default:
+            Command(result.command, screen);
+            return result.key;
+    }
 }
 
 // The user closed the window: Escape for the program, now and from now on.
@@ -208,6 +245,7 @@ void WindowHost::HandleTargetsReset(const pc::Screen& screen) {
     window_.TexturesLost();
     map_.TexturesLost();
     notes_.DropTexture();
+    help_.DropTexture();
     Show(screen);
 }
 
@@ -236,7 +274,7 @@ void WindowHost::Command(KeyAction::Kind command, const pc::Screen& screen) {
 void WindowHost::Screenshot(const pc::Screen& screen) {
     const SaveResult saved = TakeScreenshot(screen);
     WriteMessages(SavedMessage(saved));
-    ShowNote("screenshot", SavedNote(saved));
+    ShowNote("screenshot", SavedNote(saved, HomeFolder()), SavedNoteTime(saved));
 }
 
 void WindowHost::ToggleClip(const pc::Screen& screen) {
@@ -256,7 +294,7 @@ void WindowHost::StopClip(bool onPicture) {
     const SaveResult saved = clip_.Stop();
     WriteMessages(SavedMessage(saved));
     DropNote("clip");
-    if (onPicture && window_.IsOpen()) ShowNote("clip", SavedNote(saved));
+    if (onPicture && window_.IsOpen()) ShowNote("clip", SavedNote(saved, HomeFolder()), SavedNoteTime(saved));
     SetTitle();
 }
 

@@ -15,6 +15,7 @@
 #include "frontends/clip.h"
 #include "frontends/keyboard_host.h"
 #include "frontends/settings.h"
+#include "frontends/window/help_panel.h"
 #include "frontends/window/input.h"
 #include "frontends/window/keys.h"
 #include "frontends/window/layout.h"
@@ -45,6 +46,10 @@ namespace frontends::window {
 // again saves it beside the screenshots; so does the window's closing, at
 // the program's end. While it records, the title starts with a red dot and
 // the picture carries the note "Recording clip".
+//
+// F1 shows the keys over the picture until the next key, which only hides
+// them. Home starts the walk again: WaitKeyOrWalk gives walks::RestartPress,
+// and the window stays open for the program's new run.
 class WindowHost : public KeyboardHost {
 public:
     explicit WindowHost(Settings settings = {}) : settings_(std::move(settings)) {}
@@ -56,6 +61,16 @@ public:
     void FramePresented(const pc::Screen& screen) override;
     std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) override;
     void WalkStopped() override { ShowTitle({}); }
+    // The program starts again (Home): the picture says so for a while,
+    // and the map waits for the new run's first frame.
+    void PcReset() override;
+
+    // The hint of the keys goes over the picture for a while once the
+    // window opens.
+    void ShowKeyHintAtStart() { hintAsked_ = true; }
+    // The keys over the picture, as F1 shows and hides them.
+    void SetHelpShown(bool shown);
+    bool HelpShown() const { return help_.Shown(); }
 
     // Starts a clip with the frame on screen, or saves the one being
     // recorded, as F11 does. Saving tells where it went on standard error
@@ -107,6 +122,7 @@ private:
     std::optional<pc::KeyPress> CloseAsked();
     void HandleWindowEvent(const SDL_WindowEvent& event);
     void HandleTargetsReset(const pc::Screen& screen);
+    std::optional<pc::KeyPress> Take(const WindowInput::Result& result, const pc::Screen& screen);
     void Command(KeyAction::Kind command, const pc::Screen& screen);
     void Screenshot(const pc::Screen& screen);
     void StopClip(bool onPicture);
@@ -116,6 +132,8 @@ private:
     Settings settings_;
     PictureWindow window_;
     NoteOverlay notes_;
+    HelpPanel help_;                          // F1's
+    bool hintAsked_ = false;                  // the key hint goes up with the window
     MapPane map_;
     WindowInput input_;
     ClipRecorder clip_;                       // F11's

@@ -49,6 +49,9 @@ public:
     Result Handle(const SDL_Event& event, const Settings& settings, const OnPicture& onPicture);
     // The next key an earlier event gave, if any.
     std::optional<pc::KeyPress> TakePending();
+    // The keys earlier events gave are not wanted (a key that hid F1's
+    // keys gives nothing).
+    void DropPending() { pending_.clear(); }
     // A held controller key whose repeat is due by now is the next key
     // given; true when one was.
     bool TakeDue(Clock::time_point now);

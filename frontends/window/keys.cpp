@@ -18,7 +18,6 @@ std::optional<std::uint8_t> ScanCode(SDL_Scancode key) {
         case SDL_SCANCODE_LEFT: return 75;
         case SDL_SCANCODE_RIGHT: return 77;
         case SDL_SCANCODE_DOWN: return 80;
-        case SDL_SCANCODE_HOME: return 71;
         case SDL_SCANCODE_PAGEUP: return 73;
         case SDL_SCANCODE_END: return 79;
         case SDL_SCANCODE_PAGEDOWN: return 81;
@@ -26,7 +25,8 @@ std::optional<std::uint8_t> ScanCode(SDL_Scancode key) {
         case SDL_SCANCODE_DELETE: return 83;
         default: break;
     }
-    if (key >= SDL_SCANCODE_F1 && key <= SDL_SCANCODE_F10) return static_cast<std::uint8_t>(59 + (key - SDL_SCANCODE_F1));
+    // F1 is the window's (the keys); F2 too (the map).
+    if (key >= SDL_SCANCODE_F3 && key <= SDL_SCANCODE_F10) return static_cast<std::uint8_t>(59 + (key - SDL_SCANCODE_F1));
     return std::nullopt;
 }
 
@@ -63,6 +63,9 @@ KeyAction KeyFromKeyDown(const SDL_Keysym& keysym, const KeyBindings& bindings) 
     if (key == SDL_SCANCODE_F12) return KeyAction{KeyAction::Screenshot, {}, true};
     if (key == SDL_SCANCODE_F2) return KeyAction{KeyAction::ToggleMap, {}, true};
     if (key == SDL_SCANCODE_F11) return KeyAction{KeyAction::Clip, {}, true};
+    if (key == SDL_SCANCODE_F1) return KeyAction{KeyAction::Help, {}, true};
+    // The cursor block's Home; the keypad's 7 stays the program's.
+    if (key == SDL_SCANCODE_HOME) return KeyAction{KeyAction::Restart, {}, true};
     if (auto scan = ScanCode(key)) return Extended(*scan);
     if (key >= SDL_SCANCODE_KP_1 && key <= SDL_SCANCODE_KP_0) {
         const int digit = key == SDL_SCANCODE_KP_0 ? 0 : 1 + (key - SDL_SCANCODE_KP_1);

@@ -21,6 +21,8 @@ struct KeyAction {
         Screenshot,        // the window's own key (F12): saves the frame on screen
         ToggleMap,         // the window's own key (F2): shows or hides the map pane
         Clip,              // the window's own key (F11): starts or stops a clip
+        Help,              // the window's own key (F1): shows or hides the keys
+        Restart,           // the window's own key (Home): starts the walk again
     };
     Kind kind = Nothing;
     pc::KeyPress key{};

@@ -67,8 +67,8 @@ WindowLayout LayOutWindow(int areaWidth, int areaHeight, bool mapPane, PictureSc
 int StartScale(int usableWidth, int usableHeight);
 
 // The picture's part of the window (window units) as it opens: the size
-// asked for (--window, the window without the map pane), else 640x480 at
-// the scale asked for or, smooth, StartScale's.
+// asked for (--window; a map pane shown at start goes beside it), else
+// 640x480 at the scale asked for or, smooth, StartScale's.
 Size StartPictureArea(std::optional<Size> asked, PictureScale scale, std::optional<Size> usable);
 
 // The window's size (window units) when it is neither full screen nor

@@ -36,7 +36,7 @@ map::MapPicture MapForPane(const map::MapGeometry& map, const map::MapStyle& sty
 void MapPane::SetShown(bool shown) {
     shown_ = shown;
     if (shown) {
-        Take();
+        if (framePresented_) Take();
         return;
     }
     map_.reset();
@@ -44,7 +44,15 @@ void MapPane::SetShown(bool shown) {
 }
 
 void MapPane::FramePresented() {
+    framePresented_ = true;
     if (shown_) Take();
+}
+
+void MapPane::NewRun() {
+    framePresented_ = false;
+    style_.reset();
+    map_.reset();
+    DropTexture();
 }
 
 void MapPane::Take() {

@@ -26,10 +26,15 @@ public:
 
     bool Shown() const { return shown_; }
     // Shows the pane with the map of the frame the program's tables hold
-    // now, or hides it and lets the map and its picture go.
+    // now (once the program has presented one: before that its tables hold
+    // no level, and the pane stays empty), or hides it and lets the map and
+    // its picture go.
     void SetShown(bool shown);
     // The program's tables hold a new frame: a shown pane takes its map.
     void FramePresented();
+    // The program starts again: its first frame is awaited as at the start,
+    // and the map's colours are taken anew from the palette it reads.
+    void NewRun();
     // Shown, with its map not drawn yet.
     bool Stale() const { return shown_ && !drawn_; }
     // Draws the map in the pane's place, with renderer (its picture made
@@ -46,7 +51,10 @@ private:
     void DropTexture();
 
     bool shown_ = false;
-    std::optional<map::MapStyle> style_;      // made once, at the first map
+    bool framePresented_ = false;             // in this run of the program
+    // Made at the first map of a run, once the program has read the palette
+    // that the textures' colours come from.
+    std::optional<map::MapStyle> style_;
     std::optional<map::MapGeometry> map_;     // of the frame on screen, while the pane is shown
     bool drawn_ = false;                      // texture_ shows map_
     SDL_Texture* texture_ = nullptr;

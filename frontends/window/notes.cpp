@@ -51,6 +51,28 @@ namespace {
 // A note's line, in pixels, for letters of the given size.
 int LineHeight(double size) { return static_cast<int>(size * 1.6); }
 
+// About how wide a letter is, for letters of the given size (a little more
+// than the font's mean, so that the box holds the words).
+double LetterWidth(double size) { return size * 0.54; }
+
+// A note in lines of at most `width` letters, broken after a blank or a
+// slash where there is one (a long folder's name), else where it must be.
+std::vector<std::string> Wrapped(const std::string& text, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string rest = text;
+    width = std::max<std::size_t>(width, 8);
+    while (rest.size() > width) {
+        std::size_t cut = rest.find_last_of(" /", width - 1);
+        cut = cut == std::string::npos || cut < width / 3 ? width : cut + 1;
+        std::string line = rest.substr(0, cut);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        lines.push_back(line);
+        rest.erase(0, cut);
+    }
+    lines.push_back(rest);
+    return lines;
+}
+
 // The dark box the notes are written in.
 drawing::Shape Box(int width, int height) {
     drawing::Shape box;
@@ -86,13 +108,18 @@ void AddLine(drawing::Picture& picture, const std::string& text, bool redDot, do
 
 }  // namespace
 
-// The notes, one a line, in a dark box at the picture's bottom left.
+// The notes, one a line (a long one on more), in a dark box at the
+// picture's bottom left: the letters smaller in a small picture, so that a
+// note takes as few lines as it can.
 void NoteOverlay::Draw(SDL_Renderer* renderer, const Rect& place) {
     const std::string text = Text();
     if (text.empty() || place.w <= 0) return;
-    const double size = std::clamp(place.h / 28.0, 11.0, 28.0);
-    if (TextureStale(text, size) && !MakeTexture(renderer, text, size, place.w)) return;
+    double size = std::clamp(place.h / 28.0, 11.0, 28.0);
+    const double fits = place.w / (LetterWidth(1) * static_cast<double>(Longest()) + 2.7);
+    size = std::max(std::min(size, fits), std::min(size, 11.0));
     const int margin = static_cast<int>(size * 0.6);
+    const int maxWidth = place.w - 2 * margin;
+    if (TextureStale(text, size, maxWidth) && !MakeTexture(renderer, text, size, maxWidth)) return;
     SDL_Rect target{place.x + margin, place.y + place.h - margin - height_, width_, height_};
     SDL_RenderCopy(renderer, texture_, nullptr, &target);
 }
@@ -113,8 +140,8 @@ std::string NoteOverlay::Text() const {
     return text;
 }
 
-bool NoteOverlay::TextureStale(const std::string& text, double size) const {
-    return !texture_ || text != shown_ || height_ != LineHeight(size) * int(order_.size());
+bool NoteOverlay::TextureStale(const std::string& text, double size, int maxWidth) const {
+    return !texture_ || text != shown_ || size != shownSize_ || maxWidth != shownWidth_;
 }
 
 // The longest note's length in characters, a red dot counted as two.
@@ -125,17 +152,28 @@ std::size_t NoteOverlay::Longest() const {
     return longest;
 }
 
-// The notes' box with their lines, at most maxWidth pixels wide.
+// The notes' box with their lines, at most maxWidth pixels wide: a note
+// too long for it goes on over more lines.
 drawing::Picture NoteOverlay::AsPicture(double size, int maxWidth) const {
     const int lineHeight = LineHeight(size);
-    drawing::Picture picture;
-    picture.width = std::min(maxWidth, static_cast<int>(Longest() * size * 0.54 + size * 1.5));
-    picture.height = lineHeight * static_cast<int>(order_.size());
-    picture.shapes.push_back(Box(picture.width, picture.height));
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-        const Note& note = notes_.at(order_[i]);
-        AddLine(picture, note.text, note.redDot, lineHeight * (i + 1.0) - size * 0.45, size);
+    const auto letters = static_cast<std::size_t>(std::max(1.0, (maxWidth - size * 1.5) / LetterWidth(size)));
+    std::vector<std::pair<std::string, bool>> lines;  // the words, and a red dot before them
+    std::size_t longest = 0;
+    for (const std::string& kind : order_) {
+        const Note& note = notes_.at(kind);
+        bool first = true;
+        for (const std::string& line : Wrapped(note.text, letters - (note.redDot ? 2 : 0))) {
+            lines.emplace_back(line, note.redDot && first);
+            longest = std::max(longest, line.size() + (note.redDot ? 2 : 0));
+            first = false;
+        }
     }
+    drawing::Picture picture;
+    picture.width = std::min(maxWidth, static_cast<int>(static_cast<double>(longest) * LetterWidth(size) + size * 1.5));
+    picture.height = lineHeight * static_cast<int>(lines.size());
+    picture.shapes.push_back(Box(picture.width, picture.height));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        AddLine(picture, lines[i].first, lines[i].second, lineHeight * (i + 1.0) - size * 0.45, size);
     return picture;
 }
 
@@ -151,6 +189,8 @@ bool NoteOverlay::MakeTexture(SDL_Renderer* renderer, const std::string& text, d
     if (!texture_) return false;
     SDL_UpdateTexture(texture_, nullptr, rgb.data(), picture.width * 3);
     shown_ = text;
+    shownSize_ = size;
+    shownWidth_ = maxWidth;
     width_ = picture.width;
     height_ = picture.height;
     return true;

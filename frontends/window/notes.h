@@ -1,7 +1,8 @@
 // The notes over the picture: short lines ("Recording clip", "Saved
-// pillars-0001.png") in a dark box at the picture's bottom left, one of
-// each kind (a later one replaces it), each for a while or until taken
-// away. Only the displayed copy carries them, never the screen.
+// pillars-0001.png in ~/Pictures") in a dark box at the picture's bottom
+// left, one of each kind (a later one replaces it), each for a while or
+// until taken away; one too long for the picture's width goes on over more
+// lines. Only the displayed copy carries them, never the screen.
 #pragma once
 
 #include <SDL.h>
@@ -55,7 +56,8 @@ private:
     };
 
     std::string Text() const;
-    bool TextureStale(const std::string& text, double size) const;  // it does not say text at size
+    // It does not say text at size in a box of at most maxWidth.
+    bool TextureStale(const std::string& text, double size, int maxWidth) const;
     std::size_t Longest() const;
     drawing::Picture AsPicture(double size, int maxWidth) const;
     bool MakeTexture(SDL_Renderer* renderer, const std::string& text, double size, int maxWidth);
@@ -64,6 +66,8 @@ private:
     std::vector<std::string> order_;          // the kinds, oldest first
     SDL_Texture* texture_ = nullptr;
     std::string shown_;                       // what texture_ says
+    double shownSize_ = 0;                    // in letters of this size
+    int shownWidth_ = 0;                      // in a box of at most this width
     int width_ = 0, height_ = 0;
 };
 

@@ -26,9 +26,9 @@ void PictureWindow::Open(const Settings& settings, bool pane) {
     SDL_Rect bounds;
     if (SDL_GetDisplayUsableBounds(0, &bounds) == 0) usable = Size{bounds.w, bounds.h};
     scale_ = settings.scale;
-    std::optional<Size> asked = settings.window;
-    if (asked) *asked = PictureAreaOf(*asked, pane);
-    pictureArea_ = StartPictureArea(asked, scale_, usable);
+    // The size asked for is the picture's part: a pane shown at start is
+    // added beside it, as F2 adds it, and F2 gives the part back.
+    pictureArea_ = StartPictureArea(settings.window, scale_, usable);
     const Size size = WindowedSize(pictureArea_, pane, usable);
     window_ = SDL_CreateWindow("pillars", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

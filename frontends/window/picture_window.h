@@ -28,8 +28,9 @@ public:
     PictureWindow(const PictureWindow&) = delete;
     PictureWindow& operator=(const PictureWindow&) = delete;
 
-    // Opens the window at the size the settings ask for (--window, the
-    // scale; else a size the desktop has room for). Throws
+    // Opens the window with the picture's part at the size the settings ask
+    // for (--window, the scale; else a size the desktop has room for) and
+    // the pane beside it when pane is true. Throws
     // std::runtime_error when SDL cannot open it or draw in it.
     void Open(const Settings& settings, bool pane);
     // Closes it if it is open. Textures of its renderer must be gone first.

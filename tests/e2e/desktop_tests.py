@@ -83,13 +83,39 @@ def run(args, timeout=20, **kwargs):
     return subprocess.run(args, timeout=timeout, **kwargs)
 
 
+# The settings the cases run with: the hint of the keys at start left out,
+# but for the cases that look at it (each with a folder of its own). Made
+# by main().
+SETTINGS = {"home": None}
+
+
+def settings_home(work, name, text):
+    """A folder for XDG_CONFIG_HOME whose pillars.conf holds text."""
+    home = os.path.join(work, name)
+    os.makedirs(os.path.join(home, "pillars"), exist_ok=True)
+    with open(os.path.join(home, "pillars", "pillars.conf"), "w") as f:
+        f.write(text)
+    return home
+
+
 def clean_env(**extra):
-    """The environment without any display or a chosen video driver."""
+    """The environment without any display or a chosen video driver, and
+    with the cases' settings rather than the user's."""
     env = dict(os.environ)
     for name in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_RENDER_DRIVER", "TMUX", "TMUX_PANE"):
         env.pop(name, None)
+    if SETTINGS["home"]:
+        env["XDG_CONFIG_HOME"] = SETTINGS["home"]
     env.update(extra)
     return env
+
+
+def under_home(path):
+    """A folder as the notes show it: the home folder as ~."""
+    home = os.environ.get("HOME", "").rstrip("/")
+    if len(home) > 1 and (path == home or path.startswith(home + "/")):
+        return "~" + path[len(home):]
+    return path
 
 
 def check_idle(pid, seconds=1.0):
@@ -479,16 +505,16 @@ def sizing_cases(ctx):
                 yield rest + ("alt+Return",)
 
         orders = [order for n in range(1, 5) for order in presses(n)]
-        # 1x fits the 1280-wide desktop beside the frame; with the pane too.
-        expected_size = {False: (640, 480), True: (1248, 480)}
 
-        def every_order():
-            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-sizing", display.env)
-            wait_for("the first frame", lambda: (window_geometry(win.wid, display.env) == (640, 480),
+        def check_orders(win, start_mapped, expected_size, shots_name):
+            """Every order from a start with the pane shown or not: the size
+            the state asks for each time, the picture filling its part."""
+            start = expected_size[start_mapped]
+            wait_for("the first frame", lambda: (window_geometry(win.wid, display.env) == start,
                                                  str(window_geometry(win.wid, display.env))), 8)
-            mapped = full = False
             problems = []
             for order in orders:
+                mapped, full = start_mapped, False
                 for key in order:
                     win.keys(key)
                     if key == "F2":
@@ -508,7 +534,7 @@ def sizing_cases(ctx):
                     problems.append(str(e))
                     continue
                 shot = window_pixels(win.wid, display.env)
-                name = "-".join(k.replace("alt+Return", "AltEnter") for k in order)
+                name = shots_name + "-".join(k.replace("alt+Return", "AltEnter") for k in order)
                 with open(os.path.join(shots, name + ".ppm"), "wb") as f:
                     f.write(b"P6 %d %d 255\n" % (shot[0], shot[1]) + shot[2])
                 w, h = want
@@ -525,16 +551,29 @@ def sizing_cases(ctx):
                 # Back to the start for the next order.
                 if full:
                     win.keys("alt+Return")
-                    full = False
-                if mapped:
+                if mapped != start_mapped:
                     win.keys("F2")
-                    mapped = False
                 time.sleep(0.4)
             win.keys("Escape")
             check(win.wait_exit() == 0, "exit code")
             check(not problems, "; ".join(problems[:4]) + (f" and {len(problems) - 4} more" if len(problems) > 4 else ""))
+
+        def every_order():
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-sizing", display.env)
+            # 1x fits the 1280-wide desktop beside the frame; with the pane too.
+            check_orders(win, False, {False: (640, 480), True: (1248, 480)}, "")
         ctx.case(f"window sizing: every order of F2 and Alt+Enter up to four presses ({len(orders)}) under openbox "
                  "ends at the state's size with the picture filling its part", every_order)
+
+        def every_order_from_the_map():
+            # --window and map = yes: the size asked for is the picture's
+            # part, the pane beside it; F2 gives the part back.
+            settings = settings_home(ctx.work, "settings-sizing", "hint = no\nmap = yes\n")
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-sizing-map", display.env,
+                            args=["--window", "800x600"], XDG_CONFIG_HOME=settings)
+            check_orders(win, True, {False: (800, 600), True: (1248, 600)}, "map-800x600-")
+        ctx.case(f"window sizing: --window 800x600 with the map shown at start, every order ({len(orders)}) ends at "
+                 "the state's size, the picture 800x600 beside the pane or alone", every_order_from_the_map)
 
         def maximised():
             win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-max", display.env)
@@ -970,16 +1009,17 @@ def terminal_cases(ctx):
             wait_for("the first picture", lambda: (len(os.listdir(pictures)) == 1, "no picture"), 5)
             time.sleep(0.5)
             # Only the note on the status row, the cursor and colours kept.
-            note = "\x1b7\x1b[50;1H\x1b[0m\x1b[2KSaved pillars-0001.png\x1b8"
+            saved = f"Saved pillars-0001.png in {under_home(pictures)}"
+            note = f"\x1b7\x1b[50;1H\x1b[0m\x1b[2K{saved}\x1b8"
             written = read_text(log) if os.path.exists(log) else ""
             check(written == note, f"pillars wrote {written[:200]!r} to the terminal after F12, not only the note")
             # The note on the last row as capture-pane has it; the picture as it was.
             plain = other.tmux("capture-pane", "-p", "-t", "t").stdout
             last = plain.rstrip("\n").split("\n")[-1]
-            check(last.startswith("Saved pillars-0001.png"), f"the last line is {last!r}")
+            check(last.startswith(saved[:160]), f"the last line is {last!r}")
             shown = other.cells()
             check(len(shown) == 50 and shown[:-1] == first, "the picture changed after F12")
-            check("".join(ch for ch, _, _ in shown[-1]).rstrip() == "Saved pillars-0001.png" and
+            check("".join(ch for ch, _, _ in shown[-1]).rstrip() == saved[:160] and
                   all(fg is None and bg is None for _, fg, bg in shown[-1]), "the note is not in plain colours")
             other.wait_cells("the note gone after two seconds", lambda rows: rows == first)
             other.bytes("1b", "4f", "44")  # Left
@@ -1366,6 +1406,15 @@ echo $? > "$3.rc.part" && mv "$3.rc.part" "$3.rc"
 exec sleep 600
 """
 
+# The same with the X display kept, as on a desktop: --terminal chooses the
+# terminal view there.
+XTERM_DESKTOP_SCRIPT = """#!/bin/sh
+cd "$1" || exit 1
+sh -c 'echo $$ > "$0.pid"; exec "$1" --terminal' "$3" "$2"
+echo $? > "$3.rc.part" && mv "$3.rc.part" "$3.rc"
+exec sleep 600
+"""
+
 
 def to_percent(pixels):
     """RGB bytes as sixel colours carry them: each channel in percent."""
@@ -1428,13 +1477,13 @@ def compare_placed(shot, frame, origin, scale):
 class XtermRun:
     """pillars in xterm with 256 sixel colour registers, on an X display."""
 
-    def __init__(self, ctx, display, name, geometry, font_size=8, env=None, plain=False):
+    def __init__(self, ctx, display, name, geometry, font_size=8, env=None, plain=False, script_text=XTERM_SCRIPT):
         """plain: xterm's own font and largest sixel image, as a person
         starting `xterm -ti vt340` gets them."""
         self.state = os.path.join(ctx.work, name)
-        script = os.path.join(ctx.work, "xterm.sh")
+        script = os.path.join(ctx.work, name + ".sh")
         with open(script, "w") as f:
-            f.write(XTERM_SCRIPT)
+            f.write(script_text)
         os.chmod(script, 0o755)
         self.env = dict(display.env)
         self.env.pop("PILLARS_TERMINAL", None)
@@ -1474,6 +1523,11 @@ class XtermRun:
         path = self.state + ".rc"
         wait_for("the end", lambda: (os.path.exists(path), "pillars did not end"), timeout)
         with open(path) as f:
+            return int(f.read().strip())
+
+    def pid(self):
+        wait_for("the process id", lambda: (os.path.exists(self.state + ".pid"), "no process id"), 10)
+        with open(self.state + ".pid") as f:
             return int(f.read().strip())
 
 
@@ -2280,6 +2334,297 @@ def level_cases(ctx):
     level_terminal_cases(ctx, frames)
 
 
+# ---- What the front ends tell a person: the hint, F1, Home, F2, the notes ----
+
+def save_ppm(path, shot):
+    width, height, pixels = shot
+    with open(path, "wb") as f:
+        f.write(b"P6 %d %d 255\n" % (width, height) + pixels)
+
+
+def over_frame(shot, frame, same, differs):
+    """The 640x480 window shows frame in the boxes of `same`, something else
+    somewhere in `differs` (x, y, w, h boxes)."""
+    if shot is None:
+        return False, "the window cannot be read"
+    width, height, pixels = shot
+    if (width, height) != (WIDTH, HEIGHT):
+        return False, f"the window is {width}x{height}"
+    for box in same:
+        if crop(pixels, width, *box) != crop(frame, WIDTH, *box):
+            return False, f"the picture at {box} is not the frame"
+    if crop(pixels, width, *differs) == crop(frame, WIDTH, *differs):
+        return False, f"nothing over the picture at {differs}"
+    return True, ""
+
+
+# Where a note goes (the picture's bottom left) and the rest of the picture.
+NOTE_BOX = (0, 400, WIDTH, HEIGHT - 400)
+ABOVE_NOTES = [(0, 0, WIDTH, 400)]
+
+
+def guidance_window_cases(ctx):
+    frames, border = ctx.frames, ctx.border
+    shots = os.path.join(ctx.work, "guidance")
+    os.makedirs(shots, exist_ok=True)
+    display = Xvfb(1024, 768)
+    try:
+        def hint():
+            settings = settings_home(ctx.work, "settings-hint", "")
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-hint", display.env, XDG_CONFIG_HOME=settings)
+            wait_for("the hint over the first frame",
+                     lambda: over_frame(window_pixels(win.wid, display.env), frames[0], ABOVE_NOTES, NOTE_BOX), 8)
+            shown = time.monotonic()
+            save_ppm(os.path.join(shots, "window-hint.ppm"), window_pixels(win.wid, display.env))
+            wait_for_window_view("the first frame, the hint gone", win.wid, display.env, frames[0], border, 1,
+                                 timeout=10)
+            took = time.monotonic() - shown
+            check(took >= 2.5, f"the hint went after {took:.1f} s")
+            win.keys("Escape")
+            check(win.wait_exit() == 0, "exit code")
+        ctx.case("window: the hint of the keys over the first frame for a few seconds (settings without hint = no)",
+                 hint)
+
+        def f1_keys():
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-f1", display.env)
+            wait_for_window_view("the first frame", win.wid, display.env, frames[0], border, 1)
+            edges = [(0, 0, WIDTH, 20), (0, HEIGHT - 20, WIDTH, 20), (0, 0, 20, HEIGHT), (WIDTH - 20, 0, 20, HEIGHT)]
+            middle = (200, 150, 240, 180)
+            win.keys("F1")
+            wait_for("the keys over the picture",
+                     lambda: over_frame(window_pixels(win.wid, display.env), frames[0], edges, middle), 5)
+            save_ppm(os.path.join(shots, "window-f1.ppm"), window_pixels(win.wid, display.env))
+            win.keys("Left")  # hides them, and is no key for the program
+            wait_for_window_view("the first frame again", win.wid, display.env, frames[0], border, 1)
+            win.keys("Left")
+            wait_for_window_view("after Left", win.wid, display.env, frames[1], border, 1)
+            win.keys("F1")
+            wait_for("the keys again", lambda: over_frame(window_pixels(win.wid, display.env), frames[1], edges,
+                                                          middle), 5)
+            win.keys("F1")
+            wait_for_window_view("F1 again hides them", win.wid, display.env, frames[1], border, 1)
+            win.keys("Escape")
+            check(win.wait_exit() == 0, "exit code")
+        ctx.case("window F1 shows the keys over the picture until a key, which only hides them", f1_keys)
+
+        def home_again():
+            walk = os.path.join(ctx.work, "window-home-walk.txt")
+            sums = os.path.join(ctx.work, "window-home.sums")
+            win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-home", display.env, args=["--record", walk],
+                            PILLARS_SUMS=sums)
+            wait_for_window_view("the first frame", win.wid, display.env, frames[0], border, 1)
+            win.keys("Left")
+            wait_for_window_view("after Left", win.wid, display.env, frames[1], border, 1)
+            win.keys("Home")
+            wait_for("the first frame again, and a note that says so",
+                     lambda: over_frame(window_pixels(win.wid, display.env), frames[0], ABOVE_NOTES, NOTE_BOX), 5)
+            save_ppm(os.path.join(shots, "window-home.ppm"), window_pixels(win.wid, display.env))
+            wait_for_window_view("the note gone", win.wid, display.env, frames[0], border, 1)
+            win.keys("Left")
+            wait_for_window_view("Left in the new run", win.wid, display.env, frames[1], border, 1)
+            win.keys("Escape")
+            check(win.wait_exit() == 0, "exit code")
+            check_recording(read_text(walk), WALK_HEADER + "left\nrestart\nleft\nesc\n", "the walk file")
+            lines = sum_lines(sums)
+            check(len(lines) == 5 and lines[2] == "restart" and lines[3].split()[0] == "2"
+                  and lines[3].split()[1] == lines[0].split()[1], f"the sums: {lines}")
+            check_same_sums(read_text(sums), snap_sums(ctx, walk, "window-home"), "started again")
+        ctx.case("window Home starts the walk again: the first frame, a note, the walk's restart and the sums' line; "
+                 "pillars-snap --keys-file gives the frames shown", home_again)
+
+        def save_notes():
+            pictures = os.path.join(ctx.work, "window-notes-pictures")
+            os.makedirs(pictures)
+            gone = os.path.join(ctx.work, "window-notes-gone")
+            for name, env in (("saved", {"XDG_PICTURES_DIR": pictures}),
+                              ("refused", {"XDG_PICTURES_DIR": gone, "HOME": gone})):
+                win = WindowRun(ctx.pillars, ctx.data, ctx.work, "window-notes-" + name, display.env, **env)
+                wait_for_window_view("the first frame", win.wid, display.env, frames[0], border, 1)
+                win.keys("F12")
+                wait_for("the note", lambda: over_frame(window_pixels(win.wid, display.env), frames[0], ABOVE_NOTES,
+                                                        NOTE_BOX), 5)
+                save_ppm(os.path.join(shots, f"window-note-{name}.ppm"), window_pixels(win.wid, display.env))
+                if name == "refused":
+                    # The reason stays longer than a saved one's two seconds.
+                    time.sleep(3)
+                    ok, why = over_frame(window_pixels(win.wid, display.env), frames[0], ABOVE_NOTES, NOTE_BOX)
+                    check(ok, "the reason went after 3 s: " + why)
+                win.keys("Escape")
+                check(win.wait_exit() == 0, "exit code")
+                said = win.stderr()
+                check(("screenshot saved as" if name == "saved" else "cannot save the screenshot") in said, said)
+        ctx.case("window F12's note over the picture, also for a picture that could not be saved", save_notes)
+    finally:
+        display.close()
+
+
+def guidance_terminal_cases(ctx):
+    shots = os.path.join(ctx.work, "guidance")
+    os.makedirs(shots, exist_ok=True)
+
+    def status_row(pane):
+        text = pane.tmux("capture-pane", "-p", "-t", "t").stdout.rstrip("\n").split("\n")
+        return text[-1].rstrip() if len(text) >= 50 else ""
+
+    def keep(pane, name):
+        with open(os.path.join(shots, name + ".txt"), "w") as f:
+            f.write(pane.capture())
+
+    def f1_keys():
+        sums = os.path.join(ctx.work, "term-f1.sums")
+        pane = TmuxRun(ctx, "term-f1", PILLARS_SUMS=sums)
+        try:
+            start = pane.wait_picture()
+            pane.bytes("1b", "4f", "50")  # ESC O P: F1
+            def listed():
+                plain = pane.tmux("capture-pane", "-p", "-t", "t").stdout
+                return "Keys" in plain and "start again from the start" in plain, "no keys listed"
+            wait_for("the keys over the picture", listed, 5)
+            keep(pane, "term-f1")
+            pane.keys("x")  # hides them, and is no key for the program
+            pane.wait_cells("the picture again", lambda rows: rows[:49] == start[:49])
+            time.sleep(0.3)
+            check(len(sum_lines(sums)) == 1, f"{len(sum_lines(sums))} frames: the key went to the program")
+            pane.keys("Escape")
+            check(pane.exit_code() == 0, "exit code")
+            pane.check_restored()
+        finally:
+            pane.close()
+    ctx.case("terminal F1 lists the keys over the picture until a key, which only hides them", f1_keys)
+
+    def home_again():
+        walk = os.path.join(ctx.work, "term-home-walk.txt")
+        sums = os.path.join(ctx.work, "term-home.sums")
+        pane = TmuxRun(ctx, "term-home", args=["--record", walk], PILLARS_SUMS=sums)
+        try:
+            start = pane.wait_picture()
+            pane.bytes("1b", "5b", "44")  # Left
+            pane.wait_cells("a new view after Left", lambda rows: rows[:49] != start[:49])
+            pane.bytes("1b", "5b", "48")  # ESC [ H: Home
+            pane.wait_cells("the first view again", lambda rows: rows[:49] == start[:49])
+            wait_for("the status row", lambda: (status_row(pane) == "Started again", status_row(pane)), 5)
+            keep(pane, "term-home")
+            pane.bytes("1b", "5b", "44")
+            wait_for_sums(sums, 4, 10)
+            pane.keys("Escape")
+            check(pane.exit_code() == 0, "exit code")
+        finally:
+            pane.close()
+        check_recording(read_text(walk), WALK_HEADER + "left\nrestart\nleft\nesc\n", "the walk file")
+        check("restart" in sum_lines(sums), f"the sums: {sum_lines(sums)}")
+        check_same_sums(read_text(sums), snap_sums(ctx, walk, "term-home"), "started again in the terminal")
+    ctx.case("terminal Home starts the walk again (the status row says so); the walk and sums say restart, and "
+             "pillars-snap --keys-file gives the frames shown", home_again)
+
+    def f2_and_hint():
+        settings = settings_home(ctx.work, "settings-term-hint", "")
+        pane = TmuxRun(ctx, "term-hint", XDG_CONFIG_HOME=settings)
+        try:
+            pane.wait_picture()
+            wait_for("the hint", lambda: (status_row(pane) == "Arrows walk and turn, Esc leaves, F1 help",
+                                          status_row(pane)), 5)
+            keep(pane, "term-hint")
+            wait_for("the hint gone", lambda: (status_row(pane) == "", status_row(pane)), 8)
+            pane.bytes("1b", "4f", "51")  # ESC O Q: F2
+            wait_for("F2's note", lambda: (status_row(pane) == "The map is in the window and the page",
+                                           status_row(pane)), 5)
+            keep(pane, "term-f2")
+            pane.keys("Escape")
+            check(pane.exit_code() == 0, "exit code")
+        finally:
+            pane.close()
+    ctx.case("terminal: the hint of the keys on the status row at start, then gone; F2 says where the map is",
+             f2_and_hint)
+
+    def chosen_on_a_desktop():
+        display = Xvfb(1024, 768)
+        try:
+            settings = settings_home(ctx.work, "settings-term-chosen", "hint = no\nterminal = yes\n")
+            for name, args, env in (("term-chosen", ["--terminal"], {}),
+                                    ("term-chosen-settings", [], {"XDG_CONFIG_HOME": settings})):
+                pane = TmuxRun(ctx, name, args=args, DISPLAY=display.env["DISPLAY"], **env)
+                try:
+                    pane.wait_picture()
+                    found = run(["xdotool", "search", "--onlyvisible", "--pid", str(pane.pid())],
+                                capture_output=True, text=True, env=display.env)
+                    check(not found.stdout.split(), f"{name}: a window opened on the desktop")
+                    pane.keys("Escape")
+                    check(pane.exit_code() == 0, "exit code")
+                finally:
+                    pane.close()
+        finally:
+            display.close()
+    ctx.case("terminal view chosen on a desktop: --terminal and terminal = yes draw in the pane, no window",
+             chosen_on_a_desktop)
+
+    def forced_sixel():
+        pane = TmuxRun(ctx, "term-forced-sixel", mode="sixel")
+        try:
+            start = pane.wait_picture()
+            glyphs = {ch for row in start[:49] for ch, _, _ in row}
+            check(glyphs <= set(BLOCK_SHAPES) and len(glyphs) > 2, f"not block symbols: {sorted(glyphs)[:8]}")
+            wait_for("the status row's word", lambda: ("symbols instead" in status_row(pane), status_row(pane)), 5)
+            keep(pane, "term-forced-sixel")
+            pane.keys("Escape")
+            check(pane.exit_code() == 0, "exit code")
+            line = ("pillars: PILLARS_TERMINAL=sixel: tmux passes no sixel pictures to the terminal it runs in; "
+                    "drawing in symbols instead")
+            wait_for("the line", lambda: (line in pane.tmux("capture-pane", "-p", "-J", "-t", "t").stdout,
+                                          "no line after the end"), 5)
+        finally:
+            pane.close()
+    ctx.case("terminal PILLARS_TERMINAL=sixel inside tmux: symbols, and the status row and a line say why",
+             forced_sixel)
+
+    def flat_256():
+        pane = TmuxRun(ctx, "term-flat-256", mode="symbols:256")
+        try:
+            start = pane.wait_picture()
+            keep(pane, "term-flat-256")
+            left, top, width, height = fit_cells(160, 49)
+            frame, border = ctx.frames[0], ctx.border
+            drawn = set()
+            count = 0
+            for y in range(top, top + height):
+                fy0, fy1 = (y - top) * HEIGHT // height, (y - top + 1) * HEIGHT // height + 1
+                for x in range(left, left + width):
+                    fx0, fx1 = (x - left) * WIDTH // width, (x - left + 1) * WIDTH // width + 1
+                    flat = all(frame[(fy * WIDTH + fx) * 3:(fy * WIDTH + fx) * 3 + 3] == border
+                               for fy in range(fy0, min(fy1, HEIGHT)) for fx in range(fx0, min(fx1, WIDTH)))
+                    if flat:
+                        ch, fg, bg = start[y][x]
+                        drawn.add((ch, fg if ch != " " else None, bg))
+                        count += 1
+            check(count > width * 4, f"only {count} cells of background")
+            check(len(drawn) == 1, f"the background is drawn in {len(drawn)} ways: {sorted(map(str, drawn))[:4]}")
+            pane.keys("Escape")
+            check(pane.exit_code() == 0, "exit code")
+        finally:
+            pane.close()
+    ctx.case("terminal symbols:256: the flat night-blue background is one colour pair", flat_256)
+
+    def xterm_on_a_desktop():
+        display = Xvfb(1600, 1200)
+        try:
+            term = XtermRun(ctx, display, "xterm-desktop", "110x44", env={"PILLARS_TERMINAL": "sixel"},
+                            script_text=XTERM_DESKTOP_SCRIPT)
+            term.wait_frame("the first frame in sixels", ctx.frames[0], 1)
+            found = run(["xdotool", "search", "--onlyvisible", "--pid", str(term.pid())], capture_output=True,
+                        text=True, env=display.env)
+            check(not found.stdout.split(), "a window of pillars opened beside the xterm")
+            term.keys("Escape")
+            check(term.exit_code() == 0, "exit code")
+        finally:
+            display.close()
+    ctx.case("xterm on a desktop: pillars --terminal with PILLARS_TERMINAL=sixel draws sixels in the xterm, "
+             "no window", xterm_on_a_desktop)
+
+
+def guidance_cases(ctx):
+    guidance_window_cases(ctx)
+    guidance_terminal_cases(ctx)
+
+
 # ---- Running --------------------------------------------------------------
 
 class Context(Cases):
@@ -2319,6 +2664,7 @@ def main():
         if missing:
             print("FAIL  setup: missing " + ", ".join(missing))
             return 1
+        SETTINGS["home"] = settings_home(work, "settings", "hint = no\n")
         make_data(build, ctx.data)
         # A walk recorded in the built-in level names it.
         global WALK_HEADER
@@ -2333,7 +2679,8 @@ def main():
                              ("terminal symbols", symbol_cases),
                              ("terminal symbols in fewer colours", fewer_colour_cases), ("terminal modes", mode_cases),
                              ("sixel", sixel_cases), ("walks in the window", walk_window_cases),
-                             ("walks in the terminal", walk_terminal_cases), ("levels", level_cases)):
+                             ("walks in the terminal", walk_terminal_cases), ("levels", level_cases),
+                             ("guidance: the hint, F1, Home, F2 and the notes", guidance_cases)):
             if only and not any(word in group for word in only):
                 continue
             try:

@@ -107,6 +107,25 @@ def same_frames(ctx):
             check(a.read() == b.read(), f"the installed {name} is not the build's")
 
 
+def same_maps(ctx):
+    """The installed pillars-snap draws the build tree's maps, byte for byte, in the font of fonts-dejavu-core
+    that the package links to, and says nothing about it."""
+    for name in ("DejaVuSans.ttf", "DejaVuSans-Bold.ttf"):
+        link = f"/usr/share/pillars/{name}"
+        check(os.path.islink(link) and os.path.realpath(link) == f"/usr/share/fonts/truetype/dejavu/{name}",
+              f"{link} is not a link to fonts-dejavu-core's {name}")
+    maps = {}
+    for where, snap in (("installed", "/usr/games/pillars-snap"),
+                        ("build", os.path.join(ctx.build, "pillars-snap"))):
+        folder = os.path.join(ctx.work, where + "-maps")
+        result = run([snap, "--keys", "right*14 up*3", "--map", folder], cwd=ctx.build, stdin=subprocess.DEVNULL)
+        check(result.returncode == 0 and result.stderr == "",
+              f"{where} pillars-snap --map: exit code {result.returncode}: {result.stderr}")
+        with open(os.path.join(folder, "map-0017.png"), "rb") as f:
+            maps[where] = f.read()
+    check(maps["installed"] == maps["build"], "the installed pillars-snap draws another map than the build tree's")
+
+
 def installed_levels(ctx):
     """Our levels are in /usr/share/pillars/levels: the installed
     pillars-level lists them from an empty folder, and the installed
@@ -331,8 +350,10 @@ def menu_start(ctx):
         found = run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(proc.pid)], env=env, timeout=30)
         check(found.returncode == 0 and found.stdout.split(), "no window appeared")
         wid = found.stdout.split()[0]
+        # The hint of the keys is over the first frame for its first
+        # seconds; then the window shows the frame alone.
         shown = b""
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             shot = subprocess.run(["xwd", "-id", wid, "-silent"], env=env, capture_output=True, timeout=20)
             if shot.returncode == 0 and shot.stdout:
@@ -377,6 +398,8 @@ def main():
             ctx.case("--version of each installed program is the package's", lambda: versions(ctx))
             ctx.case("installed pillars-snap in /usr/share/pillars draws the build tree's frames",
                      lambda: same_frames(ctx))
+            ctx.case("installed pillars-snap draws the build tree's maps, in fonts-dejavu-core's font",
+                     lambda: same_maps(ctx))
             ctx.case("installed pillars in an empty folder runs in /usr/share/pillars; --data with no files: the hint",
                      lambda: missing_data_hint(ctx))
             ctx.case("installed pillars-snap in an empty folder runs in /usr/share/pillars; --data with no files: "

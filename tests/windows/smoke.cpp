@@ -3,7 +3,9 @@
 // collected beside it, the zip and the installer are shown to work under
 // Wine, and it draws what the map needs: text from the font file beside the
 // program through cairo and FreeType, shown in an SDL window on the dummy
-// driver, read back and written as a PNG.
+// driver, read back and written as a PNG; and the order in which
+// libimagequant lists colours that are equally popular, which is the C
+// library's sort's unless the project's is built in.
 //
 //   smoke OUT.png
 //
@@ -136,6 +138,38 @@ int CountInk(const std::vector<unsigned char>& rgb) {
     return ink;
 }
 
+// libimagequant's palette of a picture of eight colours in equal blocks,
+// all as popular as each other: the order it lists them in is its qsort's
+// (the project's, with glibc's order), as its CRC-32.
+unsigned long TiedPalette() {
+    constexpr int side = 64;
+    std::vector<unsigned char> rgba(side * side * 4);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const int k = (x / 8) % 4 + 4 * ((y / 8) % 2);
+            unsigned char* p = &rgba[(y * side + x) * 4];
+            p[0] = static_cast<unsigned char>(k * 37);
+            p[1] = static_cast<unsigned char>(k * 91);
+            p[2] = static_cast<unsigned char>(k * 53);
+            p[3] = 255;
+        }
+    }
+    liq_attr* attr = liq_attr_create();
+    if (attr == nullptr) Fail("libimagequant did not start");
+    liq_set_speed(attr, 3);
+    liq_image* image = liq_image_create_rgba(attr, rgba.data(), side, side, 0);
+    liq_result* result = nullptr;
+    if (image == nullptr || liq_image_quantize(image, attr, &result) != LIQ_OK) Fail("libimagequant failed");
+    const liq_palette* palette = liq_get_palette(result);
+    if (palette->count != 8) Fail("libimagequant found " + std::to_string(palette->count) + " colours, not 8");
+    const unsigned long crc =
+        crc32(0, reinterpret_cast<const Bytef*>(palette->entries), static_cast<uInt>(palette->count * sizeof(liq_color)));
+    liq_result_destroy(result);
+    liq_image_destroy(image);
+    liq_attr_destroy(attr);
+    return crc;
+}
+
 // The libraries that the map's text does not need, each asked for
 // something small: their DLLs are loaded and answer.
 std::string OtherLibraries(const std::vector<unsigned char>& rgb) {
@@ -144,9 +178,6 @@ std::string OtherLibraries(const std::vector<unsigned char>& rgb) {
     jpeg.err = jpeg_std_error(&jerr);
     jpeg_create_compress(&jpeg);
     jpeg_destroy_compress(&jpeg);
-    liq_attr* attr = liq_attr_create();
-    if (attr == nullptr) Fail("libimagequant did not start");
-    liq_attr_destroy(attr);
     ExifData* exif = exif_data_new();
     if (exif == nullptr) Fail("libexif did not start");
     exif_data_unref(exif);
@@ -154,10 +185,10 @@ std::string OtherLibraries(const std::vector<unsigned char>& rgb) {
     if (!stbir_resize_uint8(rgb.data(), kWidth, kHeight, 0, half.data(), kWidth / 2, kHeight / 2, 0, 3)) {
         Fail("stb_image_resize failed");
     }
-    char line[160];
-    std::snprintf(line, sizeof line, "zlib %s, webp %x, giflib \"%s\", jpeg %d", zlibVersion(),
+    char line[200];
+    std::snprintf(line, sizeof line, "zlib %s, webp %x, giflib \"%s\", jpeg %d, tied palette %08lx", zlibVersion(),
                   static_cast<unsigned>(WebPGetDecoderVersion()), GifErrorString(E_GIF_ERR_OPEN_FAILED),
-                  JPEG_LIB_VERSION);
+                  JPEG_LIB_VERSION, TiedPalette());
     return line;
 }
 

@@ -72,6 +72,10 @@ using output::OutputFile;
 bool Pack(const PackJob& job, std::string& error) {
     const std::string library = Join(job.outDir, datafiles::LibraryName),
                       palette = Join(job.outDir, datafiles::PaletteName);
+    // A folder that is not there yet is made, and taken away again when
+    // nothing was put in it.
+    output::NewFolders made;
+    if (!made.Make(job.outDir, error)) return false;
     std::vector<std::string> destinations = {library, palette};
     if (!job.preview.empty()) destinations.push_back(job.preview);
     if (!FileSet::CheckDestinations(destinations, job.force, error)) return false;
@@ -106,6 +110,8 @@ bool Unpack(const UnpackJob& job, std::string& error) {
     for (int t = 0; t < TextureCount; ++t) names.push_back(Join(job.outDir, "texture-" + std::to_string(t) + ".png"));
     names.push_back(Join(job.outDir, "palette.png"));
     names.push_back(Join(job.outDir, "sheet.png"));
+    output::NewFolders made;
+    if (!made.Make(job.outDir, error)) return false;
     if (!FileSet::CheckDestinations(names, job.force, error)) return false;
 
     std::optional<packing::TextureSet> set = ReadWithProgram(job.dir, error);

@@ -75,7 +75,7 @@ struct Canvas {
     }
 };
 
-std::array<Rgb, 256> PrintableName(const TextureSet& set) {
+std::array<Rgb, 256> Shown(const TextureSet& set) {
     std::array<Rgb, 256> shown;
     for (int i = 0; i < 256; ++i) shown[i] = packing::Widen(set.palette[i]);
     return shown;
@@ -84,7 +84,7 @@ std::array<Rgb, 256> PrintableName(const TextureSet& set) {
 }  // namespace
 
 std::vector<std::uint8_t> TexturePng(const TextureSet& set, int t) {
-    std::array<Rgb, 256> shown = PrintableName(set);
+    std::array<Rgb, 256> shown = Shown(set);
     std::uint8_t plte[256 * 3];
     for (int i = 0; i < 256; ++i) {
         plte[i * 3] = shown[i].r;
@@ -96,7 +96,7 @@ std::vector<std::uint8_t> TexturePng(const TextureSet& set, int t) {
 
 std::vector<std::uint8_t> PalettePng(const TextureSet& set) {
     constexpr int swatch = 16, gap = 2, cell = swatch + gap;
-    std::array<Rgb, 256> shown = PrintableName(set);
+    std::array<Rgb, 256> shown = Shown(set);
     Canvas canvas(16 * cell + gap, 16 * cell + gap, Rgb{64, 64, 64});
     for (int i = 0; i < 256; ++i) canvas.Fill(gap + (i % 16) * cell, gap + (i / 16) * cell, swatch, swatch, shown[i]);
     return Encode(canvas.width, canvas.height, canvas.rgb.data(), nullptr, 0);
@@ -106,7 +106,7 @@ std::vector<std::uint8_t> SheetPng(const TextureSet& set) {
     constexpr int scale = 2, side = TextureSide * scale, margin = 16, textScale = 2, labelHeight = 7 * textScale;
     static const char* const labels[TextureCount] = {"0  the room", "1  pillar 1", "2  pillar 2",
                                                      "3  pillars 3 and 4", "4  unused"};
-    std::array<Rgb, 256> shown = PrintableName(set);
+    std::array<Rgb, 256> shown = Shown(set);
     Canvas canvas(margin + TextureCount * (side + margin), margin + side + margin / 2 + labelHeight + margin,
                   Rgb{40, 40, 40});
     for (int t = 0; t < TextureCount; ++t) {

@@ -18,10 +18,11 @@ export const PadKeys = {
 // key the program never sees; the same keys as the desktop program's. Keys
 // held with Alt, Ctrl or Meta stay the browser's (Alt+Left goes back,
 // Ctrl+R reloads), but for the arrows and their neighbours with Ctrl and
-// characters typed with AltGr.
+// characters typed with AltGr. Home is the page's own key (it starts the
+// walk again, as a new run), as F1 and F2 are: the program never sees it.
 const extendedKeys = {
   ArrowUp: 72, ArrowLeft: 75, ArrowRight: 77, ArrowDown: 80,
-  Home: 71, PageUp: 73, End: 79, PageDown: 81, Insert: 82, Delete: 83,
+  PageUp: 73, End: 79, PageDown: 81, Insert: 82, Delete: 83,
 };
 const controlKeys = { Escape: 27, Enter: 13, Backspace: 8 };
 

@@ -3,12 +3,41 @@
 // button (or F2, as in the desktop window). The program's front end lays
 // the map out (frontends/map_picture.h) and hands over its shapes as JSON;
 // they are drawn here with canvas 2D, as pillars-snap --map draws them with
-// cairo: a 640x480 picture, scaled to the panel.
+// cairo, in the same font: a 640x480 picture, scaled to the panel. Drawn
+// small (a phone), its status lines at the top would be too small to read:
+// they are then shown in the page's letters above the map, and the map
+// below leaves out the band that held them.
 
 export const MapWidth = 640;
 export const MapHeight = 480;
 
 const PreferenceKey = 'pillars-map';
+
+// Below this scale the map's status lines, drawn 11 and 12 pixels high,
+// would be less than 11 CSS pixels high (but for rounding): they are shown
+// in the page's letters instead.
+export const SmallScale = 0.99;
+
+// The map's letters: DejaVu Sans from the page's own font files
+// (pillars.css's @font-face), as pillars-snap draws them, whatever fonts
+// the machine has. The map waits for them before it draws; should they not
+// load, its letters are the browser's sans-serif.
+const FontFamily = 'Pillars DejaVu Sans';
+const MapFont = `"${FontFamily}", sans-serif`;
+let fontLoad = null;
+
+// Resolves once both faces are loaded, or have failed to load; fetched only
+// when a map is first to be drawn.
+function fontLoaded() {
+  if (!fontLoad) {
+    fontLoad = Promise.all(['', 'bold '].map((weight) => document.fonts.load(`${weight}16px "${FontFamily}"`)))
+      .then((faces) => faces.every((found) => found.length > 0), () => false)
+      .then((loaded) => {
+        if (!loaded) console.warn(`pillars: the map's font did not load: its letters are the browser's sans-serif`);
+      });
+  }
+  return fontLoad;
+}
 
 const rgba = ([r, g, b, a]) => `rgba(${r}, ${g}, ${b}, ${a / 255})`;
 
@@ -20,7 +49,7 @@ function drawShape(context, shape) {
   const p = shape.points;
   if (shape.kind === 'text') {
     if (p.length < 2 || !shape.text) return;
-    context.font = `${shape.bold ? 'bold ' : ''}${shape.size}px sans-serif`;
+    context.font = `${shape.bold ? 'bold ' : ''}${shape.size}px ${MapFont}`;
     context.textAlign = shape.align === 'centre' ? 'center' : shape.align;
     context.textBaseline = 'alphabetic';
     if (shape.stroke[3] > 0 && shape.width > 0) {
@@ -80,6 +109,29 @@ export function legendOf(picture) {
   return items;
 }
 
+// The status band at the top of the map: the shape drawn across the map's
+// whole width at its very top, within its first fifth, and the texts drawn
+// right after it. { bottom, shapes: Set of the band's shapes, lines: [{
+// text, colour, align, y }] }, or null.
+export function headerOf(picture) {
+  const shapes = picture.shapes;
+  const at = shapes.findIndex((s) => {
+    if (s.kind === 'text' || s.points.length < 6 || s.fill[3] === 0) return false;
+    const xs = s.points.filter((_, k) => k % 2 === 0), ys = s.points.filter((_, k) => k % 2 === 1);
+    return Math.min(...xs) <= 0 && Math.max(...xs) >= picture.width && Math.min(...ys) <= 0 &&
+           Math.max(...ys) <= picture.height * 0.2;
+  });
+  if (at < 0) return null;
+  const band = shapes[at];
+  const header = { bottom: Math.max(...band.points.filter((_, k) => k % 2 === 1)), background: band.fill,
+                   shapes: new Set([band]), lines: [] };
+  for (let i = at + 1; i < shapes.length && shapes[i].kind === 'text'; ++i) {
+    header.shapes.add(shapes[i]);
+    header.lines.push({ text: shapes[i].text, colour: shapes[i].fill, align: shapes[i].align, y: shapes[i].points[1] });
+  }
+  return header;
+}
+
 // A legend symbol drawn by itself, `scale` times its size on the map.
 function symbolCanvas(shapes, scale) {
   const canvas = document.createElement('canvas');
@@ -115,16 +167,18 @@ export class MapPanel {
   // legend (`legend`, its list `legendItems`) is shown over the map in
   // letters of the page's size by `legendToggle`. `request()` asks the
   // running program for the map of the frame on show.
-  constructor({ box, canvas, toggle, legend, legendItems, legendToggle, request }) {
+  constructor({ box, canvas, header, toggle, legend, legendItems, legendToggle, request }) {
     this.box = box;
     this.canvas = canvas;
+    this.header = header;  // the status lines in the page's letters
+    this.small = false;    // drawn small: the status lines are in `header`
     this.toggle = toggle;
     this.legend = legend;
     this.legendItems = legendItems;
     this.legendToggle = legendToggle;
     legendToggle.addEventListener('click', () => {
       legend.hidden = !legend.hidden;
-      legendToggle.setAttribute('aria-pressed', String(!legend.hidden));
+      legendToggle.setAttribute('aria-expanded', String(!legend.hidden));
     });
     this.request = request;
     this.context = canvas.getContext('2d', { alpha: false });
@@ -132,6 +186,7 @@ export class MapPanel {
     this.wanted = false;   // the program is to send the map of the frame on show
     this.number = null;    // the frame the map is of
     this.listeners = [];
+    this.fontReady = false;  // the map's font is loaded (or failed to load)
 
     toggle.addEventListener('click', () => this.show(!this.shown, true));
     window.addEventListener('keydown', (event) => {
@@ -141,7 +196,7 @@ export class MapPanel {
     });
     // The canvas holds as many pixels as the panel shows, so that lines and
     // letters stay sharp at every size.
-    new ResizeObserver(() => this.fit()).observe(canvas);
+    new ResizeObserver(() => this.fit()).observe(box);
     let saved = null;
     try {
       saved = localStorage.getItem(PreferenceKey);
@@ -162,7 +217,7 @@ export class MapPanel {
     this.box.hidden = !on;
     this.legendToggle.hidden = !on;
     document.body.classList.toggle('map-on', on);
-    this.toggle.setAttribute('aria-pressed', String(on));
+    this.toggle.setAttribute('aria-expanded', String(on));
     if (remember) {
       try {
         localStorage.setItem(PreferenceKey, on ? 'on' : 'off');
@@ -171,7 +226,7 @@ export class MapPanel {
     if (on) {
       this.wanted = true;
       this.fit();
-      this.paint();
+      this.whenFont(() => this.paint());
       this.request();
     } else {
       this.wanted = false;
@@ -186,9 +241,13 @@ export class MapPanel {
     this.picture = JSON.parse(json);
     this.number = number;
     this.canvas.setAttribute('aria-label', `Overhead map of the walk-through: ${where}`);
-    this.paint();
+    this.fillHeader();
+    this.fit();  // the band above the map may have come or gone
     this.fillLegend();
-    this.changed();
+    this.whenFont(() => {
+      this.paint();
+      this.changed();
+    });
   }
 
   // No frame on show (text mode, no program).
@@ -196,8 +255,46 @@ export class MapPanel {
     this.picture = null;
     this.number = null;
     this.canvas.setAttribute('aria-label', 'Overhead map of the walk-through: no frame on show');
-    this.paint();
-    this.changed();
+    this.fillHeader();
+    this.fit();
+    this.whenFont(() => {
+      this.paint();
+      this.changed();
+    });
+  }
+
+  // Runs `then` once the map's font is in: at once, or when it comes. A
+  // hidden map paints nothing, and needs no font yet.
+  whenFont(then) {
+    if (this.fontReady || this.canvas.hidden) {
+      then();
+      return;
+    }
+    fontLoaded().then(() => {
+      this.fontReady = true;
+      then();
+    });
+  }
+
+  // The status lines in the page's letters, in their own colours: the
+  // lines of one height side by side (the one drawn at the right end to
+  // the right), each lower one under them.
+  fillHeader() {
+    const found = this.small && this.picture ? headerOf(this.picture) : null;
+    this.header.hidden = !found;
+    if (!found) {
+      this.header.replaceChildren();
+      return;
+    }
+    this.header.style.background = rgba(found.background);
+    const top = Math.min(...found.lines.map((line) => line.y));
+    this.header.replaceChildren(...found.lines.map(({ text, colour, y }) => {
+      const p = document.createElement('p');
+      p.textContent = text;
+      p.style.color = rgba(colour);
+      if (y > top) p.className = 'below';
+      return p;
+    }));
   }
 
   // The legend's entries, each its symbol and its words, as the map has them.
@@ -215,35 +312,59 @@ export class MapPanel {
     }));
   }
 
+  // The height of the map drawn, in its own pixels: without the status
+  // band when that is shown above it.
+  shownHeight() {
+    const header = this.small && this.picture ? headerOf(this.picture) : null;
+    return header ? MapHeight - header.bottom : MapHeight;
+  }
+
+  // Sizes the map to the panel: as large as fits with its shape under the
+  // status lines (when they are shown in the page's letters, across the
+  // panel), the two together in the middle of the panel; the canvas holds
+  // as many pixels as it shows.
   fit() {
     if (this.canvas.hidden) return;
-    const box = this.canvas.getBoundingClientRect();
+    const whole = this.box.getBoundingClientRect();
+    const small = Math.min(whole.width / MapWidth, whole.height / MapHeight) < SmallScale;
+    if (small !== this.small) {
+      this.small = small;
+      this.fillHeader();
+    }
+    const height = this.shownHeight();
+    // The lines above span the panel's width; the map takes what they leave.
+    const above = this.header.hidden ? 0 : this.header.getBoundingClientRect().height;
+    const width = Math.max(1, Math.floor(Math.min(whole.width, (whole.height - above) * MapWidth / height)));
+    this.canvas.style.width = `${width}px`;
+    this.canvas.style.height = `${width * height / MapWidth}px`;
     const scale = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.min(box.width, box.height * MapWidth / MapHeight));
     const pixels = Math.max(MapWidth / 4, Math.round(width * scale));
-    if (pixels === this.canvas.width) return;
+    const rows = Math.round(pixels * height / MapWidth);
+    if (pixels === this.canvas.width && rows === this.canvas.height) return;
     this.canvas.width = pixels;
-    this.canvas.height = Math.round(pixels * MapHeight / MapWidth);
+    this.canvas.height = rows;
     this.paint();
   }
 
   paint() {
-    if (this.canvas.hidden) return;
+    if (this.canvas.hidden || !this.fontReady) return;
     const context = this.context;
     const scale = this.canvas.width / MapWidth;
-    context.setTransform(scale, 0, 0, scale, 0, 0);
-    context.lineJoin = 'round';
     const picture = this.picture;
+    const header = this.small && picture ? headerOf(picture) : null;
+    const top = header ? header.bottom : 0;
+    context.setTransform(scale, 0, 0, scale, 0, -top * scale);
+    context.lineJoin = 'round';
     context.fillStyle = picture ? rgba(picture.background) : '#10141c';
     context.fillRect(0, 0, MapWidth, MapHeight);
     if (!picture) {
       context.fillStyle = '#969eae';
-      context.font = '16px sans-serif';
+      context.font = `16px ${MapFont}`;
       context.textAlign = 'center';
       context.fillText('No frame on show', MapWidth / 2, MapHeight / 2);
       return;
     }
-    for (const shape of picture.shapes) drawShape(context, shape);
+    for (const shape of picture.shapes) if (!header || !header.shapes.has(shape)) drawShape(context, shape);
   }
 
   changed() {

@@ -3,10 +3,15 @@
 // changeable (a tap opens the file chooser, or a picture is dropped on
 // it) and movable; the background colour, fitting and dithering as pack
 // takes them. The packing runs in a worker (pack-worker.js); its
-// texlib3.raw and 3.pal go to the page as a person's own data files.
+// texlib3.raw and 3.pal go to the page as a person's own data files. One
+// pack runs at a time, and the last one asked for wins: a pack asked for
+// while another runs stops that one (its worker with it), whose result is
+// never used, so that the walls and the lines always belong to the newest
+// choice. The section shows and hides with its button.
 
 import { LibraryName, PaletteName } from './datafiles.js';
 import { saveFile } from './screen.js';
+import { pressWord } from './words.js';
 
 export const SlotNames = ['the room', 'one of the first two pillars', 'the other of the first two pillars', 'the other two pillars',
                           'unused (a copy of 0 when empty)'];
@@ -17,18 +22,20 @@ const Needed = 4;
 
 // `use(files)` takes [{ name, from, bytes }] as the page's own data files;
 // `dataFiles()` gives the files the program runs on now ([name, bytes]).
-export function setUpPictures({ openButton, section, input, slotInput, slotList, fit, background, dither, packButton,
-                                progress, saveButton, shareButton, sharePictureButton, picture, use, dataFiles }) {
+export function setUpPictures({ openButton, section, input, pickButton, slotInput, slotList, fit, background, dither,
+                                packButton, progress, saveButton, shareButton, sharePictureButton, picture, use,
+                                dataFiles }) {
   const slots = new Array(SlotNames.length).fill(null);  // File or null
   const thumbnails = new Array(SlotNames.length).fill(null);  // ImageBitmaps
-  let worker = null;
-  let packing = false;
+  const packer = new Packer();
   let slotAsked = 0;
 
   const state = {
-    packs: 0,         // packs finished
+    packs: 0,         // packs finished and used
+    stopped: 0,       // packs given up for a newer one
     lastMs: null,     // how long the last one took
     lastLine: '',     // the progress line
+    packing: () => packer.running !== null,
     slots: () => slots.map((file) => (file ? file.name : null)),
   };
 
@@ -125,7 +132,7 @@ export function setUpPictures({ openButton, section, input, slotInput, slotList,
       const again = item && [...item.querySelectorAll(`.${refocus[1]}`)][refocus[1] === 'slot-move' ? refocus[2] : 0];
       if (again) again.focus();
     }
-    packButton.disabled = packing || !slots.slice(0, Needed).every(Boolean);
+    packButton.disabled = !slots.slice(0, Needed).every(Boolean);
   }
 
   // A slot's picture, and its thumbnail decoded small by the browser (a
@@ -150,20 +157,31 @@ export function setUpPictures({ openButton, section, input, slotInput, slotList,
     render();
   }
 
-  function show() {
-    section.hidden = false;
-    openButton.setAttribute('aria-expanded', 'true');
+  function show(on = true) {
+    section.hidden = !on;
+    openButton.setAttribute('aria-expanded', String(on));
+    // Its top in sight in the panel, which scrolls as little as it must.
+    const panel = section.parentElement;
+    if (on && section.getBoundingClientRect().top > panel.getBoundingClientRect().bottom - 48)
+      panel.scrollTop += section.getBoundingClientRect().top - panel.getBoundingClientRect().top - 8;
   }
 
+  // The button opens the section (and, while no slot has a picture, the
+  // file chooser for them), and closes it again.
   openButton.addEventListener('click', () => {
-    show();
-    input.click();
+    const open = section.hidden;
+    show(open);
+    if (open && slots.every((file) => !file)) input.click();
   });
+  pickButton.addEventListener('click', () => input.click());
   input.addEventListener('change', () => {
     const files = [...input.files];
     input.value = '';
     if (files.length === 0) return;
     show();
+    // A new choice is the newest wish: a pack still running for an older
+    // one is given up, whatever this one turns out to be.
+    if (packer.stop()) state.stopped++;
     if (files.length > slots.length) {
       say(`${files.length} pictures chosen: the walls take four or five. The walls are as they were.`);
       return;
@@ -172,7 +190,7 @@ export function setUpPictures({ openButton, section, input, slotInput, slotList,
     place(0, files);
     if (files.length < Needed) {
       say(`${files.length === 1 ? 'One picture' : `${files.length} pictures`} chosen: four or five are needed ` +
-          '(tap an empty slot to add one). The walls are as they were.');
+          `(${pressWord('tap')} an empty slot to add one). The walls are as they were.`);
       return;
     }
     packNow();
@@ -184,48 +202,29 @@ export function setUpPictures({ openButton, section, input, slotInput, slotList,
   });
   packButton.addEventListener('click', () => packNow());
 
-  function packNow() {
+  async function packNow() {
     const missing = slots.slice(0, Needed).findIndex((file) => !file);
     if (missing >= 0) {
       say(`Picture ${missing}, for ${SlotNames[missing]}, is missing: four or five are needed. ` +
           'The walls are as they were.');
-      return Promise.resolve(false);
+      return false;
     }
     const files = packOrder();
-    if (!worker) worker = new Worker('pack-worker.js');
-    packing = true;
-    render();
+    if (packer.stop()) state.stopped++;
     say('Packing…');
-    return new Promise((resolve) => {
-      worker.onmessage = async ({ data }) => {
-        if (data.kind === 'progress') {
-          say(data.text);
-          return;
-        }
-        packing = false;
-        render();
-        if (data.kind === 'refused') {
-          say(`${data.text}. The walls are as they were.`.replace('..', '.'));
-          resolve(false);
-          return;
-        }
-        state.packs++;
-        state.lastMs = data.ms;
-        say(`Packed ${files.length} pictures in ${(data.ms / 1000).toFixed(1)} s: the walk-through starts on them.`);
-        await use([{ name: LibraryName, from: 'your pictures', bytes: data.library },
-                   { name: PaletteName, from: 'your pictures', bytes: data.palette }]);
-        resolve(true);
-      };
-      worker.onerror = (event) => {
-        packing = false;
-        render();
-        worker.terminate();
-        worker = null;
-        say(`The packing code could not run: ${event.message || 'it failed to load'}. The walls are as they were.`);
-        resolve(false);
-      };
-      worker.postMessage({ files, options: { fit: fit.value, background: background.value, dither: dither.checked } });
-    });
+    const result = await packer.pack(files, { fit: fit.value, background: background.value, dither: dither.checked },
+                                     say);
+    if (result.kind === 'stopped') return false;  // a newer pack has the line now
+    if (result.kind !== 'done') {
+      say(`${result.text}. The walls are as they were.`.replace('..', '.'));
+      return false;
+    }
+    state.packs++;
+    state.lastMs = result.ms;
+    say(`Packed ${files.length} pictures in ${(result.ms / 1000).toFixed(1)} s: the walk-through starts on them.`);
+    await use([{ name: LibraryName, from: 'your pictures', bytes: result.library },
+               { name: PaletteName, from: 'your pictures', bytes: result.palette }]);
+    return true;
   }
 
   // Saving and sharing the data files the program runs on.
@@ -253,4 +252,62 @@ export function setUpPictures({ openButton, section, input, slotInput, slotList,
 
   render();
   return { state, show, packNow };
+}
+
+// The packing worker, one pack at a time. The worker is kept from one pack
+// to the next (its packing code loaded once); stopping a pack ends the
+// worker, and the next pack starts a new one.
+class Packer {
+  constructor() {
+    this.worker = null;
+    this.running = null;  // the pack under way: { finish(result) }
+  }
+
+  // Packs `files` with `options`: resolves to the worker's answer ({ kind:
+  // 'done', library, palette, ms } or { kind: 'refused', text }), or to {
+  // kind: 'stopped' } when stop() gave it up. `progress(text)` hears the
+  // worker's lines while this pack is the one under way.
+  pack(files, options, progress) {
+    this.stop();
+    if (!this.worker) this.worker = new Worker('pack-worker.js');
+    const worker = this.worker;
+    return new Promise((resolve) => {
+      const pack = {
+        finish: (result) => {
+          if (this.running !== pack) return;
+          this.running = null;
+          resolve(result);
+        },
+      };
+      this.running = pack;
+      worker.onmessage = ({ data }) => {
+        if (this.running !== pack) return;
+        if (data.kind === 'progress') progress(data.text);
+        else pack.finish(data);
+      };
+      worker.onerror = (event) => {
+        event.preventDefault();
+        this.end(worker);
+        pack.finish({ kind: 'refused',
+                      text: `The packing code could not run: ${event.message || 'it failed to load'}` });
+      };
+      worker.postMessage({ files, options });
+    });
+  }
+
+  // Gives up the pack under way, if any: true when there was one.
+  stop() {
+    const pack = this.running;
+    if (!pack) return false;
+    this.end(this.worker);
+    pack.finish({ kind: 'stopped' });
+    return true;
+  }
+
+  end(worker) {
+    if (!worker) return;
+    worker.onmessage = worker.onerror = null;
+    worker.terminate();
+    if (this.worker === worker) this.worker = null;
+  }
 }

@@ -138,7 +138,17 @@ export class Screen {
     this.changed();
   }
 
-  // Text mode, or no program: a black screen with nothing to save.
+  // The run has ended: its last frame stays on show, and can be saved, as
+  // long as the page shows it (its pixels are copied out of the program's
+  // memory, which the next run does not share).
+  keep() {
+    if (!this.pixels) return;
+    const copy = this.pixels().slice();
+    this.pixels = () => copy;
+  }
+
+  // No program, or one that never showed a frame: a black screen with
+  // nothing to save.
   blank() {
     this.context.fillStyle = '#000';
     this.context.fillRect(0, 0, Width, Height);

@@ -1,7 +1,9 @@
 // The on-screen pad: the four arrows and Escape as buttons, for touch
 // screens (shown by itself where the pointer is coarse) and behind a toggle
 // anywhere. They work with pointer events, so a finger, a pen and a mouse
-// all work them, and a held arrow repeats as a held key does.
+// all work them, and a held arrow repeats as a held key does. Escape asks
+// before it leaves (page/leave.js), or leaves at once when held down for
+// LongPressMs.
 import { PadKeys } from './keys.js';
 import { HeldKey } from './repeat.js';
 
@@ -9,12 +11,18 @@ import { HeldKey } from './repeat.js';
 // every RepeatMs (25 a second) until it is let go.
 export { FirstRepeatMs, RepeatMs } from './repeat.js';
 
+// How long Escape is held down to leave without being asked.
+export const LongPressMs = 800;
+
 const PreferenceKey = 'pillars-touch-pad';
 
-// `send(key)` queues a key for the program.
-export function setUpTouchPad({ pad, toggle, send }) {
-  for (const button of pad.querySelectorAll('button[data-pad]'))
-    holdToRepeat(button, PadKeys[button.dataset.pad], send);
+// `send(key)` queues a key for the program; `askToLeave()` asks before the
+// pad's Escape is sent.
+export function setUpTouchPad({ pad, toggle, send, askToLeave }) {
+  for (const button of pad.querySelectorAll('button[data-pad]')) {
+    if (button.dataset.pad === 'escape') holdToLeave(button, () => send(PadKeys.escape), askToLeave);
+    else holdToRepeat(button, PadKeys[button.dataset.pad], send);
+  }
   pad.addEventListener('contextmenu', (event) => event.preventDefault());
 
   const coarse = window.matchMedia('(pointer: coarse)');
@@ -44,7 +52,6 @@ export function setUpTouchPad({ pad, toggle, send }) {
 }
 
 function holdToRepeat(button, key, send) {
-  const repeats = key[0] === 0;  // the arrows; Escape does not repeat
   let holder = null;             // the pointer that holds the button down
   // A button switched off while held (the program ended) is let go.
   const held = new HeldKey((k) => !button.disabled && send(k));
@@ -63,8 +70,7 @@ function holdToRepeat(button, key, send) {
     holder = event.pointerId;
     button.setPointerCapture(event.pointerId);
     button.classList.add('held');
-    if (repeats) held.press(key);
-    else send(key);
+    held.press(key);
   });
   for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) {
     button.addEventListener(type, (event) => {
@@ -75,5 +81,51 @@ function holdToRepeat(button, key, send) {
   // click has already given its key at pointerdown).
   button.addEventListener('click', (event) => {
     if (event.detail === 0) send(key);
+  });
+}
+
+// The pad's Escape: a press asks (`ask()`), a press held for LongPressMs
+// leaves (`leave()`) as soon as that time is up; a press that slides off
+// the button does neither.
+function holdToLeave(button, leave, ask) {
+  let holder = null;
+  let timer = 0;
+  let done = false;  // the long press has left already
+
+  const release = () => {
+    holder = null;
+    clearTimeout(timer);
+    button.classList.remove('held');
+  };
+
+  button.addEventListener('pointerdown', (event) => {
+    if (holder !== null || button.disabled || (event.pointerType === 'mouse' && event.button !== 0)) return;
+    event.preventDefault();
+    holder = event.pointerId;
+    done = false;
+    button.setPointerCapture(event.pointerId);
+    button.classList.add('held');
+    timer = setTimeout(() => {
+      done = true;
+      release();
+      leave();
+    }, LongPressMs);
+  });
+  button.addEventListener('pointerup', (event) => {
+    if (event.pointerId !== holder) return;
+    const r = button.getBoundingClientRect();
+    const over = event.clientX >= r.left && event.clientX <= r.right && event.clientY >= r.top &&
+                 event.clientY <= r.bottom;
+    release();
+    if (!done && over) ask();
+  });
+  for (const type of ['pointercancel', 'lostpointercapture']) {
+    button.addEventListener(type, (event) => {
+      if (event.pointerId === holder) release();
+    });
+  }
+  // Enter or Space on the focused button asks too.
+  button.addEventListener('click', (event) => {
+    if (event.detail === 0 && !button.disabled) ask();
   });
 }

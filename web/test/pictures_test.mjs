@@ -2,8 +2,10 @@
 // texlib3.raw and 3.pal in its worker, and must give pillars-textures
 // pack's bytes for the same lossless pictures; JPEG and WebP photos work
 // and start the walk-through on all four wall textures; bad pictures leave
-// everything as it was; the result survives a reload and works offline;
-// the slots are readable on a phone; five 12-megapixel photos pack in time.
+// everything as it was, refused in the tool's words; packs asked for while
+// one runs leave the last one's walls and true lines; the result survives
+// a reload and works offline; the slots are readable on a phone; five
+// 12-megapixel photos pack in time.
 //
 //   node web/test/pictures_test.mjs --page BUILD-WEB/web --textures BUILD/pillars-textures
 //       --snap BUILD/pillars-snap [--chromium PATH] [--shots DIR] [--timeout SECONDS]
@@ -122,6 +124,20 @@ function packNatively(textures, dir, pictures, options) {
   return { 'texlib3.raw': fs.readFileSync(path.join(dir, 'texlib3.raw')), '3.pal': fs.readFileSync(path.join(dir, '3.pal')) };
 }
 
+// What pillars-textures pack says on standard error when it refuses
+// `pictures` (it must refuse them).
+function refusedNatively(textures, dir, pictures) {
+  fs.mkdirSync(dir, { recursive: true });
+  const paths = pictures.map(([name, bytes]) => {
+    const file = path.join(dir, name);
+    fs.writeFileSync(file, bytes);
+    return file;
+  });
+  const run = spawnSync(textures, ['pack', '-o', dir, ...paths], { encoding: 'utf8', timeout: WaitMs });
+  if (run.status === 0) throw new Error('pillars-textures pack took them');
+  return run.stderr;
+}
+
 // ---------------------------------------------------------------- page
 
 async function openPage(context, url, errors) {
@@ -148,15 +164,34 @@ async function setOptions(page, { fit = 'crop', background = '#101428', dither =
   }, { fit, background, dither });
 }
 
+// The pictures as the file chooser hands them over.
+const chosen = (pictures) => pictures.map(([name, buffer, mimeType]) =>
+  ({ name, buffer, mimeType: mimeType || (name.endsWith('.png') ? 'image/png' : 'application/octet-stream') }));
+
+// Chooses pictures as a person does: "Your pictures" opens the section
+// (if it is closed), "Choose pictures…" the file chooser.
+async function choosePictures(page, pictures) {
+  const section = await page.evaluate(() => ({ hidden: document.getElementById('pictures').hidden,
+                                               empty: window.pillars.pictures.slots().every((name) => !name) }));
+  if (section.hidden && section.empty) {
+    // While no slot has a picture, opening the section opens the chooser too.
+    const opened = page.waitForEvent('filechooser');
+    await page.click('#choose-pictures');
+    await (await opened).setFiles(chosen(pictures));
+    return;
+  }
+  if (section.hidden) await page.click('#choose-pictures');
+  const chooser = page.waitForEvent('filechooser');
+  await page.click('#pick-pictures');
+  await (await chooser).setFiles(chosen(pictures));
+}
+
 // Gives the pictures through "Your pictures"; resolves when the packing
 // has ended: { packed, line, runs }.
 async function givePictures(page, pictures) {
   const before = await page.evaluate(() => ({ packs: window.pillars.pictures.packs, runs: window.pillars.runs }));
   await page.evaluate(() => { document.getElementById('pack-progress').textContent = ''; });
-  const chooser = page.waitForEvent('filechooser');
-  await page.click('#choose-pictures');
-  await (await chooser).setFiles(pictures.map(([name, buffer, mimeType]) =>
-    ({ name, buffer, mimeType: mimeType || (name.endsWith('.png') ? 'image/png' : 'application/octet-stream') })));
+  await choosePictures(page, pictures);
   await page.waitForFunction((b) => {
     const p = window.pillars;
     const line = document.getElementById('pack-progress').textContent;
@@ -332,36 +367,129 @@ async function photoChecks({ check, textures, work, snap }, page) {
 
 // Bad pictures; then the files kept across a reload, saved, made offline
 // and by the build without SIMD.
-async function keptFileChecks({ check, textures, work, errors, base, browser }, context, page) {
-  // Bad pictures: a line naming the file and what is wrong; the walls stay.
+// Bad pictures: a line naming the file and what is wrong; the walls stay.
+// The page takes the formats pillars-textures pack takes, and refuses the
+// others in its words (`tool`: the same words in the tool's own line for
+// the same files), a GIF or a BMP too, which the browser would decode.
+async function badPictureChecks({ check, textures, work }, page) {
   const good = RoundTrips[0].pictures.slice(0, 4);
   const tooLarge = Buffer.from(encodePng(1, 1, 2, flat([1, 2, 3])));
   tooLarge.writeUInt32BE(40000, 16);  // the header says 40000 wide: refused before decoding
+  const gif = Buffer.from('R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=', 'base64');  // 1x1, white
+  const bmp = Buffer.alloc(58);  // 1x1, 24-bit
+  bmp.write('BM', 0, 'latin1');
+  for (const [at, value] of [[2, 58], [10, 54], [14, 40], [18, 1], [22, 1], [34, 4]]) bmp.writeUInt32LE(value, at);
+  bmp.writeUInt16LE(1, 26);
+  bmp.writeUInt16LE(24, 28);
+  bmp.set([40, 80, 160], 54);
   const bad = [
-    { what: 'a file no browser decodes', pictures: [good[0], good[1], ['notes.jpg', Buffer.from('not a picture'),
-                                                                          'image/jpeg'], good[3]],
-      line: /notes\.jpg: not a picture this browser can decode/ },
+    { what: 'a file that is no picture', pictures: [good[0], good[1], ['notes.jpg', Buffer.from('not a picture'),
+                                                                           'image/jpeg'], good[3]],
+      line: /notes\.jpg: not a PNG, JPEG or WebP picture/, tool: 'notes.jpg: not a PNG, JPEG or WebP picture' },
+    { what: 'a GIF', pictures: [good[0], ['still.gif', gif, 'image/gif'], good[2], good[3]],
+      line: /still\.gif: not a PNG, JPEG or WebP picture/, tool: 'still.gif: not a PNG, JPEG or WebP picture' },
+    { what: 'a BMP', pictures: [good[0], good[1], good[2], ['flat.bmp', bmp, 'image/bmp']],
+      line: /flat\.bmp: not a PNG, JPEG or WebP picture/, tool: 'flat.bmp: not a PNG, JPEG or WebP picture' },
+    { what: 'an empty file', pictures: [['empty.png', Buffer.alloc(0)], good[1], good[2], good[3]],
+      line: /empty\.png: an empty file, not a picture/, tool: 'empty.png: an empty file, not a picture' },
     { what: 'a picture over the size limits', pictures: [good[0], ['huge.png', tooLarge], good[2], good[3]],
       line: /huge\.png: too large: 40000x1 pixels \(at most 30000 pixels a side and 100 megapixels\)/ },
     { what: 'a truncated PNG', pictures: [good[0], good[1], good[2], ['cut.png', good[3][1].subarray(0, 200)]],
-      line: /cut\.png: not a picture this browser can decode/ },
+      line: /cut\.png: damaged or truncated PNG: /, tool: 'cut.png: damaged or truncated PNG: ' },
     { what: 'three pictures', pictures: good.slice(0, 3), line: /3 pictures chosen: four or five are needed/ },
     { what: 'six pictures', pictures: [...good, ...good.slice(0, 2)], line: /6 pictures chosen/ },
   ];
-  for (const row of bad) {
-    await check(`bad pictures, ${row.what}: "${row.line.source}", nothing replaced`, async () => {
+  for (const [i, row] of bad.entries()) {
+    await check(`bad pictures, ${row.what}: "${row.line.source}", nothing replaced` +
+                (row.tool ? ', as pillars-textures pack says' : ''), async () => {
       const before = await keptFiles(page);
       const runs = await page.evaluate(() => window.pillars.runs);
       const result = await givePictures(page, row.pictures);
       expect(!result.packed, 'the page packed them');
       expect(row.line.test(result.line), `the line says "${result.line}"`);
       expect(result.runs === runs, 'the program was started again');
+      if (row.tool) {
+        const said = refusedNatively(textures, path.join(work, `bad-${i}`), row.pictures);
+        expect(said.includes(row.tool), `pillars-textures says "${said.trim()}"`);
+      }
       const after = await keptFiles(page);
       for (const name of ['texlib3.raw', '3.pal'])
         expect(firstDifference(after[name].bytes, before[name].bytes) === null, `${name} changed`);
     });
   }
+}
 
+// Packs asked for while one runs: one pack at a time, and the last one
+// asked for wins. The first set is large photos, so that the next ask comes
+// while they pack; the last is lossless where it can be, to hold the walls
+// made against the tool's. Every line the page shows on the way is noted:
+// one "Packed" line, for the last set, and no refusal.
+async function packRaceChecks({ check, textures, work }, page) {
+  const slow = await browserPhotos(page, 4, 3000, 2250, 'image/jpeg', 0.92);
+  const slowToo = (await browserPhotos(page, 5, 3000, 2250, 'image/jpeg', 0.92, [30, 150, 250, 80, 330]))
+      .map(([name, bytes, type]) => [name.replace('photo', 'other'), bytes, type]);
+  const Races = [
+    { what: 'four photos, then five other pictures while they pack', asks: [slow, RoundTrips[0].pictures] },
+    { what: 'three choices in a row', asks: [slow, slowToo, RoundTrips[1].pictures] },
+    { what: 'four photos, then "Put them on the walls" again at once', asks: [slow, 'again'], last: slow },
+    { what: 'four photos, then five others, then those packed again', asks: [slow, slowToo, 'again'],
+      last: slowToo },
+  ];
+  for (const [i, race] of Races.entries()) {
+    await check(`packing twice, ${race.what}: the last asked wins, and every line is true`, async () => {
+      const last = race.last || [...race.asks].reverse().find((ask) => ask !== 'again');
+      const lossless = last.every(([name]) => name.endsWith('.png'));
+      const before = await page.evaluate(() => {
+        const progress = document.getElementById('pack-progress');
+        if (!window.packLines) {
+          new MutationObserver(() => window.packLines.push(progress.textContent))
+              .observe(progress, { childList: true, characterData: true, subtree: true });
+        }
+        window.packLines = [];
+        return { runs: window.pillars.runs, packs: window.pillars.pictures.packs };
+      });
+      // Each choice as the file chooser hands it over, one right after
+      // the other.
+      for (const ask of race.asks) {
+        if (ask === 'again') await page.click('#pack-pictures');
+        else await page.setInputFiles('#picture-input', chosen(ask));
+      }
+      await page.waitForFunction((b) => window.pillars.pictures.packs > b.packs && window.pillars.runs > b.runs &&
+                                        !window.pillars.pictures.packing() && window.pillars.state === 'running' &&
+                                        window.pillars.waiting, before, { timeout: WaitMs });
+      await page.waitForTimeout(500);  // nothing more comes
+      const after = await page.evaluate(() => ({ lines: window.packLines, runs: window.pillars.runs,
+                                                 packs: window.pillars.pictures.packs,
+                                                 slots: window.pillars.pictures.slots() }));
+      const packed = after.lines.filter((line) => line.startsWith('Packed'));
+      expect(packed.length === 1 && packed[0].startsWith(`Packed ${last.length} pictures`),
+             `the page said ${JSON.stringify(after.lines)}`);
+      expect(!after.lines.some((line) => /as they were|needed|could not/.test(line)),
+             `the page said ${JSON.stringify(after.lines)}`);
+      expect(after.packs === before.packs + 1 && after.runs === before.runs + 1,
+             `${after.packs - before.packs} packs used and ${after.runs - before.runs} runs started`);
+      expect(after.slots.slice(0, last.length).join() === last.map(([name]) => name).join(),
+             `the slots hold ${after.slots.join(', ')}`);
+      const kept = await keptFiles(page);
+      const native = packNatively(textures, path.join(work, `race-${i}`), last, {});
+      if (lossless) {
+        for (const name of ['texlib3.raw', '3.pal']) {
+          const why = firstDifference(kept[name].bytes, native[name]);
+          expect(why === null, `${name} is not pillars-textures pack's of the last set: ${why}`);
+        }
+      } else {
+        const near = closeness({ 'texlib3.raw': kept['texlib3.raw'].bytes, '3.pal': kept['3.pal'].bytes }, native);
+        expect(near.mean < 12, `the walls are ${near.mean.toFixed(1)} from the tool's of the last set`);
+      }
+    });
+  }
+}
+
+// Bad pictures and packs asked for twice, then what the page keeps.
+async function keptFileChecks(env, context, page) {
+  const { check, textures, work, errors, base } = env;
+  await badPictureChecks(env, page);
+  await packRaceChecks(env, page);
   await check('a reload keeps the packed files, and "Use the built-in files" drops them', async () => {
     const before = await keptFiles(page);
     await page.reload();
@@ -491,9 +619,7 @@ async function packTimeCheck({ check, work, errors, base, browser, browserPath, 
                   `(median of 3, fastest ${(times[0] / 1000).toFixed(2)} s)${oneCore ? ', one core' : ''}`);
       expect(times[1] <= PackGoalMs, `it took ${times[1].toFixed(0)} ms`);
       // The page answers while it packs.
-      const chooser = t.waitForEvent('filechooser');
-      await t.click('#choose-pictures');
-      await (await chooser).setFiles(photos.map(([name, buffer, mimeType]) => ({ name, buffer, mimeType })));
+      await choosePictures(t, photos);
       const gaps = await t.evaluate(() => new Promise((resolve) => {
         let last = performance.now(), worst = 0;
         const tick = () => {

@@ -30,7 +30,7 @@ export function cases() {
       const problems = await accessibilityProblems(page, 'the ended page', t.note);
       expect(problems === '', problems);
       const disabled = await page.evaluate(() => document.getElementById('save-picture').disabled);
-      expect(disabled, 'the picture button is offered with no frame on show');
+      expect(!disabled, 'the picture button is not offered for the last frame');
     } },
     { name: 'axe-core finds nothing serious or critical with the map panel shown', page: { contextOptions: MapContext },
       run: async (t, mp) => {

@@ -12,8 +12,9 @@ import { everyLineTimed, walkPresses } from '../walks.mjs';
 export const title = 'the keys, the keypad, a gamepad and the mouse';
 
 // Each is one key press for the program, with the codes pillars-snap's token
-// gives. (W, A, S and D are the arrows: see the ways to walk below.)
-const OtherKeys = [['q', 'q'], ['Enter', 'enter'], ['Home', 'ext:71'], [' ', 'space'], ['Shift+Tab', 'ext:15'],
+// gives. (W, A, S and D are the arrows: see the ways to walk below. Home
+// is the page's own: it starts again, cases/ending.mjs.)
+const OtherKeys = [['q', 'q'], ['Enter', 'enter'], ['End', 'ext:79'], [' ', 'space'], ['Shift+Tab', 'ext:15'],
                    ['PageDown', 'ext:81'], ['Z', 'Z'], ['ArrowLeft', 'left']];
 const BurstKeys = ['right', 'right', 'up', 'up', 'up', 'up', 'left', 'up', 'up', 'down'];
 const OverflowKeys = Array(20).fill('left');

@@ -1,20 +1,31 @@
 // The layout with the pad, on phones and in windows: the map below the
 // picture on a phone, no control over another or over the picture, Escape
-// well away from the arrows, and the help in words for touch.
+// well away from the arrows, and the help for the pad (in words for touch
+// on a touch screen). Every size in every state: cases/states.mjs.
 import { expect } from '../harness.mjs';
 import { WaitMs, accessibilityProblems, box, overlaps, pictureRect } from '../page_driver.mjs';
 import { phoneContext } from './touch.mjs';
 
 export const title = 'the layout with the pad';
 
-// Every control on show: its name and where it is.
+// Every control on show: its name and the part of it in sight (a panel
+// that scrolls shows only part of what it holds).
 const controlBoxes = (p) => p.evaluate(() => [...document.querySelectorAll('button, input, select')]
     .filter((e) => e.checkVisibility && e.checkVisibility())
     .map((e) => {
       const r = e.getBoundingClientRect();
-      return { name: e.getAttribute('aria-label') || e.textContent.trim(), left: r.left, top: r.top,
-               right: r.right, bottom: r.bottom };
-    }));
+      const seen = { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+      for (let up = e.parentElement; up; up = up.parentElement) {
+        if (getComputedStyle(up).overflowY === 'visible') continue;
+        const clip = up.getBoundingClientRect();
+        seen.left = Math.max(seen.left, clip.left);
+        seen.top = Math.max(seen.top, clip.top);
+        seen.right = Math.min(seen.right, clip.right);
+        seen.bottom = Math.min(seen.bottom, clip.bottom);
+      }
+      return { name: e.getAttribute('aria-label') || e.textContent.trim(), ...seen };
+    })
+    .filter((c) => c.right - c.left > 0.5 && c.bottom - c.top > 0.5));
 const gap = (a, b) => Math.hypot(Math.max(0, a.left - b.right, b.left - a.right),
                                  Math.max(0, a.top - b.bottom, b.top - a.bottom));
 const Arrows = ['Walk forward', 'Walk back', 'Turn left', 'Turn right'];
@@ -87,7 +98,7 @@ async function expectLegendReadable(p, viewport, what, note) {
 function layoutCase({ what, viewport, phone, pad, map, legend, flanked }) {
   return {
     name: `${what}: no control over another or over the picture, Escape well away from the arrows, ` +
-          (flanked ? 'the buttons beside the picture, not the map, ' : '') + 'the help for touch' +
+          (flanked ? 'the buttons beside the picture, not the map, ' : '') + 'the help for the pad' +
           (legend ? ', the legend readable' : ''),
     page: { contextOptions: { viewport, hasTouch: Boolean(phone), isMobile: Boolean(phone) } },
     run: async (t, p) => {
@@ -115,10 +126,19 @@ function layoutCase({ what, viewport, phone, pad, map, legend, flanked }) {
       const nearest = Math.min(...arrows.map((a) => gap(escape, a)));
       expect(nearest >= 120, `Escape is ${nearest.toFixed(0)} px from an arrow`);
       if (flanked) await expectNothingBetween(p, picture, arrows);
-      const help = await p.evaluate(() => [...document.querySelectorAll('#help span')]
-          .filter((e) => e.checkVisibility()).map((e) => e.innerText).join(' '));
-      for (const word of ['F2', 'drop', 'pillars-snap', 'arrow keys'])
-        expect(!help.includes(word), `the help for touch says "${word}"`);
+      // The help, shown over the picture: the pad's buttons, and on a
+      // touch screen no word of keys or mice.
+      await press('#help-toggle');
+      const help = await p.evaluate(() => Object.fromEntries([...document.querySelectorAll('#help ul')]
+          .map((e) => [e.className, e.checkVisibility() ? e.innerText : ''])));
+      await press('#help-toggle');
+      expect(help['help-touch'].includes('hold one to keep going'), `the help for the pad says "${help['help-touch']}"`);
+      if (phone) {
+        for (const word of ['F2', 'drop', 'pillars-snap', 'arrow keys', 'Click'])
+          expect(!(help['help-touch'] + help['help-keys']).includes(word), `the help for touch says "${word}"`);
+      } else {
+        expect(help['help-keys'].includes('F2'), 'with a mouse, the help does not give the keys');
+      }
       if (legend) await expectLegendReadable(p, viewport, what, t.note);
     },
   };

@@ -1,6 +1,7 @@
 // The map panel: hidden (and not drawn) at first; shown, beside the
-// picture, the map pillars-snap --map draws for every frame; F2 shows and
-// hides it and is no key.
+// picture, the map pillars-snap --map draws for every frame, in the same
+// font (the page's own DejaVu Sans, whatever fonts the machine has, fetched
+// once the map is shown); F2 shows and hides it and is no key.
 import { expect } from '../harness.mjs';
 import {
   SnapKeyToBrowser, WaitMs, Width, box, difference, pictureRect, readCanvas, readMap, regionDistance,
@@ -18,6 +19,12 @@ export const WalkKeys = ['up', 'up', 'right', 'right', 'up', 'left', 'down', 'do
 export const MapContext = { viewport: { width: 1280, height: 800 }, acceptDownloads: true };
 
 export const mapWalk = (reference) => reference.walk(WalkKeys, { map: true });
+
+// The map's font files that the page has fetched.
+const MapFontFiles = ['fonts/DejaVuSans.ttf', 'fonts/DejaVuSans-Bold.ttf'];
+const fontsFetched = (page) => page.evaluate((files) => performance.getEntriesByType('resource')
+  .map((e) => new URL(e.name).pathname).filter((name) => files.some((file) => name.endsWith(`/${file}`))),
+                                            MapFontFiles);
 
 const mapState = (page) => page.evaluate(() => ({
   shown: window.pillars.mapShown, frame: window.pillars.mapFrame, drawn: window.pillars.mapsDrawn,
@@ -70,12 +77,14 @@ export function cases({ reference }) {
       run: async (t, mp) => {
       const state = await mapState(mp);
       expect(!state.shown && state.hidden && state.drawn === 0, `the map: ${JSON.stringify(state)}`);
+      const fetched = await fontsFetched(mp);
+      expect(fetched.length === 0, `the page fetched the map's font: ${fetched.join(', ')}`);
     } },
     { name: '"Map" shows the map of the frame on show beside the picture (1280x800), as pillars-snap draws it',
       page: { contextOptions: MapContext }, run: async (t, mp) => {
         await mp.click('#map-toggle');
-        const pressed = await mp.evaluate(() => document.getElementById('map-toggle').getAttribute('aria-pressed'));
-        expect(pressed === 'true', `the button says aria-pressed=${pressed}`);
+        const expanded = await mp.evaluate(() => document.getElementById('map-toggle').getAttribute('aria-expanded'));
+        expect(expanded === 'true', `the button says aria-expanded=${expanded}`);
         const distance = await mapFor(mp, reference, 0);
         expect(distance <= MapTolerance,
                `the map is ${distance.toFixed(1)} from pillars-snap's (tolerance ${MapTolerance})`);
@@ -86,6 +95,17 @@ export function cases({ reference }) {
         expect(mapBox.right <= 1280 && mapBox.bottom <= 800, 'the map reaches past the window');
         expect(screenBox.width >= 600, `the picture is only ${screenBox.width} pixels wide beside the map`);
         t.note(`map against pillars-snap's at the start: ${distance.toFixed(1)}`);
+      } },
+    { name: 'the map is drawn in the page\'s own DejaVu Sans, both faces loaded from fonts/',
+      page: { contextOptions: MapContext }, run: async (t, mp) => {
+        await showMap(mp);
+        const faces = await mp.evaluate(() => [...document.fonts]
+          .filter((face) => face.family.replace(/"/g, '') === 'Pillars DejaVu Sans')
+          .map((face) => `${face.weight} ${face.status}`).sort());
+        expect(faces.join(', ') === '400 loaded, 700 loaded', `the map's faces: ${faces.join(', ')}`);
+        const fetched = await fontsFetched(mp);
+        expect(MapFontFiles.every((file) => fetched.some((name) => name.endsWith(`/${file}`))),
+               `the page fetched ${fetched.join(', ')}`);
       } },
     { name: 'the map follows every frame', page: { contextOptions: MapContext }, run: async (t, mp) => {
       await showMap(mp);

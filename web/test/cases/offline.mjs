@@ -1,6 +1,6 @@
 // Offline and installing: Chromium finds the page installable, it starts
-// again with no network, and a new build replaces the service worker's
-// cache. Each in a browser with a fresh profile of its own.
+// again with no network (the map's font too), and a new build replaces the
+// service worker's cache. Each in a browser with a fresh profile of its own.
 import fs from 'node:fs';
 import path from 'node:path';
 import { decodePng } from '../png.mjs';
@@ -60,6 +60,18 @@ export function cases({ reference, pageDir, site }) {
         expect(why === null, `frame ${i + 1}: ${why}`);
       }
       await context.setOffline(false);
+    } },
+    { name: 'offline: the map\'s font comes from the cache', page: InstalledPage, run: async (t, page) => {
+      const { op, installed: context } = await installed(page);
+      await context.setOffline(true);
+      try {
+        const loaded = await op.evaluate(() => Promise.all(['', 'bold '].map(
+          (weight) => document.fonts.load(`${weight}16px "Pillars DejaVu Sans"`).then((faces) => faces.length,
+                                                                                       () => 0))));
+        expect(loaded.join(' ') === '1 1', `faces loaded offline: ${loaded.join(', ')}`);
+      } finally {
+        await context.setOffline(false);
+      }
     } },
     // It changes the site's sw.js for a moment: alone, so that no other
     // case's page sees it.

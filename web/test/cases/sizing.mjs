@@ -42,7 +42,7 @@ async function showStripes(p, viewport) {
       }
     canvas.getContext('2d').putImageData(image, 0, 0);
   });
-  await p.setViewportSize({ width: viewport.width, height: viewport.height + 1 });
+  await p.setViewportSize({ width: viewport.width + 1, height: viewport.height + 1 });
   await p.waitForTimeout(100);
   await p.setViewportSize(viewport);
   await p.waitForTimeout(100);

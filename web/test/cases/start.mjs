@@ -69,16 +69,16 @@ function frameCases(reference) {
 function endAndRestartCases(reference) {
   const steps = () => reference.walk(StepKeys);
   return [
-    { name: 'Escape ends the program; the page says so and offers a new start', page: {}, run: async (t, page) => {
+    { name: 'Escape ends the program at once; the page says so, offers a new start and keeps the last frame',
+      page: {}, run: async (t, page) => {
+      const last = await readCanvas(page);
       await page.keyboard.press('Escape');
       const end = await waitForEnd(page);
       expect(end.state === 'ended' && end.exitCode === 0, `state ${end.state}, exit code ${end.exitCode}`);
       expect(/exit code 0\b/.test(end.status), `the status says "${end.status}"`);
       expect(end.restartShown, 'there is no button to start again');
-      const screen = await readCanvas(page);
-      let lit = 0;
-      for (let i = 0; i < screen.length; i += 4) if (screen[i] || screen[i + 1] || screen[i + 2]) ++lit;
-      expect(lit === 0, `the text-mode screen has ${lit} lit pixels`);
+      const why = difference(await readCanvas(page), last);
+      expect(why === null, `the canvas after the end is not the last frame: ${why}`);
     } },
     { name: 'starting again gives a fresh program and its first frame', page: {}, run: async (t, page) => {
       await page.keyboard.press('Escape');

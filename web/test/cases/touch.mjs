@@ -116,8 +116,10 @@ function phoneCases(reference, shape, viewport) {
       expect(view.scale === 1, `the page is zoomed to ${view.scale}`);
       expect(view.height <= view.window, `the page is ${view.height} pixels high in a window of ${view.window}`);
     } },
-    { name: `${shape}: Escape on the pad ends the program`, page: phone, run: async (t, p) => {
+    { name: `${shape}: Escape on the pad asks first, and "Leave" ends the program`, page: phone, run: async (t, p) => {
       await button(p, 'Escape').tap();
+      await p.getByRole('dialog', { name: 'Leave the walk?' }).waitFor();
+      await button(p, 'Leave').tap();
       const end = await waitForEnd(p);
       expect(end.state === 'ended' && end.exitCode === 0, `state ${end.state}, exit code ${end.exitCode}`);
     } },

@@ -163,8 +163,14 @@ std::string WaitTokens(Ticks t) {
     std::uint64_t hundredths = ToHundredths(t);
     constexpr std::uint64_t Longest = MaxWait / TicksPerHundredth;
     std::string tokens;
-    for (; hundredths > Longest; hundredths -= Longest) tokens += "wait:" + SecondsText(MaxWait, 2) + " ";
-    return tokens + "wait:" + SecondsText(hundredths * TicksPerHundredth, 2);
+    for (; hundredths > Longest; hundredths -= Longest) {
+        tokens += "wait:";
+        tokens += SecondsText(MaxWait, 2);
+        tokens += ' ';
+    }
+    tokens += "wait:";
+    tokens += SecondsText(hundredths * TicksPerHundredth, 2);
+    return tokens;
 }
 
 void KeysBuilder::Add(const ScriptedKey& token) {

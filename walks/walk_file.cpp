@@ -288,10 +288,23 @@ void WalkRecorder::WriteRun() {
     const TimedRun& r = timedRun_;
     text_.resize(lineStart_);
     const Ticks wait = r.first - r.before;
-    if (r.count == 1 || wait != r.pace) text_ += WaitTokens(wait) + " ";
+    // Appended piece by piece: g++ 12 at -O3 warns falsely of a sum of
+    // strings that begins with a literal.
+    if (r.count == 1 || wait != r.pace) {
+        text_ += WaitTokens(wait);
+        text_ += ' ';
+    }
     text_ += KeyToken(r.key);
-    if (r.count > 1) text_ += "*" + std::to_string(r.count) + "@" + SecondsText(r.pace, 4);
-    if (r.count > 1 && r.group > 1) text_ += "/" + std::to_string(r.group);
+    if (r.count > 1) {
+        text_ += '*';
+        text_ += std::to_string(r.count);
+        text_ += '@';
+        text_ += SecondsText(r.pace, 4);
+    }
+    if (r.count > 1 && r.group > 1) {
+        text_ += '/';
+        text_ += std::to_string(r.group);
+    }
     text_ += '\n';
 }
 

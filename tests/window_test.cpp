@@ -758,11 +758,22 @@ public:
     std::vector<std::string> titles;
     std::vector<std::vector<std::string>> notes;
 
+    // When each frame was presented, when each wait began and ended reading
+    // the window's events (F11 is read then), and when the screen went back
+    // to text mode (the program's end, which saves a clip still recording).
+    std::vector<Clock::time_point> presentedAt, eventsFrom, eventsTo;
+    Clock::time_point textModeAt{};
+
     void FramePresented(const pc::Screen& screen) override {
+        presentedAt.push_back(Clock::now());
         Frame frame{std::vector<std::uint8_t>(screen.pixels, screen.pixels + 640 * 480), {}};
         std::memcpy(frame.dac.data(), screen.dac, 768);
         presented.push_back(std::move(frame));
         WindowHost::FramePresented(screen);
+    }
+    void ScreenModeChanged(const pc::Screen& screen) override {
+        if (!screen.graphics) textModeAt = Clock::now();
+        WindowHost::ScreenModeChanged(screen);
     }
     // How long each wait takes before the window reads its events, and
     // again before the key goes to the program.
@@ -775,7 +786,9 @@ public:
         titles.emplace_back(SDL_GetWindowTitle(SDL_RenderGetWindow(Renderer())));
         notes.push_back(Notes());
         std::this_thread::sleep_for(pause);
+        eventsFrom.push_back(Clock::now());
         std::optional<pc::KeyPress> key = WindowHost::WaitKeyOrWalk(screen, walk);
+        eventsTo.push_back(Clock::now());
         std::this_thread::sleep_for(pause);
         return key;
     }
@@ -786,23 +799,33 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// A saved clip holds these frames, each about as long as given (in
-// hundredths of a second: a frame's time on screen is read off the clock,
-// give or take the time the program takes to draw one).
-void ExpectClip(const std::string& path, const std::vector<ClipWindow::Frame>& frames, std::size_t from,
-                const std::vector<int>& delays) {
+// A saved clip holds the frames presented from `from` on, each as long as
+// it was on screen: from the F11 read in the wait `startWait` (or from its
+// presentation) to the next frame's presentation (the last to `stop`),
+// each start rounded to the hundredth from the clip's start; the F11s are
+// placed within the time their waits read the window's events.
+void ExpectClip(const std::string& path, const ClipWindow& window, std::size_t from, std::size_t frames,
+                std::size_t startWait, std::pair<ClipWindow::Clock::time_point, ClipWindow::Clock::time_point> stop) {
     SCOPED_TRACE(path);
+    using Seconds = std::chrono::duration<double>;
     auto clip = testing_gif::DecodeClip(ReadBytes(path));
     ASSERT_TRUE(clip);
-    ASSERT_EQ(clip->frames.size(), delays.size());
-    int total = 0, expected = 0;
-    for (std::size_t i = 0; i < delays.size(); ++i) {
-        EXPECT_TRUE(clip->frames[i].rgb == pictures::ScreenToRgb(frames[from + i].Screen())) << "frame " << i;
-        EXPECT_NEAR(clip->frames[i].delay, delays[i], 4) << "frame " << i;
-        total += clip->frames[i].delay;
-        expected += delays[i];
+    ASSERT_EQ(clip->frames.size(), frames);
+    const auto start = window.eventsFrom[startWait];
+    const double slop = Seconds(window.eventsTo[startWait] - start).count() * 100;
+    std::vector<ClipWindow::Clock::time_point> ends(window.presentedAt.begin() + static_cast<long>(from) + 1,
+                                                    window.presentedAt.begin() + static_cast<long>(from + frames));
+    ends.push_back(stop.first);
+    double shown = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        EXPECT_TRUE(clip->frames[i].rgb == pictures::ScreenToRgb(window.presented[from + i].Screen())) << "frame " << i;
+        const double end = Seconds(ends[i] - start).count() * 100;
+        const double extra = i + 1 == frames ? Seconds(stop.second - stop.first).count() * 100 : 0;
+        shown += clip->frames[i].delay;
+        // Within the rounding of both ends and the time the F11s took to be read.
+        EXPECT_GE(shown, end - slop - 1) << "frame " << i;
+        EXPECT_LE(shown, end + extra + 1) << "frame " << i;
     }
-    EXPECT_NEAR(total, expected, 4) << "the clip keeps pace";
 }
 
 TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
@@ -839,10 +862,13 @@ TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
         EXPECT_TRUE(pictures::ScreenToRgb(window.presented[i].Screen()) == scripted.frames[i]) << "frame " << i;
 
     const std::string dir = (folder.path() / "pictures").string();
-    // Each frame as long as it was on screen: a pause from its wait's start
-    // to F11, two to the next frame's.
-    ExpectClip(dir + "/pillars-0001.gif", window.presented, 1, {10, 20, 10});
-    ExpectClip(dir + "/pillars-0002.gif", window.presented, 4, {10, 20});
+    // Each frame as long as it was on screen (a pause or two of a tenth of a
+    // second each): the first clip from the F11 read at the wait for frame
+    // 1 to the one at the wait for frame 3, the second from the wait for
+    // frame 4 to the end.
+    ASSERT_EQ(window.eventsFrom.size(), 6u);
+    ExpectClip(dir + "/pillars-0001.gif", window, 1, 3, 1, {window.eventsFrom[3], window.eventsTo[3]});
+    ExpectClip(dir + "/pillars-0002.gif", window, 4, 2, 4, {window.textModeAt, window.textModeAt});
     EXPECT_FALSE(std::filesystem::exists(dir + "/pillars-0003.gif"));
     EXPECT_EQ(err, "pillars: clip saved as " + dir + "/pillars-0001.gif\n" + "pillars: clip saved as " + dir +
                        "/pillars-0002.gif\n");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "output/output.h"
+
 namespace cmdline {
 
 namespace {
@@ -16,9 +18,12 @@ const Option* Find(std::span<const Option> options, std::string_view name) {
     return nullptr;
 }
 
+// Text from the command line as a message shows it: quoted, and printable.
 // Built by appending: g++ 12 warns falsely (-Wrestrict) of "x" + a string
 // at -O3.
-std::string Quoted(std::string_view text) { return std::string("\"").append(text).append("\""); }
+std::string Quoted(std::string_view text) {
+    return std::string("\"").append(output::PrintableName(text)).append("\"");
+}
 
 }  // namespace
 

@@ -7,14 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <vector>
 
 #include "datafiles/data_files.h"
 #include "platform/dos_names.h"
+#include "reading/regular_file.h"
 
 namespace diagnosis {
 
@@ -138,13 +137,9 @@ std::string Quoted(std::string_view line) {
 // A plain file's text (never a pipe's, which would wait for a writer), up
 // to far more than the program reads of a palette.
 std::optional<std::string> ReadWhole(const std::string& path) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(static_cast<std::size_t>(std::min<long long>(st.st_size, 64 << 20)), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::string text;
+    reading::Refusal refusal;
+    if (!reading::ReadRegularFile(path, 64 << 20, text, refusal)) return std::nullopt;
     return text;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "output/output.h"
 #include "walks/key_tokens.h"
 
 namespace frontends {
@@ -31,7 +32,7 @@ std::optional<pc::AdapterConfig> ParseAdapter(std::string_view text, std::string
         else if (setting == "refuse=window") config.refuseWindow = true;
         else if (setting == "refuse=modeset") config.refuseModeSet = true;
         else {
-            error = "unknown adapter setting \"" + std::string(setting) + "\"";
+            error = "unknown adapter setting \"" + output::PrintableName(setting) + "\"";
             return std::nullopt;
         }
     }

@@ -11,7 +11,8 @@ void ClipRecorder::Start(const pc::Screen& screen, Clock::time_point at) {
     recording_ = true;
     start_ = at;
     error_.clear();
-    const std::string folder = PicturesFolder();
+    notes_.clear();
+    const std::string folder = PicturesFolder(&notes_);
     folder_ = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
     clip_.emplace(pictures::GifClipOptions{});
     if (folder_.empty()) {
@@ -49,7 +50,7 @@ SaveResult ClipRecorder::Stop(Clock::time_point at) {
     recording_ = false;
     std::string why;
     if (clip_ && !clip_->Finish(Since(at), why)) Failed(why);
-    SaveResult result{SaveResult::Clip, std::nullopt, error_};
+    SaveResult result{SaveResult::Clip, std::nullopt, error_, notes_};
     if (clip_) {
         result.path = clip_->CommitNew([](long long n) { return PictureName(n, ".gif"); },
                                        NextPictureNumber(folder_, ".gif"), result.reason);

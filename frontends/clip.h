@@ -46,6 +46,7 @@ private:
     bool recording_ = false;
     Clock::time_point start_{};
     std::string folder_, error_;
+    std::string notes_;  // said on the way to the pictures folder
     std::optional<pictures::GifFile> clip_;
 };
 

@@ -72,10 +72,20 @@ std::string RealPath(const std::string& path) {
     return resolved;
 }
 
+// Text as a shell command takes it: as it is where it needs no quotes, in
+// '...' otherwise; with control characters (or bytes that are no UTF-8) in
+// $'...', escaped as output::PrintableName shows them, so that the command
+// can be copied and the line sends the terminal nothing it acts on.
 std::string ShellQuoted(const std::string& text) {
     if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+-") ==
                              std::string::npos)
         return text;
+    const std::string shown = output::PrintableName(text);
+    if (shown != text) {
+        std::string quoted = "$'";
+        for (char c : shown) quoted += c == '\'' ? std::string("\\'") : std::string(1, c);
+        return quoted + "'";
+    }
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
@@ -154,7 +164,7 @@ DataFolder ChooseDataFolder(const DataSearch& search, const std::optional<std::s
         if (HoldsDataFiles(place)) {
             folder.path = place;
             folder.line = search.program + ": " + datafiles::LibraryName + " and " + datafiles::PaletteName +
-                          " are not in this folder: running in " + place + "\n";
+                          " are not in this folder: running in " + output::PrintableName(place) + "\n";
             return folder;
         }
     return folder;
@@ -168,7 +178,7 @@ bool RunInDataFolder(const DataSearch& search, const DataFolder& folder, const s
     }
     if (int why = output::RunInFolder(*folder.path, work)) {
         std::fprintf(stderr, "%s: %s%s: %s\n", search.program.c_str(), folder.named ? "--data " : "",
-                     folder.path->c_str(), std::strerror(why));
+                     output::PrintableName(*folder.path).c_str(), std::strerror(why));
         return false;
     }
     return true;
@@ -183,7 +193,7 @@ std::string WhereThePairIs(const DataSearch& search, const std::string& ranIn) {
         if (!HoldsDataFiles(place)) continue;
         const std::string real = RealPath(place);
         if (!real.empty() && real == ran) continue;
-        return "the data files are in " + place + ": start it there with \"" +
+        return "the data files are in " + output::PrintableName(place) + ": start it there with \"" +
                ShellQuoted(search.executable.empty() ? search.program : search.executable) + " --data " +
                ShellQuoted(place) + "\"";
     }

@@ -51,7 +51,7 @@ std::optional<levels::LevelFile> LoadLevel(const std::string& given, const std::
                                            std::string& error) {
     std::optional<std::string> path = FindLevel(given, folders, error);
     if (!path) return std::nullopt;
-    std::optional<levels::LevelFile> level = levels::LoadLevelFile(*path, error);
+    std::optional<levels::LevelFile> level = levels::LoadLevelFile(*path, error, output::PrintableName(*path));
     if (!level) return std::nullopt;
     // A level found by its name is known by it.
     if (given.find('/') == std::string::npos) level->name = levels::LevelName(given);

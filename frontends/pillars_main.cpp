@@ -8,7 +8,6 @@
 // --version, plays and records walks (--play FILE [--rate N], --record
 // FILE [--force]), takes --data DIR and gives the program the level of
 // --level FILE|NAME (or of the settings file).
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "frontends/pillars_options.h"
 #include "frontends/run_on_screen.h"
 #include "frontends/walk_setup.h"
+#include "output/signals.h"
 #include "levels/give.h"
 #include "pillars_version.h"
 #include "walks/session.h"
@@ -36,6 +36,13 @@ int main(int argc, char** argv) {
         std::puts("pillars " PILLARS_VERSION);
         return 0;
     }
+
+    // Past the limit on file sizes (ulimit -f) a write fails with EFBIG, and
+    // a FIFO's reader that stops gives EPIPE, instead of the signals that
+    // would end the program: each output then says so, and removes what it
+    // had written aside.
+    output::IgnoreFileSizeLimit();
+    output::IgnoreBrokenPipes();
 
     // The level, read before anything starts (a file's name is the current
     // folder's); one that cannot be read ends the run here.
@@ -58,13 +65,6 @@ int main(int argc, char** argv) {
     walks::WalkSession walk;
     if (const int refused = frontends::SetUpWalk(*line, walk, frontends::WalkLevelOf(level ? &*level : nullptr)))
         return refused;
-
-    // Past the limit on file sizes (ulimit -f) a write fails with EFBIG, and
-    // a FIFO's reader that stops gives EPIPE, instead of the signals that
-    // would end the program: each output then says so, and removes what it
-    // had written aside.
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
 
     frontends::RunResult run;
     auto runOnScreen = [&] { run = frontends::RunOnScreen(walk, settings, search); };

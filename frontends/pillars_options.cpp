@@ -4,6 +4,7 @@
 
 #include "cmdline/options.h"
 #include "frontends/data_folder.h"
+#include "output/output.h"
 
 namespace frontends {
 
@@ -111,14 +112,15 @@ std::optional<CommandLine> ParseCommandLine(const std::vector<std::string>& args
     if (std::optional<std::string> scale = given->Value("--scale")) {
         line.scale = ParseScale(*scale);
         if (!line.scale) {
-            error = "--scale takes a number from 1 to 16, whole or smooth, not \"" + *scale + "\"";
+            error = "--scale takes a number from 1 to 16, whole or smooth, not \"" + output::PrintableName(*scale) + "\"";
             return std::nullopt;
         }
     }
     if (std::optional<std::string> window = given->Value("--window")) {
         line.window = window::ParseWindowSize(*window);
         if (!line.window) {
-            error = "--window takes WIDTHxHEIGHT, from 160x120 to 16384x16384, not \"" + *window + "\"";
+            error = "--window takes WIDTHxHEIGHT, from 160x120 to 16384x16384, not \"" + output::PrintableName(*window) +
+                    "\"";
             return std::nullopt;
         }
     }

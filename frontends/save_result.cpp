@@ -18,8 +18,8 @@ std::string Trimmed(std::string home) {
 
 std::string SavedMessage(const SaveResult& result) {
     const std::string noun = Noun(result.what);
-    if (result.path) return "pillars: " + noun + " saved as " + output::PrintableName(*result.path) + "\n";
-    return "pillars: cannot save the " + noun + ": " + result.reason + "\n";
+    if (result.path) return result.notes + "pillars: " + noun + " saved as " + output::PrintableName(*result.path) + "\n";
+    return result.notes + "pillars: cannot save the " + noun + ": " + result.reason + "\n";
 }
 
 std::string ShownUnderHome(const std::string& path, const std::string& home) {

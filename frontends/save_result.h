@@ -15,11 +15,12 @@ struct SaveResult {
     What what = Screenshot;
     std::optional<std::string> path;  // the new file's path, when it was saved
     std::string reason;               // why it was not
+    std::string notes{};              // lines told before, on the way (a user-dirs.dirs not used)
 };
 
-// "pillars: screenshot saved as PATH" (the path as output::PrintableName
-// shows names), or "pillars: cannot save the screenshot: REASON"; "clip"
-// for a clip. Ends in a line feed.
+// The notes, then "pillars: screenshot saved as PATH" (the path as
+// output::PrintableName shows names), or "pillars: cannot save the
+// screenshot: REASON"; "clip" for a clip. Ends in a line feed.
 std::string SavedMessage(const SaveResult& result);
 
 // "Saved NAME in FOLDER" (the file's name, then its folder with the home

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "output/output.h"
+
 // The desktop entry's id: the window's class, which its StartupWMClass names.
 #ifndef PILLARS_APP_ID
 #define PILLARS_APP_ID "org.example.pillars"
@@ -83,7 +85,8 @@ ScreenChoice ChooseScreen(bool terminalAsked) {
         SDL_Quit();
     } else if (chosen) {
         aside.Restore(true);
-        std::fprintf(stderr, "pillars: cannot use the video driver \"%s\": %s\n", asked, SDL_GetError());
+        std::fprintf(stderr, "pillars: cannot use the video driver \"%s\": %s\n", output::PrintableName(asked).c_str(),
+                     SDL_GetError());
         return ScreenChoice::DriverFailed;
     }
     aside.Restore(false);

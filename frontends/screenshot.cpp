@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "output/output.h"
 #include "pictures/capture.h"
+#include "reading/regular_file.h"
 
 namespace frontends {
 
@@ -101,25 +101,27 @@ std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const 
     return found;
 }
 
-std::string PicturesFolder(const EnvLookup& env) {
+std::string PicturesFolder(const EnvLookup& env, std::string* note) {
     const std::string home = HomeFolder(env);
     if (const char* dir = env("XDG_PICTURES_DIR"); dir && *dir == '/' && IsDirectory(dir)) return dir;
     std::string config;
     if (const char* xdgConfig = env("XDG_CONFIG_HOME"); xdgConfig && *xdgConfig == '/') config = xdgConfig;
     else if (!home.empty()) config = home + "/.config";
-    if (!config.empty()) {
-        std::ifstream file(config + "/user-dirs.dirs");
-        if (file) {
-            std::ostringstream text;
-            text << file.rdbuf();
-            if (auto dir = PicturesDirFromUserDirs(text.str(), home); dir && IsDirectory(*dir)) return *dir;
-        }
+    if (config.empty()) return home;
+    const std::string path = config + "/user-dirs.dirs";
+    std::string text;
+    reading::Refusal refusal;
+    if (reading::ReadRegularFile(path, MaxUserDirsSize, text, refusal)) {
+        if (auto dir = PicturesDirFromUserDirs(text, home); dir && IsDirectory(*dir)) return *dir;
+    } else if (refusal.kind != reading::Refusal::Missing && note) {
+        *note += "pillars: " + output::PrintableName(path) + ": " + refusal.Reason(MaxUserDirsSize) +
+                 "; its XDG_PICTURES_DIR is not used\n";
     }
     return home;
 }
 
-std::string PicturesFolder() {
-    return PicturesFolder([](const char* name) { return static_cast<const char*>(std::getenv(name)); });
+std::string PicturesFolder(std::string* note) {
+    return PicturesFolder([](const char* name) { return static_cast<const char*>(std::getenv(name)); }, note);
 }
 
 std::optional<std::string> SaveNumbered(const std::vector<std::uint8_t>& bytes, std::string_view suffix,
@@ -159,7 +161,7 @@ std::optional<std::string> SaveScreenshot(const pc::Screen& screen, const std::s
 
 SaveResult TakeScreenshot(const pc::Screen& screen) {
     SaveResult result{SaveResult::Screenshot, std::nullopt, {}};
-    result.path = SaveScreenshot(screen, PicturesFolder(), result.reason);
+    result.path = SaveScreenshot(screen, PicturesFolder(&result.notes), result.reason);
     return result;
 }
 

@@ -27,11 +27,17 @@ std::optional<std::string> PicturesDirFromUserDirs(std::string_view text, const 
 std::string HomeFolder(const EnvLookup& env);
 std::string HomeFolder();
 
+// The longest user-dirs.dirs read.
+inline constexpr std::size_t MaxUserDirsSize = 64 << 10;
+
 // Where screenshots go: XDG_PICTURES_DIR from the environment, else from
 // $XDG_CONFIG_HOME/user-dirs.dirs (~/.config/user-dirs.dirs), as long as
 // that folder exists; else the home folder. Empty when there is no home.
-std::string PicturesFolder(const EnvLookup& env);
-std::string PicturesFolder();
+// A user-dirs.dirs that is no regular file (a FIFO, a device), is larger
+// than MaxUserDirsSize or cannot be read is neither waited for nor read:
+// a line saying so goes into note, when given.
+std::string PicturesFolder(const EnvLookup& env, std::string* note = nullptr);
+std::string PicturesFolder(std::string* note = nullptr);
 
 // The names of screenshots and clips: pillars-NNNN<suffix> (".png",
 // ".gif"), NNNN the number in at least four digits; and the number of the

@@ -5,8 +5,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "output/output.h"
+#include "reading/regular_file.h"
 
 namespace frontends {
 
@@ -187,13 +188,25 @@ std::string SettingsLevelPath(const std::string& level, const std::string& setti
 
 Settings LoadSettings(const std::string& path) {
     if (path.empty()) return {};
-    std::ifstream file(path);
-    if (!file) return {};
-    std::ostringstream text;
-    text << file.rdbuf();
+    const std::string shown = output::PrintableName(path);
+    std::string text;
+    reading::Refusal refusal;
+    if (!reading::ReadRegularFile(path, MaxSettingsFileSize, text, refusal)) {
+        // No file is no settings; one that cannot be used is said to be.
+        if (refusal.kind != reading::Refusal::Missing) {
+            std::fprintf(stderr, "pillars: %s: %s; its settings are not used\n", shown.c_str(),
+                         refusal.Reason(MaxSettingsFileSize).c_str());
+            std::fflush(stderr);
+        }
+        return {};
+    }
     std::vector<std::string> errors;
-    Settings settings = ParseSettings(text.str(), errors);
-    for (const std::string& error : errors) std::fprintf(stderr, "pillars: %s:%s\n", path.c_str(), error.c_str());
+    Settings settings = ParseSettings(text, errors);
+    for (std::size_t i = 0; i < errors.size() && i < MaxBadSettingsLinesTold; ++i)
+        std::fprintf(stderr, "pillars: %s:%s\n", shown.c_str(), output::PrintableName(errors[i]).c_str());
+    if (errors.size() > MaxBadSettingsLinesTold)
+        std::fprintf(stderr, "pillars: %s: %zu more bad lines passed over\n", shown.c_str(),
+                     errors.size() - MaxBadSettingsLinesTold);
     std::fflush(stderr);
     const char* home = std::getenv("HOME");
     if (settings.level) settings.level = SettingsLevelPath(*settings.level, path, home ? home : "");

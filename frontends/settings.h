@@ -61,8 +61,17 @@ std::string SettingsPath();
 // relative to the file's folder, or to home for ~/; a NAME as it is.
 std::string SettingsLevelPath(const std::string& level, const std::string& settingsPath, const std::string& home);
 
+// The longest settings file read, and the most bad lines told of one.
+inline constexpr std::size_t MaxSettingsFileSize = 1 << 20;
+inline constexpr std::size_t MaxBadSettingsLinesTold = 20;
+
 // The settings from the file at path; a missing file is the defaults. Bad
-// lines are written to standard error as "pillars: PATH:LINE: WHAT".
+// lines are written to standard error as "pillars: PATH:LINE: WHAT" (the
+// first MaxBadSettingsLinesTold, then how many more there were; control
+// characters escaped as output::PrintableName has them). A file that is
+// no regular file (a FIFO, a device), is larger than MaxSettingsFileSize or
+// cannot be read is not waited for or read: a line says why, and the
+// defaults are used.
 Settings LoadSettings(const std::string& path);
 
 // "smooth", "whole" or a whole number from 1 to MaxWholeScale, as --scale and

@@ -23,6 +23,7 @@
 #include "map/draw_map.h"
 #include "map/geometry.h"
 #include "output/output.h"
+#include "output/signals.h"
 #include "pictures/capture.h"
 #include "pictures/gif_file.h"
 #include "pillars_version.h"
@@ -457,6 +458,8 @@ bool FinishOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past the limit on file sizes a write fails, is said, and leaves nothing.
+    output::IgnoreFileSizeLimit();
     std::string error;
     const std::optional<cmdline::Arguments> line =
         cmdline::Parse({Options}, std::vector<std::string>(argv + 1, argv + argc), error);

@@ -24,6 +24,11 @@ void GiveToProgram(const Level& level, std::string name) {
     Name = std::move(name);
 }
 
+void ChangeWalls(const Level& level, std::string name) {
+    GiveToProgram(level, std::move(name));
+    PlaceGivenWalls();
+}
+
 void GiveNoLevel() {
     GivenWallCount = 0;
     Name.clear();

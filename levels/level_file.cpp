@@ -1,11 +1,7 @@
 #include "levels/level_file.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-
 #include "levels/read_level.h"
+#include "reading/regular_file.h"
 
 namespace levels {
 
@@ -24,27 +20,20 @@ std::optional<LevelFile> LevelFromText(std::string text, const std::string& file
     return LevelFile{LevelName(fileName), std::move(text), std::move(*level)};
 }
 
-std::optional<LevelFile> LoadLevelFile(const std::string& path, std::string& error) {
-    errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        error = path + ": cannot open it: " + std::strerror(errno ? errno : ENOENT);
+std::optional<LevelFile> LoadLevelFile(const std::string& path, std::string& error, std::string_view shownAs) {
+    const std::string shown = shownAs.empty() ? path : std::string(shownAs);
+    // One byte past the most a level file holds tells that it is too long;
+    // a FIFO, a device or a folder is refused before anything waits on it.
+    std::string text;
+    reading::Refusal refusal;
+    if (!reading::ReadRegularFileStart(path, MaxFileSize + 1, text, refusal)) {
+        const bool opening = refusal.kind == reading::Refusal::Missing || refusal.kind == reading::Refusal::CannotOpen;
+        error = shown + (opening ? ": cannot open it: " : ": cannot read it: ") + refusal.Reason(MaxFileSize);
         return std::nullopt;
     }
-    // One byte past the most a level file holds tells that it is too long.
-    std::string text(MaxFileSize + 1, '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        std::size_t n = std::fread(&text[got], 1, text.size() - got, file.get());
-        if (n == 0) break;
-        got += n;
-    }
-    if (std::ferror(file.get())) {
-        error = path + ": cannot read it: " + std::strerror(errno ? errno : EIO);
-        return std::nullopt;
-    }
-    text.resize(got);
-    return LevelFromText(std::move(text), path, error);
+    std::optional<Level> level = ReadLevel(text, shown, error);
+    if (!level) return std::nullopt;
+    return LevelFile{LevelName(path), std::move(text), std::move(*level)};
 }
 
 }  // namespace levels

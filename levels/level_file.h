@@ -20,9 +20,11 @@ struct LevelFile {
 std::string LevelName(std::string_view path);
 
 // Reads the level file at path (at most MaxFileSize bytes are read, and one
-// more to tell that there are more); nothing when it cannot be read or is no
-// level file, with error set to "FILE: why" or "FILE:LINE: what is wrong".
-std::optional<LevelFile> LoadLevelFile(const std::string& path, std::string& error);
+// more to tell that there are more; only a regular file, opened without
+// waiting); nothing when it cannot be read or is no level file, with error
+// set to "FILE: why" or "FILE:LINE: what is wrong", FILE shownAs where given
+// (a front end's printable name for it), else path.
+std::optional<LevelFile> LoadLevelFile(const std::string& path, std::string& error, std::string_view shownAs = {});
 
 // The same from text already read (the page's "Open level..."), named as the
 // file name is.

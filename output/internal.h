@@ -44,13 +44,14 @@ bool WrittenDirectly(const std::string& path);
 // fault.cpp: the test hook.
 void Step(const char* step);
 
-// signals.cpp: removing what is staged on SIGINT, SIGTERM and SIGHUP.
-// Register lists a file (or a folder) for the handler and returns its
-// index, -1 if there is no room; Unregister takes it off again.
+// staged.cpp: removing what is staged on SIGINT, SIGTERM and SIGHUP.
+// Register lists a file (or a folder) for the ending action and returns
+// its index, -1 if there is no room; Unregister takes it off again.
 int Register(const std::string& path, bool folder);
 void Unregister(int& index);
 
-// Blocks the three signals for its lifetime.
+// signals.cpp: holds off every signal output/signals.h handles, for its
+// lifetime.
 class SignalsHeld {
 public:
     SignalsHeld();

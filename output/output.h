@@ -15,7 +15,8 @@
 // staging folder with a record of what it was doing; the next run into that
 // folder puts the old files back and removes it. SIGINT, SIGTERM and SIGHUP
 // are held off while files are being renamed, and remove the temporaries
-// before the program ends.
+// before the program ends (through output/signals.h, which owns the
+// process's signal handlers).
 //
 // Beside the files: the folders a run writes its outputs into (made, and
 // taken away again if it left them empty), and running a piece of work in
@@ -39,8 +40,10 @@ namespace output {
 std::string DirName(const std::string& path);
 std::string BaseName(const std::string& path);
 
-// A name for a message: printable as it is, control characters and
-// backslashes escaped (\n, \t, \\, \xNN), so it never breaks the line.
+// A name (or any text from outside the program) for a message: printable
+// as it is, UTF-8 too, but control characters, backslashes, the C1 controls
+// and bytes that are no UTF-8 escaped (\n, \t, \\, \xNN), so that it never
+// breaks the line or sends the terminal a command.
 std::string PrintableName(std::string_view name);
 
 // Whether an existing file at the destination may be replaced.

@@ -456,12 +456,22 @@ TEST(CommandLine, ABadWalkFileIsNamedByLineAndTokenAndNothingStarts) {
         {"a stray byte", "up\x01\n", "line 1: unknown key token \"up\\x01\""},
         {"no such file", "", "No such file or directory"},
         {"a folder", "", "Is a directory"},
+        // Refused at once, never waited for or read to its end.
+        {"a FIFO nobody writes to", "fifo", "not a regular file"},
+        {"a link to /dev/zero", "/dev/zero", "not a regular file"},
+        {"a file of more than 64 MiB", "big", "too large for a walk file (over 64 MiB)"},
     };
     for (const BadWalkCase& c : cases) {
         SCOPED_TRACE(c.what);
         WorkFolder folder;
         folder.WriteDataFiles();
         if (c.message == "Is a directory") fs::create_directory("walk.txt");
+        else if (c.file == "fifo") mkfifo("walk.txt", 0600);
+        else if (c.file == "/dev/zero") fs::create_symlink(c.file, "walk.txt");
+        else if (c.file == "big") {
+            WriteFile(folder.path() / "walk.txt", "up\n");
+            fs::resize_file("walk.txt", (64 << 20) + 1);
+        }
         else if (!c.file.empty()) WriteFile(folder.path() / "walk.txt", c.file);
         ScopedEnv sums("PILLARS_SUMS", (folder.path() / "sums.txt").string());
         Result r = RunExecutable(PILLARS, {"--play", "walk.txt", "--record", "recorded.txt"});
@@ -471,6 +481,125 @@ TEST(CommandLine, ABadWalkFileIsNamedByLineAndTokenAndNothingStarts) {
         // Nothing started: no frame, nothing recorded.
         EXPECT_FALSE(fs::exists("sums.txt"));
         EXPECT_FALSE(fs::exists("recorded.txt"));
+    }
+}
+
+// Names and values from the command line and the environment are shown as
+// output::PrintableName shows them: an escape sequence in one reaches the
+// terminal as text, never as a command.
+TEST(CommandLine, OutsideTextInAMessageIsShownEscaped) {
+    struct Case {
+        const char* what;
+        const char* program;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"--play FILE", PILLARS, {"--play", "w\x1b]0;title\x07.txt"},
+         "pillars: w\\x1b]0;title\\x07.txt: No such file or directory\n"},
+        {"--data DIR", PILLARS, {"--data", "d\x1b[2J\xc2\x9b"},
+         "pillars: --data d\\x1b[2J\\xc2\\x9b: No such file or directory\n"},
+        {"--scale", PILLARS, {"--scale", "\x1b[2J"},
+         "pillars: --scale takes a number from 1 to 16, whole or smooth, not \"\\x1b[2J\"" + Usage},
+        {"--window", PILLARS, {"--window", "9\rx9"},
+         "pillars: --window takes WIDTHxHEIGHT, from 160x120 to 16384x16384, not \"9\\rx9\"" + Usage},
+        {"an unknown option", PILLARS, {"--bogus\x1b[2J"}, "pillars: unknown option \"--bogus\\x1b[2J\"" + Usage},
+        {"an unknown argument", PILLARS_SNAP, {"\x1b[31mred"},
+         "pillars-snap: unknown argument \"\\x1b[31mred\" (see pillars-snap --help)\n"},
+        {"--adapter", PILLARS_SNAP, {"--adapter", "vbe=\x1b[2J"},
+         "pillars-snap: unknown adapter setting \"vbe=\\x1b[2J\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        folder.WriteDataFiles();
+        Result r = RunExecutable(c.program, c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.err, c.err);
+    }
+    {
+        SCOPED_TRACE("SDL_VIDEODRIVER");
+        WorkFolder folder;
+        folder.WriteDataFiles();
+        Result r = testing_run::RunProgram(PILLARS, {}, {}, [] {
+            alarm(60);
+            setenv("SDL_VIDEODRIVER", "x\x1b]2;title\x07", 1);
+        });
+        EXPECT_EQ(r.err.rfind("pillars: cannot use the video driver \"x\\x1b]2;title\\x07\": ", 0), 0u) << r.err;
+    }
+}
+
+// The installed pair found through XDG_DATA_DIRS, in a folder whose name
+// holds an escape sequence: the line that says so shows it escaped, and the
+// hint that names it quotes it as $'...' for the shell.
+TEST(CommandLine, AnInstalledFolderIsNamedEscaped) {
+    WorkFolder folder;
+    NoInstalledData none;
+    const std::string share = (folder.path() / "sh\x1b]0;x\x07" "are").string();
+    fs::create_directories(share + "/pillars");
+    WriteFile(share + "/pillars/texlib3.raw", PatternTextures());
+    WriteFile(share + "/pillars/3.pal", PatternPalette());
+    ScopedEnv dirs("XDG_DATA_DIRS", share);
+    const std::string shown = (folder.path() / "sh\\x1b]0;x\\x07are").string() + "/pillars";
+    // The walk's Escape ends the run (one at its end would be dropped).
+    WriteFile(folder.path() / "walk.txt", "esc\nup\n");
+    Result ran = RunExecutable(PILLARS, {"--play", "walk.txt"});
+    EXPECT_EQ(ran.code, 0) << ran.err;
+    EXPECT_EQ(ran.err, "pillars: texlib3.raw and 3.pal are not in this folder: running in " + shown + "\n");
+
+    fs::create_directory("empty");
+    Result hint = RunExecutable(PILLARS, {"--data", "empty", "--play", "walk.txt"});
+    EXPECT_EQ(hint.code, 2);
+    EXPECT_NE(hint.err.find("; the data files are in " + shown + ": start it there with \""), std::string::npos)
+        << hint.err;
+    EXPECT_NE(hint.err.find(" --data $'" + shown + "'\"\n"), std::string::npos) << hint.err;
+    EXPECT_EQ(hint.err.find('\x1b'), std::string::npos) << hint.err;
+}
+
+// The settings file: one that is no regular file, too large or unreadable
+// is neither waited for nor read, and a line says so; bad lines are told
+// escaped, twenty of them at most.
+TEST(CommandLine, ASettingsFileThatCannotBeUsedIsSaidAndNotWaitedFor) {
+    struct Case {
+        const char* what;
+        std::string file;  // what pillars.conf is or holds (see below)
+        std::string said;  // after "pillars: PATH"
+    };
+    std::string manyBad;
+    for (int i = 0; i < 25; ++i) manyBad += "colour = red\n";
+    std::string manySaid;
+    for (int i = 1; i <= 20; ++i) manySaid += (i > 1 ? "pillars: PATH:" : ":") + std::to_string(i) +
+                                             ": unknown setting \"colour\"\n";
+    manySaid += "pillars: PATH: 5 more bad lines passed over\n";
+    const Case cases[] = {
+        {"a FIFO nobody writes to", "fifo", ": not a regular file; its settings are not used\n"},
+        {"a link to /dev/zero", "link:/dev/zero", ": not a regular file; its settings are not used\n"},
+        {"a folder", "folder", ": Is a directory; its settings are not used\n"},
+        {"a file that cannot be read", "link:/proc/self/mem", ": Input/output error; its settings are not used\n"},
+        {"a file of more than 1 MiB", std::string((1 << 20) + 1, '#'), ": larger than 1 MiB; its settings are not used\n"},
+        {"25 bad lines", manyBad, manySaid},
+        {"control characters", "scale = \x1b]0;title\x07\n",
+         ":1: scale: \"\\x1b]0;title\\x07\" is not smooth, whole or a number from 1 to 16\n"},
+        {"good settings", "scale = 2\nmap = yes\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        folder.WriteDataFiles();
+        WriteFile(folder.path() / "walk.txt", "esc\nup\n");
+        const fs::path config = folder.path() / "config";
+        fs::create_directories(config / "pillars");
+        const fs::path conf = config / "pillars" / "pillars.conf";
+        if (c.file == "fifo") mkfifo(conf.c_str(), 0600);
+        else if (c.file == "folder") fs::create_directory(conf);
+        else if (c.file.rfind("link:", 0) == 0) fs::create_symlink(c.file.substr(5), conf);
+        else WriteFile(conf, c.file);
+        ScopedEnv xdg("XDG_CONFIG_HOME", config.string());
+        Result r = RunExecutable(PILLARS, {"--play", "walk.txt"});
+        EXPECT_EQ(r.code, 0) << r.err;
+        std::string said = c.said.empty() ? "" : "pillars: " + conf.string() + c.said;
+        for (std::size_t at; (at = said.find("PATH")) != std::string::npos;) said.replace(at, 4, conf.string());
+        EXPECT_EQ(r.err, said);
     }
 }
 
@@ -711,6 +840,63 @@ TEST(PillarsOutputs, PastTheLimitOnFileSizesTheSumsAreSaidNotWritten) {
     EXPECT_EQ(r.err, "pillars: sums.txt: File too large: the frames' sums are not all written\n");
     EXPECT_EQ(ReadAll("sums.txt").size(), 1024u) << "the sums up to the limit, in place since the first frame";
     EXPECT_TRUE(Leftovers(".").empty());
+}
+
+// Past the limit on file sizes (ulimit -f) every program's write fails
+// rather than the program: it says "File too large" with the file's name,
+// ends with its exit code for a file not written, and leaves the file that
+// was there and nothing beside it.
+TEST(EveryProgramsOutputs, PastTheLimitOnFileSizesAreSaidAndLeaveNothing) {
+    struct Case {
+        const char* what;
+        const char* program;
+        std::vector<std::string> args;
+        const char* old;  // an output that was there before
+        int code;
+        std::string said;  // in the message
+    };
+    std::string walk;
+    for (int i = 0; i < 20; ++i) walk += "up left ";
+    const Case cases[] = {
+        {"pillars-snap --png", PILLARS_SNAP, {"--keys", "up", "--png", "out"}, "out/frame-0000.png", 2,
+         "pillars-snap: out/frame-0000.png: cannot write it: File too large\n"},
+        {"pillars-snap --map", PILLARS_SNAP, {"--keys", "up", "--map", "out"}, "out/map-0000.png", 2,
+         "pillars-snap: out/map-0000.png: cannot write it: File too large\n"},
+        {"pillars-snap --sums", PILLARS_SNAP, {"--keys", walk, "--sums", "out/sums.txt"}, "out/sums.txt", 2,
+         "pillars-snap: out/sums.txt: cannot write it: File too large\n"},
+        {"pillars-make-assets", PILLARS_MAKE_ASSETS, {"out"}, "out/texlib3.raw", 1,
+         "pillars-make-assets: out/texlib3.raw: cannot write it: File too large\n"},
+        {"pillars-make-assets --preview", PILLARS_MAKE_ASSETS, {"--preview", "out", "up"}, "out/view-0.ppm", 1,
+         "File too large"},
+        {"pillars-textures unpack", PILLARS_TEXTURES, {"unpack", "-o", "out", "--force"}, "out/sheet.png", 1,
+         "File too large"},
+        {"pillars-textures pack", PILLARS_TEXTURES,
+         {"pack", "-o", "out", "--force", "sheet.png", "sheet.png", "sheet.png", "sheet.png"}, "out/texlib3.raw", 1,
+         "File too large"},
+        {"pillars-make-icons", PILLARS_MAKE_ICONS, {"sheet.png", "0", "0", "64", "out", "48"}, "out/48.png", 1,
+         "pillars-make-icons: out/48.png: cannot write it: File too large\n"},
+        {"pillars-level export", PILLARS_LEVEL, {"export", "out/room.level", "--force"}, "out/room.level", 1,
+         "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WorkFolder folder;
+        folder.WriteDataFiles();
+        fs::create_directory("out");
+        // A picture to pack and cut icons from, written before the limit.
+        Result sheet = RunExecutable(PILLARS_TEXTURES, {"unpack", "-o", "."});
+        ASSERT_EQ(sheet.code, 0) << sheet.err;
+        WriteFile(folder.path() / c.old, "the old file\n");
+        Result r = testing_run::RunProgram(c.program, c.args, {}, [] {
+            alarm(60);
+            rlimit limit{100, 100};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        EXPECT_EQ(r.code, c.code) << "ended by a signal (-1) or not refused: " << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(ReadAll(c.old), "the old file\n");
+        for (const char* dir : {".", "out"}) EXPECT_TRUE(Leftovers(dir).empty()) << dir;
+    }
 }
 
 // A full disk: the walk that cannot even begin leaves the old one; the

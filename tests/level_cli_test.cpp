@@ -4,6 +4,7 @@
 // anything is written, the walk files that name their level, and
 // pillars-level's commands.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -130,6 +131,9 @@ TEST(LevelRuns, ALevelThatCannotBeReadEndsTheRunBeforeAnythingIsWritten) {
     folder.WriteDataFiles();
     WriteFile("bad.level", "pillars-level 1\nstart 0 0 0\nwall 0 1 2 3 0 127 7\n");
     WriteFile("latin1.level", "pillars-level 1\n# caf\xe9\nwall 0 1 2 3 0 127 0\n");
+    WriteFile("es\x1b]0;title\x07.level", "pillars-level 1\nwall 0 1 2 3 0 127 7\n");
+    ASSERT_EQ(mkfifo("fifo.level", 0600), 0);
+    fs::create_symlink("/dev/zero", "zero.level");
     WriteFile("walk.txt", "up\n");
     struct Case {
         std::string level, message;
@@ -137,6 +141,10 @@ TEST(LevelRuns, ALevelThatCannotBeReadEndsTheRunBeforeAnythingIsWritten) {
         {"bad.level", "bad.level:3: TEXTURE 7 is out of range (0 to 4)\n"},
         {"./latin1.level", "./latin1.level:2: not UTF-8 text: the byte 0xE9 at column 6 begins no character\n"},
         {"nothing/here.level", "nothing/here.level: cannot open it: No such file or directory\n"},
+        // Neither waited for nor read.
+        {"fifo.level", "fifo.level: cannot read it: not a regular file\n"},
+        {"zero.level", "zero.level: cannot read it: not a regular file\n"},
+        {"./es\x1b]0;title\x07.level", "./es\\x1b]0;title\\x07.level:2: TEXTURE 7 is out of range (0 to 4)\n"},
         {"nowhere", "no level \"nowhere\": none of that name is installed (pillars-level list names those that are), "
                     "and no file here has that name\n"},
     };

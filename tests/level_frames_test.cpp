@@ -182,4 +182,64 @@ TEST(LevelFrames, TheExportedBuiltInLevelWalksTheSameFrames) {
     for (std::size_t i = 0; i < builtIn.size(); ++i) ASSERT_TRUE(builtIn[i] == walked[i]) << "frame " << i;
 }
 
+// A host that, at one key read, changes the level the program walks, as
+// the page's editor does, and draws the frame on show again in it.
+class ChangingHost : public testing_pc::RecordingHost {
+public:
+    std::size_t changeAt = 0;  // before the key read of this number (from 0)
+    Level next;
+    Frame redrawn;
+
+    pc::KeyPress WaitKey(const pc::Screen& screen) override {
+        if (static_cast<std::size_t>(keyWaits) == changeAt) {
+            levels::ChangeWalls(next, "next");
+            DrawAndPresentFrame();
+            redrawn.assign(screen.pixels, screen.pixels + pc::ScreenWidth * pc::ScreenHeight);
+        }
+        return RecordingHost::WaitKey(screen);
+    }
+};
+
+TEST(LevelFrames, WallsChangedWhileWalkingDrawWhatTheSameKeysDrawInTheNewLevel) {
+    // Walking and turning never depend on the walls: after the change every
+    // frame, the one drawn again too, is the frame the same keys give in
+    // the new walls from the first level's start.
+    Level first = LevelOf({WallAhead(1662, 1), WallAhead(3000, 4, 6000)});
+    first.hasStart = true;
+    first.startX = 35.5f;
+    first.startY = -80;
+    first.startHeading = 2040;
+    Level next = LevelOf({WallAhead(900, 2), Wall{-300, 200, 300, 200, 0, 60, 3}, WallAhead(2500, 0)});
+    next.hasStart = true;
+    next.startX = 5000;  // not where the camera goes: it stays where it stands
+    next.startHeading = 700;
+    const std::vector<pc::KeyPress> keys = {pc::KeyPress::Extended(72), pc::KeyPress::Extended(77),
+                                            pc::KeyPress::Extended(72), pc::KeyPress::Extended(75),
+                                            pc::KeyPress::Extended(80)};
+    Level expectedLevel = next;
+    expectedLevel.startX = first.startX;
+    expectedLevel.startY = first.startY;
+    expectedLevel.startHeading = first.startHeading;
+    const std::vector<Frame> expected = Walk(&expectedLevel, keys), before = Walk(&first, keys);
+    ASSERT_EQ(expected.size(), keys.size() + 1);
+
+    testing_pc::WorkFolder folder;
+    testing_pc::WriteFile(folder.path() / "texlib3.raw", TellingTextures());
+    testing_pc::WriteFile(folder.path() / "3.pal", testing_pc::PatternPalette());
+    levels::GiveToProgram(first);
+    ChangingHost host;
+    host.keys = keys;
+    host.changeAt = 3;
+    host.next = next;
+    EXPECT_EQ(pc::RunPc(host, pc::AdapterConfig{}, &StartProgram), 0) << host.output;
+    EXPECT_EQ(levels::GivenLevelName(), "next");
+    levels::GiveNoLevel();
+    ASSERT_EQ(host.frames.size(), expected.size());
+    for (std::size_t i = 0; i <= host.changeAt; ++i) EXPECT_TRUE(host.frames[i] == before[i]) << "frame " << i;
+    EXPECT_FALSE(before[host.changeAt] == expected[host.changeAt]);
+    EXPECT_TRUE(host.redrawn == expected[host.changeAt]);
+    for (std::size_t i = host.changeAt + 1; i < expected.size(); ++i)
+        EXPECT_TRUE(host.frames[i] == expected[i]) << "frame " << i;
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include <stdexcept>
 
 #include "output/output.h"
+#include "output/signals.h"
 #include "textures_support.h"
 
 using namespace output;
@@ -187,6 +188,15 @@ TEST(PrintableName, ControlCharactersAreEscapedSoAMessageIsOneLine) {
         {"del\x7f", "del\\x7f"},
         {"back\\slash", "back\\\\slash"},
         {"caf\xc3\xa9.png", "caf\xc3\xa9.png"},  // UTF-8 stays readable
+        {"\xe2\x86\x92 \xf0\x9f\x8f\x9b", "\xe2\x86\x92 \xf0\x9f\x8f\x9b"},
+        // The C1 controls, as UTF-8 and as bytes, and bytes that are no UTF-8:
+        // a terminal may take them for commands.
+        {"csi\xc2\x9b" "2J", "csi\\xc2\\x9b2J"},
+        {"osc\x9d" "0;title\x9c", "osc\\x9d0;title\\x9c"},
+        {"latin\xe9.png", "latin\\xe9.png"},
+        {"cut\xe2\x86", "cut\\xe2\\x86"},
+        {"overlong\xc0\x9b", "overlong\\xc0\\x9b"},
+        {"nbsp\xc2\xa0", "nbsp\xc2\xa0"},
     };
     for (const Case& c : cases) EXPECT_EQ(PrintableName(c.name), c.shown);
 }
@@ -449,6 +459,109 @@ TEST(FileSet, AKillAtAnyStepLeavesBothOldOrBothNew) {
         } else {
             EXPECT_EQ(ReadBytes(dir.path() / "a"), c.pairNew ? newA : oldA);
             EXPECT_EQ(ReadBytes(dir.path() / "b"), c.pairNew ? newB : oldB);
+        }
+    }
+}
+
+// ---- The signals' one owner ----------------------------------------------------
+
+// What the actions of a child did, written where its parent reads it.
+int g_told = -1;
+void TellA(int) { [[maybe_unused]] ssize_t n = write(g_told, "A", 1); }
+void TellB(int) { [[maybe_unused]] ssize_t n = write(g_told, "B", 1); }
+void TellC(int) { [[maybe_unused]] ssize_t n = write(g_told, "C", 1); }
+void TellProgram(int) { [[maybe_unused]] ssize_t n = write(g_told, "P", 1); }
+
+// Every action that is for a signal runs, newest first, whatever order the
+// actions came and went in; then the signal does what it did before the
+// first came: ends the process, or runs the program's own handler. A
+// signal the process ignores stays ignored, and so does SIGXFSZ once the
+// program has it ignored, also for an action of Endings::Every.
+TEST(Signals, EveryActionRunsWhateverOrderTheyCameAndWentIn) {
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+        int signal;
+        const char* told;
+        int endedBy;  // 0: the process went on and exited
+    };
+    using output::Endings;
+    auto add = [](output::EndingAction action, Endings which) { return output::AddEndingAction(action, which); };
+    const Case cases[] = {
+        {"two actions", [&] { add(TellA, Endings::Asked); add(TellB, Endings::Every); }, SIGTERM, "BA", SIGTERM},
+        {"the first taken away again",
+         [&] {
+             int a = add(TellA, Endings::Asked);
+             add(TellB, Endings::Every);
+             output::RemoveEndingAction(a);
+         },
+         SIGTERM, "B", SIGTERM},
+        {"the second taken away again",
+         [&] {
+             add(TellA, Endings::Asked);
+             int b = add(TellB, Endings::Every);
+             output::RemoveEndingAction(b);
+         },
+         SIGHUP, "A", SIGHUP},
+        {"one taken away, another come since",
+         [&] {
+             int a = add(TellA, Endings::Asked);
+             add(TellB, Endings::Asked);
+             output::RemoveEndingAction(a);
+             add(TellC, Endings::Every);
+         },
+         SIGINT, "CB", SIGINT},
+        {"all taken away", [&] { int a = add(TellA, Endings::Asked); output::RemoveEndingAction(a); }, SIGTERM, "",
+         SIGTERM},
+        {"a signal only for Every", [&] { add(TellA, Endings::Asked); add(TellB, Endings::Every); }, SIGUSR1, "B",
+         SIGUSR1},
+        {"the program's own handler after the actions",
+         [&] {
+             std::signal(SIGTERM, TellProgram);
+             int a = add(TellA, Endings::Asked);
+             add(TellB, Endings::Asked);
+             output::RemoveEndingAction(a);
+         },
+         SIGTERM, "BP", 0},
+        {"an ignored signal stays ignored",
+         [&] {
+             std::signal(SIGHUP, SIG_IGN);
+             add(TellA, Endings::Every);
+         },
+         SIGHUP, "", 0},
+        {"SIGXFSZ ignored by the program",
+         [&] {
+             add(TellA, Endings::Every);
+             output::IgnoreFileSizeLimit();
+             add(TellB, Endings::Every);
+         },
+         SIGXFSZ, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int told[2];
+        ASSERT_EQ(pipe(told), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            close(told[0]);
+            g_told = told[1];
+            c.setUp();
+            raise(c.signal);
+            _exit(0);
+        }
+        close(told[1]);
+        std::string said;
+        char buffer[16];
+        for (ssize_t n; (n = read(told[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+        close(told[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(said, c.told);
+        if (c.endedBy) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), c.endedBy);
+        } else {
+            EXPECT_TRUE(WIFEXITED(status)) << "ended by " << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "?");
         }
     }
 }

@@ -90,11 +90,13 @@ protected:
         fs::create_directories(folder_.path() / "elsewhere");
         env_["HOME"] = home_.string();
     }
-    std::string Folder() {
-        return frontends::PicturesFolder([this](const char* name) -> const char* {
-            auto it = env_.find(name);
-            return it == env_.end() ? nullptr : it->second.c_str();
-        });
+    std::string Folder(std::string* note = nullptr) {
+        return frontends::PicturesFolder(
+            [this](const char* name) -> const char* {
+                auto it = env_.find(name);
+                return it == env_.end() ? nullptr : it->second.c_str();
+            },
+            note);
     }
     void WriteUserDirs(const fs::path& config, const std::string& value) {
         fs::create_directories(config);
@@ -128,6 +130,62 @@ TEST_F(PicturesFolderTest, TheEnvironmentThenUserDirsThenHome) {
 
     env_["XDG_PICTURES_DIR"] = "relative";
     EXPECT_EQ(Folder(), home_.string()) << "a relative folder is passed over";
+}
+
+// A user-dirs.dirs that is no regular file, too large or unreadable is
+// neither waited for nor read to its end: the pictures go to the home
+// folder, and the note says why. (Each look is made in a child that an
+// alarm ends, should it wait.)
+TEST_F(PicturesFolderTest, AUserDirsThatCannotBeUsedIsSaidAndNotWaitedFor) {
+    struct Case {
+        const char* what;
+        std::string file;  // what user-dirs.dirs is or holds (see below)
+        std::string reason;
+    };
+    const std::string assignment = "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n";
+    const Case cases[] = {
+        {"a FIFO nobody writes to", "fifo", "not a regular file"},
+        {"a link to /dev/zero", "link:/dev/zero", "not a regular file"},
+        {"a folder", "folder", "Is a directory"},
+        {"a file that cannot be read", "link:/proc/self/mem", "Input/output error"},
+        {"a file of more than 64 KiB", std::string(64 << 10, '#') + "\n" + assignment, "larger than 64 KiB"},
+        {"a file of 64 KiB", std::string((64 << 10) - assignment.size() - 1, '#') + "\n" + assignment, ""},
+    };
+    const fs::path dirs = home_ / ".config" / "user-dirs.dirs";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dirs);
+        if (c.file == "fifo") ASSERT_EQ(mkfifo(dirs.c_str(), 0600), 0);
+        else if (c.file == "folder") fs::create_directory(dirs);
+        else if (c.file.rfind("link:", 0) == 0) fs::create_symlink(c.file.substr(5), dirs);
+        else WriteFile(dirs, c.file);
+        int results[2];
+        ASSERT_EQ(pipe(results), 0);
+        pid_t child = fork();
+        if (child == 0) {
+            alarm(10);
+            close(results[0]);
+            std::string note;
+            const std::string report = Folder(&note) + "\n" + note;
+            _exit(write(results[1], report.data(), report.size()) == static_cast<ssize_t>(report.size()) ? 0 : 1);
+        }
+        close(results[1]);
+        std::string report;
+        char buffer[4096];
+        for (ssize_t n; (n = read(results[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+        close(results[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the look waited";
+        const std::string folder = report.substr(0, report.find('\n')), note = report.substr(report.find('\n') + 1);
+        if (c.reason.empty()) {
+            EXPECT_EQ(folder, (home_ / "Pictures").string());
+            EXPECT_EQ(note, "");
+        } else {
+            EXPECT_EQ(folder, home_.string());
+            EXPECT_EQ(note, "pillars: " + dirs.string() + ": " + c.reason + "; its XDG_PICTURES_DIR is not used\n");
+        }
+    }
 }
 
 // ---- Saving ------------------------------------------------------------------
@@ -464,6 +522,12 @@ TEST(SavedMessage, SaysWhereTheFileWentOrWhyItDidNot) {
          {SaveResult::Screenshot, std::nullopt, "/home/u/Pictures: Permission denied"},
          "pillars: cannot save the screenshot: /home/u/Pictures: Permission denied\n",
          "Screenshot not saved: ~/Pictures: Permission denied"},
+        {"with a note on the way",
+         {SaveResult::Screenshot, "/home/u/pillars-0001.png", "",
+          "pillars: /home/u/.config/user-dirs.dirs: not a regular file; its XDG_PICTURES_DIR is not used\n"},
+         "pillars: /home/u/.config/user-dirs.dirs: not a regular file; its XDG_PICTURES_DIR is not used\n"
+         "pillars: screenshot saved as /home/u/pillars-0001.png\n",
+         "Saved pillars-0001.png in ~"},
         // The folder's name in the reason never reads as a file saved.
         {"a clip not saved, in a folder named like a saved one",
          {SaveResult::Clip, std::nullopt, "/home/u/saved as x: cannot write the clip: No space left on device"},

@@ -32,9 +32,11 @@
 #include "frontends/terminal/painter.h"
 #include "frontends/terminal/placement.h"
 #include "frontends/terminal/tty.h"
+#include "output/output.h"
 #include "walks/session.h"
 #include "pc_test_support.h"
 #include "png_test_support.h"
+#include "run_program.h"
 
 using frontends::terminal::FitTerminal;
 using frontends::terminal::TerminalPicture;
@@ -355,6 +357,7 @@ public:
             return;
         }
         before_ = Settings();
+        tcgetattr(slave_, &original_);
         pid_ = fork();
         if (pid_ == 0) {
             setsid();
@@ -381,10 +384,11 @@ public:
         if (slave_ >= 0) close(slave_);
     }
 
-    // Reads what the child wrote until text appears (or the time is up).
-    bool ReadUntil(const std::string& text, int ms = 5000) {
+    // Reads what the child wrote until text appears (or the time is up),
+    // from the byte at from on.
+    bool ReadUntil(const std::string& text, int ms = 5000, std::size_t from = 0) {
         auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (output.find(text) == std::string::npos) {
+        while (output.find(text, from) == std::string::npos) {
             if (std::chrono::steady_clock::now() > end) return false;
             Drain(20);
         }
@@ -430,10 +434,14 @@ public:
         tcgetattr(slave_, &t);
         return Modes{t.c_iflag, t.c_lflag};
     }
+    // Puts the terminal's settings back as they were before the child, as a
+    // shell does while the child is stopped.
+    void Cook() { tcsetattr(slave_, TCSANOW, &original_); }
     Modes before_{};
     std::string output;
 
 private:
+    termios original_{};
     int master_ = -1, slave_ = -1;
     pid_t pid_ = -1;
     bool waited_ = false;
@@ -591,6 +599,165 @@ TEST(TerminalHost, AnEndingSignalGivesTheTerminalBackThenEndsTheProcess) {
         EXPECT_NE(child.output.find(LeaveAlternate, enter), std::string::npos);
         EXPECT_NE(child.output.find(ShowCursor, enter), std::string::npos);
         EXPECT_EQ(child.Settings(), child.before_);
+    }
+}
+
+// The terminal's restoring and the output module's clean-up both run on an
+// ending signal, whichever was set up first, and also once the file
+// written aside is in place (when the output module's part is done with):
+// the terminal is given back, the file is in place or, still aside, gone.
+TEST(TerminalHost, AnEndingSignalGivesTheTerminalBackAndCleansUpInEitherOrder) {
+    struct Case {
+        const char* what;
+        bool fileFirst, inPlace;
+        int signal;
+    };
+    const Case cases[] = {
+        {"the file first, put in place", true, true, SIGTERM},
+        {"the file first, put in place, SIGINT", true, true, SIGINT},
+        {"the file first, put in place, SIGHUP", true, true, SIGHUP},
+        {"the file first, still aside", true, false, SIGTERM},
+        {"the terminal first, put in place", false, true, SIGTERM},
+        {"the terminal first, still aside", false, false, SIGHUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_pc::WorkFolder folder;
+        const std::string path = (folder.path() / "walk.txt").string();
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        PtyChild child([&]() -> int {
+            static const TestScreen screen(BlockIndex);
+            output::StreamFile file;
+            frontends::terminal::TerminalHost host(HalfBlocks);
+            std::string error;
+            if (c.fileFirst && !file.Open(path, error)) return 3;
+            host.ScreenModeChanged(screen.Screen());
+            if (!c.fileFirst && !file.Open(path, error)) return 3;
+            std::fputs("a walk\n", file.file());
+            if (c.inPlace && !file.PutInPlace(error)) return 4;
+            if (write(ready[1], "r", 1) != 1) return 5;
+            for (;;) host.WaitKey(screen.Screen());
+        });
+        close(ready[1]);
+        char r = 0;
+        ASSERT_EQ(read(ready[0], &r, 1), 1) << "the child did not get ready";
+        close(ready[0]);
+        ASSERT_TRUE(child.ReadUntil("\x1b[0m"));
+        kill(child.Pid(), c.signal);
+        int status = child.Wait();
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), c.signal);
+        const std::size_t enter = child.output.find(EnterAlternate);
+        EXPECT_NE(child.output.find(LeaveAlternate, enter), std::string::npos) << "the alternate screen stays up";
+        EXPECT_NE(child.output.find(ShowCursor, enter), std::string::npos) << "the cursor stays hidden";
+        EXPECT_EQ(child.Settings(), child.before_) << "the terminal stays raw";
+        if (c.inPlace) EXPECT_EQ(testing_run::ReadFile(path), "a walk\n");
+        else EXPECT_FALSE(std::filesystem::exists(path));
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            EXPECT_NE(entry.path().filename().string().rfind(".pillars-", 0), 0u) << entry.path();
+    }
+}
+
+// A stop (SIGTSTP: a shell's Ctrl-Z, or kill) gives the terminal back, as
+// it was, for the shell; going on takes it again, raw, with the picture
+// drawn anew on the alternate screen. Here no shell waits for the child
+// (its process group is orphaned), so the stop itself is dropped and the
+// terminal is taken again at once. After a stop by SIGSTOP, which cannot
+// be caught, the shell has had the terminal: SIGCONT sets raw mode again
+// and draws the picture anew.
+TEST(TerminalHost, AStopGivesTheTerminalBackAndGoingOnTakesItAgain) {
+    PtyChild child([]() -> int {
+        static const TestScreen screen(BlockIndex);
+        frontends::terminal::TerminalHost host(HalfBlocks);
+        host.ScreenModeChanged(screen.Screen());
+        for (;;) {
+            pc::KeyPress key = host.WaitKey(screen.Screen());
+            if (key.count == 1 && key.codes[0] == 27) return 0;
+        }
+    });
+    ASSERT_TRUE(child.ReadUntil(EnterAlternate));
+    ASSERT_TRUE(child.ReadUntil("\x1b[0m"));
+    child.Pause(100);
+    for (int sig : {SIGTSTP, SIGSTOP}) {
+        SCOPED_TRACE(strsignal(sig));
+        const std::size_t before = child.output.size();
+        kill(child.Pid(), sig);
+        if (sig == SIGSTOP) {
+            child.Pause(100);
+            child.Cook();
+            kill(child.Pid(), SIGCONT);
+        }
+        ASSERT_TRUE(child.ReadUntil(std::string(frontends::terminal::EnterSequence), 5000, before))
+            << "the terminal was not taken again";
+        // The whole picture again after it.
+        ASSERT_TRUE(child.ReadUntil("\x1b[0m", 2000, child.output.find(frontends::terminal::EnterSequence, before)));
+        child.Pause(200);
+        const std::string after = child.output.substr(before);
+        const std::size_t leave = after.find(LeaveAlternate), enter = after.rfind(EnterAlternate);
+        if (sig == SIGTSTP) {
+            ASSERT_NE(leave, std::string::npos) << "the terminal was not given back";
+            EXPECT_LT(leave, enter);
+            EXPECT_NE(after.find(ShowCursor), std::string::npos) << "the cursor was not shown";
+        }
+        ASSERT_NE(enter, std::string::npos);
+        EXPECT_NE(after.find("\xe2\x96\x80", enter), std::string::npos) << "no picture drawn anew";
+        EXPECT_NE(child.Settings(), child.before_) << "not in raw mode again";
+    }
+    child.Type("\x1b");
+    int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by " << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "?");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(child.Settings(), child.before_);
+}
+
+// An arrow key whose bytes come apart, 60 ms from one to the next (a slow
+// link), is the arrow, not Escape and then letters; a lone Escape is still
+// Escape once nothing follows it.
+TEST(TerminalHost, AnArrowWhoseBytesComeApartIsTheArrow) {
+    int results[2];
+    ASSERT_EQ(pipe(results), 0);
+    PtyChild child([&] {
+        static const TestScreen screen(BlockIndex);
+        frontends::terminal::TerminalHost host(HalfBlocks);
+        host.ScreenModeChanged(screen.Screen());
+        std::string keys;
+        for (int i = 0; i < 4; ++i) {
+            pc::KeyPress key = host.WaitKey(screen.Screen());
+            keys += static_cast<char>(key.count);
+            keys.append(reinterpret_cast<const char*>(key.codes), 2);
+        }
+        host.Finish();
+        return write(results[1], keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()) ? 0 : 1;
+    });
+    close(results[1]);
+    ASSERT_TRUE(child.ReadUntil(EnterAlternate));
+    ASSERT_TRUE(child.ReadUntil("\x1b[0m"));
+    for (const char* rest : {"[D", "OC"}) {
+        child.Type("\x1b");
+        child.Pause(60);
+        child.Type(std::string(1, rest[0]));
+        child.Pause(60);
+        child.Type(std::string(1, rest[1]));
+        child.Pause(300);
+    }
+    child.Type("\x1b[A");
+    child.Pause(200);
+    child.Type("\x1b");
+    int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    char keys[12] = {};
+    ASSERT_EQ(read(results[0], keys, sizeof keys), 12);
+    close(results[0]);
+    const char expected[12] = {2, 0, 75, 2, 0, 77, 2, 0, 72, 1, 27, 0};
+    for (int i = 0; i < 12; i += 3) {
+        SCOPED_TRACE(i / 3);
+        EXPECT_EQ(keys[i], expected[i]);
+        EXPECT_EQ(keys[i + 1], expected[i + 1]);
+        if (keys[i] == 2) {
+            EXPECT_EQ(keys[i + 2], expected[i + 2]);
+        }
     }
 }
 
@@ -1522,6 +1689,7 @@ TEST(TerminalOptionsFromEnvironment, PillarsTerminalNamesTheModeAnythingElseIsOn
         const char* value;  // nullptr: unset
         std::optional<frontends::terminal::TerminalMode> mode;
         bool warns;
+        const char* shown = nullptr;  // the value as the line shows it, where not as it is
     };
     const Case cases[] = {
         {nullptr, std::nullopt, false},
@@ -1530,6 +1698,8 @@ TEST(TerminalOptionsFromEnvironment, PillarsTerminalNamesTheModeAnythingElseIsOn
         {"halfblocks", frontends::terminal::TerminalMode::HalfBlocks, false},
         {"sixels", std::nullopt, true},
         {"Symbols", std::nullopt, true},
+        // An escape sequence in it reaches the terminal as text.
+        {"\x1b]0;title\x07sixel", std::nullopt, true, "\\x1b]0;title\\x07sixel"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
@@ -1540,7 +1710,8 @@ TEST(TerminalOptionsFromEnvironment, PillarsTerminalNamesTheModeAnythingElseIsOn
         EXPECT_EQ(options.mode, c.mode);
         if (c.warns) {
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-            EXPECT_TRUE(err.starts_with("pillars: PILLARS_TERMINAL=" + std::string(c.value) + " ")) << err;
+            EXPECT_TRUE(err.starts_with("pillars: PILLARS_TERMINAL=" + std::string(c.shown ? c.shown : c.value) + " "))
+                << err;
             EXPECT_TRUE(err.ends_with("\n"));
         } else {
             EXPECT_EQ(err, "");

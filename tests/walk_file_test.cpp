@@ -208,6 +208,31 @@ TEST(WalkRecorder, OneRunALineReadBackExactly) {
     EXPECT_EQ(Codes(Parsed(odd.Text())), (std::vector<int>{5, 7, 7, 7}));
 }
 
+TEST(WalkRecorder, ANewHeaderKeepsTheKeysAndTheRunThatGrows) {
+    walks::WalkRecorder recorder("# walked in one level");
+    recorder.Press(Up);
+    recorder.Press(Up);
+    recorder.Press(Right);
+    // Longer, shorter and empty headers, before and within a run.
+    recorder.SetHeader("# first line\n# level other sha256 00\n");
+    EXPECT_EQ(recorder.Text(), "# first line\n# level other sha256 00\nup*2\nright\n");
+    EXPECT_EQ(recorder.Text().substr(recorder.LastLineStart()), "right\n");
+    recorder.Press(Right);
+    EXPECT_EQ(recorder.Text(), "# first line\n# level other sha256 00\nup*2\nright*2\n");
+    recorder.SetHeader("# short");
+    recorder.Press(Right);
+    recorder.Press(Down);
+    EXPECT_EQ(recorder.Text(), "# short\nup*2\nright*3\ndown\n");
+    recorder.SetHeader("");
+    EXPECT_EQ(recorder.Text(), "up*2\nright*3\ndown\n");
+    EXPECT_EQ(recorder.Text().substr(recorder.LastLineStart()), "down\n");
+    // Before any key, the header is all there is.
+    walks::WalkRecorder fresh;
+    fresh.SetHeader("# level x sha256 11\n");
+    fresh.Press(Up);
+    EXPECT_EQ(fresh.Text(), "# level x sha256 11\nup\n");
+}
+
 TEST(WalkRecorder, TheFileKeepsEveryPressAsItComes) {
     WorkFolder folder;
     std::string error;
@@ -348,14 +373,22 @@ TEST(WalkPlayer, HandsOutTheWalkThenStops) {
 
 TEST(WalkPlayer, Rates) {
     std::string error;
-    const std::pair<const char*, double> good[] = {{"15", 15}, {"0.5", 0.5}, {"1000", 1000}, {"2.", 2}, {".25", 0.25},
-                                                   {"0.1", 0.1}, {"007", 7}};
-    for (auto [text, rate] : good) {
+    // However long the decimal: the bounds are those written, the value the
+    // nearest double to its first fifteen digits.
+    const std::string zeros(400, '0');
+    const std::pair<std::string, double> good[] = {
+        {"15", 15}, {"0.5", 0.5}, {"1000", 1000}, {"2.", 2}, {".25", 0.25}, {"0.1", 0.1}, {"007", 7},
+        {"2.50000000000000000000", 2.5}, {"1000.000000000000000000", 1000}, {"0.1000000000000000001", 0.1},
+        {"0.33333333333333333333333", 0.333333333333333}, {"00000000000000000000012.5", 12.5},
+        {"1." + zeros, 1}, {zeros + "15", 15}, {"999.99999999999999999999", 999.999999999999}};
+    for (const auto& [text, rate] : good) {
         auto r = walks::ParseRate(text, error);
         ASSERT_TRUE(r) << text << ": " << error;
         EXPECT_DOUBLE_EQ(*r, rate) << text;
     }
-    for (const char* text : {"", "0", "0.05", "1000.5", "abc", "1e3", "-5", "1.2.3", ".", " 5", "5 keys"}) {
+    for (const std::string& text : std::vector<std::string>{"", "0", "0.05", "1000.5", "abc", "1e3", "-5", "1.2.3", ".", " 5", "5 keys",
+                                   "1000.0000000000000000001", "0.0999999999999999999999", "0." + zeros + "5",
+                                   "1" + zeros, "1." + zeros + "x", zeros}) {
         EXPECT_FALSE(walks::ParseRate(text, error)) << text;
         EXPECT_EQ(error.rfind("bad rate \"", 0), 0u) << error;
     }

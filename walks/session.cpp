@@ -8,16 +8,6 @@
 
 namespace walks {
 
-bool EndsTheWalk(const pc::KeyPress& key) {
-    if (key.count == 1) return key.codes[0] == 27;
-    return key.count == 2 && key.codes[0] == 0 && key.codes[1] == 27;
-}
-
-std::vector<ScriptedKey> WithoutFinalEnd(std::vector<ScriptedKey> keys) {
-    while (!keys.empty() && (keys.back().count == 0 || EndsTheWalk(keys.back().key))) keys.pop_back();
-    return keys;
-}
-
 WalkSession::~WalkSession() {
     Finish();
 }

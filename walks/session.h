@@ -25,15 +25,6 @@
 
 namespace walks {
 
-// A key that ends the program's loop when it reads it: Escape, or an
-// extended key whose scan code is 27.
-bool EndsTheWalk(const pc::KeyPress& key);
-
-// The keys of a walk as --play plays them: without the keys that would end
-// the program at its very end (a recorded walk ends with the Escape that
-// ended it), so that the keyboard takes over where the walk stops.
-std::vector<ScriptedKey> WithoutFinalEnd(std::vector<ScriptedKey> keys);
-
 class WalkSession {
 public:
     using Clock = std::chrono::steady_clock;

@@ -1,18 +1,13 @@
 #include "walks/walk_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 
 namespace walks {
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-// The longest walk file read: far beyond any walk a person records.
-constexpr std::size_t MaxWalkFileSize = 64 << 20;
 
 }  // namespace
 
@@ -69,34 +64,6 @@ std::optional<WalkLevel> FindWalkLevel(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<std::vector<ScriptedKey>> ReadWalkFile(const std::string& path, std::string& error,
-                                                     std::optional<WalkLevel>* level) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
-        text.append(buffer, n);
-        if (text.size() > MaxWalkFileSize) {
-            error = path + ": too large for a walk file (over 64 MiB)";
-            return std::nullopt;
-        }
-        if (n < sizeof buffer) break;
-    }
-    if (std::ferror(file.get())) {
-        error = path + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    auto keys = ParseWalk(text, error);
-    if (!keys) error = path + ": " + error;
-    if (keys && level) *level = FindWalkLevel(text);
-    return keys;
-}
-
 bool SameKey(const pc::KeyPress& a, const pc::KeyPress& b) {
     if (a.count != b.count) return false;
     for (int i = 0; i < a.count && i < 2; ++i)
@@ -110,11 +77,17 @@ std::vector<pc::KeyPress> ExpandKeys(const std::vector<ScriptedKey>& keys) {
     return presses;
 }
 
-WalkRecorder::WalkRecorder(std::string header) : text_(std::move(header)), lineStart_(text_.size()) {
-    if (!text_.empty() && text_.back() != '\n') {
-        text_ += '\n';
-        lineStart_ = text_.size();
-    }
+WalkRecorder::WalkRecorder(std::string header) : text_(std::move(header)) {
+    if (!text_.empty() && text_.back() != '\n') text_ += '\n';
+    headerSize_ = lineStart_ = text_.size();
+}
+
+void WalkRecorder::SetHeader(std::string header) {
+    if (!header.empty() && header.back() != '\n') header += '\n';
+    const std::size_t keys = lineStart_ - headerSize_;
+    text_.replace(0, headerSize_, header);
+    headerSize_ = header.size();
+    lineStart_ = headerSize_ + keys;
 }
 
 void WalkRecorder::Press(const pc::KeyPress& key, std::optional<Ticks> at) {
@@ -308,6 +281,16 @@ void WalkRecorder::WriteRun() {
     text_ += '\n';
 }
 
+bool EndsTheWalk(const pc::KeyPress& key) {
+    if (key.count == 1) return key.codes[0] == 27;
+    return key.count == 2 && key.codes[0] == 0 && key.codes[1] == 27;
+}
+
+std::vector<ScriptedKey> WithoutFinalEnd(std::vector<ScriptedKey> keys) {
+    while (!keys.empty() && (keys.back().count == 0 || EndsTheWalk(keys.back().key))) keys.pop_back();
+    return keys;
+}
+
 WalkPlayer::WalkPlayer(std::vector<ScriptedKey> keys) : keys_(std::move(keys)) {
     for (const ScriptedKey& k : keys_) total_ += k.count;
 }
@@ -340,29 +323,49 @@ std::optional<Ticks> WalkPlayer::NextDelay() const {
 
 bool WalkPlayer::Done() const { return played_ == total_; }
 
+namespace {
+
+// A decimal of digits with at most one point and at least one digit, as
+// its whole part and its fraction: no leading zeros in the one, no trailing
+// zeros in the other.
+bool SplitDecimal(std::string_view text, std::string_view& whole, std::string_view& fraction) {
+    const std::size_t point = text.find('.');
+    whole = text.substr(0, point);
+    fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if ((whole.empty() && fraction.empty()) || !digits(whole) || !digits(fraction)) return false;
+    while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+    while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
+    return true;
+}
+
+}  // namespace
+
 std::optional<double> ParseRate(std::string_view text, std::string& error) {
-    // Digits with at most one decimal point, read by hand so that no locale
-    // changes what is accepted.
-    double whole = 0, divisor = 1;
-    bool point = false, digits = false, ok = !text.empty() && text.size() <= 16;
-    for (char c : text) {
-        if (!ok) break;
-        if (c == '.' && !point) {
-            point = true;
-        } else if (c >= '0' && c <= '9') {
-            digits = true;
-            if (point) divisor *= 10;
-            whole = whole * 10 + (c - '0');
-        } else {
-            ok = false;
-        }
-    }
-    double rate = whole / divisor;
-    if (!ok || !digits || rate < 0.1 || rate > 1000) {
+    // Read by hand so that no locale changes what is accepted, and compared
+    // with the bounds as written, however many digits it has.
+    std::string_view whole, fraction;
+    bool ok = SplitDecimal(text, whole, fraction);
+    // From 0.1 (no whole part, a first decimal that is not 0) to 1000 (four
+    // digits at most, and exactly 1000 with nothing after the point).
+    if (ok && whole.empty()) ok = !fraction.empty() && fraction.front() != '0';
+    if (ok) ok = whole.size() < 4 || (whole == "1000" && fraction.empty());
+    if (!ok) {
         error = "bad rate " + QuoteToken(text) + " (keys per second, 0.1 to 1000)";
         return std::nullopt;
     }
-    return rate;
+    // Its digits as a whole number over a power of ten, both exact in a
+    // double (fifteen digits at most: those past them change nothing a
+    // rate does), so that the quotient is the nearest double.
+    double digits = 0, divisor = 1;
+    for (char c : whole) digits = digits * 10 + (c - '0');
+    for (char c : fraction.substr(0, 15 - whole.size())) {
+        digits = digits * 10 + (c - '0');
+        divisor *= 10;
+    }
+    return digits / divisor;
 }
 
 }  // namespace walks

@@ -47,9 +47,14 @@ std::string WalkLevelLine(const WalkLevel& level);
 // The level the first such line of a walk file's text names, if any.
 std::optional<WalkLevel> FindWalkLevel(std::string_view text);
 
-// ParseWalk on a file's contents; the error starts with the file's name.
-// With level given, it is set to the level the file names (nothing when it
-// names none).
+// The longest walk file read: far beyond any walk a person records.
+inline constexpr std::size_t MaxWalkFileSize = 64 << 20;
+
+// ParseWalk on a file's contents; the error starts with the file's name (as
+// output::PrintableName shows it). Only a regular file of at most
+// MaxWalkFileSize bytes is read: a FIFO, a device or a folder is refused at
+// once, never waited for. With level given, it is set to the level the
+// file names (nothing when it names none). (Native builds.)
 std::optional<std::vector<ScriptedKey>> ReadWalkFile(const std::string& path, std::string& error,
                                                      std::optional<WalkLevel>* level = nullptr);
 
@@ -97,6 +102,9 @@ public:
     // When the last press comes in the walk as written (0 before any): a
     // wait from there is the walk's end.
     Ticks WrittenTime() const;
+    // The comment lines before the keys become header (a level changed
+    // while it was walked names itself); the keys stay as they are.
+    void SetHeader(std::string header);
 
 private:
     // The run of presses on the last line, when they have times.
@@ -120,6 +128,7 @@ private:
     void WriteRun();
 
     std::string text_;
+    std::size_t headerSize_;  // the bytes of text_ before the first key's line
     std::size_t lineStart_;
     pc::KeyPress last_{};
     std::uint64_t run_ = 0;
@@ -180,6 +189,15 @@ private:
     std::size_t extent_ = 0;   // the file's length, rewritten in place
 };
 
+// A key that ends the program's loop when it reads it: Escape, or an
+// extended key whose scan code is 27.
+bool EndsTheWalk(const pc::KeyPress& key);
+
+// The keys of a walk as --play plays them: without the keys that would end
+// the program at its very end (a recorded walk ends with the Escape that
+// ended it), so that the keyboard takes over where the walk stops.
+std::vector<ScriptedKey> WithoutFinalEnd(std::vector<ScriptedKey> keys);
+
 // Hands out the presses of a walk one by one, then says it is done.
 class WalkPlayer {
 public:
@@ -206,7 +224,8 @@ private:
 inline constexpr double DefaultPlayRate = 15;
 
 // A playback rate: keys per second, a decimal number from 0.1 to 1000
-// (2, 15, 0.5). On a bad value returns nothing and says why in error.
+// (2, 15, 0.5), with as many digits as it takes. On a bad value returns
+// nothing and says why in error.
 std::optional<double> ParseRate(std::string_view text, std::string& error);
 
 }  // namespace walks

@@ -1,10 +1,11 @@
 // The page's clip maker, away from the page's own work: each message
-// { id, walk, files } (a walk file's text and the data files as [name,
-// bytes] pairs) runs the walk on a fresh instance of pillars-clip.wasm and
-// answers { id, code, gif } (the program's exit code and the clip's bytes,
-// as pillars-snap --keys-file --gif makes them) or { id, error }. The
-// WebAssembly is compiled once, for the worker's first clip; every clip
-// gets an instance of its own.
+// { id, walk, files, level } (a walk file's text, the data files as [name,
+// bytes] pairs, and the level walked: { bytes, fileName }, or null for the
+// built-in level) runs the walk on a fresh instance of pillars-clip.wasm
+// and answers { id, code, gif } (the program's exit code and the clip's
+// bytes, as pillars-snap --level FILE --keys-file --gif makes them) or
+// { id, error }. The WebAssembly is compiled once, for the worker's first
+// clip; every clip gets an instance of its own.
 importScripts('pillars-clip.js');
 
 let compiled = null;
@@ -40,11 +41,12 @@ async function clipMaker() {
   ]);
 }
 
-onmessage = async ({ data: { id, walk, files } }) => {
+onmessage = async ({ data: { id, walk, files, level } }) => {
   try {
     const module = await clipMaker();
     for (const [name, bytes] of files) module.FS.writeFile(name, bytes);
-    const code = module.ccall('pillars_clip', 'number', ['string'], [walk]);
+    if (level) module.FS.writeFile('given.level', level.bytes);
+    const code = module.ccall('pillars_clip', 'number', ['string', 'string'], [walk, level ? level.fileName : '']);
     const size = module._pillars_clip_size();
     if (size === 0) {
       const why = module.UTF8ToString(module._pillars_clip_error());

@@ -2,15 +2,20 @@
 // keys through the program on a fresh stand-in PC, exactly as pillars-snap
 // --keys-file does, and makes every presented frame into an animated GIF
 // with pillars-snap --gif's encoder and settings: each frame at the walk's
-// times, when it has any, else 15 keys a second.
+// times, when it has any, else 15 keys a second; in the level the page
+// walks (pillars-snap --level FILE), when it is not the built-in one.
 #include <emscripten/emscripten.h>
 
 #include <cstdint>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/program.h"
+#include "levels/give.h"
+#include "levels/level_file.h"
 #include "pictures/gif.h"
 #include "platform/host.h"
 #include "walks/key_tokens.h"
@@ -42,19 +47,39 @@ private:
 std::vector<std::uint8_t> g_clip;
 std::string g_error;
 
+// The level in the file LevelFile of the current folder, named as the
+// page names it (fileName), to the program; with no such file, the
+// built-in level. False, with g_error set, when it cannot be read.
+constexpr const char* LevelFile = "given.level";
+
+bool GiveLevel(const char* fileName) {
+    std::ifstream in(LevelFile, std::ios::binary);
+    if (!in) {
+        levels::GiveNoLevel();
+        return true;
+    }
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto level = levels::LevelFromText(std::move(text), fileName, g_error);
+    if (!level) return false;
+    levels::GiveToProgram(level->level, level->name);
+    return true;
+}
+
 }  // namespace
 
 // Makes the clip of the walk (a walk file's text) with the data files in
-// the current folder. Returns the program's exit code, with the clip (empty
-// when no frame was presented) in pillars_clip_data and pillars_clip_size;
-// -1 when the walk cannot be read or the clip not made, as
-// pillars_clip_error says.
-extern "C" EMSCRIPTEN_KEEPALIVE int pillars_clip(const char* walkText) {
+// the current folder, in the level of given.level there if there is one
+// (called fileName in messages). Returns the program's exit code, with the
+// clip (empty when no frame was presented) in pillars_clip_data and
+// pillars_clip_size; -1 when the walk or the level cannot be read or the
+// clip not made, as pillars_clip_error says.
+extern "C" EMSCRIPTEN_KEEPALIVE int pillars_clip(const char* walkText, const char* fileName) {
     g_clip.clear();
     g_error.clear();
     auto walk = walks::ParseWalk(walkText, g_error);
     if (!walk) return -1;
     try {
+        if (!GiveLevel(fileName)) return -1;
         pictures::GifClip clip{pictures::GifClipOptions{}};
         const bool timed = walks::IsTimed(*walk);
         ClipHost host(walks::KeyFeed(std::move(*walk)), clip, timed);

@@ -48,7 +48,7 @@ function formatOf(b) {
   return null;
 }
 
-// The size a PNG, JPEG or WebP header gives, or null.
+// The size a PNG or WebP header gives, or null.
 function headerSize(b) {
   const at = (i, text) => [...text].every((c, k) => b[i + k] === c.charCodeAt(0));
   const be32 = (i) => ((b[i] << 24) | (b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3]) >>> 0;
@@ -63,23 +63,35 @@ function headerSize(b) {
     if (at(12, 'VP8 ')) return [le16(26) & 0x3FFF, le16(28) & 0x3FFF];
     return null;
   }
-  if (b.length >= 4 && b[0] === 0xFF && b[1] === 0xD8) {
-    let i = 2;
-    while (i + 9 < b.length) {
-      if (b[i] !== 0xFF) return null;
-      const marker = b[i + 1];
-      if (marker === 0xFF) { ++i; continue; }
-      const length = (b[i + 2] << 8) | b[i + 3];
-      if (marker >= 0xC0 && marker <= 0xCF && ![0xC4, 0xC8, 0xCC].includes(marker))
-        return [(b[i + 7] << 8) | b[i + 8], (b[i + 5] << 8) | b[i + 6]];
-      i += 2 + length;
-    }
-  }
   return null;
 }
 
-// The JPEG header may sit behind a large Exif block: read enough of it.
+// The start of a file that holds any of those headers.
 const HeaderBytes = 256 * 1024;
+
+// The size a JPEG's frame header gives, or null. Exif blocks, comments and
+// other markers may come before it, as many as there are: they are passed
+// over a piece of the file at a time, however far into it the frame header
+// is.
+async function jpegSize(file) {
+  let piece = new Uint8Array(0);
+  let pieceAt = 0;
+  for (let i = 2; i + 9 < file.size;) {
+    if (i < pieceAt || i + 9 >= pieceAt + piece.length) {
+      pieceAt = i;
+      piece = new Uint8Array(await file.slice(i, i + HeaderBytes).arrayBuffer());
+      if (piece.length < 10) return null;
+    }
+    const b = (k) => piece[i - pieceAt + k];
+    if (b(0) !== 0xFF) return null;
+    const marker = b(1);
+    if (marker === 0xFF) { ++i; continue; }
+    if (marker >= 0xC0 && marker <= 0xCF && ![0xC4, 0xC8, 0xCC].includes(marker))
+      return [(b(7) << 8) | b(8), (b(5) << 8) | b(6)];
+    i += 2 + ((b(2) << 8) | b(3));
+  }
+  return null;
+}
 
 class Refused extends Error {}
 
@@ -121,7 +133,7 @@ async function decode(file) {
   const head = new Uint8Array(await file.slice(0, HeaderBytes).arrayBuffer());
   const format = formatOf(head);
   if (!format) throw new Refused(file.size === 0 ? 'an empty file, not a picture' : 'not a PNG, JPEG or WebP picture');
-  const size = headerSize(head);
+  const size = format === 'JPEG' ? await jpegSize(file) : headerSize(head);
   if (size && !allowed(size[0], size[1])) throw new Refused(sizeRefused(size[0], size[1]));
   let bitmap;
   try {

@@ -5,7 +5,9 @@
 // pictures of its frames, shows the overhead map of the frame on show,
 // saves the walk so far as a walk file, and starts it again from the start
 // ("Start again", or Home) as a new run; a run that has ended keeps its
-// last frame on show, to save. Each concern has its module in page/.
+// last frame on show, to save. It walks the built-in level, a level file a
+// person opens, one a link carries or one made in the map's editor. Each
+// concern has its module in page/.
 import { listenToKeyboard, PadKeys } from './page/keys.js';
 import { Screen, saveFile } from './page/screen.js';
 import { ProgramRun } from './page/program.js';
@@ -23,6 +25,10 @@ import { Help } from './page/help.js';
 import { LeaveQuestion } from './page/leave.js';
 import { setUpFullscreen } from './page/fullscreen.js';
 import { SavedLine, FailedMs } from './page/saved.js';
+import { Levels } from './page/level.js';
+import { isLevelLink } from './page/level-link.js';
+import { setUpLevelControls } from './page/level-ui.js';
+import { LevelEditor } from './page/level-editor.js';
 import { walkEndLine } from './page/walk-time.js';
 
 const $ = (id) => document.getElementById(id);
@@ -68,8 +74,32 @@ const page = {
   walkText: () => walkToSave(),  // as "Save walk" saves it now (which fixes its end, as a save does)
   picture: () => screen.shown,  // where the picture is shown, in CSS pixels, and at what scale
   mouseTurn: 'off',  // turning with the mouse: off, locked, or unlocked (the browser refused the lock)
+  levelName: 'built-in',  // what walk files and the map call the level walked
+  link: null,        // the link made last ("Copy link…")
+  camera: null,      // where the camera stands in the frame on show: { x, y, heading }
+  playing: null,     // the walk a link carries, as far as it is played: { played, total, done }
+  levelsTaken: 0,    // levels the running program changed to (the editor's steps), each drawn again
 };
 window.pillars = page;
+
+// The level walked (window.pillars.level: its text, as a level file holds
+// it; null for the built-in level). A level changed while the program runs
+// is walked on from where the
+// camera stands; changed after the walk ended, the walk so far is played
+// again at once in the new level (but for the Escape that ended it), so
+// that the view shows it from there.
+const levels = new Levels({
+  changed: (how) => {
+    if (how === 'start') start();
+    else if (run && ['running', 'loading'].includes(page.state)) run.changeLevel(levels.forRun());
+    else if (run && page.state === 'ended') start({ bytes: new TextEncoder().encode(keysOf(walkText)), rate: 0 });
+  },
+  notice: (lines) => notice(lines),
+});
+// A walk's keys without its comment lines (the level it names is the old one).
+const keysOf = (walk) => walk.split('\n').filter((line) => !line.startsWith('#')).join('\n');
+Object.defineProperty(page, 'level', { enumerable: true, get: () => levels.text });
+levels.onChange(() => { page.levelName = levels.name; });
 
 const padButtons = [...document.querySelectorAll('#pad button')];
 
@@ -177,7 +207,9 @@ async function dataFiles() {
   return DataFileNames.filter((name) => files.has(name)).map((name) => [name, files.get(name)]);
 }
 
-async function start() {
+// A new run of the program, in the level walked; `play` ({ bytes, rate })
+// is a walk for it to play first (else a link's walk, the first time).
+async function start(play = levels.takePlay()) {
   if (run) run.abandon();
   const thisRun = new ProgramRun({
     // Back in text mode at the end: the last frame (and its map) stay.
@@ -202,8 +234,8 @@ async function start() {
     waiting: () => {
       page.waiting = true;
     },
-    mapShown: () => mapPanel.shown,
-    mapWanted: () => mapPanel.shown && mapPanel.wanted,
+    mapShown: () => mapPanel.shown && !editor.shown,
+    mapWanted: () => mapPanel.shown && !editor.shown && mapPanel.wanted,
     map: (json, where) => {
       page.mapsDrawn++;
       mapPanel.draw(json, where, screen.number);
@@ -213,8 +245,24 @@ async function start() {
       explainedText.textContent = text.trimEnd();
       explainedText.hidden = false;
     },
+    camera: (x, y, heading) => {
+      page.camera = { x, y, heading };
+      editor.paint();
+    },
+    textures: (rgba) => editor.setTextures(rgba),
+    played: (played, total, done) => {
+      page.keysTaken += played - (page.playing ? page.playing.played : 0);
+      page.playing = { played, total, done };
+      if (page.state === 'running' && play && play.rate !== 0) {
+        statusText.textContent = done ? 'Running.' : `Playing the link's walk: ${played} of ${total} keys ` +
+                                                     '(a key of yours takes over).';
+      }
+    },
+    levelRefused: (text) => notice([text]),
+    levelTaken: () => { page.levelsTaken++; },
+    note: (text) => notice([text]),
     failed,
-  });
+  }, { level: levels.forRun(), play });
   run = thisRun;
   leaveQuestion.close();
   consoleArea.textContent = '';
@@ -228,6 +276,9 @@ async function start() {
   page.keysTaken = 0;
   page.waiting = false;
   page.exitCode = null;
+  page.camera = null;
+  page.playing = null;
+  page.levelsTaken = 0;
   setState('loading', 'Loading…');
   try {
     const files = await dataFiles();
@@ -346,6 +397,7 @@ setUpFileChoice({
   dropZone: $('drop-zone'),
   choose,
   useBuiltIn,
+  openLevel: (file) => levels.openFile(file),
 });
 
 // "Your pictures": the walls made from a person's pictures, used as their
@@ -398,8 +450,80 @@ walkButton.addEventListener('click', () => {
 
 // The clip's own lines: why it was not made or shared, beside the picture.
 setUpClip({ saveButton: $('save-clip'), shareButton: $('share-clip'), screen, walk: walkToSave, files: dataFiles,
-            savedText, notice: (lines) => savedLine.show(lines.join(' '), true, FailedMs),
-            changed: (state) => { page.clip = state; } });
+           level: () => levels.current && { text: levels.current.text, fileName: levels.current.fileName },
+           savedText, notice: (lines) => savedLine.show(lines.join(' '), true, FailedMs),
+           changed: (state) => { page.clip = state; } });
+
+setUpLevelControls({
+  levels,
+  openButton: $('open-level'),
+  builtInButton: $('use-built-in-level'),
+  linkButton: $('copy-link'),
+  input: $('level-input'),
+  about: $('level-about'),
+  dialog: $('link-dialog'),
+  levelLinkButton: $('link-level'),
+  walkLinkButton: $('link-walk'),
+  closeButton: $('link-close'),
+  said: $('link-said'),
+  field: $('link-text'),
+  walk: () => walkText,
+  linkMade: (link) => { page.link = link; },
+});
+// The map's Edit mode.
+const editor = new LevelEditor({
+  levels,
+  camera: () => page.camera,
+  show: (on) => mapPanel.show(on, false),
+  saveFile,
+  elements: {
+    toggle: $('edit-toggle'),
+    box: $('editor'),
+    tools: $('editor-tools'),
+    canvas: $('editor-canvas'),
+    said: $('editor-said'),
+    linkField: $('editor-link-text'),
+    linkMade: (link) => { page.link = link; },
+    toolButtons: [...document.querySelectorAll('#editor-tools [data-tool]')],
+    textureButtons: [...document.querySelectorAll('#editor-textures button')],
+    sides: $('editor-sides'),
+    flip: $('editor-flip'),
+    ring: $('editor-ring'),
+    remove: $('editor-delete'),
+    undo: $('editor-undo'),
+    redo: $('editor-redo'),
+    start: $('editor-start'),
+    fit: $('editor-fit'),
+    zoomIn: $('editor-zoom-in'),
+    zoomOut: $('editor-zoom-out'),
+    save: $('editor-save'),
+    copy: $('editor-link'),
+  },
+});
+page.editor = editor.state;
+// "Edit level" beside the map's own buttons while the map is shown; hiding
+// the map leaves Edit mode, and back from it the map is drawn anew.
+mapPanel.onChange(() => {
+  $('edit-toggle').hidden = !mapPanel.shown;
+  if (!mapPanel.shown && editor.shown) editor.toggle(false);
+});
+$('edit-toggle').hidden = !mapPanel.shown;
+$('edit-level').addEventListener('click', () => editor.toggle(true));
+const levelPanel = $('level-panel'), levelToggle = $('level-toggle');
+levelToggle.addEventListener('click', () => {
+  levelPanel.hidden = !levelPanel.hidden;
+  levelToggle.setAttribute('aria-expanded', String(!levelPanel.hidden));
+});
+editor.onChange(() => {
+  if (editor.shown || !mapPanel.shown) return;
+  mapPanel.wanted = true;
+  if (run) run.requestMap();
+});
+
+// A level link opened in the page's own tab.
+window.addEventListener('hashchange', () => {
+  if (isLevelLink(location.hash)) levels.openLink(location.hash);
+});
 
 keepOffline((text) => notice([text]));
 
@@ -411,5 +535,10 @@ keepOffline((text) => notice([text]));
   }
   describeFiles();
   if (chosen.some(({ from }) => from === 'your pictures')) pictures.show();
+  try {
+    await levels.startUp();
+  } catch (error) {
+    notice([`The page could not open the level: ${error.message || error}`]);
+  }
   start();
 })();

@@ -16,3 +16,7 @@ extern i32 GivenStartAngle;
 // With a level given: its walls into WorldWalls, WallCount set to their
 // number, and the camera to its start. Without one: nothing.
 void PlaceGivenLevel();
+// With a level given: its walls into WorldWalls and WallCount set to their
+// number, the camera left where it stands (a level changed while it is
+// walked). Without one: nothing.
+void PlaceGivenWalls();

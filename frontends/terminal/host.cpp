@@ -17,6 +17,7 @@
 #include "frontends/screenshot.h"
 #include "frontends/terminal/paint_support.h"
 #include "frontends/terminal/tty.h"
+#include "output/output.h"
 #include "walks/key_tokens.h"
 
 namespace frontends::terminal {
@@ -45,7 +46,7 @@ TerminalOptions TerminalOptionsFromEnvironment() {
         std::fprintf(stderr,
                      "pillars: PILLARS_TERMINAL=%s is none of sixel, kitty, iterm, symbols, symbols:24bit, "
                      "symbols:256, symbols:16, halfblocks; the terminal's own best is used\n",
-                     asked);
+                     output::PrintableName(asked).c_str());
     }
     return options;
 }
@@ -243,6 +244,16 @@ void TerminalHost::Resized(const pc::Screen& screen) {
     Draw(screen);
 }
 
+// The terminal was given back for a stop and is taken again: what it shows
+// is the shell's, and the picture goes on it whole. What was left of the
+// frame being sent is not wanted.
+void TerminalHost::Retaken() {
+    pending_.clear();
+    sent_ = 0;
+    kept_ = false;
+    drawn_ = false;
+}
+
 // Reads the terminal's replies until the device attributes come (the last
 // of them) or the time is up. Keys typed meanwhile are kept for the program.
 void TerminalHost::AwaitReplies(TerminalReplies& replies) {
@@ -383,12 +394,13 @@ std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, Playing
         }
         if (auto key = decoder_.Next(false)) return key;
         // Bytes that may begin a longer sequence wait for the rest until
-        // the terminal has sent nothing for EscapeWaitMs; a wake-up for the
-        // walk, the status row or the frame going out does not end the wait.
+        // the terminal has sent nothing for escapeWaitMs_; a wake-up for
+        // the walk, the status row or the frame going out does not end the
+        // wait.
         int timeout = -1;
         if (decoder_.Waiting()) {
             auto quiet = std::chrono::steady_clock::now() - lastInput_;
-            int left = EscapeWaitMs - static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(quiet).count());
+            int left = escapeWaitMs_ - static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(quiet).count());
             if (left <= 0) {
                 if (auto key = decoder_.Next(true)) return key;
                 if (decoder_.Waiting()) lastInput_ = std::chrono::steady_clock::now();  // never a busy loop
@@ -417,6 +429,7 @@ std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, Playing
         if (ready == 0) continue;  // the top of the loop knows what the wait was for
         if (fds[1].revents & POLLIN) {
             DrainWinch();
+            if (TakeRetaken()) Retaken();
             Resized(*screen);
             if (ending_) return std::nullopt;
         }
@@ -426,10 +439,22 @@ std::optional<Keystroke> TerminalHost::ReadKey(const pc::Screen* screen, Playing
             ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) return std::nullopt;  // the terminal is gone
-            decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-            lastInput_ = std::chrono::steady_clock::now();
+            Arrived(std::string_view(buffer, static_cast<std::size_t>(n)));
         }
     }
+}
+
+// Bytes from the terminal. Those that come while part of a sequence waits
+// for them tell how far apart the link brings a sequence's bytes: the wait
+// for the rest of one grows to twice that.
+void TerminalHost::Arrived(std::string_view bytes) {
+    const auto now = std::chrono::steady_clock::now();
+    if (decoder_.Waiting()) {
+        const auto gap = std::chrono::ceil<std::chrono::milliseconds>(now - lastInput_).count();
+        if (gap * 2 > escapeWaitMs_) escapeWaitMs_ = static_cast<int>(std::min<long long>(gap * 2, MaxEscapeWaitMs));
+    }
+    decoder_.Feed(bytes);
+    lastInput_ = now;
 }
 
 // F12, F11, F2 and F1 are the front end's keys: F12 saves the frame on

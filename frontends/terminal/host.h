@@ -101,6 +101,7 @@ private:
     void ChoosePainter();
     void AwaitReplies(TerminalReplies& replies);
     void Resized(const pc::Screen& screen);
+    void Retaken();
     TerminalGeometry Measure() const;
     void Draw(const pc::Screen& screen);
     void Paint(const pc::Screen& screen);
@@ -113,6 +114,7 @@ private:
     std::optional<Keystroke> ReadKey(const pc::Screen* screen, PlayingWalk& walk, bool& due);
     std::optional<pc::KeyPress> ReadKeyboardOrWalk(const pc::Screen& screen, PlayingWalk& walk, bool& due);
     bool Write(std::string_view bytes);
+    void Arrived(std::string_view bytes);
     void WriteHeldMessages();
     void FrontEndCommand(FrontEndKey key, const pc::Screen& screen);
     void SaveScreenshot(const pc::Screen& screen);
@@ -161,6 +163,7 @@ private:
     bool helpShown_ = false;        // F1's keys cover the picture; frames wait until they go
     KeyDecoder decoder_;
     std::chrono::steady_clock::time_point lastInput_{};  // when the terminal last sent a byte
+    int escapeWaitMs_ = EscapeWaitMs;  // how long the rest of a sequence is waited for
     ClipRecorder clip_;
     KeyBindings keys_;
 };

@@ -16,8 +16,13 @@
 
 namespace frontends::terminal {
 
-// A lone escape byte is the Escape key when nothing follows it this soon.
-inline constexpr int EscapeWaitMs = 50;
+// A lone escape byte is the Escape key when nothing follows it this soon
+// (as long as vim's defaults wait), so that an arrow key's bytes that come
+// apart over a slow link are still the arrow. Where the bytes of a sequence
+// have come further apart, the terminal view waits twice the widest gap
+// seen, up to MaxEscapeWaitMs (as long as ncurses waits).
+inline constexpr int EscapeWaitMs = 100;
+inline constexpr int MaxEscapeWaitMs = 1000;
 
 // The front end's own keys: F12 saves the frame on screen; F11 starts and
 // stops a clip of the frames shown; F2 shows the window's map, and there is

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <string_view>
 
+#include "output/signals.h"
+
 namespace frontends::terminal {
 
 volatile sig_atomic_t g_raw = 0;
@@ -15,28 +17,13 @@ int g_winchPipe[2] = {-1, -1};
 
 namespace {
 
-termios g_savedTermios;
-volatile sig_atomic_t g_alternate = 0;  // the alternate screen is up
-
-// The signals that end the process which a handler can catch. The first
-// ones (Ctrl-C from elsewhere, a hang-up, a crash) are caught unless they
-// are ignored; the others (the limits on CPU time and file sizes, timers,
-// signals for programs to use) only where nothing else handles them.
-constexpr int AlwaysCaught[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-constexpr int CaughtIfDefault[] = {
-    SIGXFSZ, SIGXCPU, SIGALRM, SIGVTALRM, SIGPROF, SIGUSR1, SIGUSR2, SIGTRAP, SIGSYS,
-#ifdef SIGIO
-    SIGIO,
-#endif
-#ifdef SIGPWR
-    SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
-struct sigaction g_previous[NSIG];
-volatile sig_atomic_t g_caught[NSIG] = {};
+termios g_savedTermios;                  // as the terminal was
+termios g_rawTermios;                    // as raw mode has it
+volatile sig_atomic_t g_alternate = 0;   // the alternate screen is up
+// What a stop gave back, to be taken again when the process goes on.
+volatile sig_atomic_t g_stoppedRaw = 0, g_stoppedAlternate = 0;
+volatile sig_atomic_t g_retaken = 0;     // taken again since TakeRetaken
+int g_endingAction = -1;
 struct sigaction g_previousWinch;
 bool g_caughtWinch = false;
 
@@ -49,7 +36,7 @@ void WriteRaw(int fd, std::string_view text) {
     }
 }
 
-// Only async-signal-safe calls from here on down to the re-raise.
+// Only async-signal-safe calls from here on down to the handlers' end.
 void GiveBackTerminal() {
     if (g_alternate) {
         WriteRaw(STDOUT_FILENO, LeaveSequence);
@@ -72,13 +59,41 @@ void OnEndingSignal(int signal) {
     GiveBackTerminal();
     if (gaveBack && signal == SIGXFSZ) WriteRaw(STDERR_FILENO, FileSizeNote);
     if (gaveBack && signal == SIGXCPU) WriteRaw(STDERR_FILENO, CpuTimeNote);
-    // Whatever was there before decides what the signal does.
-    if (signal > 0 && signal < NSIG && g_caught[signal]) {
-        sigaction(signal, &g_previous[signal], nullptr);
-        g_caught[signal] = 0;
+    errno = savedErrno;
+}
+
+// Stopped: the shell gets the terminal as it was, to write its prompt on.
+void OnStopping() {
+    int savedErrno = errno;
+    g_stoppedRaw = g_stoppedRaw || g_raw;
+    g_stoppedAlternate = g_stoppedAlternate || g_alternate;
+    GiveBackTerminal();
+    errno = savedErrno;
+}
+
+// Going on: what the stop gave back is taken again, and what is still held
+// is set again (after a stop by SIGSTOP the shell has had the terminal
+// meanwhile); the picture is then drawn anew. In the background the
+// terminal is the shell's: it is taken once the process is brought back
+// (another SIGCONT).
+void OnContinued() {
+    int savedErrno = errno;
+    const bool raw = g_stoppedRaw || g_raw, alternate = g_stoppedAlternate || g_alternate;
+    if ((raw || alternate) && tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+        if (raw && tcsetattr(STDIN_FILENO, TCSANOW, &g_rawTermios) == 0) g_raw = 1;
+        if (alternate) {
+            WriteRaw(STDOUT_FILENO, EnterSequence);
+            g_alternate = 1;
+        }
+        g_stoppedRaw = 0;
+        g_stoppedAlternate = 0;
+        g_retaken = 1;
+        if (g_winchPipe[1] >= 0) {
+            ssize_t ignored = write(g_winchPipe[1], "c", 1);
+            (void)ignored;
+        }
     }
     errno = savedErrno;
-    raise(signal);
 }
 
 void OnWinch(int) {
@@ -96,47 +111,25 @@ void AlternateScreenUp() { g_alternate = 1; }
 void AlternateScreenDown() { g_alternate = 0; }
 bool IsAlternateScreenUp() { return g_alternate != 0; }
 
-namespace {
-
-// Catches signal unless it is ignored, or (onlyDefault) has any handling
-// of its own.
-void Catch(int signal, bool onlyDefault) {
-    if (signal <= 0 || signal >= NSIG || g_caught[signal]) return;
-    struct sigaction previous {};
-    if (sigaction(signal, nullptr, &previous) != 0) return;
-    bool ignored = !(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN;
-    bool ownHandling = (previous.sa_flags & SA_SIGINFO) || previous.sa_handler != SIG_DFL;
-    // A signal the process was told to ignore stays ignored.
-    if (ignored || (onlyDefault && ownHandling)) return;
-    struct sigaction action {};
-    action.sa_handler = OnEndingSignal;
-    sigemptyset(&action.sa_mask);
-    g_previous[signal] = previous;
-    if (sigaction(signal, &action, nullptr) == 0) g_caught[signal] = 1;
-}
-
-}  // namespace
-
 void CatchEndingSignals() {
-    for (int signal : AlwaysCaught) Catch(signal, false);
-    for (int signal : CaughtIfDefault) Catch(signal, true);
-    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) Catch(signal, true);
+    if (g_endingAction < 0) g_endingAction = output::AddEndingAction(OnEndingSignal, output::Endings::Every);
+    output::SetStopActions(OnStopping, OnContinued);
 }
 
 void ReleaseEndingSignals() {
-    for (int signal = 1; signal < NSIG; ++signal)
-        if (g_caught[signal]) {
-            sigaction(signal, &g_previous[signal], nullptr);
-            g_caught[signal] = 0;
-        }
+    output::SetStopActions(nullptr, nullptr);
+    output::RemoveEndingAction(g_endingAction);
+    g_stoppedRaw = 0;
+    g_stoppedAlternate = 0;
 }
 
-void IgnoreBrokenPipes() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, nullptr);
+bool TakeRetaken() {
+    bool retaken = g_retaken != 0;
+    g_retaken = 0;
+    return retaken;
 }
+
+void IgnoreBrokenPipes() { output::IgnoreBrokenPipes(); }
 
 void CatchWinch() {
     if (g_caughtWinch) return;
@@ -169,6 +162,7 @@ void EnterRawMode() {
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    g_rawTermios = raw;
     CatchEndingSignals();
     g_raw = 1;
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) g_raw = 0;

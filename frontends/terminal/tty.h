@@ -1,8 +1,9 @@
 // The process's terminal: standard input in raw mode, the alternate screen
 // the picture goes on, and both given back as they were, whichever way the
-// process ends (ending signals are caught for that, then raised again).
-// The state is the process's own, shared with the signal handlers: one
-// terminal view at a time.
+// process ends (an ending action of output/signals.h, which then lets the
+// signal end the process), and while it is stopped (SIGTSTP: given back,
+// and taken again when it goes on). The state is the process's own, shared
+// with the signal handlers: one terminal view at a time.
 #pragma once
 
 #include <csignal>
@@ -20,11 +21,13 @@ inline constexpr std::string_view LeaveSequence = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[
 extern volatile sig_atomic_t g_raw;
 
 // A byte arrives at g_winchPipe[0] whenever the terminal's size changes,
+// and when the process goes on after a stop with the terminal taken again,
 // once CatchWinch has been called (-1 before).
 extern int g_winchPipe[2];
 
 // Standard input in raw mode: bytes as they are typed, no echo, no signals
-// from Ctrl-C (it arrives as a byte). Catches the ending signals.
+// from Ctrl-C (it arrives as a byte). Catches the ending signals, and
+// stopping and going on.
 void EnterRawMode();
 void LeaveRawMode();
 
@@ -38,9 +41,15 @@ bool IsAlternateScreenUp();
 // file sizes or CPU time, and every other signal that ends the process and
 // can be caught) give the terminal back, then do what they did before. Those
 // the process ignores stay ignored, and those of the less common kinds that
-// something else handles are left to it.
+// something else handles are left to it. A stop (SIGTSTP) gives the
+// terminal back until the process goes on (SIGCONT); then raw mode and the
+// alternate screen are taken again where they were, and TakeRetaken says
+// that the picture is to be drawn anew.
 void CatchEndingSignals();
 void ReleaseEndingSignals();
+
+// Whether the terminal was taken again after a stop since the last call.
+bool TakeRetaken();
 
 // From now on, for the rest of the process, a write to a pipe or FIFO whose
 // reader has gone is an error (EPIPE) its writer reports, not the end of

@@ -967,6 +967,22 @@ def terminal_cases(ctx):
             pane.wait_cells("the first view again after Right", lambda rows: rows == start)
         ctx.case("terminal halfblocks arrow keys (ESC O and ESC [ forms) turn the view", arrows)
 
+        def slow_link_arrows():
+            check(start, "no view")
+            # Left, its bytes 60 ms apart as a slow link brings them: an
+            # arrow, not Escape (which would end pillars) and two letters.
+            for byte in ("1b", "5b", "44"):
+                pane.bytes(byte)
+                time.sleep(0.06)
+            turned = pane.wait_cells("a new view after Left", lambda rows: rows != start)
+            check(pane.flag("alternate_on") == "1", "pillars ended: the arrow was taken for Escape")
+            check(any(ch == HALF_BLOCK for row in turned for ch, _, _ in row), "no picture after Left")
+            for byte in ("1b", "4f", "43"):
+                pane.bytes(byte)
+                time.sleep(0.06)
+            pane.wait_cells("the first view again after Right", lambda rows: rows == start)
+        ctx.case("terminal halfblocks arrow keys whose bytes come 60 ms apart turn the view", slow_link_arrows)
+
         def resize():
             check(start, "no view")
             pane.tmux("resize-window", "-t", "t", "-x", "100", "-y", "40")
@@ -1130,6 +1146,108 @@ def terminal_end_cases(ctx):
             pane.close()
     ctx.case("terminal F12 under ulimit -f 20: no picture, no temporary, a line saying why; the walk goes on",
              f12_past_file_size_limit)
+
+    def ending_signals_while_writing():
+        # The walk or the sums are in place from the first frame on: the
+        # output module's part is done, and the terminal's must still run.
+        for sig, what, args, env in ((signal.SIGTERM, "--record", ["--record", "walk.txt"], {}),
+                                     (signal.SIGINT, "--record", ["--record", "walk.txt"], {}),
+                                     (signal.SIGHUP, "--record", ["--record", "walk.txt"], {}),
+                                     (signal.SIGTERM, "PILLARS_SUMS", [], {"PILLARS_SUMS": "sums.txt"})):
+            for name in ("walk.txt", "sums.txt"):
+                if os.path.exists(os.path.join(ctx.data, name)):
+                    os.remove(os.path.join(ctx.data, name))
+            pane = TmuxRun(ctx, f"term-writing-{int(sig)}-{what}", args=args, **env)
+            try:
+                pane.wait_picture()
+                pane.bytes("1b", "4f", "44")  # Left
+                time.sleep(0.5)
+                os.kill(pane.pid(), sig)
+                code = pane.exit_code()
+                check(code == 128 + sig, f"{sig.name} with {what}: exit code {code}, expected {128 + sig}")
+                pane.check_restored()
+                if what == "--record":
+                    walk = read_text(os.path.join(ctx.data, "walk.txt"))
+                    check(walk == WALK_HEADER + "left\n", f"{sig.name}: the walk file holds {walk!r}")
+                else:
+                    check(len(sum_lines(os.path.join(ctx.data, "sums.txt"))) == 2, f"{sig.name}: not two sums")
+                left = [n for n in os.listdir(ctx.data) if n.startswith(".pillars-")]
+                check(not left, f"{sig.name}: left behind {left}")
+            finally:
+                pane.close()
+    ctx.case("terminal SIGTERM, SIGINT, SIGHUP with --record or PILLARS_SUMS in place: the terminal back, the file "
+             "kept, then the end by the signal", ending_signals_while_writing)
+
+    def stop_and_continue():
+        # A shell with job control, as people run pillars: kill -TSTP as
+        # Ctrl-Z would, then fg.
+        shell = os.path.join(ctx.work, "job-shell")
+        with open(shell, "w") as f:
+            f.write("#!/bin/sh\nPS1='job-shell$ ' exec bash --norc --noprofile -i\n")
+        os.chmod(shell, 0o755)
+        pane = TmuxRun(ctx, "term-stop", program=shell)
+        try:
+            bash = pane.pid()
+            wait_for("the shell", lambda: ("job-shell$" in pane.capture(), "no prompt"), 10)
+            pane.keys("-l", f"{shlex.quote(ctx.pillars)}; echo rc=$?")
+            pane.keys("Enter")
+            pane.wait_picture()
+            with open(f"/proc/{bash}/task/{bash}/children") as f:
+                pid = int(f.read().split()[0])
+            os.kill(pid, signal.SIGTSTP)
+            wait_for("the shell's prompt", lambda: ("job-shell$" in pane.capture().split("Stopped")[-1],
+                                                    "no prompt after Stopped"), 5)
+            check(pane.flag("alternate_on") == "0", "stopped: the alternate screen is still on")
+            check(pane.flag("cursor_flag") == "1", "stopped: the cursor is still hidden")
+            # (The list went on when pillars stopped; fg's status is pillars'.)
+            pane.keys("-l", "fg; echo rc=$?")
+            pane.keys("Enter")
+            wait_for("the picture again", lambda: (pane.flag("alternate_on") == "1", "not on the alternate screen"), 5)
+            start = pane.wait_picture()
+            check(pane.flag("cursor_flag") == "0", "after fg: the cursor is not hidden")
+            # Raw again: an arrow turns at once, without Enter.
+            pane.bytes("1b", "4f", "44")
+            pane.wait_cells("a new view after Left", lambda rows: rows != start)
+            pane.keys("Escape")
+            wait_for("the end", lambda: ("rc=0" in pane.capture(), "no rc=0 line"), 10)
+            check(pane.flag("alternate_on") == "0", "the alternate screen is still on")
+            check(pane.flag("cursor_flag") == "1", "the cursor is still hidden")
+            pane.keys("-l", "echo-check")
+            wait_for("echo", lambda: ("echo-check" in pane.capture(), "typed text does not show"), 5)
+        finally:
+            pane.close()
+    ctx.case("terminal stopped (SIGTSTP) gives the terminal to the shell; fg takes it back, raw, the picture drawn "
+             "anew", stop_and_continue)
+
+    def f12_with_odd_user_dirs():
+        for what, make in (("a FIFO", lambda path: os.mkfifo(path)),
+                           ("a link to /dev/zero", lambda path: os.symlink("/dev/zero", path))):
+            name = what.split()[-1].replace("/", "")
+            home = os.path.join(ctx.work, "home-" + name)
+            os.makedirs(home)
+            # The cases' settings (no hint of the keys), and the odd file beside them.
+            config = settings_home(ctx.work, "config-" + name, "hint = no\n")
+            make(os.path.join(config, "user-dirs.dirs"))
+            pane = TmuxRun(ctx, "term-user-dirs-" + name, HOME=home, XDG_CONFIG_HOME=config)
+            try:
+                first = pane.wait_picture()
+                pane.bytes("1b", "5b", "32", "34", "7e")  # F12
+                wait_for("the picture", lambda: (os.path.exists(os.path.join(home, "pillars-0001.png")),
+                                                 "no picture in the home folder"), 5)
+                pane.bytes("1b", "4f", "44")  # Left: the view goes on
+                pane.wait_cells("a new view after Left", lambda rows: rows[:-1] != first[:-1])
+                pane.keys("Escape")
+                code = pane.exit_code()
+                check(code == 0, f"{what}: exit code {code}, expected 0")
+                pane.check_restored()
+                text = pane.capture().replace("\n", "")
+                said = f"pillars: {config}/user-dirs.dirs: not a regular file; its XDG_PICTURES_DIR is not used"
+                check(said in text, f"{what}: the terminal does not say why: {text[-300:]!r}")
+                check(f"pillars: screenshot saved as {home}/pillars-0001.png" in text, f"{what}: no saved line")
+            finally:
+                pane.close()
+    ctx.case("terminal F12 with user-dirs.dirs a FIFO or a link to /dev/zero: saved in the home folder at once, "
+             "a line says why", f12_with_odd_user_dirs)
 
     def other_signals():
         for sig in (signal.SIGXCPU, signal.SIGALRM, signal.SIGUSR1, signal.SIGQUIT):

@@ -48,16 +48,23 @@ std::string Summary(const levels::Level& level) {
     }
     std::string text = std::to_string(level.walls.size()) + (level.walls.size() == 1 ? " wall, " : " walls, ");
     text += textures.size() == 1 ? "texture" : "textures";
-    for (int t : textures) text += " " + std::to_string(t);
-    text += ", x " + std::to_string(minX) + " to " + std::to_string(maxX) + ", y " + std::to_string(minY) + " to " +
-            std::to_string(maxY) + ", start (" + levels::Decimal(level.startX) + ", " + levels::Decimal(level.startY) +
-            ") heading " + std::to_string(level.startHeading);
+    for (int t : textures) {
+        text += ' ';
+        text += std::to_string(t);
+    }
+    // Piece by piece: g++ 12 at -O3 warns of a long sum of strings.
+    for (const std::string& piece :
+         {std::string(", x "), std::to_string(minX), std::string(" to "), std::to_string(maxX), std::string(", y "),
+          std::to_string(minY), std::string(" to "), std::to_string(maxY), std::string(", start ("),
+          levels::Decimal(level.startX), std::string(", "), levels::Decimal(level.startY), std::string(") heading "),
+          std::to_string(level.startHeading)})
+        text += piece;
     return text;
 }
 
 int Check(const std::string& file, std::ostream& out, std::ostream& err) {
     std::string error;
-    std::optional<levels::LevelFile> level = levels::LoadLevelFile(file, error);
+    std::optional<levels::LevelFile> level = levels::LoadLevelFile(file, error, output::PrintableName(file));
     if (!level) {
         err << error << "\n";
         return 1;
@@ -86,7 +93,7 @@ int Ring(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     std::optional<std::vector<Wall>> walls;
     if (ring) walls = levels::MakeRing(*ring, error);
     if (!walls) {
-        err << Program << error << "\n";
+        err << Program << output::PrintableName(error) << "\n";
         return 2;
     }
     out << "# ring";

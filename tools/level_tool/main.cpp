@@ -10,6 +10,8 @@
 #include "cmdline/options.h"
 #include "frontends/data_folder.h"
 #include "frontends/level_choice.h"
+#include "output/output.h"
+#include "output/signals.h"
 #include "pillars_version.h"
 #include "tools/level_tool/commands.h"
 
@@ -96,12 +98,14 @@ int Run(const std::string& command, const std::vector<std::string>& args) {
         return level_tool::List(frontends::LevelFolders(search, frontends::ChooseDataFolder(search, std::nullopt)),
                                 std::cout);
     }
-    return Refuse("unknown command \"" + command + "\" (export, check, list or ring)");
+    return Refuse("unknown command \"" + output::PrintableName(command) + "\" (export, check, list or ring)");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past the limit on file sizes a write fails, is said, and leaves nothing.
+    output::IgnoreFileSizeLimit();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return Refuse("a command is needed: export, check, list or ring");
     const std::string command = args[0];

@@ -14,6 +14,7 @@
 
 #include "cmdline/options.h"
 #include "output/output.h"
+#include "output/signals.h"
 #include "pillars_version.h"
 #include "tools/make_assets/asset_generator.h"
 #include "tools/make_assets/asset_preview.h"
@@ -97,6 +98,8 @@ int Preview(const std::string& dir, std::vector<std::string> lists) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past the limit on file sizes a write fails, is said, and leaves nothing.
+    output::IgnoreFileSizeLimit();
     std::string error;
     const std::optional<cmdline::Arguments> line =
         cmdline::Parse({Options, true}, std::vector<std::string>(argv + 1, argv + argc), error);

@@ -5,21 +5,18 @@
 //
 // Takes the SIDE x SIDE square at (LEFT, TOP) of the frame and writes it as
 // OUTDIR/SIZE.png for every SIZE, scaled in linear light (stb_image_resize).
-#include <fcntl.h>
 #include <png.h>
 #include <stb_image_resize.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "output/output.h"
+#include "output/signals.h"
+#include "reading/regular_file.h"
 
 namespace {
 
@@ -31,32 +28,13 @@ struct Image {
 // The whole file; a FIFO or a device is refused before anything waits on
 // it.
 bool ReadWhole(const char* path, std::vector<unsigned char>& bytes) {
-    const std::string shown = output::PrintableName(path);
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", shown.c_str(), std::strerror(errno));
-        if (fd >= 0) close(fd);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        std::fprintf(stderr, "pillars-make-icons: %s: not a regular file\n", shown.c_str());
-        close(fd);
-        return false;
-    }
-    unsigned char buffer[65536];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) != 0) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            std::fprintf(stderr, "pillars-make-icons: %s: %s\n", shown.c_str(), std::strerror(errno));
-            close(fd);
-            return false;
-        }
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    close(fd);
-    return true;
+    // Far more than any frame the icons are made from.
+    constexpr std::size_t MaxFrameFile = 64 << 20;
+    reading::Refusal refusal;
+    if (reading::ReadRegularFile(path, MaxFrameFile, bytes, refusal)) return true;
+    std::fprintf(stderr, "pillars-make-icons: %s: %s\n", output::PrintableName(path).c_str(),
+                 refusal.Reason(MaxFrameFile).c_str());
+    return false;
 }
 
 // The frame as 8-bit RGB.
@@ -129,6 +107,8 @@ bool ParseNumber(const char* text, int& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past the limit on file sizes a write fails, is said, and leaves nothing.
+    output::IgnoreFileSizeLimit();
     int left, top, side;
     if (argc < 7 || !ParseNumber(argv[2], left) || !ParseNumber(argv[3], top) || !ParseNumber(argv[4], side) ||
         side == 0) {

@@ -1,14 +1,10 @@
 #include "tools/textures/commands.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 
 #include "datafiles/data_files.h"
 #include "output/output.h"
+#include "reading/regular_file.h"
 #include "tools/textures/program_io.h"
 #include "tools/textures/sheets.h"
 
@@ -23,45 +19,19 @@ std::string Join(const std::string& dir, const std::string& name) {
 // Reads a picture whole. A FIFO or a device is refused before anything
 // waits on it: the open does not block, and the check comes first.
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno == ENOENT ? "no such file" : std::strerror(errno);
-        return false;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        error = std::strerror(errno);
-        close(fd);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? "a folder, not a picture" : "not a regular file";
-        close(fd);
-        return false;
-    }
     // No picture within the size limits comes near this.
-    constexpr off_t MaxFile = off_t{1} << 30;
-    if (st.st_size > MaxFile) {
-        error = "too large a file for a picture (over 1 GiB)";
-        close(fd);
-        return false;
+    constexpr std::size_t MaxFile = std::size_t{1} << 30;
+    reading::Refusal refusal;
+    if (reading::ReadRegularFile(path, MaxFile, bytes, refusal)) return true;
+    switch (refusal.kind) {
+        case reading::Refusal::Missing:
+            error = refusal.error == ENOENT ? "no such file" : refusal.Reason(MaxFile);
+            break;
+        case reading::Refusal::Folder: error = "a folder, not a picture"; break;
+        case reading::Refusal::TooLarge: error = "too large a file for a picture (over 1 GiB)"; break;
+        default: error = refusal.Reason(MaxFile); break;
     }
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-    close(fd);
-    return true;
+    return false;
 }
 
 }  // namespace

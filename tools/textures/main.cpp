@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "cmdline/options.h"
+#include "output/output.h"
+#include "output/signals.h"
 #include "pillars_version.h"
 #include "tools/textures/commands.h"
 
@@ -188,6 +190,8 @@ int Pack(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past the limit on file sizes a write fails, is said, and leaves nothing.
+    output::IgnoreFileSizeLimit();
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         if (args.empty()) throw UsageError{"a command is needed: unpack or pack"};
@@ -209,7 +213,7 @@ int main(int argc, char** argv) {
             }
         if (command == "unpack") return Unpack(rest);
         if (command == "pack") return Pack(rest);
-        throw UsageError{"unknown command \"" + command + "\""};
+        throw UsageError{"unknown command \"" + output::PrintableName(command) + "\""};
     } catch (const UsageError& e) {
         return RefuseCommandLine(e.message);
     } catch (const std::bad_alloc&) {

@@ -1,7 +1,7 @@
 // "Save clip" and "Share": the walk so far as an animated GIF, made in a
 // worker (clip-worker.js) by the same program and encoder that pillars-snap
-// --keys-file --gif runs, so the page's clip of a walk is pillars-snap's,
-// byte for byte. "Share" hands the clip to the system's share sheet, where
+// --keys-file --gif runs, in the level the page walks (--level), so the
+// page's clip of a walk is pillars-snap's, byte for byte. "Share" hands the clip to the system's share sheet, where
 // the browser can share files.
 import { saveFile } from './screen.js';
 
@@ -15,7 +15,7 @@ export class ClipMaker {
     this.worker = null;
     this.waiting = new Map();  // id -> { resolve, reject }
     this.next = 1;
-    this.last = null;          // { walk, files, gif }: the clip made last
+    this.last = null;          // { walk, files, level, gif }: the clip made last
   }
 
   start() {
@@ -39,20 +39,24 @@ export class ClipMaker {
   }
 
   // The clip of `walk` (a walk file's text) on `files` ([name, bytes]
-  // pairs): a Uint8Array of the GIF's bytes.
-  async make(walk, files) {
+  // pairs) in `level` ({ text, fileName }, or null for the built-in level):
+  // a Uint8Array of the GIF's bytes.
+  async make(walk, files, level = null) {
     const last = this.last;
     if (last && last.walk === walk && last.files.length === files.length &&
-        last.files.every(([name, bytes], i) => name === files[i][0] && bytes === files[i][1]))
+        last.files.every(([name, bytes], i) => name === files[i][0] && bytes === files[i][1]) &&
+        (last.level === level || (last.level && level && last.level.text === level.text &&
+                                  last.level.fileName === level.fileName)))
       return last.gif;
     this.start();
     const id = this.next++;
     const copies = files.map(([name, bytes]) => [name, bytes.slice()]);
+    const given = level ? { bytes: new TextEncoder().encode(level.text), fileName: level.fileName } : null;
     const gif = await new Promise((resolve, reject) => {
       this.waiting.set(id, { resolve, reject });
-      this.worker.postMessage({ id, walk, files: copies });
+      this.worker.postMessage({ id, walk, files: copies, level: given });
     });
-    this.last = { walk, files, gif };
+    this.last = { walk, files, level, gif };
     return gif;
   }
 }
@@ -72,10 +76,12 @@ function canShareClips() {
 }
 
 // Wires the buttons: `screen` (enabled once a frame is shown), `walk()` the
-// walk so far, `files()` the run's data files (a Promise), `savedText` the
-// notice beside the picture, `notice(lines)` the page's notice, and
-// `changed(state)` told 'making', 'saved', 'shared' or 'failed'.
-export function setUpClip({ saveButton, shareButton, screen, walk, files, savedText, notice, changed = () => {} }) {
+// walk so far, `files()` the run's data files (a Promise), `level()` the
+// level walked ({ text, fileName } or null), `savedText` the notice beside
+// the picture, `notice(lines)` the page's notice, and `changed(state)` told
+// 'making', 'saved', 'shared' or 'failed'.
+export function setUpClip({ saveButton, shareButton, screen, walk, files, level = () => null, savedText, notice,
+                            changed = () => {} }) {
   const maker = new ClipMaker();
   let savedTimer = 0;
   let busy = false;
@@ -92,7 +98,7 @@ export function setUpClip({ saveButton, shareButton, screen, walk, files, savedT
     update();
     changed('making');
     try {
-      return await maker.make(walk(), await files());
+      return await maker.make(walk(), await files(), level());
     } finally {
       busy = false;
       update();

@@ -1,9 +1,14 @@
 // Choosing one's own data files: a file button, dropping files anywhere on
-// the page, and a control that goes back to the page's own files.
+// the page, and a control that goes back to the page's own files. A level
+// file dropped on the page (a name ending in .level) is the level's.
 import { readChosenFiles } from './datafiles.js';
 
-// `choose(result)` gets what readChosenFiles gives; `useBuiltIn()` goes back.
-export function setUpFileChoice({ input, chooseButton, builtInButton, dropZone, choose, useBuiltIn }) {
+const isLevelFile = (file) => file.name.toLowerCase().endsWith('.level');
+
+// `choose(result)` gets what readChosenFiles gives; `useBuiltIn()` goes back;
+// `openLevel(file)` gets a level file dropped.
+export function setUpFileChoice({ input, chooseButton, builtInButton, dropZone, choose, useBuiltIn,
+                                  openLevel = () => {} }) {
   chooseButton.addEventListener('click', () => input.click());
   input.addEventListener('change', async () => {
     const files = [...input.files];
@@ -39,7 +44,10 @@ export function setUpFileChoice({ input, chooseButton, builtInButton, dropZone, 
     if (!carriesFiles(event)) return;
     event.preventDefault();  // the browser would open the file instead
     hide();
-    const files = [...event.dataTransfer.files];
+    const dropped = [...event.dataTransfer.files];
+    const level = dropped.find(isLevelFile);
+    const files = dropped.filter((file) => !isLevelFile(file));
+    if (level) openLevel(level);
     if (files.length > 0) choose(await readChosenFiles(files));
   });
 }

@@ -1,8 +1,10 @@
 // One run of the program: a fresh instance of its build (pillars.js and
 // pillars.wasm, or pillars-plain.js and .wasm) with the data files in its
-// current folder, its own key queue, and the front end's side of the
-// boundary (web/host.cpp calls the host below).
+// current folder, its own key queue, the level it walks (and the walk it
+// plays first, if any), and the front end's side of the boundary
+// (web/host.cpp and web/page_level.cpp call the host below).
 import { KeyQueue } from './keys.js';
+import { sha256Hex } from './level.js';
 
 // The program comes in two builds that draw the same frames: `pillars` fills
 // the wall columns with WebAssembly SIMD, `pillars-plain` a byte at a time,
@@ -51,20 +53,40 @@ function consoleBytesToText(bytes) {
   return text.replace(/\r\n?/g, '\n');
 }
 
+const encoder = new TextEncoder();
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, Math.max(0, ms)));
+
+// The built-in level's digest, worked out once from its text.
+let builtInDigest = null;
+
 export class ProgramRun {
   // `on` holds what the page does with the run: screenMode(graphics),
   // frame(pixels, number, border), output(text), keyTaken(), waiting(),
   // failed(message); mapShown() and mapWanted() (the map panel is shown,
   // and waits for the map of the frame on show), map(json, where) (the map
-  // of the frame just shown), walk(from, text, written, origin) (the walk so
-  // far changed from character `from` on; its last key comes `written`
-  // ticks of 1/30000 s after the first frame, which came at `origin`, in
-  // performance.now() milliseconds), explained(text) (after the run, what a data
-  // file did to it, in plain English).
-  constructor(on) {
+  // of the frame just shown), walk(from, text, written, origin) (the walk
+  // so far changed from character `from` on; its last key comes `written`
+  // ticks of 1/30000 s after its clock's start, which is at `origin` in
+  // performance.now() milliseconds: the first frame, or earlier once a walk
+  // played at once has kept its own times), explained(text) (after the run, what a data
+  // file did to it, in plain English); camera(x, y, heading) (where the
+  // camera stands in the frame just shown), textures(rgba) (the five
+  // textures, 128x128 RGBA each, after the first frame), played(played,
+  // total, done) (the walk played so far), levelRefused(message) (a change
+  // of level that did not read), levelTaken() (the running program walks
+  // the level it was given last, the frame on show drawn again in it),
+  // note(text) (about the walk played).
+  //
+  // `level` is { bytes, fileName, digest } (bytes null: the built-in
+  // level), `play` { bytes, rate } or null: a walk to play first (rate in
+  // keys a second; below 0 at its own pace, 0 all at once).
+  constructor(on, { level = { bytes: null, fileName: '', digest: null }, play = null } = {}) {
     this.on = on;
     this.keys = new KeyQueue();
     this.abandoned = false;  // a newer run has taken the page's place
+    this.level = level;
+    this.pending = null;     // a level for the running program to change to
+    this.play = play;
   }
 
   // Makes the instance and puts `files` ([name, bytes] pairs) into its
@@ -85,13 +107,37 @@ export class ProgramRun {
         if (run.live()) run.on.keyTaken();
         return key.length === 1 ? 1 | key[0] << 8 : 2 | key[0] << 8 | key[1] << 16;
       },
-      keyQueued: () => run.keys.keyQueued(),
       mapShown: () => run.live() && run.on.mapShown(),
       mapWanted: () => run.live() && run.on.mapWanted(),
       map: (json, where) => run.live() && run.on.map(json, where),
       walk: (from, text, written, origin) => run.live() && run.on.walk(from, text, written, origin),
       explained: (text) => run.live() && run.on.explained(text),
+      camera: (x, y, heading) => run.live() && run.on.camera(x, y, heading),
+      textures: (rgba) => run.live() && run.on.textures(rgba),
+      // The level: its text, its file's name and its digest, as bytes.
+      levelPart: (part) => {
+        const { bytes, fileName, digest } = run.level;
+        if (part === 0) return bytes;
+        if (part === 1) return encoder.encode(fileName);
+        return digest ? encoder.encode(digest) : null;
+      },
+      levelChanged: () => {
+        if (!run.pending) return false;
+        run.level = run.pending;
+        run.pending = null;
+        return true;
+      },
+      levelRefused: (text) => run.live() && run.on.levelRefused(text),
+      levelTaken: () => run.live() && run.on.levelTaken(),
+      walkToPlay: () => (run.play ? run.play.bytes : null),
+      playRate: () => (run.play ? run.play.rate : 0),
+      played: (played, total, done) => run.live() && run.on.played(played, total, done),
+      walkRefused: (text) => run.live() && run.on.note(`The link's walk is not played: ${text}`),
+      walkNote: (text) => run.live() && run.on.note(text),
     };
+    // Waits for a key; while a walk plays, at most until its next key is due.
+    host.keyQueued = (ms) => (ms === undefined ? run.keys.keyQueued()
+                                               : Promise.race([run.keys.keyQueued(), sleep(ms)]));
     this.module = await createPillars({
       wasmBinary: binary,
       pillarsPage: host,
@@ -100,6 +146,19 @@ export class ProgramRun {
       onAbort: (what) => run.live() && run.on.failed(`The program stopped: ${what}`),
     });
     for (const [name, data] of files) this.module.FS.writeFile(name, data);
+    if (!this.level.bytes && !this.level.digest) {
+      if (builtInDigest === null) {
+        builtInDigest = await sha256Hex(encoder.encode(this.module.ccall('pillars_built_in_level', 'string', [], [])));
+      }
+      this.level = { ...this.level, digest: builtInDigest };
+    }
+  }
+
+  // The running program walks on in `level` ({ bytes, fileName, digest }):
+  // it takes it at its next wait for a key, the camera where it stands.
+  changeLevel(level) {
+    this.pending = level;
+    this.keys.poke();
   }
 
   // Runs the loaded program; resolves to its exit code (-1: it stopped on

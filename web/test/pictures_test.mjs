@@ -288,6 +288,25 @@ async function browserPhotos(page, count, width, height, type, quality, hues) {
   return list.map((b64, i) => [`photo-${i}.${ext}`, Buffer.from(b64, 'base64'), type]);
 }
 
+// A JPEG whose frame header says width x height and comes after blocks of
+// comments that fill more than the first 256 KB of the file.
+function jpegWithSizeFarIn(jpeg, width, height) {
+  let frame = 2;
+  while (jpeg[frame] === 0xFF && !(jpeg[frame + 1] >= 0xC0 && jpeg[frame + 1] <= 0xC2))
+    frame += 2 + jpeg.readUInt16BE(frame + 2);
+  const comments = [];
+  for (let k = 0; k < 5; ++k) {
+    const block = Buffer.alloc(2 + 65535, 'x');
+    block.writeUInt16BE(0xFFFE, 0);
+    block.writeUInt16BE(65535, 2);
+    comments.push(block);
+  }
+  const rest = Buffer.from(jpeg.subarray(frame));
+  rest.writeUInt16BE(height, 5);
+  rest.writeUInt16BE(width, 7);
+  return Buffer.concat([jpeg.subarray(0, frame), ...comments, rest]);
+}
+
 // The screen canvas's pixels as RGBA.
 async function screenPixels(page) {
   const b64 = await page.evaluate(() => {
@@ -375,6 +394,8 @@ async function badPictureChecks({ check, textures, work }, page) {
   const good = RoundTrips[0].pictures.slice(0, 4);
   const tooLarge = Buffer.from(encodePng(1, 1, 2, flat([1, 2, 3])));
   tooLarge.writeUInt32BE(40000, 16);  // the header says 40000 wide: refused before decoding
+  const [[, smallJpeg]] = await browserPhotos(page, 1, 64, 48, 'image/jpeg', 0.9);
+  const hugeJpeg = jpegWithSizeFarIn(smallJpeg, 30000, 30000);
   const gif = Buffer.from('R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=', 'base64');  // 1x1, white
   const bmp = Buffer.alloc(58);  // 1x1, 24-bit
   bmp.write('BM', 0, 'latin1');
@@ -394,6 +415,10 @@ async function badPictureChecks({ check, textures, work }, page) {
       line: /empty\.png: an empty file, not a picture/, tool: 'empty.png: an empty file, not a picture' },
     { what: 'a picture over the size limits', pictures: [good[0], ['huge.png', tooLarge], good[2], good[3]],
       line: /huge\.png: too large: 40000x1 pixels \(at most 30000 pixels a side and 100 megapixels\)/ },
+    { what: 'a JPEG whose size comes after 320 KB of comments',
+      pictures: [good[0], good[1], good[2], ['far.jpg', hugeJpeg, 'image/jpeg']],
+      line: /far\.jpg: too large: 30000x30000 pixels \(at most 30000 pixels a side and 100 megapixels\)/,
+      tool: 'far.jpg: too large: 30000x30000 pixels (at most 30000 pixels a side and 100 megapixels)' },
     { what: 'a truncated PNG', pictures: [good[0], good[1], good[2], ['cut.png', good[3][1].subarray(0, 200)]],
       line: /cut\.png: damaged or truncated PNG: /, tool: 'cut.png: damaged or truncated PNG: ' },
     { what: 'three pictures', pictures: good.slice(0, 3), line: /3 pictures chosen: four or five are needed/ },

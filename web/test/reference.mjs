@@ -3,6 +3,7 @@
 // the data sets both are given, the page's site holding the page once for
 // each.
 import { spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { decodePng } from './png.mjs';
@@ -114,6 +115,33 @@ export class Reference {
   // A folder of the scratch space of its own, not there yet.
   scratch(what) {
     return fs.mkdtempSync(path.join(this.work, `${what}-`));
+  }
+
+  // A native program built beside pillars-snap (pillars, pillars-level).
+  tool(name) {
+    return path.join(path.dirname(this.snap), name);
+  }
+
+  // The line a walk file names a level by (`text` its level file's text):
+  // its name and the SHA-256 of its text; for the built-in level (no text),
+  // of the text pillars-level export writes.
+  levelLine(name = 'built-in', text = null) {
+    if (text === null) {
+      if (!this.builtIn) {
+        const exported = spawnSync(this.tool('pillars-level'), ['export'], { timeout: WaitMs });
+        if (exported.status !== 0) throw new Error(`pillars-level export: ${exported.stderr}`);
+        this.builtIn = exported.stdout;
+      }
+      text = this.builtIn;
+    }
+    return `# level ${name} sha256 ${crypto.createHash('sha256').update(text).digest('hex')}\n`;
+  }
+
+  // The first lines of every walk the page records in the level (the
+  // built-in one unless given), as pillars --record writes them.
+  walkHeader(name = 'built-in', text = null) {
+    return '# A walk through pillars, one key per line (*N: N times).\n' +
+           '# Replay it: pillars-snap --keys-file FILE\n' + this.levelLine(name, text);
   }
 
   // pillars-snap with `args` in data set `name`'s folder.

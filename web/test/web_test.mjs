@@ -33,8 +33,8 @@ import { WaitMs, openPage, waitForFrameAfter, waitForRun } from './page_driver.m
 import { Reference, buildSite, pageData } from './reference.mjs';
 
 // The subjects, in the order they run: web/test/cases/NAME.mjs.
-const Subjects = ['start', 'keys', 'touch', 'map', 'saving', 'files', 'accessibility', 'layout', 'states', 'panels',
-                  'ending', 'guidance', 'sizing', 'offline', 'timing'];
+const Subjects = ['start', 'keys', 'touch', 'map', 'saving', 'files', 'levels', 'accessibility', 'layout', 'states',
+                  'panels', 'ending', 'guidance', 'sizing', 'offline', 'timing'];
 const CaseLimitMs = 120000;  // the longest one case may take, unless it says
 const DesktopContext = { viewport: { width: 1000, height: 760 } };
 

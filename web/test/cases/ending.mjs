@@ -14,8 +14,9 @@ import { everyLineTimed, walkPresses } from '../walks.mjs';
 
 export const title = 'ending the walk and starting again';
 
-const WalkHeader = '# A walk through pillars, one key per line (*N: N times).\n' +
-                   '# Replay it: pillars-snap --keys-file FILE\n';
+// The first lines of every walk the page records, naming the built-in
+// level as pillars --record does (set from the reference below).
+let WalkHeader = null;
 const Touch = { contextOptions: phoneContext({ width: 390, height: 844 }) };
 
 // Whether a walk as the page saves it holds the header and these keys, each
@@ -164,5 +165,6 @@ function startAgainCases(reference) {
 }
 
 export function cases(world) {
+  WalkHeader = world.reference.walkHeader();
   return [...EscapeCases, endCase(world.reference), ...startAgainCases(world.reference)];
 }

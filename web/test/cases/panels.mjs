@@ -1,7 +1,7 @@
-// The panels: "Your pictures", the map, its legend and the help each show
-// and hide with their button, aria-expanded saying which, and closed give
-// the picture its room back; on a desktop, where "Your pictures" once left
-// the picture a strip until a reload, and on a phone.
+// The panels: "Your pictures", the map, its legend, the help and the Level
+// panel each show and hide with their button, aria-expanded saying which,
+// and closed give the picture its room back; on a desktop, where "Your
+// pictures" once left the picture a strip until a reload, and on a phone.
 import { expect } from '../harness.mjs';
 import { sizeContext } from './states.mjs';
 
@@ -12,6 +12,7 @@ const Panels = [
   { what: 'the map', button: 'map-toggle', panel: 'map-box' },
   { what: 'the legend', button: 'legend-toggle', panel: 'map-legend', needs: 'map-toggle' },
   { what: 'the help', button: 'help-toggle', panel: 'help' },
+  { what: 'the Level panel', button: 'level-toggle', panel: 'level-panel' },
 ];
 const Windows = [{ width: 1280, height: 800 }, { width: 390, height: 844, touch: true }];
 

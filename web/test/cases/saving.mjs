@@ -18,20 +18,18 @@ import { phoneContext } from './touch.mjs';
 
 export const title = 'saving pictures, walks and clips';
 
-const WalkHeader = '# A walk through pillars, one key per line (*N: N times).\n' +
-                   '# Replay it: pillars-snap --keys-file FILE\n';
-
 // A download's text, of a button pressed on the page.
 async function download(page, button) {
   const [file] = await Promise.all([page.waitForEvent('download', { timeout: WaitMs }), page.click(button)]);
   return { name: file.suggestedFilename(), bytes: fs.readFileSync(await file.path()) };
 }
 
-// A saved walk: the header, the keys, a time on every line, and the end
-// (how long the frame on show had been shown) when the program still runs.
-function expectSavedWalk(text, keys, running) {
+// A saved walk: the header (its level's line too), the keys, a time on
+// every line, and the end (how long the frame on show had been shown) when
+// the program still runs.
+function expectSavedWalk(text, keys, running, header) {
   const walk = walkPresses(text);
-  expect(walk.comments.join('\n') + '\n' === WalkHeader, `the walk's header: ${JSON.stringify(walk.comments)}`);
+  expect(walk.comments.join('\n') + '\n' === header, `the walk's header: ${JSON.stringify(walk.comments)}`);
   const said = walk.presses.map(({ key }) => key);
   expect(said.join() === keys.join(), `the walk holds ${said.join(' ')}, not ${keys.join(' ')}`);
   expect(everyLineTimed(text), `a line of the walk without its time: ${JSON.stringify(text)}`);
@@ -95,7 +93,7 @@ function walkCases(reference) {
       const file = await download(mp, '#save-walk');
       expect(file.name === 'pillars-walk.txt', `the walk is called ${file.name}`);
       const text = file.bytes.toString('latin1');
-      expectSavedWalk(text, taken, true);
+      expectSavedWalk(text, taken, true, reference.walkHeader());
       const dir = reference.scratch('replay');
       const saved = path.join(dir, 'saved-walk.txt');
       fs.writeFileSync(saved, text, 'latin1');
@@ -134,11 +132,11 @@ function walkCases(reference) {
         await mp.keyboard.press('Escape');
         await waitForEnd(mp);
         const text = (await download(mp, '#save-walk')).bytes.toString('latin1');
-        expectSavedWalk(text, [...WalkKeys, 'left', 'right', 'esc'], false);
+        expectSavedWalk(text, [...WalkKeys, 'left', 'right', 'esc'], false, reference.walkHeader());
         await mp.click('#restart');
         await waitForFrameAfter(mp, 0);
         const now = await mp.evaluate(() => window.pillars.walkText());
-        expectSavedWalk(now, [], true);
+        expectSavedWalk(now, [], true, reference.walkHeader());
       } },
   ];
 }
@@ -159,7 +157,7 @@ function pacedCase(reference) {
     }
     await page.waitForTimeout(500);
     const text = (await download(page, '#save-walk')).bytes.toString('latin1');
-    const walk = expectSavedWalk(text, keys, true);
+    const walk = expectSavedWalk(text, keys, true, reference.walkHeader());
     const recorded = walk.presses.slice(1).map(({ at }, i) => at - walk.presses[i].at);
     const typed = sent.slice(1).map((at, i) => (at - sent[i]) / 1000);
     for (let i = 0; i < typed.length; ++i)

@@ -1,12 +1,14 @@
 // The layout at every phone and desktop size, in every state: 360x640,
 // 375x667, 390x844, 414x896 and 844x390 with touch, 1280x800 and 800x600
 // with a mouse, with the pad on and off, and in each "Your pictures", the
-// map and its legend open or closed, and after a pack. In every one the
+// map and its legend open or closed, the Level panel, the map's Edit mode,
+// and after a pack. In every one the
 // screen canvas and the picture lie whole in the window, every control is
 // reached where it is (elementFromPoint at its centre finds it, the panel
 // scrolled to it, the picture unmoved) and none lies over the picture, the
 // pad is in reach, and the map's status lines are at least 11 CSS pixels
-// high. With PILLARS_WEB_SHOTS=DIR in the environment a screenshot of each
+// high; in Edit mode the level's canvas is whole in the window, beside or
+// under the picture, never over it. With PILLARS_WEB_SHOTS=DIR in the environment a screenshot of each
 // is kept there (SIZE-STATE.png), to look at.
 import fs from 'node:fs';
 import path from 'node:path';
@@ -23,7 +25,8 @@ export const Sizes = [
 ];
 const States = [
   {}, { pictures: true }, { map: true }, { map: true, legend: true }, { pictures: true, map: true },
-  { packed: true }, { packed: true, map: true },
+  { packed: true }, { packed: true, map: true }, { level: true }, { map: true, edit: true },
+  { level: true, map: true, edit: true },
 ];
 const stateName = (state, pad) => [pad ? 'pad' : 'no pad', ...Object.keys(state).filter((k) => state[k])].join(', ');
 export const sizeContext = (size) => ({ viewport: { width: size.width, height: size.height },
@@ -74,6 +77,9 @@ async function setState(page, size, state, pad) {
     await press('#choose-pictures');
   if (await is('map-toggle', 'aria-expanded') !== Boolean(state.map)) await press('#map-toggle');
   if (state.map && await is('legend-toggle', 'aria-expanded') !== Boolean(state.legend)) await press('#legend-toggle');
+  if (await is('level-toggle', 'aria-expanded') !== Boolean(state.level)) await press('#level-toggle');
+  if (state.map && await is('edit-toggle', 'aria-pressed') !== Boolean(state.edit)) await press('#edit-toggle');
+  if (state.edit) await page.waitForFunction(() => window.pillars.editor.text !== null, null, { timeout: WaitMs });
   if (state.map) await page.waitForFunction(() => window.pillars.mapFrame !== null, null, { timeout: WaitMs });
   await page.evaluate(() => { document.getElementById('panel').scrollTop = 0; });
   await page.waitForTimeout(120);  // the resize observers
@@ -109,7 +115,9 @@ function layoutProblems() {
   const controls = [...document.querySelectorAll('button, select, input:not([type="file"])')]
       .filter((e) => e.checkVisibility() && !e.closest('dialog'));
   for (const control of controls) {
-    if (panel.contains(control)) control.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    // The panel scrolls, and so does the editor's row of tools on a phone.
+    if (panel.contains(control) || control.closest('#editor-tools'))
+      control.scrollIntoView({ block: 'nearest', inline: 'nearest' });
     const r = control.getBoundingClientRect();
     if (!inWindow(r)) problems.push(`"${name(control)}" is at ${show(r)}, out of the window`);
     else if (!hits(control)) problems.push(`"${name(control)}" is under something else`);
@@ -137,6 +145,14 @@ function layoutProblems() {
     // letters where the map is drawn small (a rounding below 11 allowed).
     const size = header.checkVisibility() ? parseFloat(getComputedStyle(header).fontSize) : 11 * box.width / 640;
     if (size < 10.9) problems.push(`the map's status lines are ${size.toFixed(1)} CSS pixels high`);
+  }
+  const editor = document.getElementById('editor-canvas');
+  if (editor.checkVisibility()) {
+    const r = editor.getBoundingClientRect();
+    if (!inWindow(r)) problems.push(`the editor's level is at ${show(r)}`);
+    if (r.width < 150 || r.height < 100) problems.push(`the editor's level is only ${show(r)}`);
+    if (r.left < picture.right - 0.5 && picture.left < r.right - 0.5 && r.top < picture.bottom - 0.5 &&
+        picture.top < r.bottom - 0.5) problems.push('the editor\'s level lies over the picture');
   }
   const legend = document.getElementById('map-legend');
   if (legend.checkVisibility() && !inWindow(legend.getBoundingClientRect())) problems.push('the legend is out of the window');

@@ -30,6 +30,7 @@ import { isLevelLink } from './page/level-link.js';
 import { setUpLevelControls } from './page/level-ui.js';
 import { LevelEditor } from './page/level-editor.js';
 import { walkEndLine } from './page/walk-time.js';
+import { showInPanel } from './page/panel.js';
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
@@ -513,6 +514,7 @@ const levelPanel = $('level-panel'), levelToggle = $('level-toggle');
 levelToggle.addEventListener('click', () => {
   levelPanel.hidden = !levelPanel.hidden;
   levelToggle.setAttribute('aria-expanded', String(!levelPanel.hidden));
+  if (!levelPanel.hidden) showInPanel(levelPanel);
 });
 editor.onChange(() => {
   if (editor.shown || !mapPanel.shown) return;

@@ -1,6 +1,7 @@
 // The program's two data files: the page's own (fetched from the server, or
 // from the offline cache), or a person's own, chosen on the page and kept in
 // the browser (IndexedDB) until they go back to the page's own.
+import { keptStore } from './kept-store.js';
 
 // Their names, as the program opens them (the build holds them to
 // datafiles/data_files.h's).
@@ -64,30 +65,7 @@ export async function readChosenFiles(fileList) {
 const DatabaseName = 'pillars';
 const StoreName = 'data-files';
 
-function openDatabase() {
-  return new Promise((resolve, reject) => {
-    const request = indexedDB.open(DatabaseName, 1);
-    request.onupgradeneeded = () => request.result.createObjectStore(StoreName, { keyPath: 'name' });
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
-    request.onblocked = () => reject(new Error('the browser\'s storage is busy'));
-  });
-}
-
-async function transaction(mode, work) {
-  const db = await openDatabase();
-  try {
-    return await new Promise((resolve, reject) => {
-      const tx = db.transaction(StoreName, mode);
-      const result = work(tx.objectStore(StoreName));
-      tx.oncomplete = () => resolve(result.result);
-      tx.onerror = () => reject(tx.error);
-      tx.onabort = () => reject(tx.error || new Error('the browser\'s storage refused'));
-    });
-  } finally {
-    db.close();
-  }
-}
+const transaction = keptStore(DatabaseName, StoreName, { keyPath: 'name' });
 
 export const keptFiles = {
   // [{ name, from, bytes }] in the program's order; [] when none are kept.

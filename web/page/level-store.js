@@ -1,34 +1,13 @@
 // The level a person opened or made on the page, kept in the browser
 // (IndexedDB) across visits, as their data files are, until they go back
 // to the built-in level.
+import { keptStore } from './kept-store.js';
+
 const DatabaseName = 'pillars-level';
 const StoreName = 'level';
 const Key = 'current';
 
-function openDatabase() {
-  return new Promise((resolve, reject) => {
-    const request = indexedDB.open(DatabaseName, 1);
-    request.onupgradeneeded = () => request.result.createObjectStore(StoreName);
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
-    request.onblocked = () => reject(new Error('the browser\'s storage is busy'));
-  });
-}
-
-async function transaction(mode, work) {
-  const db = await openDatabase();
-  try {
-    return await new Promise((resolve, reject) => {
-      const tx = db.transaction(StoreName, mode);
-      const request = work(tx.objectStore(StoreName));
-      tx.oncomplete = () => resolve(request.result);
-      tx.onerror = () => reject(tx.error);
-      tx.onabort = () => reject(tx.error || new Error('the browser\'s storage refused'));
-    });
-  } finally {
-    db.close();
-  }
-}
+const transaction = keptStore(DatabaseName, StoreName);
 
 export const keptLevel = {
   // { fileName, text, from } or null.

@@ -10,6 +10,7 @@
 // choice. The section shows and hides with its button.
 
 import { LibraryName, PaletteName } from './datafiles.js';
+import { showInPanel } from './panel.js';
 import { saveFile } from './screen.js';
 import { pressWord } from './words.js';
 
@@ -160,10 +161,7 @@ export function setUpPictures({ openButton, section, input, pickButton, slotInpu
   function show(on = true) {
     section.hidden = !on;
     openButton.setAttribute('aria-expanded', String(on));
-    // Its top in sight in the panel, which scrolls as little as it must.
-    const panel = section.parentElement;
-    if (on && section.getBoundingClientRect().top > panel.getBoundingClientRect().bottom - 48)
-      panel.scrollTop += section.getBoundingClientRect().top - panel.getBoundingClientRect().top - 8;
+    if (on) showInPanel(section);
   }
 
   // The button opens the section (and, while no slot has a picture, the

@@ -32,7 +32,12 @@ public:
         if (timed_) clip_.Add(screen, End());
         else clip_.Add(screen);
     }
-    pc::KeyPress WaitKey(const pc::Screen&) override { return keys_.Next(); }
+    // A "restart" in the walk resets the PC, as in pillars-snap.
+    pc::KeyPress WaitKey(const pc::Screen&) override {
+        const pc::KeyPress key = keys_.Next();
+        if (walks::IsRestart(key)) throw pc::ResetPressed{};
+        return key;
+    }
     // The program's console lines are the page's own run's to show.
     void Output(std::string_view) override {}
     // The time of the key taken last, in the clip's hundredths.

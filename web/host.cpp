@@ -1,7 +1,10 @@
 // The web page's front end: the stand-in PC in a browser tab.
 //
 // The page (web/pillars-page.js and web/page/) creates a fresh instance of
-// this module for every run and calls pillars_run(). The program's blocking
+// this module for every walk and calls pillars_run(); "Start again" after
+// the run ended calls pillars_run_again(), and in a run that goes on it
+// queues the PC's reset, as Home (the walk goes on through both). The
+// program's blocking
 // key read waits on the page's key queue with Asyncify: while the queue is
 // empty the whole call stack is put aside on a Promise that the page
 // resolves as soon as it queues a key, the browser handles its events in the
@@ -89,6 +92,9 @@ EM_JS(void, PageExplained, (const char* bytes, int size), {
 EM_JS(void, PageWalk, (int from, const char* bytes, int size, double written, double origin), {
     Module.pillarsPage.walk(from, new TextDecoder().decode(HEAPU8.subarray(bytes, bytes + size)), written, origin);
 });
+// The PC was reset (Home, "Start again", or a "restart" in the walk
+// played): the program starts again from the start, and the walk goes on.
+EM_JS(void, PageRestarted, (), { Module.pillarsPage.restarted(); });
 // Where the camera stands in the frame just shown, as the program holds it.
 EM_JS(void, PageCamera, (double x, double y, int heading), { Module.pillarsPage.camera(x, y, heading); });
 // The five textures, 128x128 RGBA each, one after another, in the colours
@@ -141,9 +147,12 @@ public:
                 press.count = static_cast<std::uint8_t>(key & 0xFF);
                 press.codes[0] = static_cast<std::uint8_t>(key >> 8);
                 press.codes[1] = static_cast<std::uint8_t>(key >> 16);
-                if (press.count != 1 && press.count != 2) continue;  // the page never sends another count
+                if (press.count > 2) continue;  // the page never sends another count
                 StopPlaying();  // the page's keys take over from a walk played
+                // A count of 0 is the page's Home: the PC is reset.
+                if (press.count == 0) press = walks::RestartPress;
                 Record(press);
+                if (walks::IsRestart(press)) throw pc::ResetPressed{};
                 return press;
             }
             if (player_) {
@@ -151,6 +160,7 @@ public:
                     // Played at once, a walk keeps its own times.
                     if (rate_ == 0) Record(*played, playedTime_);
                     else Record(*played);
+                    if (walks::IsRestart(*played)) throw pc::ResetPressed{};
                     return *played;
                 }
                 if (player_) {
@@ -211,6 +221,33 @@ public:
     void StartWalk() {
         walk_ = walks::WalkRecorder(WalkHeader(levelName_, levelDigest_));
         SendWalk(0);
+    }
+
+    // The new run's console and map colours are its own; the walk and the
+    // frames' numbers go on.
+    void PcReset() override {
+        mapStyle_.reset();
+        written_.clear();
+        PageRestarted();
+    }
+
+    // "Start again" after the run ended: the walk goes on with a restart,
+    // as Home's in a run that goes on. The key that ended the run (Escape)
+    // is taken back first, the restart ending that run in its place, so
+    // that pillars-snap, which ends a walk at its Escape, plays on into
+    // the new run as the page did. False before the walk's first frame:
+    // there is no walk to go on with.
+    bool StartAgain() {
+        if (frames_ == 0) return false;
+        if (beforeEnd_) {
+            walk_ = std::move(*beforeEnd_);
+            beforeEnd_.reset();
+            SendWalk(0);
+        }
+        StopPlaying();
+        Record(walks::RestartPress);
+        PcReset();
+        return true;
     }
 
     void Output(std::string_view bytes) override {
@@ -303,6 +340,8 @@ private:
     // start of its clock (the first frame); or at at, a time of the walk's
     // own, from which the walk's clock goes on.
     void Record(const pc::KeyPress& press, std::optional<walks::Ticks> at = std::nullopt) {
+        if (walks::EndsTheWalk(press)) beforeEnd_ = walk_;
+        else beforeEnd_.reset();
         std::size_t from = walk_.LastLineStart();
         const double now = emscripten_get_now();
         if (clockStart_ < 0) clockStart_ = origin_ < 0 ? now : origin_;
@@ -346,6 +385,7 @@ private:
     bool texturesSent_ = false;
     std::string levelName_ = "built-in", levelDigest_;
     walks::WalkRecorder walk_;
+    std::optional<walks::WalkRecorder> beforeEnd_;  // the walk before the key that ended the run, if one did
     std::optional<walks::WalkPlayer> player_;
     double rate_ = 0;                 // the walk played's (TakeWalkToPlay)
     walks::Ticks playedTime_ = 0;     // the walk's own time of the key played last
@@ -364,20 +404,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pillars_built_in_level() {
     return text.c_str();
 }
 
-// Runs the program once on a freshly started PC and returns its exit code;
+namespace {
+
+// The instance's one host: its walk goes on when the run is started again.
+WebHost& Host() {
+    static WebHost host;
+    return host;
+}
+
+// Runs the program on a freshly started PC (again after each reset) and
+// returns its exit code, with what a data file did to the run after it;
 // -1 when the front end itself failed (after saying why on the console).
-// A level that cannot be read ends the run before the program starts, with
-// its message on the console and exit code 1, as on every front end.
-extern "C" EMSCRIPTEN_KEEPALIVE int pillars_run() {
-    WebHost host;
+int RunAndExplain(WebHost& host) {
     try {
-        std::string error;
-        if (!host.TakeLevel(error)) {
-            host.Output(error + "\r\n");
-            return 1;
-        }
-        host.TakeWalkToPlay();
-        host.StartWalk();
         int code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
         const std::string lines =
             diagnosis::ExplanationLines(diagnosis::ExplainRun(code, host.Written(), "."), "", "");
@@ -389,4 +428,35 @@ extern "C" EMSCRIPTEN_KEEPALIVE int pillars_run() {
         host.Output("pillars: the program stopped on an unexpected error\r\n");
     }
     return -1;
+}
+
+}  // namespace
+
+// The instance's first run: its exit code, as RunAndExplain's. A level that
+// cannot be read ends the run before the program starts, with its message
+// on the console and exit code 1, as on every front end.
+extern "C" EMSCRIPTEN_KEEPALIVE int pillars_run() {
+    WebHost& host = Host();
+    try {
+        std::string error;
+        if (!host.TakeLevel(error)) {
+            host.Output(error + "\r\n");
+            return 1;
+        }
+        host.TakeWalkToPlay();
+        host.StartWalk();
+    } catch (const std::exception& e) {
+        host.Output(std::string("pillars: ") + e.what() + "\r\n");
+        return -1;
+    }
+    return RunAndExplain(host);
+}
+
+// After the run ended, the program started again in the same walk (a
+// "restart" in it, StartAgain): its exit code, as RunAndExplain's; -2 when
+// the walk had not begun (no frame), for the page to start afresh.
+extern "C" EMSCRIPTEN_KEEPALIVE int pillars_run_again() {
+    WebHost& host = Host();
+    if (!host.StartAgain()) return -2;
+    return RunAndExplain(host);
 }

@@ -60,7 +60,7 @@ let walkEnd = null;  // { keys, text }: the walk `keys` with its end, as saved s
 const page = {
   state: 'loading',  // loading, running, ended, failed
   runs: 0,
-  frames: 0,         // frames presented in this run
+  frames: 0,         // frames presented in this walk (they are numbered on through its restarts)
   frame: null,       // the number of the frame on show
   keysTaken: 0,      // key presses the program has read in this run
   waiting: false,    // the program waits for a key with nothing queued
@@ -180,7 +180,7 @@ function walkToSave() {
 function ended(code) {
   page.waiting = false;
   page.exitCode = code;
-  const again = '“Start again” (or Home) begins a new walk.';
+  const again = '“Start again” (or Home) starts it again, and the walk goes on.';
   if (code < 0) setState('ended', `The program stopped on an error. ${again}`);
   else setState('ended', `The program ended with exit code ${code}. ${again}`);
   help.hideHint();
@@ -242,6 +242,7 @@ async function start(play = levels.takePlay()) {
       mapPanel.draw(json, where, screen.number);
     },
     walk: (from, text, written, origin) => setWalk(walkText.slice(0, from) + text, { written, origin }),
+    restarted: () => newRun(),
     explained: (text) => {
       explainedText.textContent = text.trimEnd();
       explainedText.hidden = false;
@@ -266,9 +267,7 @@ async function start(play = levels.takePlay()) {
   }, { level: levels.forRun(), play });
   run = thisRun;
   leaveQuestion.close();
-  consoleArea.textContent = '';
-  explainedText.textContent = '';
-  explainedText.hidden = true;
+  clearRunsLines();
   screen.blank();
   mapPanel.clear();
   setWalk('');
@@ -291,17 +290,62 @@ async function start(play = levels.takePlay()) {
   }
   if (run !== thisRun) return;
   page.runs++;
+  await runToItsEnd(thisRun, () => thisRun.run());
+}
+
+// The run's console lines and what a data file did to it, cleared for the
+// next.
+function clearRunsLines() {
+  consoleArea.textContent = '';
+  explainedText.textContent = '';
+  explainedText.hidden = true;
+}
+
+// The program runs (`running` starts it) until it ends, is abandoned for a
+// newer walk, or stops on an error.
+async function runToItsEnd(thisRun, running) {
   setState('running', 'Running.');
   help.startHint();
   if (document.activeElement === document.body || document.activeElement === restartButton) {
     canvas.focus({ preventScroll: true });
   }
   try {
-    const code = await thisRun.run();
+    const code = await running();
     if (run === thisRun) ended(code);
   } catch (error) {
     if (run === thisRun && page.state !== 'failed') failed(`The program stopped: ${error.message || error}`);
   }
+}
+
+// The PC was reset: a new run of the program in the same walk.
+function newRun() {
+  leaveQuestion.close();
+  clearRunsLines();
+  page.runs++;
+  page.keysTaken = 0;
+  page.waiting = false;
+  page.exitCode = null;
+}
+
+// Home and "Start again": the program again from the start, as Home does in
+// the window, the walk going on with a restart (Save walk saves it whole).
+// A walk that has not begun (no frame yet, or the page could not run the
+// program) starts afresh.
+async function startAgain() {
+  const thisRun = run;
+  if (thisRun && page.state === 'running' && page.frames > 0) {
+    thisRun.restart();
+    return;
+  }
+  if (!thisRun || page.state !== 'ended' || page.frames === 0) {
+    start();
+    return;
+  }
+  await runToItsEnd(thisRun, async () => {
+    const code = await thisRun.runAgain();
+    if (code === -2 && run === thisRun) start();
+    return code;
+  });
 }
 
 // A key for the program, from the keyboard, the pad, a gamepad or the
@@ -316,16 +360,16 @@ function deliver(key) {
   return true;
 }
 
-// Home starts the walk again from the start, as "Start again" does: a new
-// run of the program (the program never sees the key). In a field that
-// takes Home itself (a list, a text box) it stays the field's.
+// Home starts the program again from the start, as "Start again" does: a
+// new run in the same walk (the program never sees the key). In a field
+// that takes Home itself (a list, a text box) it stays the field's.
 function listenToHome() {
   window.addEventListener('keydown', (event) => {
     if (event.key !== 'Home' || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
     if (event.target instanceof Element && event.target.closest('input, select, textarea')) return;
     if (leaveQuestion.open || help.shown) return;
     event.preventDefault();
-    start();
+    startAgain();
   });
 }
 
@@ -424,7 +468,7 @@ const pictures = setUpPictures({
 });
 page.pictures = pictures.state;
 
-restartButton.addEventListener('click', () => start());
+restartButton.addEventListener('click', () => startAgain());
 
 pictureButton.addEventListener('click', async () => {
   try {

@@ -107,7 +107,8 @@ class WalkingPage {
     return this.page.evaluate(() => window.pillars.keysTaken);
   }
 
-  // A fresh program: the mouse let go, the program ended and started again.
+  // A fresh run of the program: the mouse let go, the program ended and
+  // started again (the walk goes on with a restart).
   async restart() {
     const wp = this.page;
     for (let i = 0; i < 3 && await wp.evaluate(() => window.pillars.mouseTurn !== 'off'); ++i)
@@ -200,8 +201,11 @@ function wayCases(reference) {
       }
       expect(await w.keysTaken() === keys.length, `the program took ${await w.keysTaken()} keys for ${keys.length}`);
       const walk = await w.page.evaluate(() => window.pillars.walkText());
+      // Started again, the walk goes on: the keys come after its restart.
       const said = walkPresses(walk).presses.map(({ key }) => key);
-      expect(said.join() === keys.join(), `the walk says ${said.join(' ')}, not ${keys.join(' ')}`);
+      const run = said.slice(said.lastIndexOf('restart') + 1);
+      expect(said.includes('restart') && run.join() === keys.join(),
+             `the walk says ${said.join(' ')}, not ${keys.join(' ')} after a restart`);
       expect(everyLineTimed(walk), `a line of the walk without its time: ${JSON.stringify(walk)}`);
     },
   }));

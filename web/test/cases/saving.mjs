@@ -126,7 +126,8 @@ function walkCases(reference) {
         const said = await mp.evaluate(() => [window.pillars.clip, document.getElementById('saved').textContent]);
         expect(said[0] === 'saved' && said[1] === 'Saved pillars-walk.gif', `after the clip: ${JSON.stringify(said)}`);
       } },
-    { name: 'after Escape the walk ends with it, and can still be saved; a new start begins a new walk',
+    { name: 'after Escape the walk ends with it, and can still be saved; starting again goes on with the walk, ' +
+            'the restart in the Escape\'s place',
       page: { contextOptions: MapContext }, run: async (t, mp) => {
         await walkTheMap(mp, { whole: true });
         await mp.keyboard.press('Escape');
@@ -136,7 +137,7 @@ function walkCases(reference) {
         await mp.click('#restart');
         await waitForFrameAfter(mp, 0);
         const now = await mp.evaluate(() => window.pillars.walkText());
-        expectSavedWalk(now, [], true, reference.walkHeader());
+        expectSavedWalk(now, [...WalkKeys, 'left', 'right', 'restart'], true, reference.walkHeader());
       } },
   ];
 }

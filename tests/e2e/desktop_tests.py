@@ -1168,7 +1168,7 @@ def terminal_end_cases(ctx):
                 pane.check_restored()
                 if what == "--record":
                     walk = read_text(os.path.join(ctx.data, "walk.txt"))
-                    check(walk == WALK_HEADER + "left\n", f"{sig.name}: the walk file holds {walk!r}")
+                    check_recording(walk, WALK_HEADER + "left\n", f"{sig.name}: the walk file")
                 else:
                     check(len(sum_lines(os.path.join(ctx.data, "sums.txt"))) == 2, f"{sig.name}: not two sums")
                 left = [n for n in os.listdir(ctx.data) if n.startswith(".pillars-")]

@@ -8,8 +8,9 @@
 
 namespace frontends {
 
-void ClipRecorder::Start(const pc::Screen& screen) {
+void ClipRecorder::Start(const pc::Screen& screen, Clock::time_point at) {
     recording_ = true;
+    start_ = at;
     error_.clear();
     notes_.clear();
     const std::string folder = PicturesFolder(&notes_);
@@ -22,12 +23,18 @@ void ClipRecorder::Start(const pc::Screen& screen) {
         clip_.reset();
         error_ = error;
     } else {
-        Presented(screen);
+        Presented(screen, at);
     }
 }
 
-void ClipRecorder::Presented(const pc::Screen& screen) {
-    if (std::string why; clip_ && !clip_->Add(screen, why)) Failed(why);
+std::uint64_t ClipRecorder::Since(Clock::time_point at) const {
+    if (at <= start_) return 0;
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(at - start_).count();
+    return (static_cast<std::uint64_t>(us) + 5000) / 10000;
+}
+
+void ClipRecorder::Presented(const pc::Screen& screen, Clock::time_point at) {
+    if (std::string why; clip_ && !clip_->Add(screen, Since(at), why)) Failed(why);
 }
 
 // A full disk, or a file past the limit on file sizes (EFBIG, as pillars
@@ -39,11 +46,11 @@ void ClipRecorder::Failed(const std::string& why) {
     clip_.reset();
 }
 
-SaveResult ClipRecorder::Stop() {
+SaveResult ClipRecorder::Stop(Clock::time_point at) {
     if (!recording_) return {SaveResult::Clip, std::nullopt, "no clip is being recorded"};
     recording_ = false;
     std::string why;
-    if (clip_ && !clip_->Finish(why)) Failed(why);
+    if (clip_ && !clip_->Finish(Since(at), why)) Failed(why);
     SaveResult result{SaveResult::Clip, std::nullopt, error_, notes_};
     if (clip_) {
         result.path = clip_->CommitNew([](long long n) { return PictureName(n, ".gif"); },

@@ -22,8 +22,8 @@ public:
     class PlayingWalk {
     public:
         // When the walk's next key is due: the wait gives up then. Asked
-        // once the screen is shown (the first key is due a period after the
-        // first frame is), and again as the wait goes on. Nothing when no
+        // once the screen is shown (the walk's times count from the first
+        // frame on screen), and again as the wait goes on. Nothing when no
         // walk is being played.
         virtual std::optional<Clock::time_point> Due() = 0;
         // The name of the walk being played (the window's title shows it);

@@ -46,8 +46,13 @@ constexpr cmdline::Option Options[] = {
              "  ext:N                an extended key: 0, then N\n"
              "  C                    a printable character, its code\n"
              "  restart              the program starts again (not a key)\n"
-             "any token may end in *N to repeat it N times (up*30).\n"
-             "When the keys run out the keyboard gives Escape."},
+             "any token may end in *N to repeat it N times (up*30),\n"
+             "then in @S: each press S seconds after the one before\n"
+             "(up*30@0.05; to the ten-thousandth).\n"
+             "  wait:S               the next key S seconds after the\n"
+             "                       one before (to the hundredth)\n"
+             "A key with no time of its own comes 1/15 s after the one\n"
+             "before. When the keys run out the keyboard gives Escape."},
     {.name = "--keys-file",
      .value = "FILE",
      .help = "key presses from a walk file: the same tokens, across\n"
@@ -69,11 +74,13 @@ constexpr cmdline::Option Options[] = {
      .value = "FILE",
      .help = "write every presented frame, in order, as one animated\n"
              "GIF (640x480 at the palette's colours, as --png shows\n"
-             "them); a frame equal to the one before lengthens it"},
+             "them); a frame equal to the one before lengthens it.\n"
+             "Keys with times (wait:S, @S) give each frame the time\n"
+             "it was on screen; without any, 15 keys a second"},
     {.name = "--rate",
      .value = "N",
-     .help = "the clip's speed: N keys a second (0.1 to 50;\n"
-             "default 15, as pillars --play)"},
+     .help = "the clip's speed instead: N keys a second, evenly\n"
+             "(0.1 to 50)"},
     {.name = "--gif-scale",
      .value = "N",
      .help = "every pixel of the clip as N x N pixels (1 to 4)"},
@@ -142,6 +149,12 @@ public:
              pictures::GifFile* clip)
         : keys_(std::move(keys)), pngDir_(std::move(pngDir)), mapDir_(std::move(mapDir)), sums_(sums), clip_(clip) {}
 
+    // The clip's frames at the walk's times (else at its rate).
+    void ClipTimed() { clipTimed_ = true; }
+    // When the walk ended, in the clip's hundredths: the time of the key
+    // the program took last.
+    std::uint64_t End() const { return walks::ToHundredths(keys_.Now()); }
+
     void SumsNamed(std::string name) { sumsName_ = std::move(name); }
     void ClipNamed(std::string name) { clipName_ = std::move(name); }
 
@@ -188,8 +201,15 @@ private:
             if (!pictures::WriteSumLine(sums_->file(), frame_, screen) || std::ferror(sums_->file()))
                 throw OutputError{sumsName_ + ": cannot write it: " + std::strerror(errno ? errno : EIO)};
         }
-        if (std::string error; clip_ && !clip_->Add(screen, error)) throw OutputError{clipName_ + ": " + error};
+        if (clip_) AddToClip(screen);
         ++frame_;
+    }
+
+    // A frame comes on screen when the key before it was taken.
+    void AddToClip(const pc::Screen& screen) {
+        std::string error;
+        const bool added = clipTimed_ ? clip_->Add(screen, End(), error) : clip_->Add(screen, error);
+        if (!added) throw OutputError{clipName_ + ": " + error};
     }
 
     walks::KeyFeed keys_;
@@ -199,6 +219,7 @@ private:
     std::string sumsName_;
     pictures::GifFile* clip_;
     std::string clipName_;
+    bool clipTimed_ = false;
     unsigned long long frame_ = 0;
     std::string output_;
 };
@@ -237,6 +258,7 @@ struct SnapJob {
     pc::AdapterConfig adapter;
     std::string pngDir, mapDir, sumsPath, gifPath, keysFile;
     pictures::GifClipOptions clipOptions;
+    bool clipTimed = false;           // the clip at the walk's times, not at a rate
     std::optional<std::string> data;  // --data DIR
     std::optional<std::string> levelName;         // --level FILE|NAME
     std::optional<levels::LevelFile> level;       // the level it names, once read
@@ -247,6 +269,7 @@ struct SnapJob {
 // into (those it made go again if it left them empty).
 struct SnapOutputs {
     std::optional<pictures::GifFile> clip;
+    std::optional<std::uint64_t> clipEnd;  // when a timed clip's last frame goes, in hundredths
     std::optional<output::StreamFile> sums;
     output::NewFolders folders;
 };
@@ -312,6 +335,7 @@ std::optional<SnapJob> ReadJob(const cmdline::Arguments& line, std::string& erro
     auto clipOptions = ClipOptions(line, error);
     if (!clipOptions) return std::nullopt;
     job.clipOptions = *clipOptions;
+    job.clipTimed = walks::IsTimed(job.walk) && !line.Has("--rate");
     return job;
 }
 
@@ -379,9 +403,11 @@ std::optional<int> RunAndRecord(SnapJob& job, SnapOutputs& outputs, std::string&
                   outputs.sums ? &*outputs.sums : nullptr, outputs.clip ? &*outputs.clip : nullptr);
     host.SumsNamed(output::PrintableName(job.sumsPath));
     host.ClipNamed(output::PrintableName(job.gifPath));
+    if (job.clipTimed) host.ClipTimed();
     try {
         const int code = pc::RunPc(host, job.adapter, &StartProgram);
         programOutput = host.ProgramOutput();
+        if (job.clipTimed) outputs.clipEnd = host.End();
         return code;
     } catch (const OutputError& e) {
         error = e.message;
@@ -421,7 +447,8 @@ bool FinishOutputs(const SnapJob& job, SnapOutputs& outputs, std::string& error)
     if (outputs.sums && !outputs.sums->Finish(error)) return false;
     if (outputs.clip && outputs.clip->Frames() > 0) {
         std::string why;
-        if (!outputs.clip->Finish(why)) {
+        const bool finished = outputs.clipEnd ? outputs.clip->Finish(*outputs.clipEnd, why) : outputs.clip->Finish(why);
+        if (!finished) {
             error = output::PrintableName(job.gifPath) + ": " + why;
             return false;
         }

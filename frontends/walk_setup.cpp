@@ -15,10 +15,11 @@ namespace frontends {
 namespace {
 
 // --play FILE [--rate N]: false when the walk cannot be played, as said.
+// Without --rate the walk keeps its own times.
 bool ReadPlayedWalk(const CommandLine& line, walks::WalkSession& walk, const walks::WalkLevel& here) {
     if (!line.play) return true;
     std::string error;
-    double rate = walks::DefaultPlayRate;
+    std::optional<double> rate;
     if (line.rate) {
         std::optional<double> asked = walks::ParseRate(*line.rate, error);
         if (!asked) {

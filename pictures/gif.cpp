@@ -281,8 +281,10 @@ void GifClip::Add(const std::uint8_t* pixels, const std::uint8_t* dac) {
     writer_.Add(pixels, dac, GifFrameStart(writer_.Frames(), rate_));
 }
 
-std::vector<std::uint8_t> GifClip::Finish() {
-    writer_.Finish(GifFrameStart(writer_.Frames(), rate_));
+std::vector<std::uint8_t> GifClip::Finish() { return Finish(GifFrameStart(writer_.Frames(), rate_)); }
+
+std::vector<std::uint8_t> GifClip::Finish(std::uint64_t end) {
+    writer_.Finish(end);
     return std::move(bytes_);
 }
 

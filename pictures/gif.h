@@ -87,19 +87,24 @@ inline constexpr double MaxGifRate = 50;
 // own, so that the clip keeps pace.
 std::uint64_t GifFrameStart(std::uint64_t frame, double rate);
 
-// A clip at a fixed rate, made in memory.
+// A clip made in memory, at a fixed rate or at the frames' own times.
 class GifClip {
 public:
     explicit GifClip(GifClipOptions options);
 
+    // A frame at the clip's rate (frame k from GifFrameStart(k, rate)), or
+    // on screen from shown (as GifWriter::Add).
     void Add(const std::uint8_t* pixels, const std::uint8_t* dac);
     void Add(const pc::Screen& screen) { Add(screen.pixels, screen.dac); }
+    void Add(const pc::Screen& screen, std::uint64_t shown) { writer_.Add(screen, shown); }
 
     std::uint64_t Frames() const { return writer_.Frames(); }
 
-    // Ends the clip and returns the whole file; empty when no frame was
-    // added. Nothing may be added after it.
+    // Ends the clip, its last frame on screen until the next frame's time
+    // at the rate (or until end), and returns the whole file; empty when no
+    // frame was added. Nothing may be added after it.
     std::vector<std::uint8_t> Finish();
+    std::vector<std::uint8_t> Finish(std::uint64_t end);
 
 private:
     double rate_;

@@ -21,6 +21,7 @@
 #include "pc_test_support.h"
 #include "png_test_support.h"
 #include "run_program.h"
+#include "walk_support.h"
 
 using namespace testing_pc;
 namespace fs = std::filesystem;
@@ -725,7 +726,7 @@ TEST(PillarsOutputs, RelativeNamesAreTheStartingFolders) {
     ScopedEnv sums("PILLARS_SUMS", "sums.txt");
     Result r = RunExecutable(PILLARS, {"--data", "data", "--play", "play.txt", "--rate", "1000", "--record", "walk.txt"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(ReadAll("walk.txt"), WalkHeader + "up\nesc\n");
+    EXPECT_TRUE(testing_walks::IsRecordingOf(ReadAll("walk.txt"), WalkHeader + "up\nesc\n"));
     EXPECT_EQ(std::count_if(fs::directory_iterator("data"), fs::directory_iterator(), [](auto&) { return true; }), 2);
     const std::string shown = ReadAll("sums.txt");
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 2) << shown;
@@ -752,7 +753,7 @@ TEST(PillarsOutputs, ASymlinkAtTheWalksOrTheSumsNameIsReplacedNotFollowed) {
         EXPECT_FALSE(fs::exists(folder.path().parent_path() / "outside.txt"));
         EXPECT_FALSE(fs::is_symlink(fs::symlink_status("walk.txt")));
         EXPECT_FALSE(fs::is_symlink(fs::symlink_status("sums.txt")));
-        EXPECT_EQ(ReadAll("walk.txt"), WalkHeader + "up\nesc\n");
+        EXPECT_TRUE(testing_walks::IsRecordingOf(ReadAll("walk.txt"), WalkHeader + "up\nesc\n"));
         const std::string shown = ReadAll("sums.txt");
         EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 2) << shown;
         EXPECT_TRUE(Leftovers(".").empty());
@@ -806,7 +807,7 @@ TEST(PillarsOutputs, AFifoIsWrittenForItsReaderAndOneWhoseReaderStopsIsSaidSo) {
         EXPECT_TRUE(S_ISFIFO(st.st_mode));
         if (c.readerTakes == 0) {
             EXPECT_EQ(r.err, "");
-            EXPECT_EQ(got[0], WalkHeader + walk + "esc\n");
+            EXPECT_TRUE(testing_walks::IsRecordingOf(got[0], WalkHeader + walk + "esc\n"));
             EXPECT_EQ(std::count(got[1].begin(), got[1].end(), '\n'), 301);  // the start, then one a key
         } else {
             EXPECT_NE(r.err.find("pillars: walk.fifo: Broken pipe: the walk from here on is not recorded\n"),
@@ -948,11 +949,13 @@ TEST(CommandLine, PlayedAndRecordedWalkGivesPillarsSnapsFrames) {
     Result r = RunExecutable(PILLARS, {"--play", "walk.txt", "--rate", "1000", "--record", "recorded.txt"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ReadAll("recorded.txt"),
-              "# A walk through pillars, one key per line (*N: N times).\n"
-              "# Replay it: pillars-snap --keys-file FILE\n"
-              "# level built-in sha256 " + levels::Sha256Hex(levels::BuiltInLevelText()) + "\n"
-              "up*3\nleft*2\nright\ncode:0\nup\nesc\n");
+    EXPECT_TRUE(testing_walks::IsRecordingOf(ReadAll("recorded.txt"),
+                                             "# A walk through pillars, one key per line (*N: N times).\n"
+                                             "# Replay it: pillars-snap --keys-file FILE\n"
+                                             "# level built-in sha256 " +
+                                                 levels::Sha256Hex(levels::BuiltInLevelText()) +
+                                                 "\n"
+                                                 "up*3\nleft*2\nright\ncode:0\nup\nesc\n"));
     Result snap = RunExecutable(PILLARS_SNAP, {"--keys-file", "recorded.txt", "--sums", "snap-sums.txt"});
     EXPECT_EQ(snap.code, 0) << snap.err;
     EXPECT_EQ(ReadAll("sums.txt"), ReadAll("snap-sums.txt"));

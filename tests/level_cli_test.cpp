@@ -22,6 +22,7 @@
 #include "pc_test_support.h"
 #include "platform/machine.h"
 #include "run_program.h"
+#include "walk_support.h"
 
 using namespace testing_pc;
 namespace fs = std::filesystem;
@@ -229,11 +230,13 @@ TEST(LevelRuns, AWalkNamesItsLevelAndPlaysOnInAnother) {
     Result r = Launch(PILLARS, {"--level", "square.level", "--play", "walk.txt", "--rate", "1000", "--record", "rec.txt"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(ReadAll("rec.txt"),
-              "# A walk through pillars, one key per line (*N: N times).\n"
-              "# Replay it: pillars-snap --keys-file FILE\n"
-              "# level square sha256 " + levels::Sha256Hex(Square) + "\n"
-              "up*2\nright\nesc\n");
+    EXPECT_TRUE(testing_walks::IsRecordingOf(ReadAll("rec.txt"),
+                                             "# A walk through pillars, one key per line (*N: N times).\n"
+                                             "# Replay it: pillars-snap --keys-file FILE\n"
+                                             "# level square sha256 " +
+                                                 levels::Sha256Hex(Square) +
+                                                 "\n"
+                                                 "up*2\nright\nesc\n"));
     // In its own level it plays without a word; in another it is said, and
     // played all the same: the other level's frames.
     Result same = Launch(PILLARS_SNAP, {"--level", "square.level", "--keys-file", "rec.txt", "--sums", "same.txt"});

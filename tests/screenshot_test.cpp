@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 
@@ -19,11 +20,12 @@
 #include <set>
 #include <sstream>
 
-#include "pictures/capture.h"
 #include "frontends/clip.h"
 #include "frontends/screenshot.h"
-#include "pictures/gif.h"
+#include "gif_reader.h"
 #include "pc_test_support.h"
+#include "pictures/capture.h"
+#include "pictures/gif.h"
 #include "png_test_support.h"
 
 using namespace testing_pc;
@@ -371,33 +373,54 @@ TEST(SaveScreenshot, APictureThatCannotBeWrittenWholeLeavesNothing) {
 
 // A clip records every frame presented from the one on show, written into
 // a hidden file in the pictures folder as it goes, and is named when it
-// stops: the clip pillars-snap makes of those frames.
-TEST(ClipRecorder, SavesTheFramesAsPillarsSnapsClip) {
+// stops: the clip pillars-snap makes of those frames, each held as long as
+// it was on screen, to the hundredth of a second from the start.
+TEST(ClipRecorder, SavesTheFramesAsPillarsSnapsClipEachAsLongAsItWasShown) {
+    using namespace std::chrono_literals;
     WorkFolder folder;
     ScopedEnv pictures("XDG_PICTURES_DIR", folder.path().string());
-    const TestScreen first(0), second(1), third(2);
+    const TestScreen first(0), second(1), third(2), fourth(3);
+    const auto t0 = frontends::ClipRecorder::Clock::now();
     frontends::ClipRecorder recorder;
     EXPECT_FALSE(recorder.Recording());
-    recorder.Start(first.Screen());
+    recorder.Start(first.Screen(), t0);
     EXPECT_TRUE(recorder.Recording());
-    recorder.Presented(second.Screen());
-    recorder.Presented(third.Screen());
+    recorder.Presented(second.Screen(), t0 + 254ms + 999us);  // 25.4999 hundredths: on from 25
+    recorder.Presented(third.Screen(), t0 + 605ms);           // 60.5: on from 61
+    recorder.Presented(fourth.Screen(), t0 + 615ms);          // a hundredth later: the third is passed over
     // Nothing under a clip's name before it stops.
     for (const std::string& name : Names(folder.path())) EXPECT_EQ(name.rfind(".pillars-temp-", 0), 0u) << name;
     const std::string dir = folder.path().string();
-    EXPECT_EQ(frontends::SavedMessage(recorder.Stop()), "pillars: clip saved as " + dir + "/pillars-0001.gif\n");
+    EXPECT_EQ(frontends::SavedMessage(recorder.Stop(t0 + 2s + 4ms)),
+              "pillars: clip saved as " + dir + "/pillars-0001.gif\n");
     EXPECT_FALSE(recorder.Recording());
     // Not recording: nothing is saved.
     EXPECT_FALSE(recorder.Stop().path);
 
     pictures::GifClip clip(pictures::GifClipOptions{});
-    for (const TestScreen* screen : {&first, &second, &third}) clip.Add(screen->Screen());
-    const std::vector<std::uint8_t> expected = clip.Finish();
-    EXPECT_EQ(ReadAll(dir + "/pillars-0001.gif"), std::string(expected.begin(), expected.end()));
+    clip.Add(first.Screen(), 0);
+    clip.Add(second.Screen(), 25);
+    clip.Add(third.Screen(), 61);
+    clip.Add(fourth.Screen(), 62);
+    const std::vector<std::uint8_t> expected = clip.Finish(200);
+    const std::string saved = ReadAll(dir + "/pillars-0001.gif");
+    EXPECT_EQ(saved, std::string(expected.begin(), expected.end()));
+    auto decoded = testing_gif::DecodeClip(std::vector<std::uint8_t>(saved.begin(), saved.end()));
+    ASSERT_TRUE(decoded);
+    std::vector<int> delays;
+    for (const testing_gif::ShownFrame& f : decoded->frames) delays.push_back(f.delay);
+    EXPECT_EQ(delays, (std::vector<int>{25, 36, 139}));
+    EXPECT_TRUE(decoded->frames[2].rgb == pictures::ScreenToRgb(fourth.Screen()));
 
-    recorder.Start(third.Screen());
-    EXPECT_EQ(frontends::SavedMessage(recorder.Stop()), "pillars: clip saved as " + dir + "/pillars-0002.gif\n");
+    // A clip stopped at once holds its one frame for the shortest delay.
+    recorder.Start(third.Screen(), t0);
+    EXPECT_EQ(frontends::SavedMessage(recorder.Stop(t0)), "pillars: clip saved as " + dir + "/pillars-0002.gif\n");
     EXPECT_EQ(Names(folder.path()), (std::set<std::string>{"pillars-0001.gif", "pillars-0002.gif"}));
+    const std::string still = ReadAll(dir + "/pillars-0002.gif");
+    auto one = testing_gif::DecodeClip(std::vector<std::uint8_t>(still.begin(), still.end()));
+    ASSERT_TRUE(one);
+    ASSERT_EQ(one->frames.size(), 1u);
+    EXPECT_EQ(one->frames[0].delay, 2);
 }
 
 // A clip that cannot be written (no folder, a full disk, past ulimit -f)
@@ -423,13 +446,18 @@ TEST(ClipRecorder, AClipThatCannotBeWrittenSaysWhyAndLeavesNothing) {
         if (c.fullDisk && !FillUp(dir, "size=256k")) continue;
         ScopedEnv pictures("XDG_PICTURES_DIR", dir.string());
         ScopedEnv home("HOME", dir.string());
-        const std::string said = SaidInChild([] {
-            frontends::ClipRecorder recorder;
-            recorder.Start(TestScreen(0).Screen());
-            for (int seed = 1; seed < 12; ++seed) recorder.Presented(TestScreen(seed).Screen());
-            const bool recording = recorder.Recording();
-            return (recording ? "" : "(stopped) ") + frontends::SavedMessage(recorder.Stop());
-        }, c.limit);
+        const std::string said = SaidInChild(
+            [] {
+                // A tenth of a second a frame: each is written.
+                const auto t0 = frontends::ClipRecorder::Clock::now();
+                const auto at = [t0](int n) { return t0 + n * std::chrono::milliseconds(100); };
+                frontends::ClipRecorder recorder;
+                recorder.Start(TestScreen(0).Screen(), at(0));
+                for (int seed = 1; seed < 12; ++seed) recorder.Presented(TestScreen(seed).Screen(), at(seed));
+                const bool recording = recorder.Recording();
+                return (recording ? "" : "(stopped) ") + frontends::SavedMessage(recorder.Stop(at(12)));
+            },
+            c.limit);
         EXPECT_EQ(said, "pillars: cannot save the clip: " + dir.string() + c.reason + "\n");
         if (fs::exists(dir)) {
             std::set<std::string> left = Names(dir);

@@ -8,10 +8,11 @@
 #include <sstream>
 #include <thread>
 
-#include "pictures/capture.h"
 #include "frontends/keyboard_host.h"
-#include "walks/session.h"
 #include "pc_test_support.h"
+#include "pictures/capture.h"
+#include "walk_support.h"
+#include "walks/session.h"
 
 using frontends::KeyboardHost;
 using walks::ScriptedKey;
@@ -103,6 +104,42 @@ TEST(WalkSession, KeysComeAPeriodApartAndALateOneDelaysTheRest) {
     EXPECT_FALSE(session.TakeDue(t0 + 10s));
 }
 
+// Without --rate a walk plays at its own times, each key its time after
+// the one before was due: a key handed out a little late (the wait for
+// the keyboard wakes up late) keeps the walk's pace, a slow frame delays
+// the rest.
+TEST(WalkSession, AWalkWithTimesPlaysAtThem) {
+    WalkSession session;
+    session.Play(Walk("wait:0.5 up*3@0.1/2 wait:1.25 left up esc"), std::nullopt, "walk.txt");
+    const auto t0 = WalkSession::Clock::now();
+    EXPECT_EQ(session.NextDue(t0), t0 + 500ms);
+    EXPECT_FALSE(session.TakeDue(t0 + 499ms));
+    ASSERT_TRUE(session.TakeDue(t0 + 505ms));
+    // Its group's second press at once, from when the first was due.
+    EXPECT_EQ(session.NextDue(t0 + 505ms), t0 + 500ms);
+    ASSERT_TRUE(session.TakeDue(t0 + 506ms));
+    EXPECT_EQ(session.NextDue(t0 + 506ms), t0 + 600ms);
+    // 30 ms late: from then on.
+    ASSERT_TRUE(session.TakeDue(t0 + 630ms));
+    EXPECT_EQ(session.NextDue(t0 + 630ms), t0 + 1880ms);
+    auto key = session.TakeDue(t0 + 1880ms);
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(walks::SameKey(*key, Left));
+    // A key with no time of its own: 1/15 s on.
+    const auto next = session.NextDue(t0 + 1880ms);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(std::chrono::round<std::chrono::microseconds>(*next - t0), 1946667us);
+    ASSERT_TRUE(session.TakeDue(*next));
+    EXPECT_FALSE(session.Playing()) << "the final Escape is the keyboard's";
+
+    // --rate sets its own pace.
+    WalkSession even;
+    even.Play(Walk("wait:5 up wait:9 left"), 4, "walk.txt");
+    EXPECT_EQ(even.NextDue(t0), t0 + 250ms);
+    ASSERT_TRUE(even.TakeDue(t0 + 250ms));
+    EXPECT_EQ(even.NextDue(t0 + 250ms), t0 + 500ms);
+}
+
 TEST(WalkSession, AKeyFromTheKeyboardStopsTheWalk) {
     WalkSession session;
     session.Play(Walk("up*100"), 1000, "walk.txt");
@@ -134,21 +171,29 @@ TEST(WalkSession, RecordsTheKeysTakenAndTheSumsOfTheFrames) {
     std::string expected;
     walks::WalkRecorder recorder;
     int n = 0;
-    for (pc::KeyPress key : {Up, Up, Left, pc::EscapeKey}) {
+    // Each key taken some time after the first frame was on screen.
+    const auto t0 = WalkSession::Clock::now();
+    const std::pair<pc::KeyPress, std::chrono::milliseconds> taken[] = {
+        {Up, 500ms}, {Up, 800ms}, {Left, 2004ms}, {pc::EscapeKey, 2254ms}};
+    for (auto [key, at] : taken) {
         session.Presented(screen);
+        if (n == 0) {
+            EXPECT_FALSE(session.NextDue(t0)) << "the frame on screen; no walk played";
+        }
         char line[32];
         std::snprintf(line, sizeof line, "%d %08x\n", n, pictures::ScreenCrc(screen));
         expected += line;
         pixels[++n] = 9;  // each frame unlike the last
-        session.Taken(key);
-        recorder.Press(key);
+        session.Taken(key, t0 + at);
+        recorder.Press(key, static_cast<walks::Ticks>(at.count() * 30));
         // Every key reaches the file at once.
         EXPECT_EQ(ReadAll("walk.txt"), recorder.Text());
         EXPECT_EQ(ReadAll("sums.txt"), expected);
     }
     EXPECT_TRUE(session.Finish());
     EXPECT_EQ(session.TakeNotes(), "");
-    EXPECT_EQ(ReadAll("walk.txt"), walks::WalkRecorder::DefaultHeader + std::string("up*2\nleft\nesc\n"));
+    EXPECT_EQ(ReadAll("walk.txt"),
+              walks::WalkRecorder::DefaultHeader + std::string("wait:0.5 up*2@0.3\nwait:1.2 left\nwait:0.25 esc\n"));
 }
 
 TEST(WalkSession, SumsThatCannotBeWrittenAreSaidOnceAndFail) {
@@ -282,7 +327,8 @@ TEST(WalkHost, RecordsAndSumsAndHandsItsNotesToTheFrontEnd) {
     host.WaitKey(screen);
     host.FramePresented(screen);
     host.WaitKey(screen);
-    EXPECT_EQ(ReadAll("walk.txt"), walks::WalkRecorder::DefaultHeader + std::string("up\nleft\n"));
+    EXPECT_TRUE(testing_walks::IsRecordingOf(ReadAll("walk.txt"),
+                                             walks::WalkRecorder::DefaultHeader + std::string("up\nleft\n")));
     EXPECT_FALSE(session.Finish());
     EXPECT_EQ(session.TakeNotes(), "") << "the notes were the front end's already";
 }

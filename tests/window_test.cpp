@@ -9,11 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "app/program.h"
-#include "pictures/gif.h"
-#include "pictures/capture.h"
-#include "pictures/colours.h"
 #include "drawing/cairo_painter.h"
 #include "frontends/guidance.h"
 #include "frontends/window/host.h"
@@ -21,11 +19,16 @@
 #include "frontends/window/layout.h"
 #include "frontends/window/map_pane.h"
 #include "frontends/window/notes.h"
+#include "gif_reader.h"
 #include "native/environment.h"
 #include "output/output.h"
-#include "walks/session.h"
 #include "pc_test_support.h"
+#include "pictures/capture.h"
+#include "pictures/colours.h"
+#include "pictures/gif.h"
 #include "png_test_support.h"
+#include "walk_support.h"
+#include "walks/session.h"
 
 using frontends::window::KeyAction;
 using frontends::window::Rect;
@@ -756,19 +759,39 @@ public:
     std::vector<std::string> titles;
     std::vector<std::vector<std::string>> notes;
 
+    // When each frame was presented, when each wait began and ended reading
+    // the window's events (F11 is read then), and when the screen went back
+    // to text mode (the program's end, which saves a clip still recording).
+    std::vector<Clock::time_point> presentedAt, eventsFrom, eventsTo;
+    Clock::time_point textModeAt{};
+
     void FramePresented(const pc::Screen& screen) override {
+        presentedAt.push_back(Clock::now());
         Frame frame{std::vector<std::uint8_t>(screen.pixels, screen.pixels + 640 * 480), {}};
         std::memcpy(frame.dac.data(), screen.dac, 768);
         presented.push_back(std::move(frame));
         WindowHost::FramePresented(screen);
     }
+    void ScreenModeChanged(const pc::Screen& screen) override {
+        if (!screen.graphics) textModeAt = Clock::now();
+        WindowHost::ScreenModeChanged(screen);
+    }
+    // How long each wait takes before the window reads its events, and
+    // again before the key goes to the program.
+    std::chrono::milliseconds pause{0};
+
     std::optional<pc::KeyPress> WaitKeyOrWalk(const pc::Screen& screen, PlayingWalk& walk) override {
         Show(screen);
         int w, h;
         shown.push_back(Shown(Renderer(), w, h));
         titles.emplace_back(SDL_GetWindowTitle(SDL_RenderGetWindow(Renderer())));
         notes.push_back(Notes());
-        return WindowHost::WaitKeyOrWalk(screen, walk);
+        std::this_thread::sleep_for(pause);
+        eventsFrom.push_back(Clock::now());
+        std::optional<pc::KeyPress> key = WindowHost::WaitKeyOrWalk(screen, walk);
+        eventsTo.push_back(Clock::now());
+        std::this_thread::sleep_for(pause);
+        return key;
     }
 };
 
@@ -777,11 +800,33 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
     return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The clip pillars-snap --gif makes of these frames.
-std::vector<std::uint8_t> ClipOf(const std::vector<ClipWindow::Frame>& frames, std::size_t from, std::size_t to) {
-    pictures::GifClip clip(pictures::GifClipOptions{});
-    for (std::size_t i = from; i < to; ++i) clip.Add(frames[i].Screen());
-    return clip.Finish();
+// A saved clip holds the frames presented from `from` on, each as long as
+// it was on screen: from the F11 read in the wait `startWait` (or from its
+// presentation) to the next frame's presentation (the last to `stop`),
+// each start rounded to the hundredth from the clip's start; the F11s are
+// placed within the time their waits read the window's events.
+void ExpectClip(const std::string& path, const ClipWindow& window, std::size_t from, std::size_t frames,
+                std::size_t startWait, std::pair<ClipWindow::Clock::time_point, ClipWindow::Clock::time_point> stop) {
+    SCOPED_TRACE(path);
+    using Seconds = std::chrono::duration<double>;
+    auto clip = testing_gif::DecodeClip(ReadBytes(path));
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(clip->frames.size(), frames);
+    const auto start = window.eventsFrom[startWait];
+    const double slop = Seconds(window.eventsTo[startWait] - start).count() * 100;
+    std::vector<ClipWindow::Clock::time_point> ends(window.presentedAt.begin() + static_cast<long>(from) + 1,
+                                                    window.presentedAt.begin() + static_cast<long>(from + frames));
+    ends.push_back(stop.first);
+    double shown = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        EXPECT_TRUE(clip->frames[i].rgb == pictures::ScreenToRgb(window.presented[from + i].Screen())) << "frame " << i;
+        const double end = Seconds(ends[i] - start).count() * 100;
+        const double extra = i + 1 == frames ? Seconds(stop.second - stop.first).count() * 100 : 0;
+        shown += clip->frames[i].delay;
+        // Within the rounding of both ends and the time the F11s took to be read.
+        EXPECT_GE(shown, end - slop - 1) << "frame " << i;
+        EXPECT_LE(shown, end + extra + 1) << "frame " << i;
+    }
 }
 
 TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
@@ -803,6 +848,7 @@ TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
     PushKey(SDL_SCANCODE_DOWN, SDLK_DOWN);
     PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);                // the end saves pillars-0002.gif
     ClipWindow window;
+    window.pause = std::chrono::milliseconds(100);
     testing::internal::CaptureStderr();
     EXPECT_EQ(pc::RunPc(window, pc::AdapterConfig{}, &StartProgram), 0);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -816,10 +862,16 @@ TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_TRUE(pictures::ScreenToRgb(window.presented[i].Screen()) == scripted.frames[i]) << "frame " << i;
 
+    // Named with the system's separator, as the program names them.
     const std::filesystem::path dir = folder.path() / "pictures";
     const std::string first = (dir / "pillars-0001.gif").string(), second = (dir / "pillars-0002.gif").string();
-    EXPECT_TRUE(ReadBytes(first) == ClipOf(window.presented, 1, 4));
-    EXPECT_TRUE(ReadBytes(second) == ClipOf(window.presented, 4, 6));
+    // Each frame as long as it was on screen (a pause or two of a tenth of a
+    // second each): the first clip from the F11 read at the wait for frame
+    // 1 to the one at the wait for frame 3, the second from the wait for
+    // frame 4 to the end.
+    ASSERT_EQ(window.eventsFrom.size(), 6u);
+    ExpectClip(first, window, 1, 3, 1, {window.eventsFrom[3], window.eventsTo[3]});
+    ExpectClip(second, window, 4, 2, 4, {window.textModeAt, window.textModeAt});
     EXPECT_FALSE(std::filesystem::exists(dir / "pillars-0003.gif"));
     EXPECT_EQ(err, "pillars: clip saved as " + first + "\n" + "pillars: clip saved as " + second + "\n");
 
@@ -951,7 +1003,8 @@ TEST_F(DummyVideo, APlayedWalkThenTheKeyboardAndEveryKeyRecorded) {
     EXPECT_TRUE(window.mapShown.back());
     std::ifstream in("recorded.txt");
     std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(recorded, walks::WalkRecorder::DefaultHeader + std::string("left*2\nup\nright\nesc\n"));
+    EXPECT_TRUE(testing_walks::IsRecordingOf(
+        recorded, walks::WalkRecorder::DefaultHeader + std::string("left*2\nup\nright\nesc\n")));
 }
 
 TEST_F(DummyVideo, AKeyTypedWhileAWalkPlaysTakesOver) {
@@ -1294,7 +1347,8 @@ TEST_F(DummyVideo, HomeStartsTheWalkAgainAsANewRunAndTheWalkAndTheSumsSaySo) {
     }
     std::ifstream walkIn("walk.txt");
     const std::string walk((std::istreambuf_iterator<char>(walkIn)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(walk, walks::WalkRecorder::DefaultHeader + std::string("left\nup\nrestart\nright\nesc\n"));
+    EXPECT_TRUE(testing_walks::IsRecordingOf(
+        walk, walks::WalkRecorder::DefaultHeader + std::string("left\nup\nrestart\nright\nesc\n")));
     std::ifstream sumsIn("sums.txt");
     const std::string sumsText((std::istreambuf_iterator<char>(sumsIn)), std::istreambuf_iterator<char>());
     // The sums' lines: numbered on across the runs, "restart" between them.
@@ -1355,7 +1409,7 @@ TEST_F(DummyVideo, F1ShowsTheKeysOverThePictureUntilAKeyWhichOnlyHidesThem) {
     }
     std::ifstream in("walk.txt");
     const std::string recorded((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(recorded, walks::WalkRecorder::DefaultHeader + std::string("up*2\nesc\n"));
+    EXPECT_TRUE(testing_walks::IsRecordingOf(recorded, walks::WalkRecorder::DefaultHeader + std::string("up*2\nesc\n")));
 }
 
 // The hint of the keys, asked for, is over the picture with the first frame;

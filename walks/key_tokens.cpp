@@ -1,5 +1,6 @@
 #include "walks/key_tokens.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace walks {
@@ -12,8 +13,47 @@ bool ParseNumber(std::string_view text, std::uint64_t max, std::uint64_t& value)
     return ec == std::errc() && ptr == text.data() + text.size() && value <= max;
 }
 
+Ticks AddTicks(Ticks a, Ticks b) {
+    if (a >= MaxWalkTime || b >= MaxWalkTime - a) return MaxWalkTime;
+    return a + b;
+}
+
+std::uint64_t ToHundredths(Ticks t) { return (t + TicksPerHundredth / 2) / TicksPerHundredth; }
+
+Ticks PressDelay(const ScriptedKey& key, std::uint64_t index) {
+    if (index == 0 && key.wait) return *key.wait;
+    if (!key.pace) return DefaultPace;
+    return index % std::max<std::uint64_t>(key.group, 1) == 0 ? *key.pace : 0;
+}
+
+bool IsTimed(const std::vector<ScriptedKey>& keys) {
+    for (const ScriptedKey& k : keys)
+        if (k.wait || k.pace) return true;
+    return false;
+}
+
 namespace {
 
+// Powers of ten up to the ten-thousandth a pace is given to.
+constexpr Ticks Tens[] = {1, 10, 100, 1000, 10000};
+
+// Seconds as a wait or a pace gives them: up to five digits, then up to
+// decimals more after a point; false otherwise or past max.
+bool ParseSeconds(std::string_view text, int decimals, Ticks max, Ticks& value) {
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    std::uint64_t seconds = 0, part = 0;
+    if (!ParseNumber(whole, 99999, seconds) || whole.size() > 5) return false;
+    if (point != std::string_view::npos) {
+        if (fraction.empty() || fraction.size() > static_cast<std::size_t>(decimals) ||
+            !ParseNumber(fraction, 9999, part))
+            return false;
+        part *= Tens[4 - fraction.size()];
+    }
+    value = seconds * TicksPerSecond + part * TicksPerPaceStep;
+    return value <= max;
+}
 
 struct Named {
     std::string_view name;
@@ -64,23 +104,90 @@ std::string QuoteToken(std::string_view token) {
 }
 
 std::optional<ScriptedKey> ParseKeyToken(std::string_view token, std::string& error) {
+    if (token.substr(0, 5) == "wait:") {
+        Ticks wait = 0;
+        if (!ParseSeconds(token.substr(5), 2, MaxWait, wait)) {
+            error = "bad wait in key token " + QuoteToken(token) + " (seconds to the hundredth, up to 99999.99)";
+            return std::nullopt;
+        }
+        return ScriptedKey{pc::EscapeKey, 0, wait};
+    }
     std::string_view name = token;
     std::uint64_t count = 1;
-    // A trailing *N repeats the key; a lone "*" is the character itself.
-    auto star = token.rfind('*');
+    std::optional<Ticks> pace;
+    std::uint64_t group = 1;
+    // A trailing @S or @S/G paces the presses, then a trailing *N repeats
+    // the key; a lone "@" or "*" is the character itself.
+    auto at = name.rfind('@');
+    if (at != std::string_view::npos && at > 0) {
+        const std::string_view text = name.substr(at + 1), seconds = text.substr(0, text.find('/'));
+        Ticks every = 0;
+        if (!ParseSeconds(seconds, 4, MaxPace, every) ||
+            (seconds.size() < text.size() &&
+             (!ParseNumber(text.substr(seconds.size() + 1), MaxRepeat, group) || group == 0))) {
+            error = "bad pace in key token " + QuoteToken(token) +
+                    " (S or S/N: every S seconds, to the ten-thousandth up to 99999.9999, N at a time)";
+            return std::nullopt;
+        }
+        pace = every;
+        name = name.substr(0, at);
+    }
+    auto star = name.rfind('*');
     if (star != std::string_view::npos && star > 0) {
-        if (!ParseNumber(token.substr(star + 1), MaxRepeat, count)) {
+        if (!ParseNumber(name.substr(star + 1), MaxRepeat, count)) {
             error = "bad repeat count in key token " + QuoteToken(token);
             return std::nullopt;
         }
-        name = token.substr(0, star);
+        name = name.substr(0, star);
     }
     auto key = ParseKey(name);
     if (!key) {
         error = "unknown key token " + QuoteToken(token);
         return std::nullopt;
     }
-    return ScriptedKey{*key, count};
+    return ScriptedKey{*key, count, std::nullopt, pace, group};
+}
+
+std::string SecondsText(Ticks t, int decimals) {
+    const Ticks step = TicksPerSecond / Tens[decimals];
+    const Ticks n = (t + step / 2) / step;
+    std::string text = std::to_string(n / Tens[decimals]);
+    std::string fraction = std::to_string(n % Tens[decimals]);
+    if (fraction == "0") return text;
+    fraction.insert(0, static_cast<std::size_t>(decimals) - fraction.size(), '0');
+    while (fraction.back() == '0') fraction.pop_back();
+    return text + "." + fraction;
+}
+
+std::string WaitTokens(Ticks t) {
+    std::uint64_t hundredths = ToHundredths(t);
+    constexpr std::uint64_t Longest = MaxWait / TicksPerHundredth;
+    std::string tokens;
+    for (; hundredths > Longest; hundredths -= Longest) {
+        tokens += "wait:";
+        tokens += SecondsText(MaxWait, 2);
+        tokens += ' ';
+    }
+    tokens += "wait:";
+    tokens += SecondsText(hundredths * TicksPerHundredth, 2);
+    return tokens;
+}
+
+void KeysBuilder::Add(const ScriptedKey& token) {
+    if (token.count == 0) {
+        if (token.wait) wait_ = AddTicks(wait_.value_or(0), *token.wait);
+        return;
+    }
+    ScriptedKey key = token;
+    if (wait_) key.wait = AddTicks(*wait_, key.wait.value_or(0));
+    wait_.reset();
+    keys_.push_back(key);
+}
+
+std::vector<ScriptedKey> KeysBuilder::Take() {
+    if (wait_) keys_.push_back(ScriptedKey{pc::EscapeKey, 0, *wait_});
+    wait_.reset();
+    return std::move(keys_);
 }
 
 bool IsRestart(const pc::KeyPress& key) { return key.count == 0; }
@@ -101,7 +208,7 @@ std::string KeyToken(const pc::KeyPress& key) {
 }
 
 std::optional<std::vector<ScriptedKey>> ParseKeys(std::string_view text, std::string& error) {
-    std::vector<ScriptedKey> keys;
+    KeysBuilder keys;
     std::size_t i = 0;
     while (i < text.size()) {
         if (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r') {
@@ -114,9 +221,9 @@ std::optional<std::vector<ScriptedKey>> ParseKeys(std::string_view text, std::st
         auto key = ParseKeyToken(text.substr(i, end - i), error);
         if (!key) return std::nullopt;
         i = end;
-        if (key->count > 0) keys.push_back(*key);
+        keys.Add(*key);
     }
-    return keys;
+    return keys.Take();
 }
 
 pc::KeyPress KeyFeed::Next() {
@@ -124,7 +231,14 @@ pc::KeyPress KeyFeed::Next() {
         ++index_;
         used_ = 0;
     }
-    if (index_ == keys_.size()) return pc::EscapeKey;
+    if (index_ == keys_.size()) {
+        Ticks delay = DefaultPace;
+        if (!ended_ && !keys_.empty() && keys_.back().count == 0 && keys_.back().wait) delay = *keys_.back().wait;
+        ended_ = true;
+        now_ = AddTicks(now_, delay);
+        return pc::EscapeKey;
+    }
+    now_ = AddTicks(now_, PressDelay(keys_[index_], used_));
     ++used_;
     return keys_[index_].key;
 }

@@ -12,10 +12,11 @@ WalkSession::~WalkSession() {
     Finish();
 }
 
-void WalkSession::Play(std::vector<ScriptedKey> keys, double rate, std::string name) {
+void WalkSession::Play(std::vector<ScriptedKey> keys, std::optional<double> rate, std::string name) {
     player_.emplace(WithoutFinalEnd(std::move(keys)));
     playName_ = std::move(name);
-    period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+    period_.reset();
+    if (rate) period_ = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / *rate));
     due_.reset();
 }
 
@@ -26,9 +27,39 @@ void WalkSession::WriteSums(std::unique_ptr<output::StreamFile> file, std::strin
     sumsName_ = std::move(name);
 }
 
-std::optional<WalkSession::Clock::time_point> WalkSession::NextDue(Clock::time_point now) {
+namespace {
+
+// A walk's time as the clock's.
+WalkSession::Clock::duration Duration(Ticks t) {
+    return std::chrono::duration_cast<WalkSession::Clock::duration>(
+        std::chrono::nanoseconds(static_cast<std::int64_t>(std::min(t, MaxWalkTime) * 100'000 / 3)));
+}
+
+// The clock's time as a walk's, to the nearest tick.
+Ticks TicksOf(WalkSession::Clock::duration d) {
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+    return us <= 0 ? 0 : (static_cast<Ticks>(us) * 3 + 50) / 100;
+}
+
+// Past this, a key handed out late moves the walk's clock on.
+constexpr auto Late = std::chrono::milliseconds(10);
+
+}  // namespace
+
+void WalkSession::Shown(Clock::time_point now) {
+    if (!shown_) shown_ = now;
+}
+
+std::optional<WalkSession::Clock::duration> WalkSession::NextDelay() const {
     if (!Playing()) return std::nullopt;
-    if (!due_) due_ = now + period_;
+    if (period_) return *period_;
+    return Duration(player_->NextDelay().value_or(0));
+}
+
+std::optional<WalkSession::Clock::time_point> WalkSession::NextDue(Clock::time_point now) {
+    Shown(now);
+    if (!Playing()) return std::nullopt;
+    if (!due_) due_ = now + *NextDelay();
     return due_;
 }
 
@@ -36,9 +67,9 @@ std::optional<pc::KeyPress> WalkSession::TakeDue(Clock::time_point now) {
     std::optional<Clock::time_point> due = NextDue(now);
     if (!due || now < *due) return std::nullopt;
     std::optional<pc::KeyPress> key = player_->Next();
-    // The next key a period after this one was handed out: a slow frame
-    // delays the walk rather than letting keys pile up behind it.
-    due_ = now + period_;
+    const Clock::time_point from = now - *due > Late ? now : *due;
+    due_.reset();
+    if (std::optional<Clock::duration> delay = NextDelay()) due_ = from + *delay;
     return key;
 }
 
@@ -47,17 +78,18 @@ void WalkSession::StopPlaying() {
     due_.reset();
 }
 
-void WalkSession::Taken(const pc::KeyPress& key) {
+void WalkSession::Taken(const pc::KeyPress& key, Clock::time_point at) {
+    Shown(at);
     if (!record_ || recordFailed_) return;
     std::string error;
-    if (!record_->Press(key, error)) {
+    if (!record_->Press(key, TicksOf(at - *shown_), error)) {
         recordFailed_ = true;
         Note("pillars: " + error + ": the walk from here on is not recorded");
     }
 }
 
-void WalkSession::Restarted() {
-    Taken(RestartPress);
+void WalkSession::Restarted(Clock::time_point at) {
+    Taken(RestartPress, at);
     if (!sums_ || sumsFailed_) return;
     errno = 0;
     if (!pictures::WriteRestartLine(sums_->file()) || std::fflush(sums_->file()) != 0) {

@@ -1,6 +1,7 @@
 #include "walks/walk_file.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace walks {
 
@@ -13,7 +14,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' ||
 std::optional<std::vector<ScriptedKey>> ParseWalk(std::string_view text, std::string& error) {
     // A byte-order mark, as some editors write one, is not a key.
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    std::vector<ScriptedKey> keys;
+    KeysBuilder keys;
     std::size_t lineNumber = 0;
     while (!text.empty()) {
         ++lineNumber;
@@ -34,11 +35,11 @@ std::optional<std::vector<ScriptedKey>> ParseWalk(std::string_view text, std::st
                 error = "line " + std::to_string(lineNumber) + ": " + error;
                 return std::nullopt;
             }
-            if (key->count > 0) keys.push_back(*key);
+            keys.Add(*key);
             i = tokenEnd;
         }
     }
-    return keys;
+    return keys.Take();
 }
 
 std::string WalkLevelLine(const WalkLevel& level) {
@@ -89,18 +90,28 @@ void WalkRecorder::SetHeader(std::string header) {
     lineStart_ = headerSize_ + keys;
 }
 
-void WalkRecorder::Press(const pc::KeyPress& key) {
+void WalkRecorder::Press(const pc::KeyPress& key, std::optional<Ticks> at) {
+    if (at || timed_) {
+        // Times never go back; a press without one on a timed walk comes at
+        // once.
+        lastAt_ = std::max(lastAt_, std::min(at.value_or(lastAt_), MaxWalkTime));
+        timed_ = true;
+    }
+    auto one = [&](const pc::KeyPress& press) {
+        if (timed_) PressTimed(press, lastAt_);
+        else PressOne(press);
+    };
     if (IsRestart(key)) {
-        PressOne(RestartPress);
+        one(RestartPress);
     } else if (key.count == 1) {
-        PressOne(pc::KeyPress::Char(key.codes[0]));
+        one(pc::KeyPress::Char(key.codes[0]));
     } else if (key.codes[0] == 0) {
-        PressOne(pc::KeyPress::Extended(key.codes[1]));
+        one(pc::KeyPress::Extended(key.codes[1]));
     } else {
         // Not an extended key: the program reads the same two codes from
         // two lone ones.
-        PressOne(pc::KeyPress::Char(key.codes[0]));
-        PressOne(pc::KeyPress::Char(key.codes[1]));
+        one(pc::KeyPress::Char(key.codes[0]));
+        one(pc::KeyPress::Char(key.codes[1]));
     }
 }
 
@@ -121,6 +132,155 @@ void WalkRecorder::PressOne(const pc::KeyPress& key) {
     text_ += '\n';
 }
 
+namespace {
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The pace in [low, high] (ten-thousandths) with the fewest decimals,
+// nearest to estimate among those.
+std::int64_t ChoosePace(std::int64_t low, std::int64_t high, double estimate) {
+    for (std::int64_t step : {100, 10, 1}) {
+        const std::int64_t first = -FloorDiv(-low, step) * step, last = FloorDiv(high, step) * step;
+        if (first > last) continue;
+        const auto nearest = static_cast<std::int64_t>(std::llround(estimate / static_cast<double>(step))) * step;
+        return std::clamp(nearest, first, last);
+    }
+    return low;
+}
+
+}  // namespace
+
+Ticks WalkRecorder::WrittenTime() const {
+    const TimedRun& r = timedRun_;
+    if (r.count == 0) return r.before;
+    return AddTicks(r.first, (r.count - 1) / r.group * r.pace);
+}
+
+void WalkRecorder::PressTimed(const pc::KeyPress& key, Ticks at) {
+    TimedRun& r = timedRun_;
+    const bool same = r.count > 0 && SameKey(key, r.key) && r.count < MaxRepeat;
+    if (same && (JoinAsGroups(at) || JoinRun(at))) {
+        WriteRun();
+        return;
+    }
+    if (same && r.count == 2) {
+        // The second press starts the run of repeats.
+        const Ticks second = r.last;
+        r.count = 1;
+        WriteRun();
+        EndLine();
+        StartRun(key, second);
+        if (JoinRun(at)) {
+            WriteRun();
+            return;
+        }
+    }
+    if (r.count > 0) EndLine();
+    StartRun(key, at);
+    WriteRun();
+}
+
+// The last line stays as it is; the next press starts a new one.
+void WalkRecorder::EndLine() {
+    lineStart_ = text_.size();
+    timedRun_.before = WrittenTime();
+    timedRun_.count = 0;
+}
+
+void WalkRecorder::StartRun(const pc::KeyPress& key, Ticks at) {
+    TimedRun& r = timedRun_;
+    r.key = key;
+    r.count = 1;
+    r.first = AddTicks(r.before, ToHundredths(at > r.before ? at - r.before : 0) * TicksPerHundredth);
+    r.pace = 0;
+    r.group = 1;
+    r.paceLow = 0;
+    r.paceHigh = static_cast<std::int64_t>(MaxPace / TicksPerPaceStep);
+    r.firstTaken = r.last = at;
+}
+
+// The press taken at at joins the run if a pace keeps every press within
+// a hundredth of the time it was taken: press j at first + j / group * pace.
+bool WalkRecorder::JoinRun(Ticks at) {
+    TimedRun& r = timedRun_;
+    constexpr auto Step = static_cast<std::int64_t>(TicksPerPaceStep);
+    constexpr auto Hundredth = static_cast<std::int64_t>(TicksPerHundredth);
+    const auto q = static_cast<std::int64_t>(r.count / r.group);
+    const std::int64_t since = static_cast<std::int64_t>(at) - static_cast<std::int64_t>(r.first);
+    if (q == 0) {
+        // In the first group: with the first press.
+        if (since >= Hundredth || since <= -Hundredth) return false;
+        r.last = at;
+        ++r.count;
+        return true;
+    }
+    // q * pace * Step strictly within a hundredth of since.
+    const std::int64_t low = std::max(r.paceLow, FloorDiv(since - Hundredth, q * Step) + 1);
+    const std::int64_t high = std::min(r.paceHigh, -FloorDiv(-(since + Hundredth), q * Step) - 1);
+    if (low > high || high < 0) return false;
+    const std::int64_t pace =
+        ChoosePace(std::max<std::int64_t>(low, 0), high, static_cast<double>(since) / static_cast<double>(q * Step));
+    r.paceLow = std::max<std::int64_t>(low, 0);
+    r.paceHigh = high;
+    r.pace = static_cast<Ticks>(pace) * TicksPerPaceStep;
+    r.last = at;
+    ++r.count;
+    return true;
+}
+
+// A run of presses that came within two hundredths, then this one a
+// hundredth or more after the last: the presses so far are a group, at a
+// written time on the hundredths from the press before the run that is
+// within a hundredth of each (the nearest such to the run's first), and
+// the run goes on a group at a time.
+bool WalkRecorder::JoinAsGroups(Ticks at) {
+    TimedRun& r = timedRun_;
+    constexpr auto Hundredth = static_cast<std::int64_t>(TicksPerHundredth);
+    const auto before = static_cast<std::int64_t>(r.before), first = static_cast<std::int64_t>(r.firstTaken),
+               last = static_cast<std::int64_t>(r.last);
+    if (r.count < 2 || r.group != 1 || last - first >= 2 * Hundredth ||
+        static_cast<std::int64_t>(at) < last + Hundredth)
+        return false;
+    // Strictly within a hundredth of the first and the last press.
+    const std::int64_t low = last - Hundredth, high = first + Hundredth;
+    auto anchor = static_cast<std::int64_t>(r.first);
+    if (anchor <= low || anchor >= high)
+        anchor = std::max(before, before + (FloorDiv(low - before, Hundredth) + 1) * Hundredth);
+    if (anchor <= low || anchor >= high) return false;
+    const TimedRun was = r;
+    r.first = static_cast<Ticks>(anchor);
+    r.group = r.count;
+    r.paceLow = 0;
+    r.paceHigh = static_cast<std::int64_t>(MaxPace / TicksPerPaceStep);
+    if (JoinRun(at)) return true;
+    r = was;
+    return false;
+}
+
+void WalkRecorder::WriteRun() {
+    const TimedRun& r = timedRun_;
+    text_.resize(lineStart_);
+    const Ticks wait = r.first - r.before;
+    // Appended piece by piece: g++ 12 at -O3 warns falsely of a sum of
+    // strings that begins with a literal.
+    if (r.count == 1 || wait != r.pace) {
+        text_ += WaitTokens(wait);
+        text_ += ' ';
+    }
+    text_ += KeyToken(r.key);
+    if (r.count > 1) {
+        text_ += '*';
+        text_ += std::to_string(r.count);
+        text_ += '@';
+        text_ += SecondsText(r.pace, 4);
+    }
+    if (r.count > 1 && r.group > 1) {
+        text_ += '/';
+        text_ += std::to_string(r.group);
+    }
+    text_ += '\n';
+}
+
 bool EndsTheWalk(const pc::KeyPress& key) {
     if (key.count == 1) return key.codes[0] == 27;
     return key.count == 2 && key.codes[0] == 0 && key.codes[1] == 27;
@@ -135,15 +295,30 @@ WalkPlayer::WalkPlayer(std::vector<ScriptedKey> keys) : keys_(std::move(keys)) {
     for (const ScriptedKey& k : keys_) total_ += k.count;
 }
 
-std::optional<pc::KeyPress> WalkPlayer::Next() {
+void WalkPlayer::Skip() {
     while (index_ < keys_.size() && used_ == keys_[index_].count) {
         ++index_;
         used_ = 0;
     }
+}
+
+std::optional<pc::KeyPress> WalkPlayer::Next() {
+    Skip();
     if (index_ == keys_.size()) return std::nullopt;
     ++used_;
     ++played_;
     return keys_[index_].key;
+}
+
+std::optional<Ticks> WalkPlayer::NextDelay() const {
+    std::size_t index = index_;
+    std::uint64_t used = used_;
+    while (index < keys_.size() && used == keys_[index].count) {
+        ++index;
+        used = 0;
+    }
+    if (index == keys_.size()) return std::nullopt;
+    return PressDelay(keys_[index], used);
 }
 
 bool WalkPlayer::Done() const { return played_ == total_; }

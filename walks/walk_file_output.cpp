@@ -1,7 +1,10 @@
 // WalkFile: a walk written to its file as it is recorded, through the one
 // way of writing the user's files. Native builds only.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include "output/output.h"
 #include "walks/walk_file.h"
@@ -38,22 +41,34 @@ bool WalkFile::PutInPlace(std::string& error) {
 }
 
 bool WalkFile::Write(std::size_t from, std::size_t to, std::string& error) {
-    const std::string& text = recorder_.Text();
+    std::string_view bytes = std::string_view(recorder_.Text()).substr(from, to - from);
+    // A last line rewritten shorter blanks the rest of the longer one in
+    // the same write (blanks are nothing to a walk file, so that a walk
+    // killed before the file is cut short reads the same), then cuts it.
+    std::string covered;
+    if (seekable_ && extent_ > to) {
+        covered.assign(bytes);
+        covered.append(extent_ - to - 1, ' ');
+        covered += '\n';
+        bytes = covered;
+    }
     std::FILE* file = file_->file();
     bool ok = true;
     errno = 0;
     if (seekable_ && std::fseek(file, static_cast<long>(from), SEEK_SET) != 0) ok = false;
-    if (ok && to > from && std::fwrite(text.data() + from, 1, to - from, file) != to - from) ok = false;
+    if (ok && !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) ok = false;
     if (ok && std::fflush(file) != 0) ok = false;
+    if (ok && seekable_ && extent_ > to && ftruncate(fileno(file), static_cast<off_t>(to)) != 0) ok = false;
+    if (ok && seekable_) extent_ = to;
     if (!ok) error = shown_ + ": " + std::strerror(errno ? errno : EIO);
     return ok;
 }
 
-bool WalkFile::Press(const pc::KeyPress& key, std::string& error) {
+bool WalkFile::Press(const pc::KeyPress& key, std::optional<Ticks> at, std::string& error) {
     // Everything before the last line is in the file already; the press
     // changes the last line and may start new ones.
     std::size_t changed = recorder_.LastLineStart();
-    recorder_.Press(key);
+    recorder_.Press(key, at);
     if (!file_ || !file_->file()) {
         error = shown_ + ": the walk file is closed";
         return false;

@@ -1,7 +1,8 @@
 // The page's clip maker, run in a worker of its own: plays a walk file's
 // keys through the program on a fresh stand-in PC, exactly as pillars-snap
 // --keys-file does, and makes every presented frame into an animated GIF
-// with pillars-snap --gif's encoder and settings; in the level the page
+// with pillars-snap --gif's encoder and settings: each frame at the walk's
+// times, when it has any, else 15 keys a second; in the level the page
 // walks (pillars-snap --level FILE), when it is not the built-in one.
 #include <emscripten/emscripten.h>
 
@@ -24,15 +25,28 @@ namespace {
 
 class ClipHost : public pc::Host {
 public:
-    ClipHost(walks::KeyFeed keys, pictures::GifClip& clip) : keys_(std::move(keys)), clip_(clip) {}
-    void FramePresented(const pc::Screen& screen) override { clip_.Add(screen); }
-    pc::KeyPress WaitKey(const pc::Screen&) override { return keys_.Next(); }
+    ClipHost(walks::KeyFeed keys, pictures::GifClip& clip, bool timed)
+        : keys_(std::move(keys)), clip_(clip), timed_(timed) {}
+    // A frame comes on screen when the key before it was taken.
+    void FramePresented(const pc::Screen& screen) override {
+        if (timed_) clip_.Add(screen, End());
+        else clip_.Add(screen);
+    }
+    // A "restart" in the walk resets the PC, as in pillars-snap.
+    pc::KeyPress WaitKey(const pc::Screen&) override {
+        const pc::KeyPress key = keys_.Next();
+        if (walks::IsRestart(key)) throw pc::ResetPressed{};
+        return key;
+    }
     // The program's console lines are the page's own run's to show.
     void Output(std::string_view) override {}
+    // The time of the key taken last, in the clip's hundredths.
+    std::uint64_t End() const { return walks::ToHundredths(keys_.Now()); }
 
 private:
     walks::KeyFeed keys_;
     pictures::GifClip& clip_;
+    bool timed_;
 };
 
 std::vector<std::uint8_t> g_clip;
@@ -72,9 +86,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int pillars_clip(const char* walkText, const cha
     try {
         if (!GiveLevel(fileName)) return -1;
         pictures::GifClip clip{pictures::GifClipOptions{}};
-        ClipHost host(walks::KeyFeed(std::move(*walk)), clip);
+        const bool timed = walks::IsTimed(*walk);
+        ClipHost host(walks::KeyFeed(std::move(*walk)), clip, timed);
         const int code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
-        g_clip = clip.Finish();
+        g_clip = timed ? clip.Finish(host.End()) : clip.Finish();
         return code;
     } catch (const std::exception& e) {
         g_error = e.what();

@@ -1,7 +1,10 @@
 // The web page's front end: the stand-in PC in a browser tab.
 //
 // The page (web/pillars-page.js and web/page/) creates a fresh instance of
-// this module for every run and calls pillars_run(). The program's blocking
+// this module for every walk and calls pillars_run(); "Start again" after
+// the run ended calls pillars_run_again(), and in a run that goes on it
+// queues the PC's reset, as Home (the walk goes on through both). The
+// program's blocking
 // key read waits on the page's key queue with Asyncify: while the queue is
 // empty the whole call stack is put aside on a Promise that the page
 // resolves as soon as it queues a key, the browser handles its events in the
@@ -10,8 +13,9 @@
 // the console lines go to the page's console area. While the page shows its
 // map panel, the overhead map of every frame goes to the page too, as the
 // shapes to draw (JSON); and the keys the program takes are recorded as a
-// walk file, the same text pillars --record writes, that the page keeps up
-// to date for its "Save walk" button. After the run, what a data file did
+// walk file, with the time each was taken from the first frame, the same
+// text pillars --record writes, that the page keeps up to date for its
+// "Save walk" button. After the run, what a data file did
 // to it, in plain English, goes under the console lines (diagnosis/).
 //
 // The page also gives the run a level to walk (a level file's text, read
@@ -23,7 +27,9 @@
 // frame, and the five textures, as the palette shows them, after the first.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -79,10 +85,16 @@ EM_JS(void, PageMap, (const char* json, int jsonSize, const char* where, int whe
 EM_JS(void, PageExplained, (const char* bytes, int size), {
     Module.pillarsPage.explained(new TextDecoder().decode(HEAPU8.subarray(bytes, bytes + size)));
 });
-// The walk so far changed from byte `from` on: its text from there.
-EM_JS(void, PageWalk, (int from, const char* bytes, int size), {
-    Module.pillarsPage.walk(from, new TextDecoder().decode(HEAPU8.subarray(bytes, bytes + size)));
+// The walk so far changed from byte `from` on: its text from there; when
+// its last key comes in the walk as written, in 1/30000 s from the first
+// frame, and when that frame came, in the page's performance.now()
+// milliseconds (-1 before it).
+EM_JS(void, PageWalk, (int from, const char* bytes, int size, double written, double origin), {
+    Module.pillarsPage.walk(from, new TextDecoder().decode(HEAPU8.subarray(bytes, bytes + size)), written, origin);
 });
+// The PC was reset (Home, "Start again", or a "restart" in the walk
+// played): the program starts again from the start, and the walk goes on.
+EM_JS(void, PageRestarted, (), { Module.pillarsPage.restarted(); });
 // Where the camera stands in the frame just shown, as the program holds it.
 EM_JS(void, PageCamera, (double x, double y, int heading), { Module.pillarsPage.camera(x, y, heading); });
 // The five textures, 128x128 RGBA each, one after another, in the colours
@@ -110,8 +122,12 @@ public:
     // keyboard answers itself, so the page's frame numbers are pillars-snap's.
     // The program's tables hold the frame: its map is found now, if shown.
     void FramePresented(const pc::Screen& screen) override {
+        // The walk's times count from the first frame.
+        const bool first = frames_ == 0;
+        if (first) origin_ = emscripten_get_now();
         Present(screen, false);
         if (!texturesSent_) SendTextures(screen);
+        if (first) SendWalk(walk_.LastLineStart());
         if (PageMapShown()) SendMap();
     }
 
@@ -131,14 +147,20 @@ public:
                 press.count = static_cast<std::uint8_t>(key & 0xFF);
                 press.codes[0] = static_cast<std::uint8_t>(key >> 8);
                 press.codes[1] = static_cast<std::uint8_t>(key >> 16);
-                if (press.count != 1 && press.count != 2) continue;  // the page never sends another count
+                if (press.count > 2) continue;  // the page never sends another count
                 StopPlaying();  // the page's keys take over from a walk played
+                // A count of 0 is the page's Home: the PC is reset.
+                if (press.count == 0) press = walks::RestartPress;
                 Record(press);
+                if (walks::IsRestart(press)) throw pc::ResetPressed{};
                 return press;
             }
             if (player_) {
                 if (std::optional<pc::KeyPress> played = DueKey()) {
-                    Record(*played);
+                    // Played at once, a walk keeps its own times.
+                    if (rate_ == 0) Record(*played, playedTime_);
+                    else Record(*played);
+                    if (walks::IsRestart(*played)) throw pc::ResetPressed{};
                     return *played;
                 }
                 if (player_) {
@@ -169,7 +191,10 @@ public:
 
     // The walk the page gives the run to play, if any (said and left
     // unplayed when it cannot be read); as pillars --play plays it, without
-    // the Escape that ended it.
+    // the Escape that ended it, at the page's rate: below 0 at the walk's
+    // own pace (a walk without times, 15 keys a second), above 0 that many
+    // keys a second, 0 all at once (a walk played again in a changed
+    // level, recorded at its own times).
     void TakeWalkToPlay() {
         std::optional<std::string> text = web::PageWalkToPlay();
         if (!text) return;
@@ -187,8 +212,8 @@ public:
                                                           : "the level \"" + walked->name + "\"") +
                               ", not in this one (\"" + levelName_ + "\"): it plays on all the same.");
         player_.emplace(walks::WithoutFinalEnd(std::move(*keys)));
-        const double rate = web::PagePlayRate();
-        periodMs_ = rate > 0 ? 1000 / rate : 0;
+        rate_ = web::PagePlayRate();
+        playedTime_ = 0;
         if (player_->Done()) StopPlaying();
     }
 
@@ -196,6 +221,33 @@ public:
     void StartWalk() {
         walk_ = walks::WalkRecorder(WalkHeader(levelName_, levelDigest_));
         SendWalk(0);
+    }
+
+    // The new run's console and map colours are its own; the walk and the
+    // frames' numbers go on.
+    void PcReset() override {
+        mapStyle_.reset();
+        written_.clear();
+        PageRestarted();
+    }
+
+    // "Start again" after the run ended: the walk goes on with a restart,
+    // as Home's in a run that goes on. The key that ended the run (Escape)
+    // is taken back first, the restart ending that run in its place, so
+    // that pillars-snap, which ends a walk at its Escape, plays on into
+    // the new run as the page did. False before the walk's first frame:
+    // there is no walk to go on with.
+    bool StartAgain() {
+        if (frames_ == 0) return false;
+        if (beforeEnd_) {
+            walk_ = std::move(*beforeEnd_);
+            beforeEnd_.reset();
+            SendWalk(0);
+        }
+        StopPlaying();
+        Record(walks::RestartPress);
+        PcReset();
+        return true;
     }
 
     void Output(std::string_view bytes) override {
@@ -207,14 +259,26 @@ public:
     const std::string& Written() const { return written_; }
 
 private:
-    // The next key of the walk played if it is due (the first is due a
-    // period after the first wait; each next a period after the one before).
+    // How long after the key before the walk's next key comes, in
+    // milliseconds: its own time (PressDelay), 1/rate s, or at once.
+    double DelayMs(walks::Ticks delay) const {
+        if (rate_ > 0) return 1000 / rate_;
+        return rate_ < 0 ? static_cast<double>(delay) / 30 : 0;
+    }
+
+    // The next key of the walk played if it is due: the first its time after
+    // the first wait, each next its time after the one before was due, or,
+    // when that one was handed out more than a hundredth of a second late
+    // (a slow frame), after it was, as pillars --play keeps pace.
     std::optional<pc::KeyPress> DueKey() {
         const double now = emscripten_get_now();
-        if (!due_) due_ = now + periodMs_;
-        if (now < *due_ && periodMs_ > 0) return std::nullopt;
+        const walks::Ticks delay = player_->NextDelay().value_or(0);
+        if (!due_) due_ = now + DelayMs(delay);
+        if (now < *due_) return std::nullopt;
         std::optional<pc::KeyPress> key = player_->Next();
-        due_ = now + periodMs_;
+        playedTime_ = walks::AddTicks(playedTime_, delay);
+        const double from = now - *due_ > 10 ? now : *due_;
+        due_ = from + DelayMs(player_->NextDelay().value_or(0));
         web::TellPagePlayed(player_->Played(), player_->Total(), player_->Done());
         if (player_->Done()) {
             player_.reset();
@@ -272,15 +336,25 @@ private:
         PageTextures(reinterpret_cast<const std::uint8_t*>(rgba), static_cast<int>(sizeof rgba));
     }
 
-    void Record(const pc::KeyPress& press) {
+    // The press, taken now: when, in the walk's ticks (1/30000 s) from the
+    // start of its clock (the first frame); or at at, a time of the walk's
+    // own, from which the walk's clock goes on.
+    void Record(const pc::KeyPress& press, std::optional<walks::Ticks> at = std::nullopt) {
+        if (walks::EndsTheWalk(press)) beforeEnd_ = walk_;
+        else beforeEnd_.reset();
         std::size_t from = walk_.LastLineStart();
-        walk_.Press(press);
+        const double now = emscripten_get_now();
+        if (clockStart_ < 0) clockStart_ = origin_ < 0 ? now : origin_;
+        if (at) clockStart_ = std::min(clockStart_, now - static_cast<double>(*at) / 30);
+        const double since = (now - clockStart_) * 30;
+        walk_.Press(press, at ? *at : since <= 0 ? 0 : static_cast<walks::Ticks>(std::llround(since)));
         SendWalk(from);
     }
 
     void SendWalk(std::size_t from) {
         const std::string& text = walk_.Text();
-        PageWalk(static_cast<int>(from), text.data() + from, static_cast<int>(text.size() - from));
+        PageWalk(static_cast<int>(from), text.data() + from, static_cast<int>(text.size() - from),
+                 static_cast<double>(walk_.WrittenTime()), clockStart_ < 0 ? origin_ : clockStart_);
     }
 
     // The screen as the page shows it: every index through the DAC, each
@@ -306,13 +380,17 @@ private:
     }
 
     std::uint64_t frames_ = 0;  // frames presented so far
+    double origin_ = -1;        // when the first frame came, in the page's milliseconds
     std::optional<map::MapStyle> mapStyle_;
     bool texturesSent_ = false;
     std::string levelName_ = "built-in", levelDigest_;
     walks::WalkRecorder walk_;
+    std::optional<walks::WalkRecorder> beforeEnd_;  // the walk before the key that ended the run, if one did
     std::optional<walks::WalkPlayer> player_;
-    double periodMs_ = 0;
+    double rate_ = 0;                 // the walk played's (TakeWalkToPlay)
+    walks::Ticks playedTime_ = 0;     // the walk's own time of the key played last
     std::optional<double> due_;
+    double clockStart_ = -1;          // where the walk's clock starts, in the page's milliseconds
     std::string written_;
     static inline std::uint32_t rgba_[pc::ScreenWidth * pc::ScreenHeight];
 };
@@ -326,20 +404,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* pillars_built_in_level() {
     return text.c_str();
 }
 
-// Runs the program once on a freshly started PC and returns its exit code;
+namespace {
+
+// The instance's one host: its walk goes on when the run is started again.
+WebHost& Host() {
+    static WebHost host;
+    return host;
+}
+
+// Runs the program on a freshly started PC (again after each reset) and
+// returns its exit code, with what a data file did to the run after it;
 // -1 when the front end itself failed (after saying why on the console).
-// A level that cannot be read ends the run before the program starts, with
-// its message on the console and exit code 1, as on every front end.
-extern "C" EMSCRIPTEN_KEEPALIVE int pillars_run() {
-    WebHost host;
+int RunAndExplain(WebHost& host) {
     try {
-        std::string error;
-        if (!host.TakeLevel(error)) {
-            host.Output(error + "\r\n");
-            return 1;
-        }
-        host.TakeWalkToPlay();
-        host.StartWalk();
         int code = pc::RunPc(host, pc::AdapterConfig{}, &StartProgram);
         const std::string lines =
             diagnosis::ExplanationLines(diagnosis::ExplainRun(code, host.Written(), "."), "", "");
@@ -351,4 +428,35 @@ extern "C" EMSCRIPTEN_KEEPALIVE int pillars_run() {
         host.Output("pillars: the program stopped on an unexpected error\r\n");
     }
     return -1;
+}
+
+}  // namespace
+
+// The instance's first run: its exit code, as RunAndExplain's. A level that
+// cannot be read ends the run before the program starts, with its message
+// on the console and exit code 1, as on every front end.
+extern "C" EMSCRIPTEN_KEEPALIVE int pillars_run() {
+    WebHost& host = Host();
+    try {
+        std::string error;
+        if (!host.TakeLevel(error)) {
+            host.Output(error + "\r\n");
+            return 1;
+        }
+        host.TakeWalkToPlay();
+        host.StartWalk();
+    } catch (const std::exception& e) {
+        host.Output(std::string("pillars: ") + e.what() + "\r\n");
+        return -1;
+    }
+    return RunAndExplain(host);
+}
+
+// After the run ended, the program started again in the same walk (a
+// "restart" in it, StartAgain): its exit code, as RunAndExplain's; -2 when
+// the walk had not begun (no frame), for the page to start afresh.
+extern "C" EMSCRIPTEN_KEEPALIVE int pillars_run_again() {
+    WebHost& host = Host();
+    if (!host.StartAgain()) return -2;
+    return RunAndExplain(host);
 }

@@ -32,7 +32,8 @@ void TellPageLevelTaken();
 // The walk the page has the run play first, a walk file's text; nothing
 // when it has none.
 std::optional<std::string> PageWalkToPlay();
-// Keys a second to play it at; 0 for at once.
+// Keys a second to play it at; 0 for at once; below 0 at the walk's own
+// pace.
 double PagePlayRate();
 // How far the walk has been played (keys played of its total); when it is
 // over, or the keyboard took over, done.

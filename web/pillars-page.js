@@ -29,6 +29,7 @@ import { Levels } from './page/level.js';
 import { isLevelLink } from './page/level-link.js';
 import { setUpLevelControls } from './page/level-ui.js';
 import { LevelEditor } from './page/level-editor.js';
+import { walkEndLine } from './page/walk-time.js';
 import { showInPanel } from './page/panel.js';
 
 const $ = (id) => document.getElementById(id);
@@ -52,12 +53,14 @@ const screen = new Screen(canvas, $('view'));
 let run = null;      // the current run of the program
 let chosen = [];     // a person's own data files: [{ name, from, bytes }]
 let walkText = '';   // the walk of the current run so far, as pillars --record writes it
+let walkTime = null; // { written, origin }: when its last key comes, and when its first frame came (PageWalk's)
+let walkEnd = null;  // { keys, text }: the walk `keys` with its end, as saved since its last key
 
 // What the page is doing, for a person (the status line) and for scripts.
 const page = {
   state: 'loading',  // loading, running, ended, failed
   runs: 0,
-  frames: 0,         // frames presented in this run
+  frames: 0,         // frames presented in this walk (they are numbered on through its restarts)
   frame: null,       // the number of the frame on show
   keysTaken: 0,      // key presses the program has read in this run
   waiting: false,    // the program waits for a key with nothing queued
@@ -69,7 +72,7 @@ const page = {
   mapShown: false,   // the map panel is shown
   mapFrame: null,    // the number of the frame the map panel shows
   mapsDrawn: 0,      // maps the program has sent (only while the panel is shown)
-  walkText: () => walkText,
+  walkText: () => walkToSave(),  // as "Save walk" saves it now (which fixes its end, as a save does)
   picture: () => screen.shown,  // where the picture is shown, in CSS pixels, and at what scale
   mouseTurn: 'off',  // turning with the mouse: off, locked, or unlocked (the browser refused the lock)
   levelName: 'built-in',  // what walk files and the map call the level walked
@@ -152,9 +155,24 @@ new ResizeObserver(() => {
   document.body.classList.toggle('map-stacked', under >= beside * (padOn ? 2 / 3 : 1));
 }).observe(display);
 
-function setWalk(text) {
+function setWalk(text, time = null) {
   walkText = text;
+  walkTime = time;
   walkButton.disabled = walkText === '';
+}
+
+// The walk as "Save walk" and "Save clip" save it. While the program runs
+// it ends with a wait for as long as the frame on show has been on screen,
+// taken at the first save after the last key and kept until the next key,
+// so that a walk and a clip saved meanwhile end alike: the clip is
+// pillars-snap --keys-file --gif's of the walk, byte for byte. A walk that
+// ended with Escape ends there.
+function walkToSave() {
+  if (page.state !== 'running' || !walkTime || walkTime.origin < 0) return walkText;
+  if (!walkEnd || walkEnd.keys !== walkText) {
+    walkEnd = { keys: walkText, text: walkText + walkEndLine(walkTime.written, walkTime.origin, performance.now()) };
+  }
+  return walkEnd.text;
 }
 
 // --------------------------------------------------------------- the run
@@ -162,7 +180,7 @@ function setWalk(text) {
 function ended(code) {
   page.waiting = false;
   page.exitCode = code;
-  const again = '“Start again” (or Home) begins a new walk.';
+  const again = '“Start again” (or Home) starts it again, and the walk goes on.';
   if (code < 0) setState('ended', `The program stopped on an error. ${again}`);
   else setState('ended', `The program ended with exit code ${code}. ${again}`);
   help.hideHint();
@@ -223,7 +241,8 @@ async function start(play = levels.takePlay()) {
       page.mapsDrawn++;
       mapPanel.draw(json, where, screen.number);
     },
-    walk: (from, text) => setWalk(walkText.slice(0, from) + text),
+    walk: (from, text, written, origin) => setWalk(walkText.slice(0, from) + text, { written, origin }),
+    restarted: () => newRun(),
     explained: (text) => {
       explainedText.textContent = text.trimEnd();
       explainedText.hidden = false;
@@ -236,7 +255,7 @@ async function start(play = levels.takePlay()) {
     played: (played, total, done) => {
       page.keysTaken += played - (page.playing ? page.playing.played : 0);
       page.playing = { played, total, done };
-      if (page.state === 'running' && play && play.rate > 0) {
+      if (page.state === 'running' && play && play.rate !== 0) {
         statusText.textContent = done ? 'Running.' : `Playing the link's walk: ${played} of ${total} keys ` +
                                                      '(a key of yours takes over).';
       }
@@ -248,12 +267,11 @@ async function start(play = levels.takePlay()) {
   }, { level: levels.forRun(), play });
   run = thisRun;
   leaveQuestion.close();
-  consoleArea.textContent = '';
-  explainedText.textContent = '';
-  explainedText.hidden = true;
+  clearRunsLines();
   screen.blank();
   mapPanel.clear();
   setWalk('');
+  walkEnd = null;
   page.frames = 0;
   page.keysTaken = 0;
   page.waiting = false;
@@ -272,17 +290,62 @@ async function start(play = levels.takePlay()) {
   }
   if (run !== thisRun) return;
   page.runs++;
+  await runToItsEnd(thisRun, () => thisRun.run());
+}
+
+// The run's console lines and what a data file did to it, cleared for the
+// next.
+function clearRunsLines() {
+  consoleArea.textContent = '';
+  explainedText.textContent = '';
+  explainedText.hidden = true;
+}
+
+// The program runs (`running` starts it) until it ends, is abandoned for a
+// newer walk, or stops on an error.
+async function runToItsEnd(thisRun, running) {
   setState('running', 'Running.');
   help.startHint();
   if (document.activeElement === document.body || document.activeElement === restartButton) {
     canvas.focus({ preventScroll: true });
   }
   try {
-    const code = await thisRun.run();
+    const code = await running();
     if (run === thisRun) ended(code);
   } catch (error) {
     if (run === thisRun && page.state !== 'failed') failed(`The program stopped: ${error.message || error}`);
   }
+}
+
+// The PC was reset: a new run of the program in the same walk.
+function newRun() {
+  leaveQuestion.close();
+  clearRunsLines();
+  page.runs++;
+  page.keysTaken = 0;
+  page.waiting = false;
+  page.exitCode = null;
+}
+
+// Home and "Start again": the program again from the start, as Home does in
+// the window, the walk going on with a restart (Save walk saves it whole).
+// A walk that has not begun (no frame yet, or the page could not run the
+// program) starts afresh.
+async function startAgain() {
+  const thisRun = run;
+  if (thisRun && page.state === 'running' && page.frames > 0) {
+    thisRun.restart();
+    return;
+  }
+  if (!thisRun || page.state !== 'ended' || page.frames === 0) {
+    start();
+    return;
+  }
+  await runToItsEnd(thisRun, async () => {
+    const code = await thisRun.runAgain();
+    if (code === -2 && run === thisRun) start();
+    return code;
+  });
 }
 
 // A key for the program, from the keyboard, the pad, a gamepad or the
@@ -297,16 +360,16 @@ function deliver(key) {
   return true;
 }
 
-// Home starts the walk again from the start, as "Start again" does: a new
-// run of the program (the program never sees the key). In a field that
-// takes Home itself (a list, a text box) it stays the field's.
+// Home starts the program again from the start, as "Start again" does: a
+// new run in the same walk (the program never sees the key). In a field
+// that takes Home itself (a list, a text box) it stays the field's.
 function listenToHome() {
   window.addEventListener('keydown', (event) => {
     if (event.key !== 'Home' || event.altKey || event.ctrlKey || event.metaKey || event.shiftKey) return;
     if (event.target instanceof Element && event.target.closest('input, select, textarea')) return;
     if (leaveQuestion.open || help.shown) return;
     event.preventDefault();
-    start();
+    startAgain();
   });
 }
 
@@ -405,7 +468,7 @@ const pictures = setUpPictures({
 });
 page.pictures = pictures.state;
 
-restartButton.addEventListener('click', () => start());
+restartButton.addEventListener('click', () => startAgain());
 
 pictureButton.addEventListener('click', async () => {
   try {
@@ -419,18 +482,19 @@ pictureButton.addEventListener('click', async () => {
   }
 });
 
-// The walk as pillars --record writes it: pillars-snap --keys-file replays
-// it frame for frame, and pillars --play plays it.
+// The walk as pillars --record writes it, with its times: pillars-snap
+// --keys-file replays it frame for frame, and pillars --play plays it at
+// its pace.
 walkButton.addEventListener('click', () => {
   try {
-    saveFile('pillars-walk.txt', new Blob([walkText], { type: 'text/plain' }));
+    saveFile('pillars-walk.txt', new Blob([walkToSave()], { type: 'text/plain' }));
   } catch (error) {
     savedLine.failed('The walk', error);
   }
 });
 
 // The clip's own lines: why it was not made or shared, beside the picture.
-setUpClip({ saveButton: $('save-clip'), shareButton: $('share-clip'), screen, walk: () => walkText, files: dataFiles,
+setUpClip({ saveButton: $('save-clip'), shareButton: $('share-clip'), screen, walk: walkToSave, files: dataFiles,
            level: () => levels.current && { text: levels.current.text, fileName: levels.current.fileName },
            savedText, notice: (lines) => savedLine.show(lines.join(' '), true, FailedMs),
            changed: (state) => { page.clip = state; } });

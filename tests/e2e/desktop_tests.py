@@ -136,8 +136,14 @@ def check_idle(pid, seconds=1.0):
 
 def parse_ppm(data):
     """Width, height and RGB bytes of a binary PPM."""
+    width, height, pixels, _ = ppm_at(data, 0)
+    return width, height, pixels
+
+
+def ppm_at(data, i):
+    """Width, height and RGB bytes of the binary PPM at data[i:], and where
+    it ends."""
     fields = []
-    i = 0
     while len(fields) < 4:
         while data[i:i + 1].isspace():
             i += 1
@@ -154,7 +160,7 @@ def parse_ppm(data):
     width, height = int(fields[1]), int(fields[2])
     pixels = data[i + 1:i + 1 + width * height * 3]
     check(len(pixels) == width * height * 3, "a cut-off PPM picture")
-    return width, height, pixels
+    return width, height, pixels, i + 1 + len(pixels)
 
 
 def to_rgb(source_args, env=None):
@@ -1162,7 +1168,7 @@ def terminal_end_cases(ctx):
                 pane.check_restored()
                 if what == "--record":
                     walk = read_text(os.path.join(ctx.data, "walk.txt"))
-                    check(walk == WALK_HEADER + "left\n", f"{sig.name}: the walk file holds {walk!r}")
+                    check_recording(walk, WALK_HEADER + "left\n", f"{sig.name}: the walk file")
                 else:
                     check(len(sum_lines(os.path.join(ctx.data, "sums.txt"))) == 2, f"{sig.name}: not two sums")
                 left = [n for n in os.listdir(ctx.data) if n.startswith(".pillars-")]
@@ -1778,13 +1784,101 @@ def recording_into(folder):
 
 
 def snap_clip(ctx, walk, name):
-    """pillars-snap --gif's clip of a walk file, as bytes."""
+    """pillars-snap --gif's clip of a walk file: its path."""
     clip = os.path.join(ctx.work, name + ".snap.gif")
     result = run([ctx.snap, "--keys-file", walk, "--gif", clip], cwd=ctx.data, capture_output=True,
                  stdin=subprocess.DEVNULL)
     check(result.returncode == 0, f"pillars-snap --gif failed: {result.stderr.decode(errors='replace')}")
-    with open(clip, "rb") as f:
-        return f.read()
+    return clip
+
+
+DEFAULT_PACE = 1 / 15  # a key with no time of its own
+
+
+def walk_presses(text):
+    """A walk file read as docs/walks.md says: its comment lines, its
+    presses as (token, seconds from the first frame), and when it ends (a
+    wait after its last key, else a fifteenth of a second on)."""
+    comments, presses = [], []
+    clock, wait = 0.0, None
+    for line in text.splitlines():
+        if line.startswith("#"):
+            comments.append(line)
+        for token in line.split("#")[0].split():
+            if token.startswith("wait:"):
+                wait = (wait or 0) + float(token[5:])
+                continue
+            name, pace, group, count = token, None, 1, 1
+            at = name.rfind("@")
+            if at > 0:
+                name, spec = name[:at], name[at + 1:]
+                if "/" in spec:
+                    spec, g = spec.split("/")
+                    group = int(g)
+                pace = float(spec)
+            star = name.rfind("*")
+            if star > 0:
+                name, count = name[:star], int(name[star + 1:])
+            for i in range(count):
+                if i == 0 and wait is not None:
+                    clock += wait
+                elif pace is None:
+                    clock += DEFAULT_PACE
+                elif i % group == 0:
+                    clock += pace
+                presses.append((name, clock))
+            if count:
+                wait = None
+    return comments, presses, clock + (DEFAULT_PACE if wait is None else wait)
+
+
+def check_recording(text, untimed, what):
+    """A recorded walk: the comment lines and presses of untimed (a walk
+    file without times), every line of keys with its time."""
+    got, want = walk_presses(text), walk_presses(untimed)
+    check(got[0] == want[0], f"{what}: the comment lines of {text!r}")
+    check([k for k, _ in got[1]] == [k for k, _ in want[1]], f"{what}: the presses of {text!r}")
+    for line in text.splitlines():
+        if line and not line.startswith("#"):
+            check("wait:" in line or "@" in line, f"{what}: a line without a time in {text!r}")
+
+
+def check_clip_of_walk(ctx, clip, walk, name):
+    """An F11 clip of a recorded walk: pillars-snap --gif's frames of the
+    walk, each held as long as the walk says it was on screen, give or take
+    a tenth of a second (the clip's first frame from F11 on, its last until
+    F11 again: those two as long as they were recorded at most). The two
+    clips' delays, in hundredths."""
+    shown, snapped = clip_frames(clip), clip_frames(snap_clip(ctx, walk, name))
+    check([f for f, _ in shown] == [f for f, _ in snapped],
+          f"{name}: the clip's {len(shown)} frames are not pillars-snap's {len(snapped)} of the walk")
+    ours, theirs = [d for _, d in shown], [d for _, d in snapped]
+    for i, (a, b) in enumerate(zip(ours, theirs)):
+        inner = 0 < i < len(ours) - 1
+        check(abs(a - b) <= 10 if inner else a <= b + 10,
+              f"{name}: frame {i} held {a / 100} s, recorded {b / 100} s (the clip {ours}, the walk {theirs})")
+    return ours, theirs
+
+
+def delays_between(presses):
+    """The time from each press to the next, in seconds."""
+    return [b - a for (_, a), (_, b) in zip(presses, presses[1:])]
+
+
+def clip_frames(path):
+    """A clip's frames as a player shows them: (RGB bytes, delay in
+    hundredths), decoded by ImageMagick."""
+    ident = run(["identify", "-format", "%T\n", path], capture_output=True, text=True)
+    check(ident.returncode == 0, f"identify {path}: {ident.stderr}")
+    delays = [int(d) for d in ident.stdout.split()]
+    out = run(["/usr/bin/convert", path, "-coalesce", "ppm:-"], capture_output=True)
+    check(out.returncode == 0, f"convert {path}: {out.stderr.decode(errors='replace')}")
+    frames, at = [], 0
+    while at < len(out.stdout):
+        _, _, pixels, at = ppm_at(out.stdout, at)
+        frames.append(pixels)
+    check(len(frames) == len(delays), f"{path}: {len(frames)} frames, {len(delays)} delays")
+    return list(zip(frames, delays))
 
 
 def sum_lines(path):
@@ -1856,13 +1950,11 @@ def walk_window_cases(ctx):
             # W is an arrow: the program, and so the file, sees the arrow.
             win.keys("Left", "F2", "Up", "Up", "F12", "KP_Right", "b", "alt+Return", "alt+Return", "F2", "w", "Down")
             wait_for_sums(sums, 8, 10)
-            check(read_text(walk) == WALK_HEADER + "left\nup*2\nright\nb\nup\ndown\n",
-                  f"while walking the file holds {read_text(walk)!r}")
+            check_recording(read_text(walk), WALK_HEADER + "left\nup*2\nright\nb\nup\ndown\n", "while walking")
             win.keys("Escape")
             code = win.wait_exit()
             check(code == 0, f"exit code {code}, expected 0")
-            check(read_text(walk) == WALK_HEADER + "left\nup*2\nright\nb\nup\ndown\nesc\n",
-                  f"the walk file holds {read_text(walk)!r}")
+            check_recording(read_text(walk), WALK_HEADER + "left\nup*2\nright\nb\nup\ndown\nesc\n", "the walk file")
             check(len(os.listdir(pictures)) == 1, f"pictures: {os.listdir(pictures)}")
             check_same_sums(read_text(sums), snap_sums(ctx, walk, "window-record"), "recorded in the window")
         ctx.case("window --record: the walk file, F12, F2 and Alt+Enter left out, W as the arrow; pillars-snap --keys-file gives "
@@ -1893,8 +1985,11 @@ def walk_window_cases(ctx):
             win.keys("Escape")
             code = win.wait_exit()
             check(code == 0, f"exit code {code}, expected 0")
-            check(read_text(recorded) == WALK_HEADER + "up*20\nright*10\nleft\nesc\n",
-                  f"recorded while playing: {read_text(recorded)!r}")
+            check_recording(read_text(recorded), WALK_HEADER + "up*20\nright*10\nleft\nesc\n", "recorded while playing")
+            # As played: a fifteenth of a second a key.
+            played = walk_presses(read_text(recorded))[1][:30]
+            paces = delays_between(played)
+            check(all(abs(d - DEFAULT_PACE) < 0.1 for d in paces), f"recorded while playing, the paces {paces}")
             shown = read_text(sums)
             check_same_sums(shown, snap_sums(ctx, recorded, "window-play-recorded"), "played, then the keyboard")
             check_same_sums("\n".join(shown.splitlines()[:31]) + "\n", snap_sums(ctx, walk, "window-play"),
@@ -1923,7 +2018,9 @@ def walk_window_cases(ctx):
             code = win.wait_exit()
             check(code == 0, f"exit code {code}, expected 0")
             text = read_text(recorded)
-            check(re.fullmatch(re.escape(WALK_HEADER) + r"up(\*\d+)?\nleft\nesc\n", text), f"recorded: {text!r}")
+            keys = [k for k, _ in walk_presses(text)[1]]
+            check(keys[-2:] == ["left", "esc"] and set(keys[:-2]) == {"up"}, f"recorded: {text!r}")
+            check_recording(text, WALK_HEADER + " ".join(keys) + "\n", "recorded")
             check_same_sums(read_text(sums), snap_sums(ctx, recorded, "window-slow-recorded"), "taken over")
         ctx.case("window --play --rate 0.5: no CPU between keys; Left takes over (the rest is not played), "
                  "F2 works meanwhile, Escape ends", takes_over)
@@ -2010,8 +2107,13 @@ def walk_window_cases(ctx):
                 width, height, pixels = shot
                 with open(os.path.join(ctx.work, "window-clip.ppm"), "wb") as f:
                     f.write(b"P6 %d %d 255\n" % (width, height) + pixels)
-            # F12 meanwhile saves the program's frame, without the note.
-            win.keys("Left", "F12", "Up", "x")
+            # F12 meanwhile saves the program's frame, without the note;
+            # each key a while after the one before.
+            win.keys("Left", "F12")
+            for key in ("Up", "x"):
+                time.sleep(0.4)
+                win.keys(key)
+            time.sleep(0.4)
             wait_for_sums(sums, 4, 10)
             wait_for("the screenshot", lambda: (saved_pictures(pictures) == ["pillars-0001.png"],
                                                 str(os.listdir(pictures))), 5)
@@ -2030,10 +2132,10 @@ def walk_window_cases(ctx):
             win.keys("Escape")
             code = win.wait_exit()
             check(code == 0, f"exit code {code}, expected 0")
-            check(read_text(walk) == WALK_HEADER + "left\nup\nx\nesc\n", f"the walk file holds {read_text(walk)!r}")
-            with open(clip_path, "rb") as f:
-                clip = f.read()
-            check(clip == snap_clip(ctx, walk, "window-clip"), "the clip is not pillars-snap --gif's of the walk")
+            check_recording(read_text(walk), WALK_HEADER + "left\nup\nx\nesc\n", "the walk file")
+            # Left, then Up (x changes nothing: its frame lengthens Up's).
+            ours, _ = check_clip_of_walk(ctx, clip_path, walk, "window-clip")
+            check(len(ours) == 3 and ours[1] >= 40, f"the clip's delays: {ours}")
             check_same_sums(read_text(sums), snap_sums(ctx, walk, "window-clip"), "recorded with a clip")
             names = sorted(os.listdir(pictures))
             check(names == ["pillars-0001.gif", "pillars-0001.png", "pillars-0002.gif"], f"pictures: {names}")
@@ -2042,10 +2144,81 @@ def walk_window_cases(ctx):
                     f"pillars: clip saved as {os.path.join(pictures, 'pillars-0002.gif')}"]
             check(win.stderr().splitlines() == told, f"standard error: {win.stderr()!r}")
         ctx.case("window F11 records a clip of the frames shown until F11 again (a dot in the title, a note on the "
-                 "picture only): pillars-snap --keys-file --gif's clip of the recorded walk, byte for byte; the end "
-                 "saves one still recording", clips)
+                 "picture only): pillars-snap --keys-file --gif's frames of the recorded walk, each as long as it was "
+                 "shown; the end saves one still recording", clips)
     finally:
         display.close()
+
+
+# Keys typed with pauses between (seconds before each): the arrows' bytes.
+PACED_KEYS = [(1.2, ("1b", "5b", "41"), "up"), (1.0, ("1b", "5b", "44"), "left"), (0.5, ("1b", "5b", "41"), "up"),
+              (0.3, ("1b", "5b", "43"), "right"), (0.8, ("1b", "5b", "41"), "up")]
+
+
+def paced_terminal_walk(ctx):
+    """Records a walk typed with known pauses in the terminal view, plays it
+    back with F11 from its first frame to its end, and holds the file, the
+    walk recorded again while it plays, the clip and pillars-snap's clip of
+    it to the pauses."""
+    walk = os.path.join(ctx.work, "term-paced.txt")
+    again = os.path.join(ctx.work, "term-paced-again.txt")
+    sums = os.path.join(ctx.work, "term-paced.sums")
+    pictures = os.path.join(ctx.work, "term-paced-pictures")
+    os.makedirs(pictures)
+    pane = TmuxRun(ctx, "term-paced", mode="halfblocks", args=["--record", walk])
+    sent = []
+    try:
+        pane.wait_picture()
+        for pause, key, _ in PACED_KEYS:
+            time.sleep(pause)
+            sent.append(time.monotonic())
+            pane.bytes(*key)
+        time.sleep(0.6)
+        pane.keys("Escape")
+        check(pane.exit_code() == 0, "the recording did not end with exit code 0")
+    finally:
+        pane.close()
+    text = read_text(walk)
+    check_recording(text, WALK_HEADER + " ".join(k for _, _, k in PACED_KEYS) + " esc\n", "the paced walk")
+    _, presses, _ = walk_presses(text)
+    recorded = delays_between(presses[:len(PACED_KEYS)])
+    typed = delays_between([(None, t) for t in sent])
+    for got, want in zip(recorded, typed):
+        check(abs(got - want) < 0.1, f"recorded pauses {recorded}, typed {typed}")
+    print(f"      (measured: typed {[round(t, 3) for t in typed]}, recorded {recorded})", flush=True)
+
+    # Played back at its pace, clipped from its first frame to its end.
+    pane = TmuxRun(ctx, "term-paced-play", mode="halfblocks", args=["--play", walk, "--record", again],
+                   PILLARS_SUMS=sums, XDG_PICTURES_DIR=pictures)
+    try:
+        pane.wait_picture()
+        pane.bytes("1b", "5b", "32", "33", "7e")  # F11
+        f11 = time.monotonic()
+        wait_for_sums(sums, len(PACED_KEYS) + 1, 20)
+        time.sleep(0.7)
+        pane.bytes("1b", "5b", "32", "33", "7e")  # F11 again
+        stopped = time.monotonic()
+        wait_for("the clip", lambda: (saved_pictures(pictures) == ["pillars-0001.gif"], str(os.listdir(pictures))), 10)
+        pane.keys("Escape")
+        check(pane.exit_code() == 0, "the played walk did not end with exit code 0")
+    finally:
+        pane.close()
+    replayed = walk_presses(read_text(again))[1]
+    check([k for k, _ in replayed] == [k for k, _ in presses], f"recorded while played: {read_text(again)!r}")
+    for (_, a), (_, b) in zip(replayed, presses[:len(PACED_KEYS)]):
+        check(abs(a - b) < 0.1, f"played at {[t for _, t in replayed]}, walked at {[t for _, t in presses]}")
+    shown = [d / 100 for _, d in clip_frames(os.path.join(pictures, "pillars-0001.gif"))]
+    check(len(shown) == len(PACED_KEYS) + 1, f"the clip's delays: {shown}")
+    for got, want in zip(shown[1:-1], recorded):
+        check(abs(got - want) < 0.1, f"the clip's delays {shown}, the walk's {recorded}")
+    check(abs(sum(shown) - (stopped - f11)) < 0.2, f"the clip lasts {sum(shown)} s, F11 to F11 {stopped - f11:.2f} s")
+    print(f"      (measured: the clip played back {shown})", flush=True)
+
+    # pillars-snap's clip: the walk's times to the hundredth.
+    snapped = [d for _, d in clip_frames(snap_clip(ctx, walk, "term-paced"))]
+    starts = [round(t * 100) for _, t in presses]
+    check(snapped == [b - a for a, b in zip([0] + starts, starts)],
+          f"pillars-snap's delays {snapped}, the walk's times {starts}")
 
 
 def walk_terminal_cases(ctx):
@@ -2070,7 +2243,7 @@ def walk_terminal_cases(ctx):
             pane.keys("Escape")
             code = pane.exit_code()
             check(code == 0, f"exit code {code}, expected 0")
-            check(read_text(walk) == WALK_HEADER + "left\nup\nx\nesc\n", f"the walk file holds {read_text(walk)!r}")
+            check_recording(read_text(walk), WALK_HEADER + "left\nup\nx\nesc\n", "the walk file")
             check_same_sums(read_text(sums), snap_sums(ctx, walk, "term-record"), "recorded in the terminal")
             pane.check_restored()
         finally:
@@ -2102,17 +2275,20 @@ def walk_terminal_cases(ctx):
             pane.keys("Escape")
             code = pane.exit_code()
             check(code == 0, f"exit code {code}, expected 0")
-            check(read_text(walk) == WALK_HEADER + "left\nup\nx\nesc\n", f"the walk file holds {read_text(walk)!r}")
-            with open(os.path.join(pictures, "pillars-0001.gif"), "rb") as f:
-                clip = f.read()
-            check(clip == snap_clip(ctx, walk, "term-clip"), "the clip is not pillars-snap --gif's of the walk")
+            check_recording(read_text(walk), WALK_HEADER + "left\nup\nx\nesc\n", "the walk file")
+            ours, _ = check_clip_of_walk(ctx, os.path.join(pictures, "pillars-0001.gif"), walk, "term-clip")
+            check(len(ours) == 3 and ours[0] >= 30, f"the clip's delays: {ours}")
             pane.check_restored()
             path = os.path.join(pictures, "pillars-0001.gif")
             check(f"pillars: clip saved as {path}" in pane.capture(), "the terminal does not say where the clip went")
         finally:
             pane.close()
     ctx.case("terminal F11 records a clip of the frames shown until F11 again: pillars-snap --keys-file --gif's "
-             "clip of the recorded walk, byte for byte", clips)
+             "frames of the recorded walk, each as long as it was shown", clips)
+
+    ctx.case("terminal: a walk recorded with pauses keeps them; played back at its pace and clipped, every frame "
+             "as long as it was walked (within a tenth of a second); pillars-snap's clip to the hundredth",
+             lambda: paced_terminal_walk(ctx))
 
     def plays():
         walk = os.path.join(ctx.work, "term-play.txt")
@@ -2221,9 +2397,8 @@ def level_window_cases(ctx, frames, maps):
             win.keys("Escape")
             code = win.wait_exit()
             check(code == 0, f"exit code {code}, expected 0")
-            text = read_text(walk)
-            check(text == WALK_INTRO + walk_level_line("square", SQUARE_LEVEL) + "left\nup\nesc\n",
-                  f"the walk file holds {text!r}")
+            check_recording(read_text(walk), WALK_INTRO + walk_level_line("square", SQUARE_LEVEL) + "left\nup\nesc\n",
+                            "the walk file")
         ctx.case("window --level NAME: pillars-snap --level's frames and maps, the walk recorded names the level",
                  walks)
 
@@ -2261,9 +2436,8 @@ def level_terminal_cases(ctx, frames):
             pane.keys("Escape")
             code = pane.exit_code()
             check(code == 0, f"exit code {code}, expected 0")
-            text = read_text(walk)
-            check(text == WALK_INTRO + walk_level_line("square", SQUARE_LEVEL) + "left\nesc\n",
-                  f"the walk file holds {text!r}")
+            check_recording(read_text(walk), WALK_INTRO + walk_level_line("square", SQUARE_LEVEL) + "left\nesc\n",
+                            "the walk file")
         ctx.case("terminal --level FILE: the level's colours, Left turns, the walk recorded names the level", shows)
     finally:
         pane.close()
@@ -2368,7 +2542,7 @@ def guidance_window_cases(ctx):
             wait_for_window_view("Left in the new run", win.wid, display.env, frames[1], border, 1)
             win.keys("Escape")
             check(win.wait_exit() == 0, "exit code")
-            check(read_text(walk) == WALK_HEADER + "left\nrestart\nleft\nesc\n", f"the walk file: {read_text(walk)!r}")
+            check_recording(read_text(walk), WALK_HEADER + "left\nrestart\nleft\nesc\n", "the walk file")
             lines = sum_lines(sums)
             check(len(lines) == 5 and lines[2] == "restart" and lines[3].split()[0] == "2"
                   and lines[3].split()[1] == lines[0].split()[1], f"the sums: {lines}")
@@ -2454,7 +2628,7 @@ def guidance_terminal_cases(ctx):
             check(pane.exit_code() == 0, "exit code")
         finally:
             pane.close()
-        check(read_text(walk) == WALK_HEADER + "left\nrestart\nleft\nesc\n", f"the walk file: {read_text(walk)!r}")
+        check_recording(read_text(walk), WALK_HEADER + "left\nrestart\nleft\nesc\n", "the walk file")
         check("restart" in sum_lines(sums), f"the sums: {sum_lines(sums)}")
         check_same_sums(read_text(sums), snap_sums(ctx, walk, "term-home"), "started again in the terminal")
     ctx.case("terminal Home starts the walk again (the status row says so); the walk and sums say restart, and "

@@ -67,6 +67,10 @@ snap_cases() {
         --gif clip.gif --gif-scale 2 --rate 10 --gif-once
     same_snap far --keys "down*80 right*102 up*200 left*51 up*90" --map map --sums sums.txt
     same_snap walk-file --keys-file ../../walk.txt --keys "left*2" --sums sums.txt --png png
+    # A walk recorded with its times (CR LF too), and its clip at them.
+    printf 'wait:1.35 up\r\nwait:0.5 up*20@0.033\r\nwait:2.11 left*2@0.4\r\nwait:0.5 up*45@0.033/3\r\n' \
+        >"$work/same/timed.txt"
+    same_snap timed-walk --keys-file ../../timed.txt --sums sums.txt --gif clip.gif
     local level
     for level in hall maze gallery; do
         same_snap "level-$level" --level "$level" --keys "up*10 left*8 up*5 right*30" --png png --map map --sums sums.txt

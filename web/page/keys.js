@@ -80,6 +80,13 @@ export class KeyQueue {
     return true;
   }
 
+  // Queues the PC's reset (an empty key), behind the keys queued so far:
+  // never lost to a full buffer, as Home is the front end's, not the PC's.
+  pushRestart() {
+    this.keys.push([]);
+    this.poke();
+  }
+
   take() {
     return this.keys.length > 0 ? this.keys.shift() : null;
   }

@@ -16,8 +16,11 @@ export const BuiltInName = 'built-in';
 export const LinkFileName = 'link.level';
 export const MadeFileName = 'my-level.level';
 
-// A walk a link carries plays at pillars --play's rate, in keys a second.
-export const PlayRate = 15;
+// A walk a link carries plays as pillars --play plays it, at its own pace
+// (one without times, 15 keys a second): the rate the page's program takes
+// for that. (A rate above 0 would play that many keys a second, 0 every
+// key at once.)
+export const OwnPace = -1;
 
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 const encoder = new TextEncoder();
@@ -203,7 +206,7 @@ export class Levels {
   takePlay() {
     const play = this.play;
     this.play = null;
-    return play ? { bytes: play, rate: PlayRate } : null;
+    return play ? { bytes: play, rate: OwnPace } : null;
   }
 
   set(level) {

@@ -1,4 +1,5 @@
-// One run of the program: a fresh instance of its build (pillars.js and
+// A walk with the program, one run or more (Home starts it again in the
+// same walk): a fresh instance of its build (pillars.js and
 // pillars.wasm, or pillars-plain.js and .wasm) with the data files in its
 // current folder, its own key queue, the level it walks (and the walk it
 // plays first, if any), and the front end's side of the boundary
@@ -64,9 +65,14 @@ export class ProgramRun {
   // frame(pixels, number, border), output(text), keyTaken(), waiting(),
   // failed(message); mapShown() and mapWanted() (the map panel is shown,
   // and waits for the map of the frame on show), map(json, where) (the map
-  // of the frame just shown), walk(from, text) (the walk so far changed
-  // from character `from` on), explained(text) (after the run, what a data
-  // file did to it, in plain English); camera(x, y, heading) (where the
+  // of the frame just shown), walk(from, text, written, origin) (the walk
+  // so far changed from character `from` on; its last key comes `written`
+  // ticks of 1/30000 s after its clock's start, which is at `origin` in
+  // performance.now() milliseconds: the first frame, or earlier once a walk
+  // played at once has kept its own times), explained(text) (after the
+  // run, what a data file did to it, in plain English), restarted() (the
+  // PC was reset: the program starts again, the walk and the frames'
+  // numbers going on); camera(x, y, heading) (where the
   // camera stands in the frame just shown), textures(rgba) (the five
   // textures, 128x128 RGBA each, after the first frame), played(played,
   // total, done) (the walk played so far), levelRefused(message) (a change
@@ -75,7 +81,8 @@ export class ProgramRun {
   // note(text) (about the walk played).
   //
   // `level` is { bytes, fileName, digest } (bytes null: the built-in
-  // level), `play` { bytes, rate } or null: a walk to play first.
+  // level), `play` { bytes, rate } or null: a walk to play first (rate in
+  // keys a second; below 0 at its own pace, 0 all at once).
   constructor(on, { level = { bytes: null, fileName: '', digest: null }, play = null } = {}) {
     this.on = on;
     this.keys = new KeyQueue();
@@ -100,14 +107,16 @@ export class ProgramRun {
           if (run.live()) run.on.waiting();
           return -1;
         }
+        if (key.length === 0) return 0;  // the PC's reset (restart)
         if (run.live()) run.on.keyTaken();
         return key.length === 1 ? 1 | key[0] << 8 : 2 | key[0] << 8 | key[1] << 16;
       },
       mapShown: () => run.live() && run.on.mapShown(),
       mapWanted: () => run.live() && run.on.mapWanted(),
       map: (json, where) => run.live() && run.on.map(json, where),
-      walk: (from, text) => run.live() && run.on.walk(from, text),
+      walk: (from, text, written, origin) => run.live() && run.on.walk(from, text, written, origin),
       explained: (text) => run.live() && run.on.explained(text),
+      restarted: () => run.live() && run.on.restarted(),
       camera: (x, y, heading) => run.live() && run.on.camera(x, y, heading),
       textures: (rgba) => run.live() && run.on.textures(rgba),
       // The level: its text, its file's name and its digest, as bytes.
@@ -161,6 +170,20 @@ export class ProgramRun {
   // an error of its own).
   run() {
     return this.module.ccall('pillars_run', 'number', [], [], { async: true });
+  }
+
+  // Starts the running program again from the start, as Home does: its
+  // walk goes on with a restart, and the keys queued after it go to the
+  // new run.
+  restart() {
+    this.keys.pushRestart();
+  }
+
+  // After the run ended: the program again from the start, its walk going
+  // on with a restart. Resolves to the new run's exit code, as run()'s, or
+  // -2 when the walk had not begun (no frame was shown): then nothing ran.
+  runAgain() {
+    return this.module.ccall('pillars_run_again', 'number', [], [], { async: true });
   }
 
   live() {

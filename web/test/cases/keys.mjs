@@ -7,6 +7,7 @@ import {
   SnapKeyToBrowser, WaitMs, burst, difference, pressKeys, readCanvas, waitForEnd, waitForFrameAfter, waitForRun,
 } from '../page_driver.mjs';
 import { StepKeys } from '../reference.mjs';
+import { everyLineTimed, walkPresses } from '../walks.mjs';
 
 export const title = 'the keys, the keypad, a gamepad and the mouse';
 
@@ -106,7 +107,8 @@ class WalkingPage {
     return this.page.evaluate(() => window.pillars.keysTaken);
   }
 
-  // A fresh program: the mouse let go, the program ended and started again.
+  // A fresh run of the program: the mouse let go, the program ended and
+  // started again (the walk goes on with a restart).
   async restart() {
     const wp = this.page;
     for (let i = 0; i < 3 && await wp.evaluate(() => window.pillars.mouseTurn !== 'off'); ++i)
@@ -182,16 +184,6 @@ const WaysToWalk = [
     step: (w, k) => w.move(k === 'right' ? 12 : -12) },
 ];
 
-// The walk's lines for `keys`: a key repeated is one line, "key*N".
-function walkLines(keys) {
-  const expected = [];
-  for (const k of keys) {
-    const last = expected[expected.length - 1];
-    if (last && last.key === k) ++last.n;
-    else expected.push({ key: k, n: 1 });
-  }
-  return expected.map(({ key, n }) => (n > 1 ? `${key}*${n}` : key));
-}
 
 function wayCases(reference) {
   return WaysToWalk.map(({ way, keys, step, before, counted }) => ({
@@ -209,9 +201,12 @@ function wayCases(reference) {
       }
       expect(await w.keysTaken() === keys.length, `the program took ${await w.keysTaken()} keys for ${keys.length}`);
       const walk = await w.page.evaluate(() => window.pillars.walkText());
-      const lines = walk.split('\n').filter((line) => line && !line.startsWith('#'));
-      const want = walkLines(keys);
-      expect(lines.join() === want.join(), `the walk says ${lines.join(' ')}, not ${want.join(' ')}`);
+      // Started again, the walk goes on: the keys come after its restart.
+      const said = walkPresses(walk).presses.map(({ key }) => key);
+      const run = said.slice(said.lastIndexOf('restart') + 1);
+      expect(said.includes('restart') && run.join() === keys.join(),
+             `the walk says ${said.join(' ')}, not ${keys.join(' ')} after a restart`);
+      expect(everyLineTimed(walk), `a line of the walk without its time: ${JSON.stringify(walk)}`);
     },
   }));
 }

@@ -18,6 +18,7 @@ import {
 } from '../page_driver.mjs';
 import { snapFrame } from '../reference.mjs';
 import { Phones, phoneContext } from './touch.mjs';
+import { everyLineTimed, walkPresses } from '../walks.mjs';
 
 export const title = 'levels: links, level files and the map\'s editor';
 
@@ -116,7 +117,12 @@ function linkCases(reference) {
                `played ${JSON.stringify(played)}`);
         const walk = await page.evaluate(() => window.pillars.walkText());
         const header = reference.walkHeader('link', level);
-        expect(walk === header + 'up*2\nright*3\nup\nleft\ndown\n', `the walk: ${JSON.stringify(walk)}`);
+        const recorded = walkPresses(walk);
+        expect(recorded.comments.join('\n') + '\n' === header && everyLineTimed(walk) &&
+               recorded.presses.map(({ key }) => key).join() === keys.join(), `the walk: ${JSON.stringify(walk)}`);
+        // Played as pillars --play plays a walk without times: 15 keys a second.
+        const paces = recorded.presses.slice(1).map(({ at }, i) => at - recorded.presses[i].at);
+        expect(paces.every((pace) => Math.abs(pace - 1 / 15) < 0.1), `played at ${paces}`);
         const snap = snapInLevel(reference, 'link.level', level, walk);
         expect(snap.frames === keys.length + 1 && snap.stderr === '', `pillars-snap: ${snap.frames} ${snap.stderr}`);
         const why = difference(await readCanvas(page), snap.frame(keys.length));
@@ -148,7 +154,11 @@ function linkCases(reference) {
       const [, levelPart] = /#level=([A-Za-z0-9_-]+)$/.exec(links['link-level']) || [];
       expect(levelPart && unpacked(levelPart) === level, `the level's link: ${links['link-level'].slice(0, 80)}`);
       const [, withLevel, walkPart] = /#level=([A-Za-z0-9_-]+)&walk=([A-Za-z0-9_-]+)$/.exec(links['link-walk']) || [];
-      expect(withLevel === levelPart && walkPart && unpacked(walkPart) === walk, 'the walk\'s link');
+      // The walk so far with its times, without the end the page's walk has
+      // as it is saved (how long the frame on show has been shown).
+      const linked = walk.slice(0, walk.lastIndexOf('\n', walk.length - 2) + 1);
+      expect(/^wait:[0-9.]+( wait:[0-9.]+)*\n$/.test(walk.slice(linked.length)), `the walk's end: ${walk}`);
+      expect(withLevel === levelPart && walkPart && unpacked(walkPart) === linked, 'the walk\'s link');
       const alone = await t.open(links['link-level'].replace(/^[^#]*/, '/full/'), { contextOptions: Desktop,
                                                                                    wait: 'frame' });
       expect(await pageLevel(alone) === level, 'the level link\'s level');
@@ -461,6 +471,7 @@ function editorCases(reference) {
       await page.focus('#screen');
       await page.keyboard.press('Escape');
       await page.waitForFunction(() => window.pillars.state === 'ended', null, { timeout: WaitMs });
+      const walked = walkPresses(await page.evaluate(() => window.pillars.walkText()));
       const runs = await page.evaluate(() => window.pillars.runs);
       await page.click('[data-tool="wall"]');
       await drag(page, [-1000, 1000], [1000, 1000]);
@@ -469,7 +480,13 @@ function editorCases(reference) {
       const text = level + wallLine(-1000, 1000, 1000, 1000, 0);
       expect(await pageLevel(page) === text, 'the level is not the step\'s');
       const walk = await page.evaluate(() => window.pillars.walkText());
-      expect(walk === reference.walkHeader('room', text) + 'up\nright\nup*2\n', `the walk: ${JSON.stringify(walk)}`);
+      const again = walkPresses(walk);
+      expect(again.comments.join('\n') + '\n' === reference.walkHeader('room', text) && everyLineTimed(walk) &&
+             again.presses.map(({ key }) => key).join() === keys.join(), `the walk: ${JSON.stringify(walk)}`);
+      // Played at once, the walk keeps the times it was walked at.
+      again.presses.forEach(({ at }, i) => expect(Math.abs(at - walked.presses[i].at) < 0.011,
+                                                  `played again at ${JSON.stringify(again.presses)}, walked at ` +
+                                                  JSON.stringify(walked.presses)));
       const notice = await page.evaluate(() => window.pillars.notice());
       expect(notice === '', `the page says ${notice}`);
       const why = difference(await readCanvas(page), snapInLevel(reference, 'room.level', text, walk).frame(4));

@@ -1,17 +1,17 @@
 #include "diagnosis/data_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "datafiles/data_files.h"
+#include "native/files.h"
+#include "native/paths.h"
 #include "platform/dos_names.h"
 #include "reading/regular_file.h"
 
@@ -29,7 +29,7 @@ constexpr std::size_t LineLimit = 255;  // what the program keeps of a line
 // Where the program finds the file: the names of its disk take no account
 // of case.
 std::string PathIn(const std::string& folder, const char* name) {
-    return pc::DosPath(folder.empty() || folder == "." ? std::string(name) : folder + "/" + name);
+    return pc::DosPath(native::JoinPath(folder, name));
 }
 
 // The error numbers the runtime error report gives, by name.
@@ -72,17 +72,14 @@ bool Holds(std::string_view output, std::string_view line) {
 
 // Whether the program could open the file: it opens files and pipes only.
 bool Opens(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st;
-    bool usable = fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode));
-    close(fd);
-    return usable;
+    int error = 0;
+    const native::Kind kind = native::LookAt(path).kind;
+    return (kind == native::Kind::File || kind == native::Kind::Pipe) && native::CanOpen(path, error);
 }
 
 bool Missing(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    const native::Look look = native::LookAt(path);
+    return look.kind == native::Kind::Missing && (look.error == ENOENT || look.error == ENOTDIR);
 }
 
 // Why the program could not open or read the file, as "NAME ...".
@@ -90,23 +87,22 @@ std::string RefusedFile(const std::string& folder, const char* name, int code, b
     const std::string path = PathIn(folder, name);
     const std::string named = name;
     missing = false;
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
+    if (native::LookAt(path, false).kind == native::Kind::Missing) {
         missing = true;
         return named + " is missing";
     }
-    if (stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) {
+    const native::Look look = native::LookAt(path);
+    if (look.kind == native::Kind::Missing) {
+        if (look.error == ENOENT) {
             missing = true;
             return named + " is a symbolic link to a file that is missing";
         }
-        return named + " cannot be reached: " + std::strerror(errno);
+        return named + " cannot be reached: " + native::Reason(look.error);
     }
-    if (S_ISDIR(st.st_mode)) return named + " is a folder, not a file";
-    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) return named + " is not a plain file";
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return named + " cannot be opened: " + std::strerror(errno);
-    close(fd);
+    if (look.kind == native::Kind::Folder) return named + " is a folder, not a file";
+    if (look.kind != native::Kind::File && look.kind != native::Kind::Pipe) return named + " is not a plain file";
+    int error = 0;
+    if (!native::CanOpen(path, error)) return named + " cannot be opened: " + native::Reason(error);
     return named + " could not be read (error " + std::to_string(code) + ")";
 }
 
@@ -238,12 +234,11 @@ RunExplanation ExplainRun(int exitCode, std::string_view output, const std::stri
             e.problem = std::string(TextureFile) + " and " + PaletteFile + " are missing";
     } else if (Holds(output, "Hiba a texturabeolvasas kozben!!!")) {
         e.file = TextureFile;
-        struct stat st;
-        const std::string path = PathIn(folder, TextureFile);
+        const native::Look look = native::LookAt(PathIn(folder, TextureFile));
         const std::string bytes = std::to_string(LibraryBytes), side = std::to_string(datafiles::TextureSide);
         static_assert(datafiles::TextureCount == 5, "the message says \"five textures\"");
-        if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size < LibraryBytes) {
-            e.problem = std::string(TextureFile) + " is too short: " + std::to_string(st.st_size) +
+        if (look.kind == native::Kind::File && look.size < LibraryBytes) {
+            e.problem = std::string(TextureFile) + " is too short: " + std::to_string(look.size) +
                         " bytes, where the program reads " + bytes + " (five textures of " + side + " by " + side +
                         " palette indices)";
         } else {

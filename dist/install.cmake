@@ -13,6 +13,19 @@ set(PILLARS_HOMEPAGE "https://pillars.example.org/" CACHE STRING
 set(pillars_dist ${CMAKE_CURRENT_LIST_DIR})
 set(pillars_dist_out ${CMAKE_BINARY_DIR}/dist)
 
+# The icons are a frame of the walk-through, drawn by pillars-snap from our
+# data files: the first pillar in front of the green one. They are the
+# square around the two.
+set(pillars_icon_keys "right*14")
+set(pillars_icon_frame ${pillars_dist_out}/frames/frame-0014.png)
+set(pillars_icon_square 237 60 360)
+
+# Windows has a layout of its own: one folder.
+if(WIN32)
+  include(${pillars_dist}/install_windows.cmake)
+  return()
+endif()
+
 # Where pillars and pillars-snap look for the data files when the current
 # folder lacks them: beside an installation that was moved, or where this
 # prefix puts them.
@@ -87,12 +100,9 @@ if(NOT TARGET pillars)
   return()
 endif()
 
-# The icons and the metainfo's screenshot are a frame of the walk-through,
-# drawn by pillars-snap from our data files: the first pillar in front of
-# the green one. The icons are the square around the two.
-set(pillars_icon_keys "right*14")
-set(pillars_icon_frame ${pillars_dist_out}/frames/frame-0014.png)
-set(pillars_icon_square 237 60 360)
+# The icons and the metainfo's screenshot are a frame of the walk-through
+# (pillars_icon_frame, set above), drawn by pillars-snap from our data
+# files.
 set(pillars_icon_sizes 16 22 24 32 48 64 128 256)
 set(pillars_icon_files)
 foreach(size ${pillars_icon_sizes})

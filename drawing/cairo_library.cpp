@@ -1,20 +1,16 @@
 #include "drawing/cairo_library.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "native/library.h"
 
 namespace drawing {
 
 namespace {
 
-// The libraries, as the system names them.
-constexpr const char* CairoLibrary = "libcairo.so.2";
-constexpr const char* FreeTypeLibrary = "libfreetype.so.6";
-
 template <typename Function>
 bool Find(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
+    function = reinterpret_cast<Function>(native::LibraryFunction(library, name));
     return function != nullptr;
 }
 
@@ -39,15 +35,15 @@ const Cairo* LoadCairo(std::string& error) {
     static std::string failure;
     static std::once_flag loaded;
     std::call_once(loaded, [] {
-        void* library = dlopen(CairoLibrary, RTLD_NOW | RTLD_LOCAL);
-        void* freeType = library ? dlopen(FreeTypeLibrary, RTLD_NOW | RTLD_LOCAL) : nullptr;
-        if (!freeType) {
-            failure = dlerror();
-            return;
-        }
+        // The libraries as the system names them (libcairo.so.2,
+        // libcairo-2.dll).
+        const std::string cairoFile = native::LibraryFile("cairo", 2), freeTypeFile = native::LibraryFile("freetype", 6);
+        void* library = native::OpenLibrary(cairoFile, failure);
+        void* freeType = library ? native::OpenLibrary(freeTypeFile, failure) : nullptr;
+        if (!freeType) return;
         Cairo found;
         if (!FindAll(library, freeType, found)) {
-            failure = std::string(CairoLibrary) + " or " + FreeTypeLibrary + " lacks a function";
+            failure = cairoFile + " or " + freeTypeFile + " lacks a function";
             return;
         }
         cairo = found;

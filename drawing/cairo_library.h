@@ -26,7 +26,7 @@ namespace drawing {
     F(cairo_stroke_preserve) F(cairo_surface_destroy) F(cairo_surface_flush) F(cairo_text_extents)                 \
     F(cairo_text_path)
 
-#define PILLARS_FREETYPE_FUNCTIONS(F) F(FT_Init_FreeType) F(FT_New_Face) F(FT_Done_Face) F(FT_Done_FreeType)
+#define PILLARS_FREETYPE_FUNCTIONS(F) F(FT_Init_FreeType) F(FT_New_Memory_Face) F(FT_Done_Face) F(FT_Done_FreeType)
 
 struct Cairo {
 #define PILLARS_DECLARE(name) decltype(&::name) name = nullptr;

@@ -7,10 +7,13 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "drawing/cairo_library.h"
 #include "drawing/cairo_painter.h"
 #include "drawing/font_files.h"
+#include "native/files.h"
+#include "native/paths.h"
 
 namespace drawing {
 
@@ -70,23 +73,45 @@ void ReleaseAll() {
 // cannot be read.
 FT_Face ReadFreeTypeFace(const Cairo& c, const std::string& path, std::string& why) {
     // FreeType's own errors do not tell a missing file from a bad one.
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // The file is read by the program (by its name in UTF-16 on Windows,
+    // which FreeType's own opening would not find) and handed to FreeType,
+    // which keeps the bytes for as long as the face lives.
+    std::FILE* file = native::OpenFile(path, "rb");
     if (!file) {
         why = path + ": " + std::strerror(errno);
         return nullptr;
     }
+    auto* bytes = new std::vector<unsigned char>;
+    unsigned char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0 && bytes->size() < (64u << 20))
+        bytes->insert(bytes->end(), buffer, buffer + n);
+    const bool failed = std::ferror(file) != 0;
     std::fclose(file);
+    if (failed) {
+        why = path + ": " + std::strerror(errno ? errno : EIO);
+        delete bytes;
+        return nullptr;
+    }
     std::lock_guard<std::mutex> hold(libraryLock);
     if (!library && c.FT_Init_FreeType(&library) != 0) {
         library = nullptr;
         why = "FreeType cannot start";
+        delete bytes;
         return nullptr;
     }
     FT_Face face = nullptr;
-    if (FT_Error error = c.FT_New_Face(library, path.c_str(), 0, &face)) {
+    if (FT_Error error = c.FT_New_Memory_Face(library, bytes->data(), static_cast<FT_Long>(bytes->size()), 0, &face)) {
+        delete bytes;
         why = path + ": not a font file FreeType reads (its error " + std::to_string(error) + ")";
         return nullptr;
     }
+    // The bytes go with the face.
+    face->generic.data = bytes;
+    face->generic.finalizer = [](void* object) {
+        auto* done = static_cast<FT_Face>(object);
+        delete static_cast<std::vector<unsigned char>*>(done->generic.data);
+    };
     return face;
 }
 
@@ -116,8 +141,8 @@ bool UseFontFolder(const std::string& folder, std::string& why) {
     const Cairo* c = LoadCairo(why);
     if (!c) return false;
     ReleaseFontsAtExit();
-    cairo_font_face_t* regular = ReadFace(*c, folder + "/" + RegularFontFile, why);
-    cairo_font_face_t* bold = regular ? ReadFace(*c, folder + "/" + BoldFontFile, why) : nullptr;
+    cairo_font_face_t* regular = ReadFace(*c, native::JoinPath(folder, RegularFontFile), why);
+    cairo_font_face_t* bold = regular ? ReadFace(*c, native::JoinPath(folder, BoldFontFile), why) : nullptr;
     if (!bold) {
         DropFaces(regular, nullptr);
         regular = nullptr;

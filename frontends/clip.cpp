@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "frontends/screenshot.h"
+#include "native/paths.h"
 #include "output/output.h"
 
 namespace frontends {
@@ -13,7 +14,7 @@ void ClipRecorder::Start(const pc::Screen& screen, Clock::time_point at) {
     error_.clear();
     notes_.clear();
     const std::string folder = PicturesFolder(&notes_);
-    folder_ = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    folder_ = native::WithoutEndSeparator(folder);
     clip_.emplace(pictures::GifClipOptions{});
     if (folder_.empty()) {
         clip_.reset();

@@ -1,16 +1,18 @@
 #include "frontends/data_folder.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "datafiles/data_files.h"
 #include "diagnosis/data_files.h"
 #include "drawing/font_files.h"
+#include "native/environment.h"
+#include "native/files.h"
+#include "native/paths.h"
+#include "native/program.h"
+#include "native/user_folders.h"
 #include "output/output.h"
 #include "platform/dos_names.h"
 
@@ -29,13 +31,12 @@ namespace {
 
 constexpr const char* DataFiles[] = {datafiles::LibraryName, datafiles::PaletteName};
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
-}
+bool Exists(const std::string& path) { return native::LookAt(path).kind != native::Kind::Missing; }
+
+std::string In(const std::string& folder, const char* name) { return native::JoinPath(folder, name); }
 
 // The data files are found as the program finds them: in any case.
-bool HoldsDataFile(const std::string& folder, const char* name) { return Exists(pc::DosPath(folder + "/" + name)); }
+bool HoldsDataFile(const std::string& folder, const char* name) { return Exists(pc::DosPath(In(folder, name))); }
 
 bool HoldsDataFiles(const std::string& folder) {
     for (const char* name : DataFiles)
@@ -49,58 +50,29 @@ bool HoldsEitherDataFile(const std::string& folder) {
     return false;
 }
 
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-std::string ExecutablePath() {
-    std::vector<char> path(4096);
-    ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
-    if (n <= 0) return {};
-    return std::string(path.data(), static_cast<std::size_t>(n));
-}
-
-// The folder that holds the executable.
-std::string ExecutableFolder(const std::string& executable) { return executable.substr(0, executable.rfind('/')); }
+std::string Environment(const char* name) { return native::Environment(name).value_or(""); }
 
 // The path as it resolves, or "" where it does not.
 std::string RealPath(const std::string& path) {
-    char* real = realpath(path.c_str(), nullptr);
-    std::string resolved = real ? real : "";
-    std::free(real);
-    return resolved;
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(native::FsPath(path), ec);
+    return ec ? std::string() : native::PathString(real);
 }
 
-// Text as a shell command takes it: as it is where it needs no quotes, in
-// '...' otherwise; with control characters (or bytes that are no UTF-8) in
-// $'...', escaped as output::PrintableName shows them, so that the command
-// can be copied and the line sends the terminal nothing it acts on.
-std::string ShellQuoted(const std::string& text) {
-    if (!text.empty() && text.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._+-") ==
-                             std::string::npos)
-        return text;
-    const std::string shown = output::PrintableName(text);
-    if (shown != text) {
-        std::string quoted = "$'";
-        for (char c : shown) quoted += c == '\'' ? std::string("\\'") : std::string(1, c);
-        return quoted + "'";
-    }
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+// Text as a shell command takes it, for the line that says what to type.
+std::string ShellQuoted(const std::string& text) { return native::ShellQuoted(text, output::PrintableName(text)); }
 
 void AddOnce(std::vector<std::string>& places, const std::string& place) {
-    if (std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
+    if (!place.empty() && std::find(places.begin(), places.end(), place) == places.end()) places.push_back(place);
 }
 
 // base/pillars, for an absolute base.
 void AddPillarsIn(std::vector<std::string>& places, const std::string& base) {
-    if (base.empty() || base[0] != '/') return;
+    if (!native::IsAbsolute(base)) return;
     std::string place = base;
-    while (place.size() > 1 && place.back() == '/') place.pop_back();
-    AddOnce(places, place + (place == "/" ? "pillars" : "/pillars"));
+    while (place.size() > 1 && native::IsSeparator(place.back()) && native::IsAbsolute(place.substr(0, place.size() - 1)))
+        place.pop_back();
+    AddOnce(places, native::IsSeparator(place.back()) ? place + "pillars" : place + native::Separator() + "pillars");
 }
 
 }  // namespace
@@ -109,29 +81,32 @@ DataSearch ThisProgramsDataSearch(std::string program) {
     DataSearch search;
     search.program = std::move(program);
     search.home = Environment("HOME");
-    search.dataHome = Environment("XDG_DATA_HOME");
+    // Where the system has a folder of its own for the user's data
+    // (Windows' local application data), that is the user's place.
+    search.dataHome = native::Environment("XDG_DATA_HOME")
+                          .value_or(native::SystemFolder(native::UserFolder::Data).value_or(""));
     search.dataDirs = Environment("XDG_DATA_DIRS");
-    search.executable = ExecutablePath();
+    search.executable = native::ExecutablePath();
     search.dataFromBin = PILLARS_DATA_DIR_FROM_BIN;
     search.installedDataFolder = InstalledDataFolder();
     return search;
 }
 
-std::string InstalledDataFolder() { return PILLARS_DATA_DIR; }
+std::string InstalledDataFolder() { return native::InstalledFolder("pillars").value_or(PILLARS_DATA_DIR); }
 
 std::vector<std::string> InstalledPlaces(const DataSearch& search) {
     std::vector<std::string> places;
-    if (!search.dataHome.empty() && search.dataHome[0] == '/') AddPillarsIn(places, search.dataHome);
+    if (native::IsAbsolute(search.dataHome)) AddPillarsIn(places, search.dataHome);
     else if (!search.home.empty()) AddPillarsIn(places, search.home + "/.local/share");
-    const std::string dirs = search.dataDirs.empty() ? "/usr/local/share/:/usr/share/" : search.dataDirs;
+    const std::string dirs = search.dataDirs.empty() ? native::SystemDataFolders() : search.dataDirs;
     for (std::size_t at = 0; at <= dirs.size();) {
-        std::size_t end = dirs.find(':', at);
+        std::size_t end = dirs.find(native::ListSeparator(), at);
         if (end == std::string::npos) end = dirs.size();
         AddPillarsIn(places, dirs.substr(at, end - at));
         at = end + 1;
     }
     if (!search.executable.empty()) {
-        std::string prefix = RealPath(ExecutableFolder(search.executable) + "/" + search.dataFromBin);
+        std::string prefix = RealPath(native::FolderOf(search.executable) + native::Separator() + search.dataFromBin);
         if (!prefix.empty()) AddOnce(places, prefix);
     }
     AddOnce(places, search.installedDataFolder);
@@ -140,14 +115,14 @@ std::vector<std::string> InstalledPlaces(const DataSearch& search) {
 
 std::vector<std::string> FontPlaces(const DataSearch& search) {
     std::vector<std::string> places;
-    if (!search.executable.empty()) places.push_back(ExecutableFolder(search.executable));
+    if (!search.executable.empty()) places.push_back(native::FolderOf(search.executable));
     for (const std::string& place : InstalledPlaces(search)) AddOnce(places, place);
     return places;
 }
 
 std::optional<std::string> FontFolder(const DataSearch& search) {
     for (const std::string& place : FontPlaces(search))
-        if (Exists(place + "/" + drawing::RegularFontFile) && Exists(place + "/" + drawing::BoldFontFile)) return place;
+        if (Exists(In(place, drawing::RegularFontFile)) && Exists(In(place, drawing::BoldFontFile))) return place;
     return std::nullopt;
 }
 
@@ -187,7 +162,7 @@ bool RunInDataFolder(const DataSearch& search, const DataFolder& folder, const s
 std::string WhereThePairIs(const DataSearch& search, const std::string& ranIn) {
     std::vector<std::string> places = InstalledPlaces(search);
     // A build folder holds its own pair beside the executable.
-    if (!search.executable.empty()) places.push_back(ExecutableFolder(search.executable));
+    if (!search.executable.empty()) places.push_back(native::FolderOf(search.executable));
     const std::string ran = RealPath(ranIn);
     for (const std::string& place : places) {
         if (!HoldsDataFiles(place)) continue;

@@ -1,11 +1,11 @@
 #include "frontends/level_choice.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "levels/built_in_level.h"
 #include "levels/digest.h"
+#include "native/files.h"
+#include "native/paths.h"
 #include "output/output.h"
 
 namespace frontends {
@@ -13,9 +13,12 @@ namespace frontends {
 namespace {
 
 bool IsFile(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    const native::Kind kind = native::LookAt(path).kind;
+    return kind != native::Kind::Missing && kind != native::Kind::Folder;
 }
+
+// A path to a file, rather than a level's name.
+bool NamesAPath(const std::string& given) { return native::LastSeparator(given) != std::string::npos; }
 
 }  // namespace
 
@@ -28,7 +31,7 @@ std::vector<std::string> LevelFolders(const DataSearch& search, const DataFolder
 
 std::optional<std::string> FindLevel(const std::string& given, const std::vector<std::string>& folders,
                                      std::string& error) {
-    if (given.find('/') != std::string::npos) return given;
+    if (NamesAPath(given)) return given;
     if (given.empty() || given == "." || given == "..") {
         error = std::string("\"").append(output::PrintableName(given)).append("\" names no level");
         return std::nullopt;
@@ -36,7 +39,8 @@ std::optional<std::string> FindLevel(const std::string& given, const std::vector
     const bool ending = given.size() > 6 && given.compare(given.size() - 6, 6, ".level") == 0;
     const std::string file = ending ? given : std::string(given).append(".level");
     for (const std::string& folder : folders) {
-        const std::string path = std::string(folder).append("/levels/").append(file);
+        const char separator = native::Separator();
+        const std::string path = std::string(folder).append(1, separator).append("levels").append(1, separator).append(file);
         if (IsFile(path)) return path;
     }
     if (IsFile(given)) return given;
@@ -54,7 +58,7 @@ std::optional<levels::LevelFile> LoadLevel(const std::string& given, const std::
     std::optional<levels::LevelFile> level = levels::LoadLevelFile(*path, error, output::PrintableName(*path));
     if (!level) return std::nullopt;
     // A level found by its name is known by it.
-    if (given.find('/') == std::string::npos) level->name = levels::LevelName(given);
+    if (!NamesAPath(given)) level->name = levels::LevelName(given);
     return level;
 }
 

@@ -8,6 +8,8 @@
 // --version, plays and records walks (--play FILE [--rate N], --record
 // FILE [--force]), takes --data DIR and gives the program the level of
 // --level FILE|NAME (or of the settings file).
+#include <SDL.h>
+
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -15,18 +17,22 @@
 
 #include "frontends/data_folder.h"
 #include "frontends/level_choice.h"
+#include "frontends/messages.h"
 #include "frontends/pillars_options.h"
 #include "frontends/run_on_screen.h"
 #include "frontends/walk_setup.h"
-#include "output/signals.h"
 #include "levels/give.h"
+#include "native/program.h"
+#include "output/signals.h"
 #include "pillars_version.h"
 #include "walks/session.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
     std::string error;
     const std::optional<frontends::CommandLine> line =
-        frontends::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
+        frontends::ParseCommandLine(native::StartProgram(argc, argv), error);
     if (!line) return frontends::RefuseCommandLine(error);
     if (line->help) {
         std::fputs(frontends::HelpText().c_str(), stdout);
@@ -76,4 +82,13 @@ int main(int argc, char** argv) {
     std::fputs(walk.TakeNotes().c_str(), stderr);
     std::fputs(frontends::DataFileLines(search, run.code, run.output, folder.path.value_or(".")).c_str(), stderr);
     return written ? run.code : 2;
+}
+
+}  // namespace
+
+// SDL's header makes this SDL_main on Windows, which SDL's own WinMain
+// calls.
+int main(int argc, char** argv) {
+    frontends::MessagesShown messages;
+    return messages.End(Run(argc, argv));
 }

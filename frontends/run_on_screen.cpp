@@ -9,7 +9,7 @@
 #include "frontends/keyboard_host.h"
 #include "frontends/map_font.h"
 #include "frontends/screen_choice.h"
-#include "frontends/terminal/host.h"
+#include "frontends/terminal_choice.h"
 #include "frontends/window/host.h"
 #include "platform/host.h"
 
@@ -56,35 +56,17 @@ RunResult RunCopyingOutput(pc::Host& host, const pc::AdapterConfig& config) {
     return run;
 }
 
-// Runs the program on the front end's host, through the walk's.
-RunResult RunWalk(KeyboardHost& host, walks::WalkSession& walk) {
-    WalkHost walkHost(host, walk);
-    return RunCopyingOutput(walkHost, pc::AdapterConfig{});
-}
-
 RunResult RunInWindow(walks::WalkSession& walk, const Settings& settings, const DataSearch& search) {
     std::fputs(LoadMapFont(search).c_str(), stderr);
     window::WindowHost host(settings);
     if (settings.keyHint) host.ShowKeyHintAtStart();
-    RunResult run = RunWalk(host, walk);
+    RunResult run = RunWalkOn(host, walk);
     host.CloseWindow();
     return run;
 }
 
-RunResult RunInTerminal(walks::WalkSession& walk, const Settings& settings) {
-    terminal::TerminalHost host(terminal::TerminalOptionsFromEnvironment());
-    host.SetKeys(settings.keys);
-    if (settings.keyHint) host.ShowKeyHintAtStart();
-    RunResult run = RunWalk(host, walk);
-    host.Finish();
-    return run;
-}
-
 RunResult RunWithoutScreen() {
-    std::fputs(
-        "pillars: no display and no terminal to show the walk-through in; run it on a desktop, in a terminal, "
-        "or use pillars-snap\n",
-        stderr);
+    std::fputs(NoScreenLine(), stderr);
     NoScreenHost host;
     pc::AdapterConfig noVbe;
     noVbe.vbeVersion = 0;
@@ -92,6 +74,11 @@ RunResult RunWithoutScreen() {
 }
 
 }  // namespace
+
+RunResult RunWalkOn(KeyboardHost& host, walks::WalkSession& walk) {
+    WalkHost walkHost(host, walk);
+    return RunCopyingOutput(walkHost, pc::AdapterConfig{});
+}
 
 RunResult RunOnScreen(walks::WalkSession& walk, const Settings& settings, const DataSearch& search) {
     const ScreenChoice screen = ChooseScreen(settings.terminal);

@@ -24,4 +24,9 @@ struct RunResult {
 // where search looks (the terminal view draws no text of its own).
 RunResult RunOnScreen(walks::WalkSession& walk, const Settings& settings, const DataSearch& search);
 
+class KeyboardHost;
+
+// Runs the program on a front end's host, through the walk's.
+RunResult RunWalkOn(KeyboardHost& host, walks::WalkSession& walk);
+
 }  // namespace frontends

@@ -1,5 +1,7 @@
 #include "frontends/save_result.h"
 
+#include "native/paths.h"
+#include "native/program.h"
 #include "output/output.h"
 
 namespace frontends {
@@ -49,10 +51,10 @@ std::string SavedNote(const SaveResult& result, const std::string& home) {
         return what + ": " + reason;
     }
     const std::string& path = *result.path;
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = native::LastSeparator(path);
     const std::string name = output::PrintableName(slash == std::string::npos ? path : path.substr(slash + 1));
     if (slash == std::string::npos) return "Saved " + name;
-    return "Saved " + name + " in " + ShownUnderHome(slash == 0 ? "/" : path.substr(0, slash), home);
+    return "Saved " + name + " in " + ShownUnderHome(native::FolderOf(path), home);
 }
 
 }  // namespace frontends

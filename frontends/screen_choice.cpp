@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/terminal_choice.h"
+#include "native/environment.h"
 #include "output/output.h"
 
 // The desktop entry's id: the window's class, which its StartupWMClass names.
@@ -60,11 +62,10 @@ private:
 }  // namespace
 
 ScreenChoice ChooseScreen(bool terminalAsked) {
-    const bool terminal = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    const bool terminal = TerminalAvailable();
     if (terminalAsked) {
         if (terminal) return ScreenChoice::Terminal;
-        std::fputs("pillars: the terminal view is asked for, and standard input and output are not a terminal\n",
-                   stderr);
+        std::fputs(TerminalRefusedLine(), stderr);
     }
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     bool chosen = asked && *asked;
@@ -73,8 +74,11 @@ ScreenChoice ChooseScreen(bool terminalAsked) {
     // entry's, so the desktop finds its name and icon; the environment's
     // SDL_VIDEO_X11_WMCLASS or SDL_VIDEO_WAYLAND_WMCLASS wins (SDL reads
     // them from the environment).
-    setenv("SDL_VIDEO_X11_WMCLASS", PILLARS_APP_ID, 0);
-    setenv("SDL_VIDEO_WAYLAND_WMCLASS", PILLARS_APP_ID, 0);
+    native::SetEnvironmentDefault("SDL_VIDEO_X11_WMCLASS", PILLARS_APP_ID);
+    native::SetEnvironmentDefault("SDL_VIDEO_WAYLAND_WMCLASS", PILLARS_APP_ID);
+    // On Windows the window takes the program's own icon (its first).
+    native::SetEnvironmentDefault("SDL_WINDOWS_INTRESOURCE_ICON", "1");
+    native::SetEnvironmentDefault("SDL_WINDOWS_INTRESOURCE_ICON_SMALL", "1");
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
         const char* driver = SDL_GetCurrentVideoDriver();
         bool invisible = !driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;

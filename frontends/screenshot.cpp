@@ -1,15 +1,14 @@
 #include "frontends/screenshot.h"
 
-#include <dirent.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
+#include "native/files.h"
+#include "native/paths.h"
+#include "native/user_folders.h"
 #include "output/output.h"
 #include "pictures/capture.h"
 #include "reading/regular_file.h"
@@ -19,8 +18,7 @@ namespace frontends {
 namespace {
 
 bool IsDirectory(const std::string& path) {
-    struct stat st;
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && native::LookAt(path).kind == native::Kind::Folder;
 }
 
 // The number NNNN of a name pillars-NNNN<suffix> (at least four digits),
@@ -43,10 +41,9 @@ long long PictureNumber(const char* name, std::string_view suffix) {
 
 long long NextPictureNumber(const std::string& folder, std::string_view suffix) {
     long long highest = 0;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(dir)) highest = std::max(highest, PictureNumber(entry->d_name, suffix));
-        closedir(dir);
-    }
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(native::FsPath(folder), ec), end; !ec && it != end; it.increment(ec))
+        highest = std::max(highest, PictureNumber(native::PathString(it->path().filename()).c_str(), suffix));
     return highest + 1;
 }
 
@@ -59,8 +56,7 @@ std::string PictureName(long long number, std::string_view suffix) {
 std::string HomeFolder(const EnvLookup& env) {
     const char* home = env("HOME");
     if (home && *home == '/') return home;
-    if (const passwd* user = getpwuid(getuid()); user && user->pw_dir && *user->pw_dir == '/') return user->pw_dir;
-    return {};
+    return native::SystemFolder(native::UserFolder::Home).value_or("");
 }
 
 std::string HomeFolder() {
@@ -121,7 +117,13 @@ std::string PicturesFolder(const EnvLookup& env, std::string* note) {
 }
 
 std::string PicturesFolder(std::string* note) {
-    return PicturesFolder([](const char* name) { return static_cast<const char*>(std::getenv(name)); }, note);
+    const EnvLookup env = [](const char* name) { return static_cast<const char*>(std::getenv(name)); };
+    // XDG_PICTURES_DIR where it is set; else where the system keeps the
+    // user's pictures itself (Windows' Pictures folder); elsewhere the XDG
+    // rules.
+    if (const char* dir = env("XDG_PICTURES_DIR"); dir && native::IsAbsolute(dir) && IsDirectory(dir)) return dir;
+    if (auto known = native::SystemFolder(native::UserFolder::Pictures); known && IsDirectory(*known)) return *known;
+    return PicturesFolder(env, note);
 }
 
 std::optional<std::string> SaveNumbered(const std::vector<std::uint8_t>& bytes, std::string_view suffix,
@@ -132,7 +134,7 @@ std::optional<std::string> SaveNumbered(const std::vector<std::uint8_t>& bytes, 
     }
     // The whole file goes into a hidden one first; only a complete one gets
     // its name, the first free one.
-    const std::string dir = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    const std::string dir = native::WithoutEndSeparator(folder);
     output::TempFile temp;
     if (!temp.Create(dir, error)) return std::nullopt;
     std::string why;

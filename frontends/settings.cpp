@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "native/environment.h"
+#include "native/paths.h"
+#include "native/user_folders.h"
 #include "output/output.h"
 #include "reading/regular_file.h"
 
@@ -172,6 +175,12 @@ Settings ParseSettings(std::string_view text, std::vector<std::string>& errors) 
 }
 
 std::string SettingsPath() {
+    // Where the system keeps programs' settings itself (Windows:
+    // %APPDATA%\pillars); elsewhere the XDG rules.
+    if (auto system = native::SystemFolder(native::UserFolder::Settings)) {
+        const char separator = native::Separator();
+        return *system + separator + "pillars" + separator + "pillars.conf";
+    }
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config && *config == '/') return std::string(config) + "/pillars/pillars.conf";
     const char* home = std::getenv("HOME");
@@ -180,9 +189,10 @@ std::string SettingsPath() {
 }
 
 std::string SettingsLevelPath(const std::string& level, const std::string& settingsPath, const std::string& home) {
-    if (level.find('/') == std::string::npos || level[0] == '/') return level;
-    if (level.compare(0, 2, "~/") == 0) return home.empty() ? level : home + level.substr(1);
-    std::size_t slash = settingsPath.rfind('/');
+    if (native::LastSeparator(level) == std::string::npos || native::IsAbsolute(level)) return level;
+    if (level.size() >= 2 && level[0] == '~' && native::IsSeparator(level[1]))
+        return home.empty() ? level : home + level.substr(1);
+    std::size_t slash = native::LastSeparator(settingsPath);
     return slash == std::string::npos ? level : settingsPath.substr(0, slash + 1) + level;
 }
 
@@ -208,8 +218,10 @@ Settings LoadSettings(const std::string& path) {
         std::fprintf(stderr, "pillars: %s: %zu more bad lines passed over\n", shown.c_str(),
                      errors.size() - MaxBadSettingsLinesTold);
     std::fflush(stderr);
-    const char* home = std::getenv("HOME");
-    if (settings.level) settings.level = SettingsLevelPath(*settings.level, path, home ? home : "");
+    // The home folder: $HOME, else the system's own.
+    const std::string home = native::Environment("HOME").value_or(
+        native::SystemFolder(native::UserFolder::Home).value_or(""));
+    if (settings.level) settings.level = SettingsLevelPath(*settings.level, path, home);
     return settings;
 }
 

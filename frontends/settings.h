@@ -53,8 +53,8 @@ inline constexpr int MaxWholeScale = 16;
 // "LINE: WHAT" (LINE counting from 1) and is passed over.
 Settings ParseSettings(std::string_view text, std::vector<std::string>& errors);
 
-// Where the settings file is: from XDG_CONFIG_HOME, else HOME; empty when
-// neither is set.
+// Where the settings file is: on Windows %APPDATA%\pillars\pillars.conf;
+// elsewhere from XDG_CONFIG_HOME, else HOME; empty when neither is set.
 std::string SettingsPath();
 
 // A level of the settings file at settingsPath as a path from here: a FILE

@@ -22,6 +22,8 @@
 #include "levels/give.h"
 #include "map/draw_map.h"
 #include "map/geometry.h"
+#include "native/paths.h"
+#include "native/program.h"
 #include "output/output.h"
 #include "output/signals.h"
 #include "pictures/capture.h"
@@ -383,12 +385,12 @@ bool FoldersFromHere(SnapJob& job, std::string& error) {
     for (std::string* dir : {&job.pngDir, &job.mapDir}) {
         if (dir->empty()) continue;
         std::error_code ec;
-        const std::filesystem::path absolute = std::filesystem::absolute(*dir, ec);
+        const std::filesystem::path absolute = std::filesystem::absolute(native::FsPath(*dir), ec);
         if (ec) {
             error = output::PrintableName(*dir) + ": " + ec.message();
             return false;
         }
-        *dir = absolute.string();
+        *dir = native::PathString(absolute);
     }
     return true;
 }
@@ -462,7 +464,7 @@ int main(int argc, char** argv) {
     output::IgnoreFileSizeLimit();
     std::string error;
     const std::optional<cmdline::Arguments> line =
-        cmdline::Parse({Options}, std::vector<std::string>(argv + 1, argv + argc), error);
+        cmdline::Parse({Options}, native::StartProgram(argc, argv), error);
     if (!line) {
         std::cerr << cmdline::ErrorLines("pillars-snap", error);
         return cmdline::UsageExitCode;

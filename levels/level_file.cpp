@@ -1,12 +1,13 @@
 #include "levels/level_file.h"
 
 #include "levels/read_level.h"
+#include "native/paths.h"
 #include "reading/regular_file.h"
 
 namespace levels {
 
 std::string LevelName(std::string_view path) {
-    std::size_t slash = path.find_last_of('/');
+    std::size_t slash = native::LastSeparator(path);
     std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     constexpr std::string_view ending = ".level";
     if (name.size() > ending.size() && name.substr(name.size() - ending.size()) == ending)

@@ -1,5 +1,5 @@
 // Keeping an old file aside before it is replaced, to put back if the
-// replacing fails.
+// replacing fails (POSIX).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,8 +53,6 @@ bool ReadAll(const std::string& path, std::vector<std::uint8_t>& bytes, int& why
     return true;
 }
 
-}  // namespace
-
 // A copy of the old file to put back on failure, where it cannot be
 // linked: a symlink as a symlink, a regular file byte for byte with its
 // permissions.
@@ -76,9 +74,22 @@ bool CopyAside(const std::string& from, const std::string& to, int& why) {
     return true;
 }
 
-// Whether this user may replace the file at path by a rename: a folder
-// with the sticky bit (/tmp) lets only a file's owner, or the folder's,
-// do that.
+}  // namespace
+
+bool KeepAside(const std::string& from, const std::string& to, int& why) {
+    if (link(from.c_str(), to.c_str()) == 0) return true;
+    if (!NoLinks(errno)) {
+        why = errno;
+        return false;
+    }
+    why = 0;
+    if (CopyAside(from, to, why)) return true;
+    if (why == 0) why = errno;
+    return false;
+}
+
+// A folder with the sticky bit (/tmp) lets only a file's owner, or the
+// folder's, replace the file by a rename.
 bool MayReplace(const std::string& path, int& why) {
     struct stat file, dir;
     if (lstat(path.c_str(), &file) != 0) return true;

@@ -1,15 +1,10 @@
 // FileSet: checking the destinations, staging the files beside them, and
 // removing what is left when the set is done. Putting them in place is in
 // file_set_commit.cpp.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <set>
 
+#include "native/files.h"
 #include "output/internal.h"
 #include "output/output.h"
 
@@ -22,23 +17,22 @@ namespace {
 // One destination of CheckDestinations; seen holds the ones before it.
 bool CheckDestination(const std::string& path, bool force, std::set<std::string>& seen, std::string& error) {
     std::string dir = DirName(path);
-    struct stat st;
-    if (stat(dir.c_str(), &st) != 0) {
-        error = PrintableName(dir) + ": " + (errno == ENOENT ? std::string("no such folder") : Reason(errno));
+    const native::Look folder = native::LookAt(dir);
+    if (folder.kind == native::Kind::Missing) {
+        error = PrintableName(dir) + ": " + (folder.error == ENOENT ? std::string("no such folder") : Reason(folder.error));
         return false;
     }
-    if (!S_ISDIR(st.st_mode)) {
+    if (folder.kind != native::Kind::Folder) {
         error = PrintableName(dir) + ": not a folder";
         return false;
     }
-    char resolved[PATH_MAX];
-    std::string key = (realpath(dir.c_str(), resolved) ? std::string(resolved) : dir) + "/" + BaseName(path);
-    if (!seen.insert(key).second) {
+    if (!seen.insert(DestinationKey(path)).second) {
         error = PrintableName(path) + ": named twice as an output";
         return false;
     }
-    if (lstat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
+    const native::Kind there = native::LookAt(path, false).kind;
+    if (there != native::Kind::Missing) {
+        if (there == native::Kind::Folder) {
             error = PrintableName(path) + ": is a folder, in the way of the output file";
             return false;
         }
@@ -64,20 +58,18 @@ FileSet::Folder* FileSet::FolderFor(const std::string& dir, std::string& error) 
         if (f.dir == dir) return &f;
     CleanStale(dir);
     for (int attempt = 0; attempt < 10; ++attempt) {
-        std::string pattern = Join(dir, std::string(StagingPrefix) + "XXXXXX");
         SignalsHeld held;
-        if (!mkdtemp(pattern.data())) {
-            error = PrintableName(dir) + ": cannot write there: " + Reason(errno);
+        std::string staging;
+        int why = 0;
+        const std::intptr_t handle = HoldNewFolder(dir, StagingPrefix, staging, why);
+        if (handle < 0 && staging.empty()) {
+            error = PrintableName(dir) + ": cannot write there: " + Reason(why);
             return nullptr;
         }
-        Folder folder{dir, pattern, -1, Register(pattern, true)};
-        folder.lock = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (folder.lock >= 0 && LockOwn(folder.lock, pattern)) {
-            folders_.push_back(folder);
-            return &folders_.back();
-        }
-        if (folder.lock >= 0) close(folder.lock);
-        Unregister(folder.registration);
+        // Made, but taken away by another run before it was held: a new one.
+        if (handle < 0) continue;
+        folders_.push_back(Folder{dir, staging, handle, Register(staging, true, handle)});
+        return &folders_.back();
     }
     error = PrintableName(dir) + ": cannot write there: the staging folder was taken away";
     return nullptr;
@@ -95,7 +87,7 @@ bool FileSet::Stage(const std::vector<OutputFile>& files, std::string& error) {
         if (!folder) return false;
         Staged staged;
         staged.destination = file.path;
-        staged.staged = folder->staging + "/" + BaseName(file.path);
+        staged.staged = Join(folder->staging, BaseName(file.path));
         int why = 0;
         {
             SignalsHeld held;
@@ -106,10 +98,10 @@ bool FileSet::Stage(const std::vector<OutputFile>& files, std::string& error) {
             error = PrintableName(file.path) + ": cannot write it: " + Reason(why);
             return false;
         }
-        struct stat st;
-        if (lstat(files_.back().staged.c_str(), &st) == 0) {
-            files_.back().device = st.st_dev;
-            files_.back().inode = st.st_ino;
+        FileId id;
+        if (IdAt(files_.back().staged, id)) {
+            files_.back().device = id.device;
+            files_.back().inode = id.inode;
         }
         Step("staged");
     }
@@ -119,14 +111,15 @@ bool FileSet::Stage(const std::vector<OutputFile>& files, std::string& error) {
 void FileSet::Cleanup() {
     SignalsHeld held;
     for (Staged& f : files_) {
-        if (!f.placed) unlink(f.staged.c_str());
-        if (!f.backup.empty()) unlink(f.backup.c_str());
+        if (!f.placed) RemoveFile(f.staged);
+        if (!f.backup.empty()) RemoveFile(f.backup);
     }
     files_.clear();
     for (Folder& folder : folders_) {
-        unlink((folder.staging + "/" + PlanName).c_str());
-        rmdir(folder.staging.c_str());
-        if (folder.lock >= 0) close(folder.lock);
+        RemoveFile(Join(folder.staging, PlanName));
+        // Let go first: a folder held on Windows cannot be removed.
+        ReleaseFolder(folder.lock);
+        RemoveFolder(folder.staging);
         Unregister(folder.registration);
     }
     folders_.clear();

@@ -1,11 +1,9 @@
 // FileSet::Commit: every staged file put in place, all or nothing; the old
 // files kept aside first and put back on failure.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <set>
 
+#include "native/files.h"
 #include "output/internal.h"
 #include "output/output.h"
 
@@ -15,36 +13,23 @@ using namespace internal;
 
 namespace {
 
-// Puts the staged file at destination: with force by a rename; else by a
-// link, which never replaces a file, or where there are no links by a
-// rename once no file is seen there.
+// Puts the staged file at destination: with force replacing what is
+// there, else only where no file has the name.
 bool PutInPlace(const std::string& staged, const std::string& destination, bool force, std::string& error) {
-    const char* dest = destination.c_str();
     const std::string shown = PrintableName(destination);
+    int why = 0;
     if (force) {
-        if (rename(staged.c_str(), dest) == 0) return true;
-        error = shown + ": cannot put it in place: " + Reason(errno);
+        if (Replace(staged, destination, why)) return true;
+        error = shown + ": cannot put it in place: " + Reason(why);
         return false;
     }
-    if (link(staged.c_str(), dest) == 0) {
-        unlink(staged.c_str());
-        return true;
+    switch (PutIfFree(staged, destination, why)) {
+        case Claim::Placed: return true;
+        case Claim::Taken: error = shown + ": exists already; --force replaces it"; return false;
+        case Claim::Failed: break;
     }
-    // Kept: looking whether the destination exists sets errno.
-    const int linkError = errno;
-    if (linkError == EEXIST || (NoLinks(linkError) && Exists(destination))) {
-        error = shown + ": exists already; --force replaces it";
-        return false;
-    }
-    if (!NoLinks(linkError)) {
-        error = shown + ": cannot put it in place: " + Reason(linkError);
-        return false;
-    }
-    if (rename(staged.c_str(), dest) != 0) {
-        error = shown + ": cannot put it in place: " + Reason(errno);
-        return false;
-    }
-    return true;
+    error = shown + ": cannot put it in place: " + Reason(why);
+    return false;
 }
 
 }  // namespace
@@ -62,7 +47,7 @@ bool FileSet::Commit(bool force, std::string& error) {
         if (ok) {
             Step("placed");
             // The plan goes first: from here a killed run's files stay.
-            for (const Folder& folder : folders_) unlink((folder.staging + "/" + PlanName).c_str());
+            for (const Folder& folder : folders_) RemoveFile(Join(folder.staging, PlanName));
         } else {
             RollBack(error);
         }
@@ -80,9 +65,9 @@ bool FileSet::KeepOldFiles(std::string& error) {
 }
 
 bool FileSet::KeepOld(Staged& f, std::string& error) {
-    struct stat st;
-    if (lstat(f.destination.c_str(), &st) != 0) return true;
-    if (S_ISDIR(st.st_mode)) {
+    const native::Kind there = native::LookAt(f.destination, false).kind;
+    if (there == native::Kind::Missing) return true;
+    if (there == native::Kind::Folder) {
         error = PrintableName(f.destination) + ": is a folder, in the way of the output file";
         return false;
     }
@@ -92,12 +77,9 @@ bool FileSet::KeepOld(Staged& f, std::string& error) {
         return false;
     }
     std::string backup = f.staged + BackupSuffix;
-    if (link(f.destination.c_str(), backup.c_str()) != 0) {
-        if (!NoLinks(errno) || !CopyAside(f.destination, backup, why)) {
-            if (why == 0) why = errno;
-            error = PrintableName(f.destination) + ": cannot keep the old file to put back on failure: " + Reason(why);
-            return false;
-        }
+    if (!KeepAside(f.destination, backup, why)) {
+        error = PrintableName(f.destination) + ": cannot keep the old file to put back on failure: " + Reason(why);
+        return false;
     }
     f.backup = backup;
     f.existed = true;
@@ -108,7 +90,7 @@ bool FileSet::KeepOld(Staged& f, std::string& error) {
 bool FileSet::WritePlans(std::string& error) {
     for (Folder& folder : folders_) {
         if (!WritePlan(folder, error)) return false;
-        registrations_.push_back(Register(folder.staging + "/" + PlanName, false));
+        registrations_.push_back(Register(Join(folder.staging, PlanName), false));
     }
     return true;
 }
@@ -117,12 +99,11 @@ bool FileSet::WritePlan(Folder& folder, std::string& error) {
     std::vector<PlanEntry> entries;
     for (const Staged& f : files_)
         if (DirName(f.destination) == folder.dir)
-            entries.push_back(PlanEntry{BaseName(f.destination), f.existed, static_cast<unsigned long long>(f.device),
-                                        static_cast<unsigned long long>(f.inode)});
-    const std::string plan = EncodePlan(entries), path = folder.staging + "/" + PlanName;
+            entries.push_back(PlanEntry{BaseName(f.destination), f.existed, f.device, f.inode});
+    const std::string plan = EncodePlan(entries), path = Join(folder.staging, PlanName);
     int why = 0;
     if (!WriteNew(path, plan.data(), plan.size(), 0600, why) || !SyncFolder(folder.staging, why)) {
-        unlink(path.c_str());
+        RemoveFile(path);
         error = PrintableName(folder.dir) + ": cannot write there: " + Reason(why);
         return false;
     }
@@ -161,8 +142,9 @@ void FileSet::RollBack(std::string& error) {
     for (auto it = files_.rbegin(); it != files_.rend(); ++it) {
         if (!it->placed) continue;
         bool back;
-        if (it->existed) back = !it->backup.empty() && rename(it->backup.c_str(), it->destination.c_str()) == 0;
-        else back = unlink(it->destination.c_str()) == 0 || errno == ENOENT;
+        int why = 0;
+        if (it->existed) back = !it->backup.empty() && Replace(it->backup, it->destination, why);
+        else back = RemoveFile(it->destination);
         if (back) {
             it->placed = false;
             it->backup.clear();

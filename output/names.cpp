@@ -1,24 +1,10 @@
-// Names: the folder and name parts of a path, a name as a message shows
-// it, and the reason for an error number.
+// Names: a name as a message shows it.
 #include <algorithm>
-#include <cstring>
 
 #include "output/internal.h"
 #include "output/output.h"
 
 namespace output {
-
-std::string DirName(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 namespace {
 
@@ -51,6 +37,7 @@ void Escaped(std::string& shown, unsigned char c) {
 }  // namespace
 
 std::string PrintableName(std::string_view name) {
+    const bool separators = internal::BackslashSeparates();
     std::string shown;
     for (std::size_t i = 0; i < name.size();) {
         const auto c = static_cast<unsigned char>(name[i]);
@@ -68,7 +55,7 @@ std::string PrintableName(std::string_view name) {
             }
             continue;
         }
-        if (c == '\\') shown += "\\\\";
+        if (c == '\\' && !separators) shown += "\\\\";
         else if (c == '\n') shown += "\\n";
         else if (c == '\t') shown += "\\t";
         else if (c == '\r') shown += "\\r";
@@ -78,15 +65,5 @@ std::string PrintableName(std::string_view name) {
     }
     return shown;
 }
-
-namespace internal {
-
-std::string Reason(int error) { return std::strerror(error); }
-
-std::string Join(const std::string& dir, const std::string& name) {
-    return dir.empty() || dir == "." ? name : dir + (dir.back() == '/' ? "" : "/") + name;
-}
-
-}  // namespace internal
 
 }  // namespace output

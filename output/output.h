@@ -23,8 +23,6 @@
 // another folder (the program reads its data files from the current one).
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -231,13 +229,12 @@ public:
 private:
     struct Staged {
         std::string destination, staged, backup;
-        dev_t device = 0;
-        ino_t inode = 0;
+        unsigned long long device = 0, inode = 0;  // the staged file's identity
         bool existed = false, placed = false;
     };
     struct Folder {
         std::string dir, staging;
-        int lock = -1;
+        std::intptr_t lock = -1;  // held while the set works in it
         int registration = -1;
     };
     Folder* FolderFor(const std::string& dir, std::string& error);

@@ -260,12 +260,24 @@ void IgnoreBrokenPipes() { Ignore(SIGPIPE); }
 
 namespace internal {
 
+namespace {
+
+// How deep the thread's SignalsHeld are, and the mask the outermost puts
+// back.
+thread_local int t_held = 0;
+thread_local sigset_t t_old;
+
+}  // namespace
+
 SignalsHeld::SignalsHeld() {
+    if (t_held++ > 0) return;
     sigset_t set = HandledSignals();
-    pthread_sigmask(SIG_BLOCK, &set, &old_);
+    pthread_sigmask(SIG_BLOCK, &set, &t_old);
 }
 
-SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+SignalsHeld::~SignalsHeld() {
+    if (--t_held == 0) pthread_sigmask(SIG_SETMASK, &t_old, nullptr);
+}
 
 }  // namespace internal
 

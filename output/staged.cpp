@@ -1,5 +1,5 @@
 // What is staged, removed when a signal ends the program (SIGINT, SIGTERM,
-// SIGHUP).
+// SIGHUP), on a POSIX system.
 //
 // The files and folders are listed in a fixed table that the ending action
 // walks: it removes the files, then the folders, and the signal then ends
@@ -40,7 +40,8 @@ void RemoveStaged(int) {
 
 }  // namespace
 
-int Register(const std::string& path, bool folder) {
+// A folder held open is removed as it is: hold is not needed here.
+int Register(const std::string& path, bool folder, std::intptr_t) {
     if (path.size() >= PATH_MAX) return -1;
     SignalsHeld held;
     for (int i = 0; i < MaxEntries; ++i) {

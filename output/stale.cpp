@@ -1,5 +1,5 @@
 // Putting back what a killed run left in a folder: staging folders undone
-// from their plans, temporaries removed.
+// from their plans, temporaries removed (POSIX).
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,6 +16,8 @@ namespace output {
 using namespace internal;
 
 namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 bool HasPrefix(const char* name, const char* prefix) {
     std::size_t n = std::strlen(prefix);

@@ -1,12 +1,10 @@
 // StreamFile: a file written as a stream, aside where it can be put in
 // place, directly where it cannot.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <cstring>
 
+#include "native/files.h"
 #include "output/internal.h"
 #include "output/output.h"
 
@@ -26,22 +24,15 @@ std::string NamedAs(const std::string& error, const std::string& internal, const
 // place where the name pointed at Open, wherever the program goes
 // meanwhile.
 bool FromHere(const std::string& path, const std::string& shown, std::string& absolute, std::string& error) {
-    if (path.empty() || path[0] == '/') return true;
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) {
-        error = shown + ": " + Reason(errno);
-        return false;
-    }
-    absolute = Join(cwd, path);
-    return true;
+    int why = 0;
+    if (FromCurrentFolder(path, absolute, why)) return true;
+    error = shown + ": " + Reason(why);
+    return false;
 }
 
 }  // namespace
 
-bool StreamReplaces(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0 && !WrittenDirectly(path);
-}
+bool StreamReplaces(const std::string& path) { return Exists(path) && !WrittenDirectly(path); }
 
 bool StreamFile::Open(const std::string& path, Existing existing, std::string& error) {
     shown_ = PrintableName(path);
@@ -50,8 +41,7 @@ bool StreamFile::Open(const std::string& path, Existing existing, std::string& e
     if (!FromHere(path, shown_, path_, error)) return false;
     direct_ = WrittenDirectly(path_);
     if (direct_) return OpenDirect(error);
-    struct stat st;
-    if (existing == Existing::Keep && lstat(path_.c_str(), &st) == 0) {
+    if (existing == Existing::Keep && Exists(path_)) {
         error = shown_ + ": exists already";
         return false;
     }
@@ -59,17 +49,17 @@ bool StreamFile::Open(const std::string& path, Existing existing, std::string& e
 }
 
 bool StreamFile::OpenDirect(std::string& error) {
-    file_ = std::fopen(path_.c_str(), "wb");
+    file_ = native::OpenFile(path_, "wb");
     if (file_) return true;
     error = shown_ + ": " + Reason(errno);
     return false;
 }
 
 bool StreamFile::OpenAside(std::string& error) {
-    struct stat st;
     const std::string folder = DirName(path_);
-    if (stat(folder.c_str(), &st) != 0) {
-        error = shown_ + ": " + Reason(errno);
+    const native::Look look = native::LookAt(folder);
+    if (look.kind == native::Kind::Missing) {
+        error = shown_ + ": " + Reason(look.error);
         return false;
     }
     if (!temp_.Create(folder, error)) {
@@ -117,10 +107,7 @@ bool StreamFile::Finish(std::string& error) {
     errno = 0;
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
     int why = errno;
-    if (ok && placed_ && fsync(fileno(file_)) != 0 && errno != EINVAL) {
-        ok = false;
-        why = errno;
-    }
+    if (ok && placed_ && !SyncFile(fileno(file_), why)) ok = false;
     if (std::fclose(file_) != 0 && ok) {
         ok = false;
         why = errno;

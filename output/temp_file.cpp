@@ -1,9 +1,6 @@
 // TempFile: a file written under a temporary name beside its destination,
-// then put in place by a rename (or a link, which never replaces a file).
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// then put in place by a rename (or, where nothing may be replaced, a way
+// that never replaces a file).
 #include <cerrno>
 
 #include "output/internal.h"
@@ -19,61 +16,19 @@ namespace {
 // in error. With Existing::Keep a file already there is never replaced.
 bool Place(const std::string& temp, const std::string& destination, Existing existing, const std::string& shown,
            std::string& error) {
+    int why = 0;
     if (existing == Existing::Replace) {
-        if (rename(temp.c_str(), destination.c_str()) == 0) return true;
-        error = shown + ": cannot put it in place: " + Reason(errno);
+        if (Replace(temp, destination, why)) return true;
+        error = shown + ": cannot put it in place: " + Reason(why);
         return false;
     }
-    if (link(temp.c_str(), destination.c_str()) == 0) {
-        unlink(temp.c_str());
-        return true;
+    switch (PutIfFree(temp, destination, why)) {
+        case Claim::Placed: return true;
+        case Claim::Taken: error = shown + ": exists already"; return false;
+        case Claim::Failed: break;
     }
-    const int linkError = errno;
-    if (linkError == EEXIST || (NoLinks(linkError) && Exists(destination))) {
-        error = shown + ": exists already";
-        return false;
-    }
-    if (!NoLinks(linkError) || rename(temp.c_str(), destination.c_str()) != 0) {
-        error = shown + ": cannot put it in place: " + Reason(NoLinks(linkError) ? errno : linkError);
-        return false;
-    }
-    return true;
-}
-
-// What became of an attempt to put a file under one of CommitNew's names.
-enum class Claim { Placed, Taken, Failed };
-
-// File systems without hard links: claim the name, then move the file onto
-// the empty one that holds it.
-Claim MoveOntoClaim(const std::string& temp, const std::string& path, std::string& error) {
-    int claim = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (claim < 0) {
-        if (errno == EEXIST) return Claim::Taken;
-        error = PrintableName(path) + ": " + Reason(errno);
-        return Claim::Failed;
-    }
-    close(claim);
-    if (rename(temp.c_str(), path.c_str()) != 0) {
-        error = PrintableName(path) + ": " + Reason(errno);
-        unlink(path.c_str());
-        return Claim::Failed;
-    }
-    return Claim::Placed;
-}
-
-// Puts the file at temp at path if no file has that name there.
-Claim PlaceNew(const std::string& temp, const std::string& path, std::string& error) {
-    // A hard link is made only where no file of that name is.
-    if (link(temp.c_str(), path.c_str()) == 0) {
-        unlink(temp.c_str());
-        return Claim::Placed;
-    }
-    if (errno == EEXIST) return Claim::Taken;
-    if (!NoLinks(errno)) {
-        error = PrintableName(path) + ": " + Reason(errno);
-        return Claim::Failed;
-    }
-    return MoveOntoClaim(temp, path, error);
+    error = shown + ": cannot put it in place: " + Reason(why);
+    return false;
 }
 
 // After a file is put in place in dir: the folder synced, so that the new
@@ -94,10 +49,11 @@ bool TempFile::Create(const std::string& folder, std::string& error) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string path = Join(folder, std::string(TempPrefix) + RandomSuffix());
         SignalsHeld held;
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        int why = 0;
+        int fd = CreateNew(path, why);
         if (fd < 0) {
-            if (errno == EEXIST) continue;
-            error = PrintableName(folder) + ": cannot write there: " + Reason(errno);
+            if (why == EEXIST) continue;
+            error = PrintableName(folder) + ": cannot write there: " + Reason(why);
             return false;
         }
         path_ = path;
@@ -118,17 +74,18 @@ bool TempFile::Write(const void* data, std::size_t size, std::string& error) {
 }
 
 bool TempFile::Sync(std::string& error) {
-    struct stat mine, there;
     if (fd_ < 0) {
         error = "cannot write it: " + Reason(EBADF);
         return false;
     }
-    if (fsync(fd_) != 0 && errno != EINVAL) {
-        error = "cannot write it: " + Reason(errno);
+    int why = 0;
+    if (!SyncFile(fd_, why)) {
+        error = "cannot write it: " + Reason(why);
         return false;
     }
     // A writer that took the path must have written this very file.
-    if (fstat(fd_, &mine) != 0 || lstat(path_.c_str(), &there) != 0 || !SameFile(mine, there)) {
+    FileId mine, there;
+    if (!IdOfOpen(fd_, mine) || !IdAt(path_, there) || !(mine == there)) {
         error = "cannot write it: its temporary file was replaced";
         return false;
     }
@@ -161,9 +118,11 @@ std::optional<std::string> TempFile::CommitNew(const std::function<std::string(l
     long long number = first;
     for (int attempt = 0; attempt < 1000; ++attempt, ++number) {
         std::string path = Join(folder_, name(number));
-        const Claim claim = PlaceNew(path_, path, error);
+        int why = 0;
+        const Claim claim = PutUnderFreeName(path_, path, why);
         if (claim == Claim::Taken) continue;
         if (claim == Claim::Failed) {
+            error = PrintableName(path) + ": " + Reason(why);
             Discard();
             return std::nullopt;
         }
@@ -177,7 +136,7 @@ std::optional<std::string> TempFile::CommitNew(const std::function<std::string(l
 }
 
 void TempFile::Release() {
-    close(fd_);
+    CloseFile(fd_);
     fd_ = -1;
     Unregister(registration_);
     path_.clear();
@@ -185,12 +144,11 @@ void TempFile::Release() {
 
 void TempFile::Discard() {
     if (!path_.empty()) {
-        struct stat mine, there;
         // Only the file it made: not one that took its name since.
-        if (fd_ < 0 || (fstat(fd_, &mine) == 0 && lstat(path_.c_str(), &there) == 0 && SameFile(mine, there)))
-            unlink(path_.c_str());
+        FileId mine, there;
+        if (fd_ < 0 || (IdOfOpen(fd_, mine) && IdAt(path_, there) && mine == there)) RemoveFile(path_);
     }
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) CloseFile(fd_);
     fd_ = -1;
     Unregister(registration_);
     path_.clear();

@@ -1,17 +1,16 @@
 // WriteFile: a whole file written aside and put in place.
-#include <sys/stat.h>
-
+#include "native/files.h"
 #include "output/output.h"
 
 namespace output {
 
 bool WriteFile(const std::string& path, const void* data, std::size_t size, Existing existing, std::string& error) {
-    struct stat st;
-    if (existing == Existing::Keep && lstat(path.c_str(), &st) == 0) {
+    const native::Look there = native::LookAt(path, false);
+    if (existing == Existing::Keep && there.kind != native::Kind::Missing) {
         error = PrintableName(path) + ": exists already";
         return false;
     }
-    if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (there.kind == native::Kind::Folder) {
         error = PrintableName(path) + ": is a folder, in the way of the file";
         return false;
     }
@@ -23,6 +22,15 @@ bool WriteFile(const std::string& path, const void* data, std::size_t size, Exis
         return false;
     }
     return temp.Commit(path, existing, error);
+}
+
+bool WriteRegularFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+    const native::Kind kind = native::LookAt(path, false).kind;
+    if (kind != native::Kind::Missing && kind != native::Kind::File && kind != native::Kind::Folder) {
+        error = PrintableName(path) + ": not a regular file";
+        return false;
+    }
+    return WriteFile(path, bytes, Existing::Replace, error);
 }
 
 }  // namespace output

@@ -1,15 +1,12 @@
 #include "platform/dos_names.h"
 
-#ifndef _WIN32
 #include <dirent.h>
 #include <sys/stat.h>
-#endif
 
 #include <optional>
 
 namespace pc {
 
-#ifndef _WIN32
 namespace {
 
 bool There(const std::string& path) {
@@ -39,13 +36,8 @@ std::optional<std::string> InAnotherCase(const std::string& folder, const std::s
 }
 
 }  // namespace
-#endif
 
 std::string DosPath(const std::string& name) {
-#ifdef _WIN32
-    // Windows finds names without regard to case itself.
-    return name;
-#else
     if (name.empty() || There(name)) return name;
     std::string path = name[0] == '/' ? "/" : "";
     bool found = true;
@@ -63,7 +55,6 @@ std::string DosPath(const std::string& name) {
         at = end + 1;
     }
     return path;
-#endif
 }
 
 }  // namespace pc

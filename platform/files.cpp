@@ -1,15 +1,12 @@
 #include "platform/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "platform/dos_names.h"
+#include "platform/host_files.h"
 #include "platform/machine.h"
 #include "platform/runtime_error.h"
 
@@ -25,11 +22,6 @@ constexpr int InvalidHandle = 6;
 constexpr int InsufficientMemory = 8;
 constexpr int ReadFault = 30;
 
-bool DirectoryExists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // A failed read: a directory refuses, anything else is a read fault.
 int ReadErrorCode(int osError) { return osError == EISDIR ? AccessDenied : ReadFault; }
 
@@ -38,36 +30,15 @@ void Forget(int fd) {
     open.erase(std::remove(open.begin(), open.end(), fd), open.end());
 }
 
-// Reads until count bytes or the end; false with errno set on an error.
-bool ReadFully(int fd, std::uint8_t* out, std::uint32_t count, std::uint32_t& got) {
-    got = 0;
-    while (got < count) {
-        ssize_t n = read(fd, out + got, count - got);
-        if (n > 0) {
-            got += static_cast<std::uint32_t>(n);
-        } else if (n == 0) {
-            break;
-        } else if (errno == EINTR) {
-            continue;
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            break;  // a pipe with nothing in it: no more data now
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 int DosErrorCode(int osError, const char* name) {
     switch (osError) {
         case ENOENT: {
             // DOS tells a missing file from a missing directory on its path.
-            std::string path(name);
-            auto slash = path.find_last_of('/');
-            if (slash == std::string::npos) return FileNotFound;
-            return DirectoryExists(slash == 0 ? "/" : path.substr(0, slash)) ? FileNotFound : PathNotFound;
+            const std::string folder = HostFolderOf(name);
+            if (folder.empty()) return FileNotFound;
+            return HostFolderExists(folder) ? FileNotFound : PathNotFound;
         }
         case ENOTDIR:
         case ENAMETOOLONG:
@@ -90,20 +61,11 @@ int DosErrorCode(int osError, const char* name) {
 [[gnu::noinline]] void FileOpen(DosFile& file, const char* name, FileAccess access) {
     void* caller = __builtin_return_address(0);
     file = DosFile{};
-    // Non-blocking, so that opening a pipe nobody writes to cannot hang.
-    int flags = (access == FileAccess::ReadOnly ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC;
+    int osError = 0;
     // DOS finds a name in any case.
     const std::string path = DosPath(name);
-    int fd = open(path.c_str(), flags);
-    if (fd < 0) RunErrorAt(DosErrorCode(errno, path.c_str()), caller);
-    // A data file is a file or a pipe. DOS cannot open a directory as a
-    // file, and a device such as /dev/zero could feed a line that never ends.
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
-        close(fd);
-        RunErrorAt(AccessDenied, caller);
-    }
-    if (S_ISREG(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int fd = OpenHostFile(path, access == FileAccess::ReadWrite, osError);
+    if (fd < 0) RunErrorAt(DosErrorCode(osError, path.c_str()), caller);
     CurrentMachine().openFiles.push_back(fd);
     file.handle = fd;
 }
@@ -112,8 +74,9 @@ int DosErrorCode(int osError, const char* name) {
     void* caller = __builtin_return_address(0);
     if (file.handle < 0) RunErrorAt(InvalidHandle, caller);
     std::uint32_t got;
-    if (!ReadFully(file.handle, static_cast<std::uint8_t*>(destination), count, got))
-        RunErrorAt(ReadErrorCode(errno), caller);
+    int osError = 0;
+    if (!ReadHostFile(file.handle, static_cast<std::uint8_t*>(destination), count, got, osError))
+        RunErrorAt(ReadErrorCode(osError), caller);
     return got;
 }
 
@@ -125,7 +88,9 @@ bool FillBuffer(DosFile& file, void* caller) {
     if (file.bufferPos < file.bufferEnd) return true;
     if (file.atEnd) return false;
     std::uint32_t got;
-    if (!ReadFully(file.handle, file.buffer, sizeof file.buffer, got)) RunErrorAt(ReadErrorCode(errno), caller);
+    int osError = 0;
+    if (!ReadHostFile(file.handle, file.buffer, sizeof file.buffer, got, osError))
+        RunErrorAt(ReadErrorCode(osError), caller);
     file.bufferPos = 0;
     file.bufferEnd = got;
     if (got < sizeof file.buffer) file.atEnd = true;
@@ -163,7 +128,8 @@ bool FillBuffer(DosFile& file, void* caller) {
     int fd = file.handle;
     file.handle = -1;
     Forget(fd);
-    if (close(fd) != 0 && errno != EINTR) RunErrorAt(DosErrorCode(errno, ""), caller);
+    int osError = 0;
+    if (!CloseHostFile(fd, osError)) RunErrorAt(DosErrorCode(osError, ""), caller);
 }
 
 }  // namespace pc

@@ -1,10 +1,10 @@
 #include "platform/machine.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/host_files.h"
 
 namespace pc {
 
@@ -148,7 +148,8 @@ int RunOnce(Host& host, const AdapterConfig& config, void (*program)()) {
     g_machine.config = config;
     // Files the program left open are closed with it, as DOS does.
     auto closeFiles = [] {
-        for (int fd : g_machine.openFiles) close(fd);
+        int ignored = 0;
+        for (int fd : g_machine.openFiles) CloseHostFile(fd, ignored);
         g_machine.openFiles.clear();
     };
     int code = 0;

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace reading {
 
@@ -66,29 +65,6 @@ bool ReadInto(const std::string& path, std::size_t limit, bool cut, Bytes& bytes
 }
 
 }  // namespace
-
-std::string LimitInWords(std::size_t limit) {
-    constexpr const char* units[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
-    std::size_t size = limit;
-    int unit = 0;
-    while (unit < 4 && size >= 1024 && size % 1024 == 0) {
-        size /= 1024;
-        ++unit;
-    }
-    return std::to_string(size) + " " + units[unit];
-}
-
-std::string Refusal::Reason(std::size_t limit) const {
-    switch (kind) {
-        case NotRegular: return "not a regular file";
-        case TooLarge: return "larger than " + LimitInWords(limit);
-        case Missing:
-        case Folder:
-        case CannotOpen:
-        case CannotRead: break;
-    }
-    return std::strerror(error ? error : EIO);
-}
 
 bool ReadRegularFile(const std::string& path, std::size_t limit, std::string& bytes, Refusal& refusal) {
     return ReadInto(path, limit, false, bytes, refusal);

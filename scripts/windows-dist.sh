@@ -4,11 +4,11 @@
 # unpacks): the DLLs they need and the licences of every bundled library go
 # in beside them, then the zip and the installer are made from it.
 #
-#   windows_bundle DIR                    programs stripped, DLLs, licences/
+#   windows_bundle DIR [DLL...]           programs stripped, DLLs, licences/
 #   windows_add_licence DIR FILE "$(windows_package_licence PATH)"
 #                                         another bundled file's licence
 #   windows_zip DIR ZIP                   ZIP holds DIR's folder
-#   windows_installer DIR SETUP VERSION [NAME EXE ID]
+#   windows_installer DIR SETUP VERSION [ICON [NAME EXE ID]]
 #                                         dist/windows/installer.nsi
 
 # Where a DLL that is not part of Windows comes from: the library prefix,
@@ -29,12 +29,19 @@ windows_imports() {
 }
 
 # Copies into DIR every DLL that its .exe and .dll files need, and those
-# DLLs need in turn; fails on one found nowhere.
+# DLLs need in turn, and the DLLs named after DIR (those the programs load
+# while they run, which their imports do not list) with theirs; fails on one
+# found nowhere.
 windows_collect_dlls() {
     local dir=$1
+    shift
     local -a queue search
     mapfile -t search < <(windows_dll_path)
     mapfile -t queue < <(find "$dir" -maxdepth 1 -type f \( -iname '*.exe' -o -iname '*.dll' \))
+    local loaded
+    for loaded in "$@"; do
+        queue+=("loaded:$loaded")
+    done
     while [ ${#queue[@]} -gt 0 ]; do
         local file=${queue[0]}
         queue=("${queue[@]:1}")
@@ -56,7 +63,7 @@ windows_collect_dlls() {
                 echo "$(basename "$file") needs $dll, which is neither built nor part of Windows" >&2
                 return 1
             fi
-        done < <(windows_imports "$file")
+        done < <(case $file in loaded:*) echo "${file#loaded:}" ;; *) windows_imports "$file" ;; esac)
     done
 }
 
@@ -123,15 +130,17 @@ windows_collect_licences() {
     done
 }
 
-# The programs without their debugging information, and their DLLs and
-# licences beside them.
+# The programs without their debugging information, and their DLLs (and
+# those named after DIR, which they load while they run) and licences
+# beside them.
 windows_bundle() {
-    local exe
+    local dir=$1 exe
+    shift
     while read -r exe; do
         "$windows_triplet-strip" --strip-unneeded "$exe"
-    done < <(find "$1" -maxdepth 1 -type f -iname '*.exe')
-    windows_collect_dlls "$1"
-    windows_collect_licences "$1"
+    done < <(find "$dir" -maxdepth 1 -type f -iname '*.exe')
+    windows_collect_dlls "$dir" "$@"
+    windows_collect_licences "$dir"
 }
 
 # The zip of DIR, with DIR's own name as its top folder.
@@ -179,8 +188,9 @@ windows_installer_lists() {
     done < <(cd "$dir" && find . -mindepth 1 -type d | sort -r)
 }
 
-# The installer of DIR's tree: SETUP, for VERSION; NAME, EXE and ID default
-# to the program's (Pillars, pillars.exe, pillars).
+# The installer of DIR's tree: SETUP, for VERSION, with ICON as the
+# installer's and the uninstaller's icon (NSIS's own when it is empty);
+# NAME, EXE and ID default to the program's (Pillars, pillars.exe, pillars).
 windows_installer() {
     local dir=$1 setup version=$3
     setup=$(realpath -m "$2")
@@ -191,9 +201,10 @@ windows_installer() {
     size=$(du -sk "$dir" | cut -f 1)
     local defines=(-DVERSION="$version" -DOUTFILE="$setup.part" -DFILES="$lists/files.nsh"
         -DUNFILES="$lists/unfiles.nsh" -DSIZE_KB="$size" -DLICENSE="$PWD/LICENSE")
-    [ $# -ge 4 ] && defines+=(-DAPP_NAME="$4")
-    [ $# -ge 5 ] && defines+=(-DAPP_EXE="$5")
-    [ $# -ge 6 ] && defines+=(-DAPP_ID="$6")
+    [ -n "${4:-}" ] && defines+=(-DICON="$(realpath "$4")")
+    [ $# -ge 5 ] && defines+=(-DAPP_NAME="$5")
+    [ $# -ge 6 ] && defines+=(-DAPP_EXE="$6")
+    [ $# -ge 7 ] && defines+=(-DAPP_ID="$7")
     rm -f "$setup.part"
     if ! makensis -V2 -WX -INPUTCHARSET UTF8 "${defines[@]}" dist/windows/installer.nsi; then
         rm -rf "$lists"

@@ -50,17 +50,25 @@ windows_libraries=(
     "nettle nettle"
 )
 
+# What the unit tests of the Windows build are built on (scripts/windows-test),
+# beside the programs' libraries: GoogleTest.
+windows_test_libraries=(
+    "googletest googletest"
+)
+
 # Builds every library that is not built yet, or was built from another
-# version or recipe.
+# version or recipe: the programs' (windows_libraries), or those of the
+# list named (build_windows_libraries windows_test_libraries).
 build_windows_libraries() {
+    local -n list=${1:-windows_libraries}
     local entry sources=()
-    for entry in "${windows_libraries[@]}"; do
+    for entry in "${list[@]}"; do
         read -r -a words <<<"$entry"
         sources+=("${words[1]}")
     done
     fetch_debian_source "$windows_sources" "${sources[@]}"
     mkdir -p "$windows_prefix/.stamps" "$windows_prefix/licences"
-    for entry in "${windows_libraries[@]}"; do
+    for entry in "${list[@]}"; do
         read -r -a words <<<"$entry"
         windows_library "${words[@]}"
     done
@@ -239,8 +247,11 @@ windows_build_sdl2() {
     windows_cmake "$1" "$2" -DSDL_STATIC=OFF -DSDL_TEST=OFF
 }
 
+# The DLL is named for FreeType's ABI, libfreetype-6.dll, as Debian's
+# libfreetype.so.6 is: the programs load it by that name (drawing/).
 windows_build_freetype() {
-    windows_cmake "$1" "$2" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
+    echo 'set(CMAKE_SHARED_LIBRARY_SUFFIX "-6.dll")' >dll-name.cmake
+    windows_cmake "$1" "$2" -DCMAKE_PROJECT_INCLUDE="$PWD/dll-name.cmake" -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON \
         -DFT_REQUIRE_ZLIB=ON -DFT_REQUIRE_PNG=ON
 }
 
@@ -322,6 +333,12 @@ windows_build_pixman() {
         -Dgtk=disabled -Dlibpng=disabled -Dtests=disabled -Dopenmp=disabled . "$1"
     ninja -j "$windows_jobs"
     DESTDIR=$2 meson install --no-rebuild
+}
+
+# GoogleTest and GoogleMock as DLLs, with the CMake package that
+# find_package(GTest) reads.
+windows_build_googletest() {
+    windows_cmake "$1" "$2" -Dgtest_force_shared_crt=ON -DINSTALL_GTEST=ON
 }
 
 # cairo with its image surfaces, PNG and FreeType fonts (the map draws its

@@ -250,8 +250,9 @@ TEST(AssetGenerator, WritesThePairWholeOrNotAtAll) {
             EXPECT_EQ(has, (std::set<std::string>{"texlib3.raw=" + library, "3.pal=" + palette}));
         } else {
             EXPECT_EQ(has, had);
+            // DIR/NAME as the system writes a path to a name in dir.
             std::string expected = c.error;
-            expected.replace(expected.find("DIR"), 3, dir.string());
+            expected.replace(expected.find("DIR/"), 4, (dir / "").string());
             EXPECT_NE(error.find(expected), std::string::npos) << error;
         }
         fs::remove_all(dir);

@@ -1,9 +1,6 @@
 // Running the program, or a piece of it, on the stand-in PC inside a test.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "native/environment.h"
+#include "native/files.h"
+#include "native/paths.h"
 #include "platform/host.h"
 #include "platform/machine.h"
 
@@ -70,10 +70,10 @@ inline std::string PatternPalette() {
 class WorkFolder {
 public:
     WorkFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pillars-test-XXXXXX").string();
-        std::vector<char> name(pattern.begin(), pattern.end());
-        name.push_back('\0');
-        path_ = mkdtemp(name.data());
+        int error = 0;
+        const std::optional<std::string> made = native::MakeTemporaryFolder("pillars-test-", error);
+        if (!made) std::abort();
+        path_ = native::FsPath(*made);
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(path_);
     }
@@ -97,14 +97,10 @@ private:
 // was there.
 class ScopedEnv {
 public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
+    ScopedEnv(const char* name, const std::string& value) : name_(name), old_(native::Environment(name)) {
+        native::SetEnvironment(name, value);
     }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
+    ~ScopedEnv() { native::SetEnvironment(name_, old_); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 

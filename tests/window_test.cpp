@@ -20,6 +20,7 @@
 #include "frontends/window/map_pane.h"
 #include "frontends/window/notes.h"
 #include "gif_reader.h"
+#include "native/environment.h"
 #include "output/output.h"
 #include "pc_test_support.h"
 #include "pictures/capture.h"
@@ -464,8 +465,8 @@ std::vector<std::uint8_t> Shown(SDL_Renderer* renderer, int& w, int& h) {
 class DummyVideo : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
+        native::SetEnvironment("SDL_VIDEODRIVER", "dummy");
+        native::SetEnvironment("SDL_RENDER_DRIVER", "software");
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
@@ -861,17 +862,18 @@ TEST_F(DummyVideo, F11RecordsTheFramesShownUntilF11AgainOrTheEndAndIsNoKey) {
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_TRUE(pictures::ScreenToRgb(window.presented[i].Screen()) == scripted.frames[i]) << "frame " << i;
 
-    const std::string dir = (folder.path() / "pictures").string();
+    // Named with the system's separator, as the program names them.
+    const std::filesystem::path dir = folder.path() / "pictures";
+    const std::string first = (dir / "pillars-0001.gif").string(), second = (dir / "pillars-0002.gif").string();
     // Each frame as long as it was on screen (a pause or two of a tenth of a
     // second each): the first clip from the F11 read at the wait for frame
     // 1 to the one at the wait for frame 3, the second from the wait for
     // frame 4 to the end.
     ASSERT_EQ(window.eventsFrom.size(), 6u);
-    ExpectClip(dir + "/pillars-0001.gif", window, 1, 3, 1, {window.eventsFrom[3], window.eventsTo[3]});
-    ExpectClip(dir + "/pillars-0002.gif", window, 4, 2, 4, {window.textModeAt, window.textModeAt});
-    EXPECT_FALSE(std::filesystem::exists(dir + "/pillars-0003.gif"));
-    EXPECT_EQ(err, "pillars: clip saved as " + dir + "/pillars-0001.gif\n" + "pillars: clip saved as " + dir +
-                       "/pillars-0002.gif\n");
+    ExpectClip(first, window, 1, 3, 1, {window.eventsFrom[3], window.eventsTo[3]});
+    ExpectClip(second, window, 4, 2, 4, {window.textModeAt, window.textModeAt});
+    EXPECT_FALSE(std::filesystem::exists(dir / "pillars-0003.gif"));
+    EXPECT_EQ(err, "pillars: clip saved as " + first + "\n" + "pillars: clip saved as " + second + "\n");
 
     // While it records the title has the dot and the picture the note.
     const std::string recording = "\u25CF pillars";
@@ -1427,8 +1429,8 @@ TEST_F(DummyVideo, TheHintAtStartAndTheNotesOfASave) {
         }
         if (wait == 1) {
             // No pictures folder, and no home folder to fall back on.
-            setenv("XDG_PICTURES_DIR", (folder.path() / "gone").c_str(), 1);
-            setenv("HOME", (folder.path() / "gone").c_str(), 1);
+            native::SetEnvironment("XDG_PICTURES_DIR", (folder.path() / "gone").string());
+            native::SetEnvironment("HOME", (folder.path() / "gone").string());
             PushKey(SDL_SCANCODE_F12, SDLK_F12);
             PushKey(SDL_SCANCODE_UP, SDLK_UP);
         }

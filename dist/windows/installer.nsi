@@ -12,6 +12,7 @@
 ;   UNFILES    a file of Delete and RMDir lines removing the same tree
 ;   SIZE_KB    the installed size, for the list of installed programs
 ;   LICENSE    the licence shown before installing (the program's GPL)
+;   ICON       the installer's and the uninstaller's icon (else NSIS's own)
 ; and may define APP_NAME (the Start-menu entry and folder), APP_EXE (the
 ; program the entry starts) and APP_ID (the key of the uninstall entry).
 
@@ -39,6 +40,10 @@ OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${APP_NAME}"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${APP_NAME} ${VERSION}"
+!ifdef ICON
+  Icon "${ICON}"
+  UninstallIcon "${ICON}"
+!endif
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "${APP_NAME}"
 VIAddVersionKey "ProductVersion" "${VERSION}"

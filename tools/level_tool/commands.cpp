@@ -9,6 +9,7 @@
 #include "levels/level_file.h"
 #include "levels/ring.h"
 #include "levels/write_level.h"
+#include "native/paths.h"
 #include "output/output.h"
 
 namespace level_tool {
@@ -78,9 +79,9 @@ int List(const std::vector<std::string>& folders, std::ostream& out) {
     std::set<std::string> names;
     for (const std::string& folder : folders) {
         std::error_code ec;
-        for (fs::directory_iterator it(fs::path(folder) / "levels", ec), end; !ec && it != end; it.increment(ec)) {
+        for (fs::directory_iterator it(native::FsPath(folder) / "levels", ec), end; !ec && it != end; it.increment(ec)) {
             const fs::path& path = it->path();
-            if (path.extension() == ".level" && it->is_regular_file(ec)) names.insert(path.stem().string());
+            if (path.extension() == ".level" && it->is_regular_file(ec)) names.insert(native::PathString(path.stem()));
         }
     }
     for (const std::string& name : names) out << output::PrintableName(name) << "\n";

@@ -10,6 +10,7 @@
 #include "cmdline/options.h"
 #include "frontends/data_folder.h"
 #include "frontends/level_choice.h"
+#include "native/program.h"
 #include "output/output.h"
 #include "output/signals.h"
 #include "pillars_version.h"
@@ -106,7 +107,7 @@ int Run(const std::string& command, const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     // Past the limit on file sizes a write fails, is said, and leaves nothing.
     output::IgnoreFileSizeLimit();
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = native::StartProgram(argc, argv);
     if (args.empty()) return Refuse("a command is needed: export, check, list or ring");
     const std::string command = args[0];
     if (command == "--help" || command == "-h" || command == "help") {

@@ -1,7 +1,5 @@
 #include "tools/make_assets/asset_preview.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -9,6 +7,8 @@
 #include <filesystem>
 
 #include "app/program.h"
+#include "native/files.h"
+#include "native/paths.h"
 #include "output/output.h"
 #include "pictures/capture.h"
 #include "platform/host.h"
@@ -70,18 +70,18 @@ std::optional<std::vector<Image>> ProgramViews(const std::vector<std::vector<wal
                                                std::string& error) {
     // The program reads its data files from the current folder: a folder of
     // its own for them, gone again afterwards.
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::string folder = (fs::temp_directory_path(ec) / "pillars-make-assets-XXXXXX").string();
-    if (ec || !mkdtemp(folder.data())) {
-        error = "cannot make a temporary folder: " + std::string(std::strerror(errno));
+    int why = 0;
+    const std::optional<std::string> made = native::MakeTemporaryFolder("pillars-make-assets-", why);
+    if (!made) {
+        error = "cannot make a temporary folder: " + native::Reason(why);
         return std::nullopt;
     }
+    const std::string folder = *made;
     struct Cleanup {
         std::string folder;
         ~Cleanup() {
             std::error_code ignored;
-            fs::remove_all(folder, ignored);
+            std::filesystem::remove_all(native::FsPath(folder), ignored);
         }
     } cleanup{folder};
     if (!WriteAssets(folder, error)) return std::nullopt;
@@ -103,8 +103,8 @@ std::optional<std::vector<Image>> ProgramViews(const std::vector<std::vector<wal
             images.push_back(Image{pc::ScreenWidth, pc::ScreenHeight, pictures::ScreenToRgb(screen)});
         }
     };
-    if (int why = output::RunInFolder(folder, drawViews)) {
-        error = folder + ": " + std::strerror(why);
+    if (int entered = output::RunInFolder(folder, drawViews)) {
+        error = folder + ": " + std::strerror(entered);
         return std::nullopt;
     }
     if (!drawn) return std::nullopt;

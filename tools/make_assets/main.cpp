@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cmdline/options.h"
+#include "native/program.h"
 #include "output/output.h"
 #include "output/signals.h"
 #include "pillars_version.h"
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     output::IgnoreFileSizeLimit();
     std::string error;
     const std::optional<cmdline::Arguments> line =
-        cmdline::Parse({Options, true}, std::vector<std::string>(argv + 1, argv + argc), error);
+        cmdline::Parse({Options, true}, native::StartProgram(argc, argv), error);
     if (!line) return Refuse(error);
     if (line->Has("--help")) return Help();
     if (line->Has("--version")) {

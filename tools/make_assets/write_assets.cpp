@@ -2,14 +2,15 @@
 #include <string>
 #include <vector>
 
+#include "native/paths.h"
 #include "output/output.h"
 #include "tools/make_assets/asset_generator.h"
 
 namespace assetgen {
 
 bool WriteAssets(const std::string& dir, std::string& error) {
-    const std::string prefix = dir.empty() || dir == "." ? std::string() : dir + (dir.back() == '/' ? "" : "/");
-    const std::string library = prefix + datafiles::LibraryName, palette = prefix + datafiles::PaletteName;
+    const std::string library = native::JoinPath(dir, datafiles::LibraryName),
+                      palette = native::JoinPath(dir, datafiles::PaletteName);
     if (!output::FileSet::CheckDestinations({library, palette}, true, error)) return false;
     const std::string text = FormatJascPalette(MakePalette());
     output::FileSet files;

@@ -4,16 +4,23 @@
 //   pillars-make-icons FRAME.png LEFT TOP SIDE OUTDIR SIZE...
 //
 // Takes the SIDE x SIDE square at (LEFT, TOP) of the frame and writes it as
-// OUTDIR/SIZE.png for every SIZE, scaled in linear light (stb_image_resize).
+// OUTDIR/SIZE.png for every SIZE, scaled in linear light (stb_image_resize),
+// and every one up to 256 together as OUTDIR/pillars.ico, the icon of the
+// Windows programs (PNG images in an icon file, as Windows Vista and later
+// read them).
 #include <png.h>
 #include <stb_image_resize.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "native/paths.h"
+#include "native/program.h"
 #include "output/output.h"
 #include "output/signals.h"
 #include "reading/regular_file.h"
@@ -58,7 +65,9 @@ bool ReadPng(const char* path, Image& image) {
     return true;
 }
 
-bool WritePng(const std::string& path, int side, const std::vector<unsigned char>& rgb) {
+// The picture as PNG bytes; empty, with libpng's reason in error, when it
+// cannot be encoded.
+std::vector<unsigned char> EncodePng(int side, const std::vector<unsigned char>& rgb, std::string& error) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = static_cast<png_uint_32>(side);
@@ -71,16 +80,42 @@ bool WritePng(const std::string& path, int side, const std::vector<unsigned char
         if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, rgb.data(), 0, nullptr)) size = 0;
         bytes.resize(size);
     }
-    if (bytes.empty()) {
-        std::fprintf(stderr, "pillars-make-icons: %s: %s\n", output::PrintableName(path).c_str(), png.message);
-        return false;
-    }
+    if (bytes.empty()) error = png.message;
+    return bytes;
+}
+
+bool Write(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::string error;
     if (!output::WriteFile(path, bytes, output::Existing::Replace, error)) {
         std::fprintf(stderr, "pillars-make-icons: %s\n", error.c_str());
         return false;
     }
     return true;
+}
+
+void PutLittle(std::vector<unsigned char>& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// An icon file of the PNG images, each of its side (up to 256).
+std::vector<unsigned char> IconFile(const std::vector<std::pair<int, std::vector<unsigned char>>>& pngs) {
+    std::vector<unsigned char> out;
+    PutLittle(out, 0, 2);  // reserved
+    PutLittle(out, 1, 2);  // an icon
+    PutLittle(out, static_cast<std::uint32_t>(pngs.size()), 2);
+    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * pngs.size());
+    for (const auto& [side, png] : pngs) {
+        out.push_back(static_cast<unsigned char>(side == 256 ? 0 : side));  // 0 stands for 256
+        out.push_back(static_cast<unsigned char>(side == 256 ? 0 : side));
+        PutLittle(out, 0, 2);   // no palette
+        PutLittle(out, 1, 2);   // planes
+        PutLittle(out, 24, 2);  // bits a pixel
+        PutLittle(out, static_cast<std::uint32_t>(png.size()), 4);
+        PutLittle(out, offset, 4);
+        offset += static_cast<std::uint32_t>(png.size());
+    }
+    for (const auto& entry : pngs) out.insert(out.end(), entry.second.begin(), entry.second.end());
+    return out;
 }
 
 // The square scaled to size x size in linear light: averaged over the
@@ -109,23 +144,29 @@ bool ParseNumber(const char* text, int& value) {
 int main(int argc, char** argv) {
     // Past the limit on file sizes a write fails, is said, and leaves nothing.
     output::IgnoreFileSizeLimit();
+    const std::vector<std::string> words = native::StartProgram(argc, argv);
+    std::vector<const char*> args{"pillars-make-icons"};
+    for (const std::string& word : words) args.push_back(word.c_str());
+    argc = static_cast<int>(args.size());
+    const char* const* arg = args.data();
     int left, top, side;
-    if (argc < 7 || !ParseNumber(argv[2], left) || !ParseNumber(argv[3], top) || !ParseNumber(argv[4], side) ||
+    if (argc < 7 || !ParseNumber(arg[2], left) || !ParseNumber(arg[3], top) || !ParseNumber(arg[4], side) ||
         side == 0) {
         std::fprintf(stderr, "usage: pillars-make-icons FRAME.png LEFT TOP SIDE OUTDIR SIZE...\n");
         return 2;
     }
     Image frame;
-    if (!ReadPng(argv[1], frame)) return 1;
+    if (!ReadPng(arg[1], frame)) return 1;
     if (left + side > frame.width || top + side > frame.height) {
         std::fprintf(stderr, "pillars-make-icons: the square does not fit in the %dx%d frame\n", frame.width,
                      frame.height);
         return 2;
     }
+    std::vector<std::pair<int, std::vector<unsigned char>>> icons;
     for (int i = 6; i < argc; ++i) {
         int size;
-        if (!ParseNumber(argv[i], size) || size == 0) {
-            std::fprintf(stderr, "pillars-make-icons: bad icon size \"%s\"\n", argv[i]);
+        if (!ParseNumber(arg[i], size) || size == 0) {
+            std::fprintf(stderr, "pillars-make-icons: bad icon size \"%s\"\n", arg[i]);
             return 2;
         }
         std::vector<unsigned char> icon = Scaled(frame, left, top, side, size);
@@ -133,7 +174,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "pillars-make-icons: cannot scale the square to %d pixels\n", size);
             return 1;
         }
-        if (!WritePng(std::string(argv[5]) + "/" + argv[i] + ".png", size, icon)) return 1;
+        const std::string path = native::JoinPath(arg[5], std::string(arg[i]) + ".png");
+        std::string error;
+        std::vector<unsigned char> png = EncodePng(size, icon, error);
+        if (png.empty()) {
+            std::fprintf(stderr, "pillars-make-icons: %s: %s\n", output::PrintableName(path).c_str(), error.c_str());
+            return 1;
+        }
+        if (!Write(path, png)) return 1;
+        if (size <= 256) icons.emplace_back(size, std::move(png));
     }
+    if (!Write(native::JoinPath(arg[5], "pillars.ico"), IconFile(icons))) return 1;
     return 0;
 }

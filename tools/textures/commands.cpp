@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "datafiles/data_files.h"
+#include "native/paths.h"
 #include "output/output.h"
 #include "reading/regular_file.h"
 #include "tools/textures/program_io.h"
@@ -12,9 +13,7 @@ namespace textures {
 
 namespace {
 
-std::string Join(const std::string& dir, const std::string& name) {
-    return dir == "." ? name : dir + (dir.back() == '/' ? "" : "/") + name;
-}
+std::string Join(const std::string& dir, const std::string& name) { return native::JoinPath(dir, name); }
 
 // Reads a picture whole. A FIFO or a device is refused before anything
 // waits on it: the open does not block, and the check comes first.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cmdline/options.h"
+#include "native/program.h"
 #include "output/output.h"
 #include "output/signals.h"
 #include "pillars_version.h"
@@ -192,7 +193,7 @@ int Pack(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     // Past the limit on file sizes a write fails, is said, and leaves nothing.
     output::IgnoreFileSizeLimit();
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = native::StartProgram(argc, argv);
     try {
         if (args.empty()) throw UsageError{"a command is needed: unpack or pack"};
         const std::string command = args[0];

@@ -1,7 +1,5 @@
 #include "tools/textures/program_io.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -9,6 +7,8 @@
 #include "assets/palette.h"
 #include "assets/texture_library.h"
 #include "datafiles/data_files.h"
+#include "native/files.h"
+#include "native/paths.h"
 #include "output/output.h"
 #include "pictures/capture.h"
 #include "platform/host.h"
@@ -54,9 +54,9 @@ void ReadPalette() { LoadPalette(g_fileName.c_str()); }
 bool RunReader(void (*reader)(), const std::string& file, const std::string& refusal, std::string& error) {
     // The program would wait in its open on a FIFO, or read a device
     // without end: only a regular file is given to it.
-    struct stat st;
-    if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = output::PrintableName(file) + ": " + (S_ISDIR(st.st_mode) ? "a folder" : "not a regular file");
+    const native::Kind kind = native::LookAt(file).kind;
+    if (kind != native::Kind::Missing && kind != native::Kind::File) {
+        error = output::PrintableName(file) + ": " + (kind == native::Kind::Folder ? "a folder" : "not a regular file");
         return false;
     }
     g_fileName = file;
@@ -68,7 +68,7 @@ bool RunReader(void (*reader)(), const std::string& file, const std::string& ref
 }
 
 std::string Join(const std::string& dir, const char* name) {
-    return dir.empty() || dir == "." ? std::string(name) : dir + (dir.back() == '/' ? "" : "/") + name;
+    return native::JoinPath(dir, name);
 }
 
 }  // namespace

@@ -1,0 +1,9 @@
+#include "frontends/messages.h"
+
+namespace frontends {
+
+MessagesShown::MessagesShown() = default;
+
+int MessagesShown::End(int code) { return code; }
+
+}  // namespace frontends

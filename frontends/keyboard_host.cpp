@@ -82,7 +82,7 @@ void WalkHost::StopPlaying() {
 }
 
 void WalkHost::PassMessages() {
-    std::string messages = session_.TakeNotes();
+    std::string messages = session_.TakeMessages();
     if (!messages.empty()) screen_.WriteMessages(messages);
 }
 

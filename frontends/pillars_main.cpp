@@ -79,7 +79,7 @@ int Run(int argc, char** argv) {
     // The program's own report of the missing file is on standard output.
     std::fflush(stdout);
     const bool written = walk.Finish();
-    std::fputs(walk.TakeNotes().c_str(), stderr);
+    std::fputs(walk.TakeMessages().c_str(), stderr);
     std::fputs(frontends::DataFileLines(search, run.code, run.output, folder.path.value_or(".")).c_str(), stderr);
     return written ? run.code : 2;
 }

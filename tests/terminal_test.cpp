@@ -844,7 +844,7 @@ TEST(TerminalHost, AWalkFileOrSumsOnAPipeWithoutReaderFailToBeWrittenNotToEndThe
             walkHost.ScreenModeChanged(text);
             host.Finish();
             bool written = session.Finish();
-            std::fputs(session.TakeNotes().c_str(), stderr);
+            std::fputs(session.TakeMessages().c_str(), stderr);
             return written ? 0 : 2;
         });
         close(ends[1]);

@@ -191,7 +191,7 @@ TEST(WalkSession, RecordsTheKeysTakenAndTheSumsOfTheFrames) {
         EXPECT_EQ(ReadAll("sums.txt"), expected);
     }
     EXPECT_TRUE(session.Finish());
-    EXPECT_EQ(session.TakeNotes(), "");
+    EXPECT_EQ(session.TakeMessages(), "");
     EXPECT_EQ(ReadAll("walk.txt"),
               walks::WalkRecorder::DefaultHeader + std::string("wait:0.5 up*2@0.3\nwait:1.2 left\nwait:0.25 esc\n"));
 }
@@ -205,10 +205,10 @@ TEST(WalkSession, SumsThatCannotBeWrittenAreSaidOnceAndFail) {
     pc::Screen screen{true, pixels.data(), dac, true};
     session.Presented(screen);
     session.Presented(screen);
-    std::string notes = session.TakeNotes();
-    EXPECT_EQ(notes, "pillars: /dev/full: No space left on device: the frames' sums are not all written\n");
+    std::string messages = session.TakeMessages();
+    EXPECT_EQ(messages, "pillars: /dev/full: No space left on device: the frames' sums are not all written\n");
     EXPECT_FALSE(session.Finish());
-    EXPECT_EQ(session.TakeNotes(), "");
+    EXPECT_EQ(session.TakeMessages(), "");
 }
 
 // A walk due at a fixed time.
@@ -330,7 +330,7 @@ TEST(WalkHost, RecordsAndSumsAndHandsItsNotesToTheFrontEnd) {
     EXPECT_TRUE(testing_walks::IsRecordingOf(ReadAll("walk.txt"),
                                              walks::WalkRecorder::DefaultHeader + std::string("up\nleft\n")));
     EXPECT_FALSE(session.Finish());
-    EXPECT_EQ(session.TakeNotes(), "") << "the notes were the front end's already";
+    EXPECT_EQ(session.TakeMessages(), "") << "the messages were the front end's already";
 }
 
 }  // namespace

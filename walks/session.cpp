@@ -84,7 +84,7 @@ void WalkSession::Taken(const pc::KeyPress& key, Clock::time_point at) {
     std::string error;
     if (!record_->Press(key, TicksOf(at - *shown_), error)) {
         recordFailed_ = true;
-        Note("pillars: " + error + ": the walk from here on is not recorded");
+        Say("pillars: " + error + ": the walk from here on is not recorded");
     }
 }
 
@@ -94,7 +94,7 @@ void WalkSession::Restarted(Clock::time_point at) {
     errno = 0;
     if (!pictures::WriteRestartLine(sums_->file()) || std::fflush(sums_->file()) != 0) {
         sumsFailed_ = true;
-        Note("pillars: " + sumsName_ + ": " + std::strerror(errno ? errno : EIO) +
+        Say("pillars: " + sumsName_ + ": " + std::strerror(errno ? errno : EIO) +
              ": the frames' sums are not all written");
     }
 }
@@ -104,11 +104,11 @@ void WalkSession::PutInPlace() {
     std::string error;
     if (record_ && !recordFailed_ && !record_->PutInPlace(error)) {
         recordFailed_ = true;
-        Note("pillars: " + error + ": the walk is not recorded");
+        Say("pillars: " + error + ": the walk is not recorded");
     }
     if (sums_ && !sumsFailed_ && !sums_->PutInPlace(error)) {
         sumsFailed_ = true;
-        Note("pillars: " + error + ": the frames' sums are not written");
+        Say("pillars: " + error + ": the frames' sums are not written");
     }
 }
 
@@ -119,22 +119,22 @@ void WalkSession::Presented(const pc::Screen& screen) {
         errno = 0;
         if (!pictures::WriteSumLine(sums_->file(), frames_++, screen) || std::fflush(sums_->file()) != 0) {
             sumsFailed_ = true;
-            Note("pillars: " + sumsName_ + ": " + std::strerror(errno ? errno : EIO) +
+            Say("pillars: " + sumsName_ + ": " + std::strerror(errno ? errno : EIO) +
                  ": the frames' sums are not all written");
         }
     }
     if (!started_) PutInPlace();
 }
 
-void WalkSession::Note(const std::string& line) {
-    notes_ += line + "\n";
+void WalkSession::Say(const std::string& line) {
+    messages_ += line + "\n";
     failed_ = true;
 }
 
-std::string WalkSession::TakeNotes() {
-    std::string notes;
-    notes.swap(notes_);
-    return notes;
+std::string WalkSession::TakeMessages() {
+    std::string messages;
+    messages.swap(messages_);
+    return messages;
 }
 
 bool WalkSession::Finish() {
@@ -147,12 +147,12 @@ bool WalkSession::Finish() {
     }
     if (record_) {
         std::string error;
-        if (!record_->Close(error) && !recordFailed_) Note("pillars: " + error + ": the walk is not all recorded");
+        if (!record_->Close(error) && !recordFailed_) Say("pillars: " + error + ": the walk is not all recorded");
         record_.reset();
     }
     if (sums_) {
         std::string error;
-        if (!sums_->Finish(error) && !sumsFailed_) Note("pillars: " + error + ": the frames' sums are not all written");
+        if (!sums_->Finish(error) && !sumsFailed_) Say("pillars: " + error + ": the frames' sums are not all written");
         sums_.reset();
     }
     return !failed_;

@@ -78,14 +78,14 @@ public:
 
     // Lines for standard error that came up since the last call (a walk
     // file or the sums that could not be written), each ending in "\n".
-    std::string TakeNotes();
+    std::string TakeMessages();
     // Writes what is left and closes the files (or, if no frame was
     // presented, removes what was written aside). False when anything
-    // could not be written; then the lines that say so are in TakeNotes().
+    // could not be written; then the lines that say so are in TakeMessages().
     bool Finish();
 
 private:
-    void Note(const std::string& line);
+    void Say(const std::string& line);
     void PutInPlace();
 
     void Shown(Clock::time_point now);
@@ -106,7 +106,7 @@ private:
     bool sumsFailed_ = false;
     std::uint64_t frames_ = 0;
 
-    std::string notes_;
+    std::string messages_;
     bool failed_ = false;
 };
 

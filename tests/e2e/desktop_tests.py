@@ -1811,11 +1811,11 @@ def walk_presses(text):
             name, pace, group, count = token, None, 1, 1
             at = name.rfind("@")
             if at > 0:
-                name, spec = name[:at], name[at + 1:]
-                if "/" in spec:
-                    spec, g = spec.split("/")
+                name, written = name[:at], name[at + 1:]
+                if "/" in written:
+                    written, g = written.split("/")
                     group = int(g)
-                pace = float(spec)
+                pace = float(written)
             star = name.rfind("*")
             if star > 0:
                 name, count = name[:star], int(name[star + 1:])

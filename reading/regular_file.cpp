@@ -1,16 +1,16 @@
 // The regular-file read (POSIX): open with O_NONBLOCK, so that a FIFO with
 // no writer or a terminal never holds it up; fstat on what was opened, so
-// that nothing swapped in after a check is read; then at most one byte past
-// the bound, so that a file that grows, or one whose size the system does
-// not tell, still stops there.
+// that nothing swapped in after a check is read; then the bounded read
+// (bounded_read.h), at most one byte past the bound.
 #include "reading/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+
+#include "reading/bounded_read.h"
 
 namespace reading {
 
@@ -34,33 +34,19 @@ bool ReadInto(const std::string& path, std::size_t limit, bool cut, Bytes& bytes
     else if (!cut && (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > limit))
         refusal = {Refusal::TooLarge, 0};
     else ok = true;
-    // The size the system tells, one byte more to see the end; a file it
-    // tells no size of is read in steps up to the bound.
-    const std::size_t most = cut ? limit : limit + 1;
-    std::size_t want = ok ? std::min<unsigned long long>(static_cast<unsigned long long>(st.st_size) + 1, most) : 0;
-    std::size_t done = 0;
-    while (ok && done < most) {
-        if (bytes.size() < want) bytes.resize(want);
-        ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            refusal = {Refusal::CannotRead, errno};
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-        if (!cut && done > limit) {
-            refusal = {Refusal::TooLarge, 0};
-            ok = false;
-        } else if (n == 0) {
-            break;
-        } else if (done == bytes.size()) {
-            want = std::min(most, std::max<std::size_t>(done * 2, 65536));
-        }
+    if (ok) {
+        auto readPart = [fd](void* at, std::size_t count, Refusal& failed) -> long long {
+            for (;;) {
+                const ssize_t n = read(fd, at, count);
+                if (n >= 0) return n;
+                if (errno == EINTR) continue;
+                failed = {Refusal::CannotRead, errno};
+                return -1;
+            }
+        };
+        ok = ReadBounded(readPart, static_cast<unsigned long long>(st.st_size), limit, cut, bytes, refusal);
     }
     close(fd);
-    if (ok) bytes.resize(done);
-    else bytes.clear();
     return ok;
 }
 

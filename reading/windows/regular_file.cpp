@@ -2,14 +2,15 @@
 // shared with other programs for reading, writing and renaming, so that
 // reading never stops another program from replacing it; what was opened
 // checked to be a file on a disk (a named pipe, the console or a device such
-// as NUL is refused before anything waits on it); then at most one byte past
-// the bound, so that a file that grows while it is read still stops there.
+// as NUL is refused before anything waits on it); then the bounded read
+// (bounded_read.h), at most one byte past the bound.
 #include "reading/regular_file.h"
 
 #include <algorithm>
 #include <cerrno>
 
 #include "native/windows/wide.h"
+#include "reading/bounded_read.h"
 
 namespace reading {
 
@@ -63,32 +64,18 @@ bool ReadInto(const std::string& path, std::size_t limit, bool cut, Bytes& bytes
     }
     unsigned long long size = 0;
     bool ok = CheckOpened(h, limit, cut, size, refusal);
-    const std::size_t most = cut ? limit : limit + 1;
-    std::size_t want = ok ? static_cast<std::size_t>(std::min<unsigned long long>(size + 1, most)) : 0;
-    std::size_t done = 0;
-    while (ok && done < most) {
-        if (bytes.size() < want) bytes.resize(want);
-        // ReadFile takes a DWORD: a part of at most 1 GiB at a time.
-        const DWORD part = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30));
-        DWORD n = 0;
-        if (!ReadFile(h, bytes.data() + done, part, &n, nullptr)) {
-            refusal = {Refusal::CannotRead, native::ErrorNumber(GetLastError())};
-            ok = false;
-            break;
-        }
-        done += n;
-        if (!cut && done > limit) {
-            refusal = {Refusal::TooLarge, 0};
-            ok = false;
-        } else if (n == 0) {
-            break;
-        } else if (done == bytes.size()) {
-            want = std::min(most, std::max<std::size_t>(done * 2, 65536));
-        }
+    if (ok) {
+        auto readPart = [h](void* at, std::size_t count, Refusal& failed) -> long long {
+            // ReadFile takes a DWORD: a part of at most 1 GiB at a time.
+            const DWORD part = static_cast<DWORD>(std::min<std::size_t>(count, std::size_t{1} << 30));
+            DWORD n = 0;
+            if (ReadFile(h, at, part, &n, nullptr)) return n;
+            failed = {Refusal::CannotRead, native::ErrorNumber(GetLastError())};
+            return -1;
+        };
+        ok = ReadBounded(readPart, size, limit, cut, bytes, refusal);
     }
     CloseHandle(h);
-    if (ok) bytes.resize(done);
-    else bytes.clear();
     return ok;
 }
 
